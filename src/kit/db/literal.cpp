@@ -1,0 +1,118 @@
+#include "kit/db/literal.h"
+
+#include <QtNumeric>
+#include <cmath>
+
+namespace kit::db {
+namespace {
+
+QString rightAligned(const QString& text, int width) {
+  return text.size() >= width ? text : QString(width - text.size(), u' ') + text;
+}
+
+QString quoted(const QString& text, bool quote) {
+  return quote ? u'\'' + text + u'\'' : text;
+}
+
+}  // namespace
+
+QString escapeString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case 0: out += u"\\0"; break;
+      case '\n': out += u"\\n"; break;
+      case '\r': out += u"\\r"; break;
+      case 0x1A: out += u"\\Z"; break;
+      case '\'': out += u"\\'"; break;
+      case '"': out += u"\\\""; break;
+      case '\\': out += u"\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString numberText(qlonglong value) { return QString::number(value); }
+
+QString numberText(double value) {
+  if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(qlonglong(value));
+  // Shortest decimal form, never an exponent, always '.'.
+  QString s = QString::number(value, 'f', 6);
+  while (s.endsWith(u'0')) s.chop(1);
+  if (s.endsWith(u'.')) s.chop(1);
+  return s;
+}
+
+SqlType typeOf(const QVariant& value) {
+  switch (value.metaType().id()) {
+    case QMetaType::Bool: return SqlType::Logical;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: return SqlType::Number;
+    case QMetaType::QDate: return SqlType::Date;
+    case QMetaType::QString: return SqlType::Text;
+    case QMetaType::QByteArray: return SqlType::Bytes;
+    default: break;
+  }
+  if (value.metaType() == QMetaType::fromType<Memo>()) return SqlType::Memo;
+  return SqlType::Auto;
+}
+
+QString sqlLiteral(const QVariant& value, SqlType type, bool quote, bool force) {
+  if (type == SqlType::Auto) type = typeOf(value);
+  static const QString kNull = QStringLiteral("NULL");
+  switch (type) {
+    case SqlType::Number: {
+      if (!value.isValid() || (value.metaType().id() == QMetaType::Double && qIsNaN(value.toDouble()))) {
+        return force ? rightAligned(QStringLiteral("0"), 10) : kNull;
+      }
+      const int id = value.metaType().id();
+      if (id == QMetaType::Double || id == QMetaType::Float) {
+        const double d = value.toDouble();
+        const QString text = numberText(d);
+        const qsizetype dot = text.indexOf(u'.');
+        return rightAligned(text, dot < 0 ? 10 : 11 + int(text.size() - dot - 1));
+      }
+      if (id == QMetaType::QString) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok ? sqlLiteral(d, SqlType::Number, quote, force) : (force ? rightAligned(QStringLiteral("0"), 10) : kNull);
+      }
+      return rightAligned(QString::number(value.toLongLong()), 10);
+    }
+    case SqlType::Logical: return rightAligned(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"), 10);
+    case SqlType::Date: {
+      const QDate d = value.toDate();
+      if (!d.isValid()) return force ? quoted(QStringLiteral("0000-00-00"), quote) : kNull;
+      return quoted(d.toString(u"yyyy-MM-dd"), quote);
+    }
+    case SqlType::Text: {
+      const QString text = value.metaType() == QMetaType::fromType<Memo>() ? value.value<Memo>().text : value.toString();
+      if (text.trimmed().isEmpty() && !force) return kNull;
+      return quoted(escapeString(text), quote);
+    }
+    case SqlType::Memo: {
+      const QString text = value.metaType() == QMetaType::fromType<Memo>() ? value.value<Memo>().text : value.toString();
+      return quoted(escapeString(text), quote);
+    }
+    case SqlType::Bytes: {
+      const QByteArray bytes = value.toByteArray();
+      if (bytes.isNull() && !force) return kNull;
+      if (bytes.isEmpty()) return QStringLiteral("''");
+      return u"X'" + QString::fromLatin1(bytes.toHex()) + u'\'';
+    }
+    case SqlType::Auto: break;
+  }
+  return quote ? QStringLiteral("''") : QString();
+}
+
+}  // namespace kit::db

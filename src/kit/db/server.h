@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/db/literal.h"
+#include "kit/db/value.h"
+
+struct st_mysql;
+
+namespace kit::db {
+
+// Error numbers of the kit itself (the server's and the client library's
+// numbers are below 9000).
+enum KitError : unsigned {
+  kNotConnected = 9001,        // a statement sent with no open connection
+  kUnknownColumn = 9012,       // insert or update naming a column the table lacks
+  kNotRepresentable = 9013,    // a text that Windows-1252 cannot hold
+  kTransactionAborted = 9014,  // a statement after the open transaction failed or lost its connection
+  kInjectedFault = 9015,       // a failure asked for by a test
+  kBadIdentifier = 9016,       // a table or column name that is not a plain identifier
+};
+
+struct Error {
+  unsigned number = 0;
+  QString text;           // the server's or the kit's own description (never the statement)
+  bool connecting = false;  // met while opening the connection
+};
+
+struct ConnectParams {
+  QString host;
+  QString user;
+  QString password;
+  QString database;
+  unsigned port = 3306;
+  QString socket;  // a local socket, used instead of host and port when set
+  enum class Tls { Auto, Required, Off };
+  Tls tls = Tls::Auto;  // Auto: required with a checked certificate unless the server is local
+  QString caFile;
+  unsigned connectTimeoutSeconds = 15;
+};
+
+struct ColumnInfo {
+  QString name;
+  enum class Type { Char, Text, Number, Date, DateTime, Bytes, Other } type = Type::Other;
+  bool nullable = true;
+};
+
+class Query;
+
+// One connection to a MariaDB or MySQL server. Every failed operation is
+// passed to the error handler and returns failure; nothing here shows a
+// widget. When the server has gone away the connection is opened again, the
+// session statements are sent again, every open query is run again and the
+// statement that met the loss returns failure without reaching the handler.
+class Server {
+ public:
+  using ErrorHandler = std::function<void(const Error&)>;
+  // Run after every successful (re)connection; returning false ends the connection.
+  using SessionSetup = std::function<bool(Server&)>;
+
+  Server();
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+  void setSessionSetup(SessionSetup setup) { onConnect_ = std::move(setup); }
+
+  bool connect(const ConnectParams& params);
+  void end();
+  bool isOpen() const { return mysql_ != nullptr; }
+  unsigned long threadId() const;
+
+  bool execute(const QString& sql);
+  std::unique_ptr<Query> query(const QString& sql);  // never null; empty when it failed
+
+  // One INSERT or UPDATE. Values are written by the column's type: texts lose
+  // their outer blanks and blank texts and empty dates become NULL; long texts
+  // and contents are written as they are.
+  bool insert(const QString& table, const QStringList& columns, const QVariantList& values);
+  bool update(const QString& table, const QStringList& columns, const QVariantList& values,
+              const QString& where);
+
+  bool begin();
+  bool commit();  // rolls back and returns false when a statement of the transaction failed
+  bool rollback();
+  bool inTransaction() const { return inTransaction_; }
+  bool transactionFailed() const { return transactionFailed_; }
+
+  quint64 lastInsertId() const { return lastInsertId_; }  // of the last insert; 0 when it failed
+  quint64 affectedRows() const { return affectedRows_; }
+  QString escape(const QString& text) const { return escapeString(text); }
+
+  // The columns of a table as the server describes them (read once per table).
+  const std::vector<ColumnInfo>* columnsOf(const QString& table);
+
+  // Statistics and fault injection for tests and benchmarks.
+  quint64 statementCount() const { return statements_; }
+  void resetStatementCount() { statements_ = 0; }
+  enum class Fault { None, Fail, Drop };
+  // The n-th statement from now (1 = the next one) fails without being sent,
+  // or meets a connection that the server has dropped.
+  void injectFault(Fault fault, quint64 n);
+  quint64 reconnectCount() const { return reconnects_; }
+
+ private:
+  friend class Query;
+  struct Result;
+  bool run(const QString& sql, Result* result);
+  bool send(const QByteArray& sql, Result* result);
+  bool open(bool first);
+  void report(unsigned number, const QString& text, bool connecting = false);
+  bool recoverLostConnection();
+  bool checkColumns(const QString& table, const QStringList& columns,
+                    std::vector<const ColumnInfo*>* found);
+  QString render(const ColumnInfo* column, const QVariant& value) const;
+  void detachQueries();
+
+  st_mysql* mysql_ = nullptr;
+  ConnectParams params_;
+  ErrorHandler onError_;
+  SessionSetup onConnect_;
+  std::vector<Query*> queries_;
+  QHash<QString, std::vector<ColumnInfo>> columns_;
+  bool inTransaction_ = false;
+  bool transactionFailed_ = false;
+  bool recovering_ = false;
+  quint64 lastInsertId_ = 0;
+  quint64 affectedRows_ = 0;
+  quint64 statements_ = 0;
+  quint64 reconnects_ = 0;
+  Fault fault_ = Fault::None;
+  quint64 faultAt_ = 0;
+};
+
+// The rows of one SELECT, stored on the client side. Positions are 1-based;
+// reading past either end leaves the position at that end and sets eof() or
+// bof(). A query whose statement failed has no columns and no rows.
+class Query {
+ public:
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  bool ok() const { return ok_; }
+  int rowCount() const { return int(rows_.size()); }
+  int recNo() const { return rows_.empty() ? 0 : pos_ + 1; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool isEmpty() const { return rows_.empty(); }
+
+  void first();
+  void last();
+  void next();
+  void prev();
+  void goTo(int recNo);
+
+  QStringList columns() const;
+  int columnIndex(const QString& name) const;  // -1 when absent; letter case ignored
+  bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+  Value value(const QString& name) const;      // of the current row; blank when absent
+  Value value(int column) const;
+  Value operator[](const QString& name) const { return value(name); }
+
+  // Moves to the first row at or after the current one (or from the first
+  // row when `fromStart`) whose column equals the text; returns whether found.
+  bool locate(const QString& column, const QString& text, bool fromStart = true);
+
+  std::vector<std::vector<Value>> fill() const;  // every row, every column
+  bool refresh();                                // runs the statement again, keeping the position
+  const QString& sql() const { return sql_; }
+
+ private:
+  friend class Server;
+  Query(Server* server, QString sql);
+  void clampPosition();
+
+  Server* server_;
+  QString sql_;
+  bool ok_ = false;
+  QStringList names_;
+  std::vector<ColumnKind> kinds_;
+  std::vector<std::vector<std::optional<QByteArray>>> rows_;
+  int pos_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+};
+
+// A transaction scope: leaving it without commit() rolls back.
+class Transaction {
+ public:
+  explicit Transaction(Server& server) : server_(server) { active_ = server_.begin(); }
+  ~Transaction() {
+    if (active_) server_.rollback();
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  bool active() const { return active_; }
+  bool commit() {
+    if (!active_) return false;
+    active_ = false;
+    return server_.commit();
+  }
+  void rollback() {
+    if (active_) server_.rollback();
+    active_ = false;
+  }
+
+ private:
+  Server& server_;
+  bool active_ = false;
+};
+
+}  // namespace kit::db

@@ -1,0 +1,157 @@
+#include "database.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+QString envFile() {
+  const QString path = qEnvironmentVariable("QUELVAR_TEST_DB_ENV");
+  if (path.isEmpty()) {
+    ADD_FAILURE() << "QUELVAR_TEST_DB_ENV is not set: run the test through ctest";
+  }
+  return path;
+}
+
+}  // namespace
+
+kit::db::ConnectParams serverParams(const QString& database) {
+  kit::db::ConnectParams p;
+  QFile f(envFile());
+  if (!f.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "the test database server is not running (" << f.fileName().toStdString() << ")";
+    return p;
+  }
+  QTextStream in(&f);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) continue;
+    const QString key = line.left(eq), value = line.mid(eq + 1);
+    if (key == u"QUELVAR_TEST_DB_SOCKET") p.socket = value;
+    if (key == u"QUELVAR_TEST_DB_PORT") p.port = value.toUInt();
+    if (key == u"QUELVAR_TEST_DB_USER") p.user = value;
+  }
+  p.host = QStringLiteral("127.0.0.1");
+  p.database = database;
+  p.tls = kit::db::ConnectParams::Tls::Off;
+  return p;
+}
+
+QStringList splitScript(const QString& script) {
+  QStringList out;
+  QString current;
+  const QStringList lines = script.split(u'\n');
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (current.isEmpty() && (line.isEmpty() || line.startsWith(u"--"))) continue;
+    current += raw + u'\n';
+    if (line.endsWith(u';')) {
+      current = current.trimmed();
+      current.chop(1);
+      out << current;
+      current.clear();
+    }
+  }
+  if (!current.trimmed().isEmpty()) out << current.trimmed();
+  return out;
+}
+
+TestDatabase& TestDatabase::instance() {
+  static TestDatabase db;
+  return db;
+}
+
+TestDatabase::TestDatabase() : admin_(std::make_unique<kit::db::Server>()) {
+  name_ = QStringLiteral("t%1_%2").arg(::getpid()).arg(QCoreApplication::applicationName().left(20));
+  name_.replace(u'-', u'_');
+  admin_->setErrorHandler([](const kit::db::Error& e) {
+    ADD_FAILURE() << "administrative statement failed: " << e.number << " " << e.text.toStdString();
+  });
+  if (!admin_->connect(serverParams())) return;
+  admin_->execute(u"DROP DATABASE IF EXISTS " + name_);
+  admin_->execute(u"CREATE DATABASE " + name_ + u" CHARACTER SET latin1 COLLATE latin1_spanish_ci");
+  admin_->execute(u"USE " + name_);
+  loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/schema.sql"));
+  auto q = admin_->query(u"SELECT table_name FROM information_schema.tables WHERE table_schema='" + name_ +
+                         u"' AND table_type='BASE TABLE'");
+  for (q->first(); !q->eof(); q->next()) tables_ << q->value(0).toString();
+}
+
+void TestDatabase::reset() {
+  admin_->execute(u"USE " + name_);
+  for (const QString& t : tables_) admin_->execute(u"DELETE FROM " + t);
+}
+
+void TestDatabase::exec(const QString& sql) {
+  for (const QString& s : splitScript(sql)) {
+    if (!admin_->execute(s)) ADD_FAILURE() << "in: " << s.left(200).toStdString();
+  }
+}
+
+void TestDatabase::loadScript(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "cannot read " << path.toStdString();
+    return;
+  }
+  const QString script = QString::fromUtf8(f.readAll());
+  for (const QString& s : splitScript(script)) {
+    if (!admin_->execute(s)) ADD_FAILURE() << path.toStdString() << ": " << s.left(200).toStdString();
+  }
+}
+
+QString TestDatabase::createDatabase(const QString& suffix, const QString& scriptPath) {
+  const QString other = name_ + u'_' + suffix;
+  admin_->execute(u"DROP DATABASE IF EXISTS " + other);
+  admin_->execute(u"CREATE DATABASE " + other + u" CHARACTER SET latin1 COLLATE latin1_spanish_ci");
+  admin_->execute(u"USE " + other);
+  loadScript(scriptPath);
+  admin_->execute(u"USE " + name_);
+  return other;
+}
+
+qlonglong TestDatabase::scalar(const QString& sql) {
+  auto q = admin_->query(sql);
+  return q->value(0).toLongLong();
+}
+
+QString TestDatabase::text(const QString& sql) {
+  auto q = admin_->query(sql);
+  return q->value(0).toString();
+}
+
+std::vector<QStringList> TestDatabase::rows(const QString& sql) {
+  std::vector<QStringList> out;
+  auto q = admin_->query(sql);
+  for (q->first(); !q->eof(); q->next()) {
+    QStringList r;
+    for (int i = 0; i < q->columns().size(); ++i) r << (q->value(i).isNull() ? QStringLiteral("NULL") : q->value(i).toString());
+    out.push_back(r);
+  }
+  return out;
+}
+
+void DbTest::SetUp() {
+  db().reset();
+  server_ = std::make_unique<kit::db::Server>();
+  server_->setErrorHandler(log_.handler());
+  ASSERT_TRUE(server_->connect(db().params()));
+}
+
+void DbTest::TearDown() {
+  for (const auto& e : log_.errors)
+    ADD_FAILURE() << "unexpected database error " << e.number << ": " << e.text.toStdString();
+  server_.reset();
+}
+
+std::vector<unsigned> DbTest::takeErrors() {
+  auto n = log_.numbers();
+  log_.clear();
+  return n;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/db/server.h"
+
+namespace testsupport {
+
+// Connection values of the throwaway server started by the `database` fixture.
+kit::db::ConnectParams serverParams(const QString& database = QString());
+
+// A database of its own for this test process, created from db/schema.sql on
+// first use. reset() empties every table, so each test starts from the schema
+// plus the rows it inserts.
+class TestDatabase {
+ public:
+  static TestDatabase& instance();
+
+  const QString& name() const { return name_; }
+  kit::db::ConnectParams params() const { return serverParams(name_); }
+
+  void reset();
+  // Runs statements on a separate administrative connection; a failure fails the test.
+  void exec(const QString& sql);
+  // Runs a script of statements separated by ";" at line ends (as in db/*.sql).
+  void loadScript(const QString& path);
+  qlonglong scalar(const QString& sql);
+  QString text(const QString& sql);
+  std::vector<QStringList> rows(const QString& sql);
+  kit::db::Server& admin() { return *admin_; }
+
+  // A second database created from a script (the update database, say).
+  QString createDatabase(const QString& suffix, const QString& scriptPath);
+
+ private:
+  TestDatabase();
+  QString name_;
+  std::unique_ptr<kit::db::Server> admin_;
+  QStringList tables_;
+};
+
+// Errors reported on a connection, kept so a test can expect them.
+struct ErrorLog {
+  std::vector<kit::db::Error> errors;
+  kit::db::Server::ErrorHandler handler() {
+    return [this](const kit::db::Error& e) { errors.push_back(e); };
+  }
+  bool empty() const { return errors.empty(); }
+  void clear() { errors.clear(); }
+  std::vector<unsigned> numbers() const {
+    std::vector<unsigned> n;
+    for (const auto& e : errors) n.push_back(e.number);
+    return n;
+  }
+};
+
+// Base of database tests: a clean database and an open connection whose
+// unexpected errors fail the test.
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  TestDatabase& db() { return TestDatabase::instance(); }
+  kit::db::Server& server() { return *server_; }
+  // Errors the test expects are taken out with takeErrors(); others fail it.
+  std::vector<unsigned> takeErrors();
+
+  std::unique_ptr<kit::db::Server> server_;
+  ErrorLog log_;
+};
+
+// Splits a script into statements (";" at the end of a line ends one;
+// "--" comment lines are skipped).
+QStringList splitScript(const QString& script);
+
+}  // namespace testsupport

@@ -1,0 +1,15 @@
+// Entry point of every test program: a QApplication on the platform chosen by
+// the environment (ctest sets the offscreen platform) and GoogleTest.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
