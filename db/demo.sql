@@ -1,0 +1,291 @@
+-- Demo school for the local database of scripts/run: one school (0001) with
+-- the four levels of the 2026 school year, a few courses per level, two
+-- teachers and two dozen enrolled students with their empty grade rows.
+--
+-- Teachers (document number, password):
+--   20111222  GÓMEZ, MARÍA LAURA     blank: the first sign-in creates the
+--             account. Kindergarten and primary; preceptor of those courses.
+--   23444555  PÉREZ, CARLOS ALBERTO  demo1234. Secondary and tertiary.
+--
+-- Course key: grade year (2), division (2), shift (1), modality (4), level
+-- letter (1), 00. Plan code: 0001, grade year (2), modality (4), level letter,
+-- 0000. Grade-row course: plan code + division + shift. Years and divisions
+-- are zero-padded: the database kit trims the blanks around the texts it
+-- writes, so no code may begin or end with a blank.
+
+-- Product row: current version, enabled, no general notice
+INSERT INTO permiso (version_quelvar, habilitado_quelvar, mensaje_quelvar, bloqueado_quelvar) VALUES
+  ('00.00.00.0', 'S', NULL, 'N');
+
+-- Catalogues
+INSERT INTO locali (codigo, ciudad, departa, provincia, pais) VALUES
+  ('50000', 'CÓRDOBA', 'CAPITAL', 'CÓRDOBA', 'ARGENTINA'),
+  ('51050', 'VILLA ALLENDE', 'COLÓN', 'CÓRDOBA', 'ARGENTINA'),
+  ('51520', 'VILLA CARLOS PAZ', 'PUNILLA', 'CÓRDOBA', 'ARGENTINA'),
+  ('58000', 'RÍO CUARTO', 'RÍO CUARTO', 'CÓRDOBA', 'ARGENTINA'),
+  ('59000', 'VILLA MARÍA', 'GENERAL SAN MARTÍN', 'CÓRDOBA', 'ARGENTINA');
+
+INSERT INTO tipodocu (codigo, nombre) VALUES
+  ('DNI', 'Documento Nacional de Identidad'),
+  ('LCV', 'Libreta Cívica'),
+  ('LEN', 'Libreta de Enrolamiento'),
+  ('PAS', 'Pasaporte'),
+  ('CIE', 'Cédula de Identidad Extranjera');
+
+INSERT INTO turnos (codigo, nombre) VALUES
+  ('M', 'MAÑANA'),
+  ('T', 'TARDE'),
+  ('N', 'NOCHE');
+
+INSERT INTO sangre (codigo, descri) VALUES
+  ('1', 'A Rh+'),
+  ('2', 'A Rh-'),
+  ('3', 'B Rh+'),
+  ('4', 'B Rh-'),
+  ('5', 'AB Rh+'),
+  ('6', 'AB Rh-'),
+  ('7', '0 Rh+'),
+  ('8', '0 Rh-');
+
+INSERT INTO vacuna (identi, descri) VALUES
+  ('BCG', 'BCG (tuberculosis)'),
+  ('DTP', 'Triple bacteriana (difteria, tétanos, tos convulsa)'),
+  ('HEPB', 'Hepatitis B'),
+  ('IPV', 'Poliomielitis inactivada (IPV)'),
+  ('SRP', 'Triple viral (sarampión, rubéola, paperas)');
+
+INSERT INTO condicio (codigo, nombre) VALUES
+  ('T', 'TITULAR'),
+  ('I', 'INTERINO'),
+  ('S', 'SUPLENTE');
+
+INSERT INTO condi (abrevia, nombre, orden) VALUES
+  ('REG.', 'REGULAR', 1),
+  ('LIB.', 'LIBRE', 2),
+  ('P.LIB.', 'PREVIA LIBRE', 3),
+  ('T.E.A.', 'TRAYECTORIA ESCOLAR ASISTIDA', 5),
+  ('EGPASE', 'EGRESÓ CON PASE', 0);
+
+INSERT INTO ocupa (colegio, codigo, descri) VALUES
+  ('0001', '001', 'EMPLEADO/A'),
+  ('0001', '002', 'DOCENTE'),
+  ('0001', '003', 'COMERCIANTE'),
+  ('0001', '004', 'PROFESIONAL'),
+  ('0001', '005', 'TRABAJADOR/A INDEPENDIENTE');
+
+INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES
+  ('0001', 'A', 'CUOTA MENSUAL', 45000.0, 0),
+  ('0001', 'B', 'CUOTA MENSUAL HERMANOS', 38000.0, 0),
+  ('0001', 'C', 'CUOTA ANUAL', 420000.0, 1);
+
+INSERT INTO cobrador (colegio, codigo, nombre) VALUES
+  ('0001', 1, 'SECRETARÍA'),
+  ('0001', 2, 'DÉBITO AUTOMÁTICO');
+
+-- Absence types (cantidad: value of one absence; 0 accumulates, 98 typed, 99 abandonment)
+INSERT INTO t_faltas (colegio, codigo, nombre, tipofalta, cantidad, acumula, hastacu, incide, tardjusti, tardacumu) VALUES
+  ('0001', 1, 'AUSENTE', 1, 1.0, 0, 0, 0, 0, 0),
+  ('0001', 2, 'AUSENTE A CONTRATURNO', 2, 0.5, 0, 0, 0, 0, 0),
+  ('0001', 3, 'LLEGADA TARDE', 3, 0, 1, 3, 0, 0, 1.0),
+  ('0001', 4, 'LLEGADA TARDE A CONTRATURNO', 4, 0, 1, 3, 0, 0, 0.5),
+  ('0001', 5, 'AUSENTE A EDUCACIÓN FÍSICA', 5, 0.5, 0, 0, 0, 0, 0),
+  ('0001', 6, 'RETIRO ANTICIPADO', 6, 0.5, 0, 0, 0, 0, 0),
+  ('0001', 7, 'OTRA NOVEDAD (CANTIDAD A INGRESAR)', 7, 98, 0, 0, 0, 0, 0),
+  ('0001', 8, 'ABANDONO DE CURSADO', 7, 99, 0, 0, 0, 0, 0);
+
+-- The school and its levels: school year March to December 2026
+INSERT INTO parametros (codigo, colegio, c_lectivo, apruebacon, con_aprendizajes, libreta_completa, alumnos_varias_veces, privado, mes_i_coop, mes_f_coop, cierre_examenes, cierre_clectivo, detalle_firma, direccion, ciudad, cuit, email, ini, pri, med, ter, tit1, tit2, tit3, tit4) VALUES
+  ('0001', 'INSTITUTO GENERAL SAN MARTÍN', 2026, 6, 0, 0, 0, 1, 3, 12, 0, 0, 'Lic. Graciela Ferreyra - Representante Legal', 'Av. Colón 1234', '50000', '30-71234567-3', 'secretaria@institutosanmartin.edu.ar', 1, 1, 1, 1, 'Gobierno de la Provincia de Córdoba', 'Ministerio de Educación', 'Secretaría de Educación', 'Instituto General San Martín');
+
+INSERT INTO niveles (colegio, codigo, nombre, nomabrevia, orden, inicio, final, fin_1, fin_2, fin_3, fin_4, cierre_fin_1, cierre_fin_2, cierre_fin_3, cierre_fin_4, legajo, p_reinc, s_reinc, t_reinc, t_sancion, obssan, acuobssan, jornada, si_conduct, nomcolegio, director, sft_domic, c_mat_repi, notareal, direcole) VALUES
+  ('0001', 'I', 'NIVEL INICIAL', 'SAN MARTÍN - INICIAL', 'A', '2026-03-02', '2026-12-18', '2026-07-10', '2026-12-18', NULL, NULL, '2026-07-17', '2026-12-22', NULL, NULL, 1006, 15, 10, 5, 0, 0, 0, 0, 0, 'INSTITUTO GENERAL SAN MARTÍN', 'Prof. Silvia Moreno', 'Av. Colón 1234 - Córdoba', 0, 0, 'Av. Colón 1234 - Córdoba - TELEFAX (0351) 422-1234'),
+  ('0001', 'P', 'NIVEL PRIMARIO', 'SAN MARTÍN - PRIMARIO', 'F', '2026-03-02', '2026-12-18', '2026-05-29', '2026-09-04', '2026-12-18', NULL, '2026-06-05', '2026-09-11', '2026-12-22', NULL, 2006, 15, 10, 5, 0, 0, 0, 0, 0, 'INSTITUTO GENERAL SAN MARTÍN', 'Prof. Ricardo Luna', NULL, 0, 0, 'Av. Colón 1234 - Córdoba - TELEFAX (0351) 422-1234'),
+  ('0001', 'M', 'NIVEL MEDIO', 'SAN MARTÍN - SECUNDARIO', 'A', '2026-03-02', '2026-12-11', '2026-05-29', '2026-09-04', '2026-12-11', NULL, '2026-06-05', '2026-09-11', '2026-12-22', NULL, 3008, 15, 10, 5, 25, 3, 1, 0, 1, 'INSTITUTO GENERAL SAN MARTÍN', 'Prof. Andrea Villalba', NULL, 2, 0, 'Av. Colón 1234 - Córdoba - TELEFAX (0351) 422-1234'),
+  ('0001', 'T', 'NIVEL SUPERIOR', 'SAN MARTÍN - SUPERIOR', 'A', '2026-03-16', '2026-12-04', '2026-07-10', '2026-12-04', NULL, NULL, '2026-07-17', '2026-12-22', NULL, NULL, 4004, 10, 0, 0, 0, 0, 0, 0, 0, 'INSTITUTO GENERAL SAN MARTÍN', 'Lic. Jorge Quinteros', NULL, 0, 0, 'Av. Colón 1234 - Córdoba - TELEFAX (0351) 422-1234');
+
+-- Modalities (comienzo: first grade year, duracion: number of years)
+INSERT INTO modali (colegio, codigo, nombre, comienzo, duracion, asistencia, noredondeo, final) VALUES
+  ('0001', '0001', 'JARDÍN DE INFANTES', 3, 3, 0, 0, 0),
+  ('0001', '0002', 'EDUCACIÓN PRIMARIA', 1, 6, 0, 0, 0),
+  ('0001', '0003', 'BACHILLER EN CIENCIAS NATURALES', 1, 6, 0, 0, 0),
+  ('0001', '0004', 'PROFESORADO DE EDUCACIÓN PRIMARIA', 1, 4, 0, 0, 0);
+
+-- Study plans and courses
+INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES
+  ('0001', '0001040001I0000', 'SALA DE 4 AÑOS', 1),
+  ('0001', '0001050001I0000', 'SALA DE 5 AÑOS', 1),
+  ('0001', '0001030002P0000', 'TERCER GRADO', 1),
+  ('0001', '0001010003M0000', 'PRIMER AÑO - CICLO BÁSICO', 1),
+  ('0001', '0001010004T0000', 'PROFESORADO DE EDUCACIÓN PRIMARIA - PRIMER AÑO', 1);
+
+INSERT INTO cursos (colegio, codigo, plan, actual, contratu, forma_calificacion) VALUES
+  ('0001', '0401M0001I00', '0001040001I0000', 1, NULL, NULL),
+  ('0001', '0501M0001I00', '0001050001I0000', 1, NULL, NULL),
+  ('0001', '0301M0002P00', '0001030002P0000', 1, '-', 'T'),
+  ('0001', '0302T0002P00', '0001030002P0000', 1, '-', 'T'),
+  ('0001', '0101M0003M00', '0001010003M0000', 1, NULL, 'T'),
+  ('0001', '0102M0003M00', '0001010003M0000', 1, NULL, 'T'),
+  ('0001', '0101N0004T00', '0001010004T0000', 1, NULL, 'C');
+
+-- Subjects: kind I (kindergarten learning areas) and L (subjects)
+INSERT INTO materias (colegio, decual, codigo, nombre, digito, adicional, area) VALUES
+  ('0001', 'I', '001', 'IDENTIDAD Y CONVIVENCIA', '1', 'Se reconoce a sí mismo y a los demás; participa en juegos y rondas respetando turnos y acuerdos.', 1),
+  ('0001', 'I', '002', 'LENGUA Y LITERATURA', '2', 'Escucha, disfruta y comenta cuentos y poesías; expresa ideas, emociones y deseos con claridad.', 2),
+  ('0001', 'I', '003', 'MATEMÁTICA', '3', 'Cuenta colecciones de objetos, compara cantidades y reconoce formas en el entorno.', 3),
+  ('0001', 'I', '004', 'CIENCIAS SOCIALES, CIENCIAS NATURALES Y TECNOLOGÍA', '4', 'Explora el ambiente natural y social cercano, formula preguntas y registra lo observado.', 4),
+  ('0001', 'L', '101', 'LENGUA', '1', NULL, 0),
+  ('0001', 'L', '102', 'MATEMÁTICA', '2', NULL, 0),
+  ('0001', 'L', '103', 'CIENCIAS SOCIALES', '3', NULL, 0),
+  ('0001', 'L', '104', 'CIENCIAS NATURALES', '4', NULL, 0),
+  ('0001', 'L', '105', 'EDUCACIÓN FÍSICA', '5', NULL, 0),
+  ('0001', 'L', '201', 'MATEMÁTICA', '1', NULL, 0),
+  ('0001', 'L', '202', 'LENGUA Y LITERATURA', '2', NULL, 0),
+  ('0001', 'L', '203', 'BIOLOGÍA', '3', NULL, 0),
+  ('0001', 'L', '204', 'HISTORIA', '4', NULL, 0),
+  ('0001', 'L', '205', 'EDUCACIÓN FÍSICA', '5', NULL, 0),
+  ('0001', 'L', '301', 'PEDAGOGÍA', '1', NULL, 0),
+  ('0001', 'L', '302', 'DIDÁCTICA GENERAL', '2', NULL, 0),
+  ('0001', 'L', '303', 'PSICOLOGÍA EDUCACIONAL', '3', NULL, 0),
+  ('0001', 'L', '304', 'ALFABETIZACIÓN ACADÉMICA', '4', NULL, 0);
+
+-- Subjects of each plan (materia: the 3-character subject code)
+INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet) VALUES
+  ('0001', '0001040001I0000', '001', 1, NULL),
+  ('0001', '0001040001I0000', '002', 2, NULL),
+  ('0001', '0001040001I0000', '003', 3, NULL),
+  ('0001', '0001040001I0000', '004', 4, NULL),
+  ('0001', '0001050001I0000', '001', 1, NULL),
+  ('0001', '0001050001I0000', '002', 2, NULL),
+  ('0001', '0001050001I0000', '003', 3, NULL),
+  ('0001', '0001050001I0000', '004', 4, NULL),
+  ('0001', '0001030002P0000', '101', 1, NULL),
+  ('0001', '0001030002P0000', '102', 2, NULL),
+  ('0001', '0001030002P0000', '103', 3, NULL),
+  ('0001', '0001030002P0000', '104', 4, NULL),
+  ('0001', '0001030002P0000', '105', 5, NULL),
+  ('0001', '0001010003M0000', '201', 1, 'N'),
+  ('0001', '0001010003M0000', '202', 2, 'N'),
+  ('0001', '0001010003M0000', '203', 3, 'N'),
+  ('0001', '0001010003M0000', '204', 4, 'N'),
+  ('0001', '0001010003M0000', '205', 5, 'N'),
+  ('0001', '0001010004T0000', '301', 1, 'N'),
+  ('0001', '0001010004T0000', '302', 2, 'N'),
+  ('0001', '0001010004T0000', '303', 3, 'N'),
+  ('0001', '0001010004T0000', '304', 4, 'N');
+
+INSERT INTO carreras (colegio, nivel, cur_1, t_certi, inspeccion) VALUES
+  ('0001', 'M', '0001010003M0000', 'BCN', 'EDUCACIÓN SECUNDARIA COMÚN'),
+  ('0001', 'T', '0001010004T0000', 'PEP', 'EDUCACIÓN SUPERIOR');
+
+-- Teachers
+INSERT INTO personal (codigo, nombre, password, pregunta, respuesta, creacion, email, mensaje, bloqueado, fechanaci, direccion, cod_ciu, te, celular, sexo, cuil, antiguedad) VALUES
+  ('20111222', 'GÓMEZ, MARÍA LAURA', NULL, 0, NULL, NULL, 'maria.gomez@institutosanmartin.edu.ar', NULL, NULL, '1979-08-21', 'Bv. San Juan 455 - 3º B', '50000', '(0351) 421-5566', '(351) 155-123456', 'F', '27-20111222-8', '2004-03-01'),
+  ('23444555', 'PÉREZ, CARLOS ALBERTO', 'demo1234', 5, 'Toby', '2025-02-10', 'carlos.perez@institutosanmartin.edu.ar', NULL, NULL, '1973-04-02', 'Rafael Núñez 3820', '51050', '(03543) 43-2211', '(351) 156-654321', 'M', '20-23444555-4', '1998-03-01');
+
+INSERT INTO personal_colegio (colegio, codigo, ini, pri, med, ter) VALUES
+  ('0001', '20111222', 1, 1, 0, 0),
+  ('0001', '23444555', 0, 0, 1, 1);
+
+-- Course-and-subject assignments (materia: the 3-character subject code)
+INSERT INTO cargosnd (colegio, codigo, curso, materia) VALUES
+  ('0001', '20111222', '0401M0001I00', '001'),
+  ('0001', '20111222', '0401M0001I00', '002'),
+  ('0001', '20111222', '0501M0001I00', '001'),
+  ('0001', '20111222', '0501M0001I00', '003'),
+  ('0001', '20111222', '0301M0002P00', '101'),
+  ('0001', '20111222', '0301M0002P00', '102'),
+  ('0001', '20111222', '0302T0002P00', '102'),
+  ('0001', '23444555', '0101M0003M00', '201'),
+  ('0001', '23444555', '0101M0003M00', '203'),
+  ('0001', '23444555', '0102M0003M00', '201'),
+  ('0001', '23444555', '0101N0004T00', '301'),
+  ('0001', '23444555', '0101N0004T00', '302');
+
+-- Subject posts: kind L, subject, employment condition, 00, course key
+INSERT INTO cargos (colegio, codigo, clave, fechabaja, horas) VALUES
+  ('0001', '20111222', 'L101T000301M0002P00', NULL, 6),
+  ('0001', '23444555', 'L201T000101M0003M00', NULL, 5),
+  ('0001', '23444555', 'L202I000101M0003M00', NULL, 5),
+  ('0001', '23444555', 'L204S000102M0003M00', '2026-06-30', 3);
+
+INSERT INTO hs_profe (colegio, codigo, c_lectivo, curso, materia, dia, hora, hora_h) VALUES
+  ('0001', '20111222', 2026, '0301M0002P00', 'L101', 2, '08:00', '09:20'),
+  ('0001', '20111222', 2026, '0301M0002P00', 'L102', 4, '08:00', '09:20'),
+  ('0001', '20111222', 2026, '0302T0002P00', 'L102', 3, '13:30', '14:50'),
+  ('0001', '23444555', 2026, '0101M0003M00', 'L201', 2, '07:30', '08:50'),
+  ('0001', '23444555', 2026, '0101M0003M00', 'L201', 4, '09:00', '10:20'),
+  ('0001', '23444555', 2026, '0101M0003M00', 'L202', 5, '10:30', '11:50'),
+  ('0001', '23444555', 2026, '0102M0003M00', 'L201', 3, '07:30', '08:50'),
+  ('0001', '23444555', 2026, '0101N0004T00', 'L301', 2, '18:30', '20:30'),
+  ('0001', '23444555', 2026, '0101N0004T00', 'L302', 4, '18:30', '20:30');
+
+-- The kindergarten and primary courses are looked after by the first teacher
+INSERT INTO c_prece (colegio, codigo, curso) VALUES
+  ('0001', '20111222', '0401M0001I00'),
+  ('0001', '20111222', '0501M0001I00'),
+  ('0001', '20111222', '0301M0002P00'),
+  ('0001', '20111222', '0302T0002P00');
+
+INSERT INTO prece (colegio, codigo, nombre) VALUES
+  ('0001', '20111222', 'GÓMEZ, MARÍA LAURA');
+
+-- Students enrolled and attending in 2026 (cursado: enrolled, previous year, attending)
+INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, cuil, direccion, cod_ciu, cod_ciu_na, te, nom_mad, tdoc_mad, tel_mad, clave, cursado, legajo, num_mat, fecing, borra) VALUES
+  ('0001', '59123401', 'DNI', 'F', 'ACOSTA, MARTINA SOFÍA', 'ACOSTA', 'MARTINA SOFÍA', '2022-03-14', '27-59123401-9', 'Duarte Quirós 512', '50000', '50000', '0351 4600-1000', 'ROMERO, ANALÍA', 'DNI', '(351) 15-400000', '0401M0001I00', '0  ', 1001, '2026I001', '2026-03-02', 0),
+  ('0001', '59123456', 'DNI', 'M', 'BENÍTEZ, JOAQUÍN', 'BENÍTEZ', 'JOAQUÍN', '2022-05-02', '20-59123456-1', 'Av. Vélez Sarsfield 1880', '50000', '50000', '0351 4601-1037', 'SUÁREZ, PAOLA', 'DNI', '(351) 15-407919', '0401M0001I00', '0  ', 1002, '2026I002', '2026-03-02', 0),
+  ('0001', '59134512', 'DNI', 'F', 'CASTRO, VALENTINA', 'CASTRO', 'VALENTINA', '2022-01-27', '27-59134512-0', 'Obispo Trejo 240', '50000', '51520', '0351 4602-1074', 'MOLINA, CECILIA', 'DNI', '(351) 15-415838', '0401M0001I00', '0  ', 1003, '2026I003', '2026-03-02', 0),
+  ('0001', '58211034', 'DNI', 'M', 'DÍAZ, MATEO', 'DÍAZ', 'MATEO', '2021-04-09', '20-58211034-5', 'Ayacucho 935', '50000', '50000', '0351 4603-1111', 'PERALTA, NATALIA', 'DNI', '(351) 15-423757', '0501M0001I00', '00 ', 1004, '2026I004', '2026-03-02', 0),
+  ('0001', '58230977', 'DNI', 'F', 'FERNÁNDEZ, ISABELLA', 'FERNÁNDEZ', 'ISABELLA', '2021-02-18', '27-58230977-4', 'La Rioja 1422', '50000', '58000', '0351 4604-1148', 'AGÜERO, LORENA', 'DNI', '(351) 15-431676', '0501M0001I00', '00 ', 1005, '2026I005', '2026-03-02', 0),
+  ('0001', '58244120', 'DNI', 'M', 'GARCÍA, BENJAMÍN', 'GARCÍA', 'BENJAMÍN', '2021-06-30', '20-58244120-1', 'Av. Sabattini 3120', '50000', '50000', '0351 4605-1185', 'ROJAS, VERÓNICA', 'DNI', '(351) 15-439595', '0501M0001I00', '00 ', 1006, '2026I006', '2026-03-02', 0),
+  ('0001', '55310472', 'DNI', 'F', 'HERRERA, CATALINA', 'HERRERA', 'CATALINA', '2018-03-22', '27-55310472-1', 'Belgrano 67', '50000', '59000', '0351 4606-1222', 'LUDUEÑA, MARIELA', 'DNI', '(351) 15-447514', '0301M0002P00', '00 ', 2001, '2026P001', '2026-03-02', 0),
+  ('0001', '55322819', 'DNI', 'M', 'IBÁÑEZ, THIAGO', 'IBÁÑEZ', 'THIAGO', '2018-07-11', '20-55322819-1', 'Jujuy 1055', '50000', '50000', '0351 4607-1259', 'CEBALLOS, ROMINA', 'DNI', '(351) 15-455433', '0301M0002P00', '00 ', 2002, '2026P002', '2026-03-02', 0),
+  ('0001', '55347260', 'DNI', 'F', 'JUÁREZ, EMMA', 'JUÁREZ', 'EMMA', '2018-01-05', '27-55347260-7', 'Av. Richieri 2890', '50000', '50000', '0351 4608-1296', 'OLMOS, SILVINA', 'DNI', '(351) 15-463352', '0301M0002P00', '00 ', 2003, '2026P003', '2026-03-02', 0),
+  ('0001', '55401387', 'DNI', 'M', 'LÓPEZ, SANTINO', 'LÓPEZ', 'SANTINO', '2018-05-19', '20-55401387-3', 'Santa Rosa 1703', '50000', '50000', '0351 4609-1333', 'VERA, GABRIELA', 'DNI', '(351) 15-471271', '0302T0002P00', '00 ', 2004, '2026P004', '2026-03-02', 0),
+  ('0001', '55415522', 'DNI', 'F', 'MARTÍNEZ, OLIVIA', 'MARTÍNEZ', 'OLIVIA', '2018-02-28', '27-55415522-2', 'Duarte Quirós 512', '50000', '51520', '0351 4610-1370', 'CABRERA, ANDREA', 'DNI', '(351) 15-479190', '0302T0002P00', '00 ', 2005, '2026P005', '2026-03-02', 0),
+  ('0001', '55420093', 'DNI', 'M', 'MUÑOZ, LAUTARO', 'MUÑOZ', 'LAUTARO', '2018-09-03', '20-55420093-2', 'Av. Vélez Sarsfield 1880', '50000', '50000', '0351 4611-1407', 'GIMÉNEZ, SOLEDAD', 'DNI', '(351) 15-487109', '0302T0002P00', '00 ', 2006, '2026P006', '2026-03-02', 0),
+  ('0001', '50612384', 'DNI', 'F', 'NÚÑEZ, CAMILA BELÉN', 'NÚÑEZ', 'CAMILA BELÉN', '2014-03-30', '23-50612384-4', 'Obispo Trejo 240', '50000', '58000', '0351 4612-1444', 'ARIAS, FERNANDA', 'DNI', '(351) 15-495028', '0101M0003M00', '00 ', 3001, '2026M001', '2026-03-02', 0),
+  ('0001', '50627741', 'DNI', 'M', 'OVIEDO, TOMÁS AGUSTÍN', 'OVIEDO', 'TOMÁS AGUSTÍN', '2014-06-14', '20-50627741-9', 'Ayacucho 935', '50000', '50000', '0351 4613-1481', 'BRIZUELA, CLAUDIA', 'DNI', '(351) 15-502947', '0101M0003M00', '00 ', 3002, '2026M002', '2026-03-02', 0),
+  ('0001', '50639905', 'DNI', 'F', 'PAZ, LUCÍA', 'PAZ', 'LUCÍA', '2014-01-08', '27-50639905-5', 'La Rioja 1422', '50000', '59000', '0351 4614-1518', 'CORREA, LILIANA', 'DNI', '(351) 15-510866', '0101M0003M00', '00 ', 3003, '2026M003', '2026-03-02', 0),
+  ('0001', '50641276', 'DNI', 'M', 'QUIROGA, FACUNDO', 'QUIROGA', 'FACUNDO', '2014-10-21', '20-50641276-6', 'Av. Sabattini 3120', '50000', '50000', '0351 4615-1555', 'FUNES, MARCELA', 'DNI', '(351) 15-518785', '0101M0003M00', '00 ', 3004, '2026M004', '2026-03-02', 0),
+  ('0001', '50703318', 'DNI', 'F', 'RAMÍREZ, JULIETA', 'RAMÍREZ', 'JULIETA', '2014-02-11', '27-50703318-6', 'Belgrano 67', '50000', '50000', '0351 4616-1592', 'GODOY, ALEJANDRA', 'DNI', '(351) 15-526704', '0102M0003M00', '00 ', 3005, '2026M005', '2026-03-02', 0),
+  ('0001', '50718846', 'DNI', 'M', 'SOSA, NICOLÁS', 'SOSA', 'NICOLÁS', '2014-08-25', '20-50718846-0', 'Jujuy 1055', '50000', '50000', '0351 4617-1629', 'HEREDIA, MÓNICA', 'DNI', '(351) 15-534623', '0102M0003M00', '00 ', 3006, '2026M006', '2026-03-02', 0),
+  ('0001', '50720459', 'DNI', 'F', 'TORRES, ABRIL', 'TORRES', 'ABRIL', '2014-04-17', '27-50720459-2', 'Av. Richieri 2890', '50000', '51520', '0351 4618-1666', 'LEDESMA, PATRICIA', 'DNI', '(351) 15-542542', '0102M0003M00', '00 ', 3007, '2026M007', '2026-03-02', 0),
+  ('0001', '50735162', 'DNI', 'M', 'VEGA, IGNACIO', 'VEGA', 'IGNACIO', '2014-11-02', '20-50735162-0', 'Santa Rosa 1703', '50000', '50000', '0351 4619-1703', 'MALDONADO, SANDRA', 'DNI', '(351) 15-550461', '0102M0003M00', '00 ', 3008, '2026M008', '2026-03-02', 0),
+  ('0001', '45218307', 'DNI', 'F', 'ZAPATA, FLORENCIA', 'ZAPATA', 'FLORENCIA', '2004-05-12', '27-45218307-8', 'Duarte Quirós 512', '50000', '58000', '0351 4620-1740', NULL, NULL, NULL, '0101N0004T00', '0  ', 4001, '2026T001', '2026-03-16', 0),
+  ('0001', '46102958', 'DNI', 'F', 'AGUIRRE, DANIELA', 'AGUIRRE', 'DANIELA', '2005-09-27', '27-46102958-8', 'Av. Vélez Sarsfield 1880', '50000', '50000', '0351 4621-1777', NULL, NULL, NULL, '0101N0004T00', '0  ', 4002, '2026T002', '2026-03-16', 0),
+  ('0001', '44731620', 'DNI', 'M', 'BUSTOS, MATÍAS', 'BUSTOS', 'MATÍAS', '2003-01-19', '20-44731620-0', 'Obispo Trejo 240', '50000', '59000', '0351 4622-1814', NULL, NULL, NULL, '0101N0004T00', '0  ', 4003, '2026T003', '2026-03-16', 0),
+  ('0001', '46588014', 'DNI', 'F', 'CÁCERES, ROCÍO', 'CÁCERES', 'ROCÍO', '2005-12-01', '27-46588014-2', 'Ayacucho 935', '50000', '50000', '0351 4623-1851', NULL, NULL, NULL, '0101N0004T00', '0  ', 4004, '2026T004', '2026-03-16', 0);
+
+-- Grade rows as enrolment creates them: one per student and subject of the
+-- course's plan, grade-row course = plan code + division + shift
+INSERT INTO inicial (colegio, codigo, curso, materia, posicion, c_lectivo)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('I', m.materia), m.posicion, 2026
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND SUBSTRING(a.clave, 10, 1) = 'I';
+
+INSERT INTO primario (colegio, codigo, curso, materia, posicion, c_lectivo, e_1, e_2, e_3, definitiva)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, '--', '--', '--', '--'
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND SUBSTRING(a.clave, 10, 1) = 'P';
+
+INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet,
+  conduc_1, conduc_2, conduc_3, l1_1, l1_2, l1_3, pl_1, l2_1, l2_2, l2_3, pl_2, l3_1,
+  l3_2, l3_3, pl_3, pf, r1, r2, r3, r4, r5, r6, r7, r8)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, m.numolet,
+  '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--',
+  '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--'
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND SUBSTRING(a.clave, 10, 1) = 'M';
+
+INSERT INTO terciari (colegio, codigo, curso, materia, posicion, c_lectivo, estado, condicion, etapa)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, 'C', 'CURSA', 0
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND SUBSTRING(a.clave, 10, 1) = 'T';
