@@ -295,7 +295,7 @@ CREATE TABLE IF NOT EXISTS c_plan (
   UNIQUE KEY c_plan_colegio (colegio, codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
--- m_plan and a_plan hold the 3-character subject code in materia; the kind
+-- The subjects of a plan. materia holds the 3-character subject code; the kind
 -- letter comes from the plan's level.
 CREATE TABLE IF NOT EXISTS m_plan (
   sql_rowid INT NOT NULL AUTO_INCREMENT,
@@ -312,20 +312,8 @@ CREATE TABLE IF NOT EXISTS m_plan (
   KEY m_plan_materia (colegio, codigo, materia)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
-CREATE TABLE IF NOT EXISTS a_plan (
-  sql_rowid INT NOT NULL AUTO_INCREMENT,
-  colegio VARCHAR(4),
-  codigo VARCHAR(15),
-  materia VARCHAR(4),
-  posicion INT NOT NULL DEFAULT 0,
-  areacon VARCHAR(2),
-  numolet VARCHAR(1),
-  promexa VARCHAR(1),
-  referencia VARCHAR(3),
-  PRIMARY KEY (sql_rowid),
-  KEY a_plan_codigo (colegio, codigo, posicion),
-  KEY a_plan_materia (colegio, codigo, materia)
-) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
+-- The plan's added subjects, with the columns of m_plan.
+CREATE TABLE IF NOT EXISTS a_plan LIKE m_plan;
 
 CREATE TABLE IF NOT EXISTS materias (
   sql_rowid INT NOT NULL AUTO_INCREMENT,
