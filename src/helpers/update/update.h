@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// RENOVEX: swaps a downloaded client into place and starts it.
+//
+// The client writes the new program beside itself as "__QUELVAR.EXE", starts
+// RENOVEX in the program folder with four arguments (the program folder with
+// blanks written as "%", which is not used; the program file name; the
+// published date dd-mm-yyyy; the time hh:mm:ss) and ends. RENOVEX then waits
+// a moment, renames the download over the program in one step, gives it its
+// execute bit and the published date and time, and starts it without
+// arguments. Bad arguments or a missing or too small download change nothing;
+// a failed rename leaves both files as they were and starts nothing.
+namespace helpers::update {
+
+inline const QString kDownloadName = QStringLiteral("__QUELVAR.EXE");
+constexpr qint64 kMinimumSize = 1'000'000;  // a download of this size or less is not installed
+constexpr int kWaitMilliseconds = 700;      // time for the client to end
+
+// When this environment variable names a file, the program is not started:
+// its absolute path is appended to that file as one line (for tests).
+inline constexpr char kRecordStartVariable[] = "QUELVAR_RENOVEX_RECORD_START";
+
+struct Arguments {
+  QString programName;  // a plain file name in the working folder
+  QDateTime stamp;      // local date and time to give the installed file
+};
+
+// The four arguments checked; nothing (and the reason in `error`) when they
+// are not what the client writes.
+std::optional<Arguments> parseArguments(const QStringList& arguments, QString* error = nullptr);
+
+enum class Outcome { BadArguments, NoDownload, SwapFailed, StartFailed, Started };
+
+// The whole program in `folder` (the working folder).
+Outcome run(const QStringList& arguments, const QString& folder);
+
+// The program's entry: run() in the current folder. Unexpected errors go to
+// reportError().
+int MAIN(const QStringList& arguments);
+
+// The standard error handler: appends a report to "error.log" in `folder`
+// (and, when a dialog hook is set, passes the text to it). RENOVEX shows no
+// window of its own.
+void reportError(const QString& folder, const QString& text);
+using ErrorDialogHook = void (*)(const QString& text);
+void setErrorDialogHook(ErrorDialogHook hook);
+
+}  // namespace helpers::update
