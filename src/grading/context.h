@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "grading/hundredths.h"
+
+namespace kit::db {
+class Query;
+}
+
+namespace grading {
+
+// The program-wide values the grading rules depend on. Callers fill it from
+// the program's state (the school opened last, its pass mark and
+// learning-outcome flag, the working date); the rules read nothing else.
+struct Context {
+  QString CODI_COLEGIO;                    // the school, 4 characters
+  Hundredths NAP = Hundredths::whole(6);   // pass mark: a value passes at NAP or above
+  bool CPZ = false;                        // the school grades by learning outcomes
+  QDate FECHASIS;                          // the working date
+};
+
+// What the rules read of the school level's row (`niveles`).
+struct LevelRow {
+  Hundredths p_reinc, s_reinc, t_reinc;  // absence thresholds of the three bands
+  QDate final;                           // last day of the school year: the approval date proposed
+};
+
+// What the rules read of the course's modality row (`modali`).
+struct Modality {
+  bool noredondeo = false;  // half-point rounding off
+  bool final = false;
+};
+
+// From the current row of a query on `niveles` / `modali`.
+LevelRow levelRowFrom(const kit::db::Query& row);
+Modality modalityFrom(const kit::db::Query& row);
+
+// A value passes when it is at least the pass mark.
+inline bool passes(Hundredths value, const Context& ctx) { return value >= ctx.NAP; }
+
+}  // namespace grading
