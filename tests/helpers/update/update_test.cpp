@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +59,10 @@ FileState stateOf(const QString& path) {
   const QFileInfo fi(path);
   s.exists = fi.exists();
   s.directory = fi.isDir();
+  if (s.exists) s.modified = fi.lastModified();
   if (s.exists && !s.directory) {
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) s.digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    s.modified = fi.lastModified();
   }
   return s;
 }
@@ -81,8 +83,22 @@ class Renovex : public ::testing::Test {
     folder_ = dir_->filePath(QStringLiteral("Quelvar Aula"));
     ASSERT_TRUE(QDir().mkpath(folder_));
   }
-  void TearDown() override {
-    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  void TearDown() override { setFolderWritable(true); }
+
+  // A folder where rename() fails: without write permission, or, for the
+  // superuser (whom permissions do not stop), immutable. False when neither
+  // can be had here.
+  bool setFolderWritable(bool writable) {
+    if (::geteuid() != 0) {
+      return QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                (writable ? QFileDevice::WriteOwner : QFileDevice::Permissions()));
+    }
+    if (writable && !immutable_) return true;
+    QProcess p;
+    p.start(QStringLiteral("chattr"), {writable ? QStringLiteral("-i") : QStringLiteral("+i"), folder_});
+    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok) immutable_ = !writable;
+    return ok;
   }
 
   QString in(const QString& name) const { return folder_ + u'/' + name; }
@@ -107,6 +123,7 @@ class Renovex : public ::testing::Test {
 
   std::unique_ptr<QTemporaryDir> dir_;
   QString folder_, record_;
+  bool immutable_ = false;
 };
 
 TEST_F(Renovex, ArgumentsAndSizesDecideWhetherTheDownloadIsInstalled) {
@@ -209,24 +226,25 @@ TEST_F(Renovex, FailedSwapChangesNothingAndStartsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.readOnlyFolder && ::geteuid() == 0) {
-      // The superuser renames in read-only folders; the other cases cover
-      // the failed rename.
-      continue;
-    }
-    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(setFolderWritable(true));
     QDir(folder_).removeRecursively();
     QDir().mkpath(folder_);
     QFile::remove(record_);
     if (c.programIsFolder) {
       QDir().mkpath(in(c.program));
       writeFile(in(c.program) + QStringLiteral("/dentro"), "x", kOldStamp);
+      const struct timespec times[2] = {{0, UTIME_NOW}, {time_t(kOldStamp.toSecsSinceEpoch()), 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(in(c.program)).constData(), times, 0), 0);
     } else if (c.program.size() < 255) {
       writeFile(in(c.program), pattern(2'000'000, 'a'), kOldStamp);
     }
     writeFile(in(kDownloadName), pattern(1'000'001, 'N'), kDownloadStamp);
     const FileState programBefore = stateOf(in(c.program)), downloadBefore = stateOf(in(kDownloadName));
-    if (c.readOnlyFolder) QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (c.readOnlyFolder && !setFolderWritable(false)) {
+      // The superuser without chattr: the folder case covers the failed rename.
+      std::cout << "[ NOTE ] the folder cannot be made unwritable here; case left out\n";
+      continue;
+    }
 
     runRenovex(standardArguments(c.program));
 
