@@ -283,15 +283,12 @@ Funprome stagesWithAbsences(const Context& ctx, const MedioValues& row, const Le
 // Stored bimester values are ten times the typed grade; the texts show the
 // typed scale (75 is "7.5").
 QString bimesterText(Hundredths v) {
-  if (v.isZero()) return QStringLiteral("-.-");
   const qint64 tenths = divideRounded(v.hundredths(), 100);
-  const QString text = QString::number(tenths / 10) + u'.' + QString::number(tenths % 10);
-  return text.rightJustified(3, u' ');
+  return fixedText(Hundredths::raw(tenths * 10), 3, 1, u"-.-");
 }
 
 QString bimesterMeanText(Hundredths mean) {
-  if (mean.isZero()) return QStringLiteral("-.--");
-  return Hundredths::raw(divideRounded(mean.hundredths(), 10)).toString(2).rightJustified(4, u' ');
+  return fixedText(Hundredths::raw(divideRounded(mean.hundredths(), 10)), 4, 2, u"-.--");
 }
 
 Funprome bimesterRow(const Context& ctx, const MedioValues& row) {

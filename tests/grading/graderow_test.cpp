@@ -3,6 +3,7 @@
 #include "database.h"
 #include "fixtures.h"
 #include "grading/averages.h"
+#include "grading/context.h"
 #include "grading/graderow.h"
 #include "grading/texts.h"
 
@@ -132,6 +133,26 @@ TEST(AreaList, ApplyFunpromeWritesTheDerivedElements) {
 }
 
 class MedioRowsTest : public testsupport::DbTest {};
+
+TEST_F(MedioRowsTest, LevelAndModalityRows) {
+  db().exec(
+      u"INSERT INTO niveles (colegio,codigo,final,p_reinc,s_reinc,t_reinc) VALUES ('0007','M','2024-12-06',15,7.5,5);\n"
+      "INSERT INTO modali (colegio,codigo,noredondeo,final) VALUES ('0007','0101',1,0), ('0007','0102',0,1);"_s);
+  auto level = server().query(u"SELECT * FROM niveles"_s);
+  const LevelRow l = levelRowFrom(*level);
+  EXPECT_EQ(l.final, QDate(2024, 12, 6));
+  EXPECT_EQ(l.p_reinc, 15_g);
+  EXPECT_EQ(l.s_reinc, 7.5_g);
+  EXPECT_EQ(l.t_reinc, 5_g);
+  auto modality = server().query(u"SELECT * FROM modali ORDER BY codigo"_s);
+  Modality m = modalityFrom(*modality);
+  EXPECT_TRUE(m.noredondeo);
+  EXPECT_FALSE(m.final);
+  modality->next();
+  m = modalityFrom(*modality);
+  EXPECT_FALSE(m.noredondeo);
+  EXPECT_TRUE(m.final);
+}
 
 TEST_F(MedioRowsTest, AreaEntriesAndValuesReadFromStoredRows) {
   db().exec(
