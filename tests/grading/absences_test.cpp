@@ -188,18 +188,22 @@ TEST_F(AbsenceTest, StagesFormComparesTheCountWithTheFirstThreshold) {
   EXPECT_EQ(r.final, 8.5_g) << "at the threshold is within it";
 }
 
+// A late-arrival kind: `hastacu` arrivals make one absence.
+AbsenceKind lateKind(const QString& codigo, int tipofalta, int hastacu, bool tardjusti = false) {
+  AbsenceKind late;
+  late.codigo = codigo;
+  late.acumula = true;
+  late.hastacu = hastacu;
+  late.tipofalta = tipofalta;
+  late.tardjusti = tardjusti;
+  late.tardacumu = 1_g;
+  return late;
+}
+
 TEST(AbsenceCounting, AttendanceTotalsJustifyPooledUnitsByTheKind) {
   AbsenceCatalogue catalogue;
-  AbsenceKind late;
-  late.codigo = u"3"_s;
-  late.acumula = true;
-  late.hastacu = 3;
-  late.tipofalta = 3;
-  late.tardacumu = 1_g;
-  AbsenceKind other = late;
-  other.codigo = u"4"_s;
-  other.tipofalta = 4;
-  other.tardjusti = true;
+  const AbsenceKind late = lateKind(u"3"_s, 3, 3);
+  const AbsenceKind other = lateKind(u"4"_s, 4, 3, true);
   catalogue.kinds = {late, other};
   // Alternating late arrivals of two pooled kinds: one unit per three arrivals,
   // for the kind of the third arrival.
@@ -229,13 +233,7 @@ TEST(AbsenceCounting, AttendanceTotalsJustifyPooledUnitsByTheKind) {
 }
 
 TEST(AbsenceCounting, OneKindAlone) {
-  AbsenceKind late;
-  late.codigo = u"2"_s;
-  late.acumula = true;
-  late.hastacu = 3;
-  late.tipofalta = 3;
-  late.tardacumu = 1_g;
-  AbsenceCatalogue catalogue{{late}, true};
+  AbsenceCatalogue catalogue{{lateKind(u"2"_s, 3, 3)}, true};
   QStringList running;
   Hundredths total;
   for (int i = 0; i < 3; ++i) {
