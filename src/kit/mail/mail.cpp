@@ -62,13 +62,13 @@ QByteArray quotedPrintable(const QByteArray& text) {
       const bool last = i + 1 == line.size();
       const bool literal = (c >= 33 && c <= 126 && c != '=' && !(c == '.' && i == 0)) ||
                            ((c == ' ' || c == '\t') && !last);
-      QByteArray piece = literal ? QByteArray(1, char(c)) : '=' + QByteArray(1, char(c)).toHex().toUpper();
-      if (width + piece.size() > kEncodedLine - 1) {
+      QByteArray encoded = literal ? QByteArray(1, char(c)) : '=' + QByteArray(1, char(c)).toHex().toUpper();
+      if (width + encoded.size() > kEncodedLine - 1) {
         out += "=\r\n";
         width = 0;
       }
-      out += piece;
-      width += int(piece.size());
+      out += encoded;
+      width += int(encoded.size());
     }
     if (l + 1 < lines.size()) out += "\r\n";
   }

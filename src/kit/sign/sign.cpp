@@ -182,10 +182,10 @@ bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error
   if (!f.seek(0)) return fail(QStringLiteral("No se pudo leer el archivo '%1'.").arg(path));
   quint64 left = trailer->payloadSize;
   while (left > 0) {
-    const QByteArray piece = f.read(qMin<qint64>(kChunk, qint64(left)));
-    if (piece.isEmpty()) return fail(QStringLiteral("No se pudo leer el archivo '%1'.").arg(path));
-    crypto_sign_update(&state, bytes(piece), quint64(piece.size()));
-    left -= quint64(piece.size());
+    const QByteArray block = f.read(qMin<qint64>(kChunk, qint64(left)));
+    if (block.isEmpty()) return fail(QStringLiteral("No se pudo leer el archivo '%1'.").arg(path));
+    crypto_sign_update(&state, bytes(block), quint64(block.size()));
+    left -= quint64(block.size());
   }
   if (crypto_sign_final_verify(&state, bytes(trailer->signature), bytes(publicKey)) != 0)
     return fail(QStringLiteral("La firma del archivo '%1' no es válida.").arg(path));

@@ -72,7 +72,7 @@ bool verifyData(const QByteArray& data, const QByteArray& publicKey);
 // The payload without its trailer; nothing when the data has no trailer.
 std::optional<QByteArray> stripTrailer(const QByteArray& data);
 
-// The same for a file on disk, read in pieces (the file is not loaded whole).
+// The same for a file on disk, read in blocks (the file is not loaded whole).
 // `error`, when given, receives a Spanish text saying why a file was refused.
 bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error = nullptr);
 // Truncates a verified file to its payload in place.

@@ -117,7 +117,7 @@ TEST(SignedData, TrailerLayoutAndStrip) {
 }
 
 // Every damaged copy is refused both in memory and on disk. The payload is
-// larger than one read piece so damage after the first piece is seen too.
+// larger than one read block so damage after the first block is seen too.
 TEST(SignedData, DamagedCopiesAreRefused) {
   const KeyPair k = generateKeyPair();
   const KeyPair other = generateKeyPair();
@@ -140,7 +140,7 @@ TEST(SignedData, DamagedCopiesAreRefused) {
       {"last payload byte missing", good.left(n - 1) + good.mid(n)},
       {"one byte added", good + '\0'},
       {"first byte changed", flip(0)},
-      {"byte in a later piece changed", flip(2'000'001)},
+      {"byte in a later block changed", flip(2'000'001)},
       {"last payload byte changed", flip(n - 1)},
       {"magic changed", flip(n + 3)},
       {"signature changed", flip(n + 40)},
