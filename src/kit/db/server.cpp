@@ -443,6 +443,7 @@ bool Query::refresh() {
     return false;
   }
   names_ = std::move(r.names);
+  sharedNames_.reset();
   kinds_ = std::move(r.kinds);
   rows_ = std::move(r.rows);
   pos_ = keep;
@@ -536,6 +537,30 @@ std::vector<std::vector<Value>> Query::fill() const {
     r.reserve(row.size());
     for (size_t i = 0; i < row.size(); ++i) r.emplace_back(row[i], kinds_[i]);
     out.push_back(std::move(r));
+  }
+  return out;
+}
+
+Record Query::record() const {
+  if (rows_.empty()) return Record();
+  if (!sharedNames_) sharedNames_ = std::make_shared<const QStringList>(names_);
+  std::vector<Value> v;
+  const auto& row = rows_[size_t(pos_)];
+  v.reserve(row.size());
+  for (size_t i = 0; i < row.size(); ++i) v.emplace_back(row[i], kinds_[i]);
+  return Record(sharedNames_, std::move(v));
+}
+
+Records Query::records() const {
+  Records out;
+  if (rows_.empty()) return out;
+  if (!sharedNames_) sharedNames_ = std::make_shared<const QStringList>(names_);
+  out.reserve(rows_.size());
+  for (const auto& row : rows_) {
+    std::vector<Value> v;
+    v.reserve(row.size());
+    for (size_t i = 0; i < row.size(); ++i) v.emplace_back(row[i], kinds_[i]);
+    out.emplace_back(sharedNames_, std::move(v));
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/db/literal.h"
+#include "kit/db/record.h"
 #include "kit/db/value.h"
 
 struct st_mysql;
@@ -174,6 +175,8 @@ class Query {
   bool locate(const QString& column, const QString& text, bool fromStart = true);
 
   std::vector<std::vector<Value>> fill() const;  // every row, every column
+  Record record() const;                         // the current row (empty when there is none)
+  Records records() const;                       // every row
   bool refresh();                                // runs the statement again, keeping the position
   const QString& sql() const { return sql_; }
 
@@ -186,6 +189,7 @@ class Query {
   QString sql_;
   bool ok_ = false;
   QStringList names_;
+  mutable std::shared_ptr<const QStringList> sharedNames_;
   std::vector<ColumnKind> kinds_;
   std::vector<std::vector<std::optional<QByteArray>>> rows_;
   int pos_ = 0;

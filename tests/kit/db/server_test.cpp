@@ -253,3 +253,30 @@ TEST(ServerConnect, RefusedAccountIsReportedWhileConnecting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerTest, RecordsOutliveTheirQuery) {
+  db().exec(QStringLiteral("INSERT INTO kt (nombre, fecha, cantidad) VALUES ('uno','2025-03-05',1), ('dos',NULL,2);"));
+  kit::db::Records rows;
+  kit::db::Record first;
+  {
+    auto q = server().query(QStringLiteral("SELECT nombre, fecha, cantidad FROM kt ORDER BY cantidad"));
+    rows = q->records();
+    first = q->record();
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(first.value(QStringLiteral("NOMBRE")).toString(), QStringLiteral("uno"));
+  EXPECT_EQ(rows[1].value(QStringLiteral("cantidad")).toInt(), 2);
+  EXPECT_FALSE(rows[1].value(QStringLiteral("fecha")).toDate().isValid());
+  rows[1].set(QStringLiteral("nombre"), QStringLiteral("Núñez"));
+  rows[1].set(QStringLiteral("extra"), 5);
+  EXPECT_EQ(rows[1].value(QStringLiteral("nombre")).toString(), QStringLiteral("Núñez"));
+  EXPECT_EQ(rows[1].value(QStringLiteral("extra")).toInt(), 5);
+  EXPECT_FALSE(rows[0].has(QStringLiteral("extra"))) << "rows of one query share names but not edits";
+  const auto made = kit::db::Record::make({{QStringLiteral("d"), QDate(2026, 3, 1)}, {QStringLiteral("b"), true}});
+  EXPECT_EQ(made.value(QStringLiteral("d")).toDate(), QDate(2026, 3, 1));
+  EXPECT_TRUE(made.value(QStringLiteral("b")).toBool());
+}
+
+}  // namespace
