@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include "grading/graderow.h"
+#include "kit/db/record.h"
+
+namespace gradebook {
+
+// Everything the grade book reads when it opens one assignment, kept while
+// its window is open. Grade entry edits `rows` in place and grade saving
+// writes them back; nothing here is reread until the sheet is opened again.
+struct Sheet {
+  enum View { BySubject = 1, ByStudent = 2 };
+
+  kit::db::Record level;       // `niveles` row of the school and level
+  kit::db::Record course;      // `cursos` row: codigo, plan, forma_calificacion
+  kit::db::Record student;     // by student: the `alumnos` row of the student
+  kit::db::Record modality;    // `modali` row of the course's modality
+  kit::db::Records subjects;   // every `materias` row of the school
+  kit::db::Records plan;       // every `m_plan` row of the course's plan
+  kit::db::Records added;      // every `a_plan` row of the course's plan
+  QString subjectKey;          // by subject: kind letter + subject code
+  QChar form;                  // grading form (report kind "O" or the course's)
+  View view = BySubject;
+  QString sheetCourse;         // plan code + division + shift: `curso` of the grade rows
+  QString courseText;          // "01º '02' 0003 M"
+  grading::GradeRows rows;     // one per student (by subject) or subject (by student)
+  grading::AreaList areas;     // by student at level M
+
+  QChar levelLetter() const {
+    const QString c = level.value(QStringLiteral("codigo")).trimmed();
+    return c.isEmpty() ? QChar() : c[0];
+  }
+};
+
+}  // namespace gradebook
