@@ -1,0 +1,654 @@
+#include "kit/gui/controls.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMovie>
+#include <QTimer>
+#include <QValidator>
+
+#include "kit/db/cp1252.h"
+#include "kit/gui/messages.h"
+#include "kit/gui/resources.h"
+#include "kit/gui/template.h"
+#include "kit/gui/text.h"
+
+namespace kit::gui {
+namespace {
+
+// When a field refuses to be left by a click, the click that took the focus
+// away must not act either: the press is eaten before its widget sees it.
+// A mnemonic (Alt+letter) runs the field's check before it acts.
+class FocusGuard : public QObject {
+ public:
+  static FocusGuard& instance() {
+    static FocusGuard* guard = [] {
+      auto* g = new FocusGuard;
+      qApp->installEventFilter(g);
+      return g;
+    }();
+    return *guard;
+  }
+
+  void refusePress(QWidget* target) {
+    refused_ = target;
+    // Only the press that is being delivered now; a Tab has none.
+    QTimer::singleShot(0, this, [this] { refused_.clear(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        if (!refused_ || !object->isWidgetType()) break;
+        auto* w = static_cast<QWidget*>(object);
+        if (w == refused_ || refused_->isAncestorOf(w)) {
+          refused_.clear();
+          return true;
+        }
+        break;
+      }
+      case QEvent::Shortcut: {
+        if (!object->isWidgetType()) break;
+        auto* w = static_cast<QWidget*>(object);
+        auto* entry = qobject_cast<Entry*>(QApplication::focusWidget());
+        if (entry && entry != w && entry->window() == w->window() && !isExitControl(w)) {
+          if (!entry->runCheck()) return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> refused_;
+};
+
+bool printable(const QKeyEvent* event) {
+  const QString t = event->text();
+  return !t.isEmpty() && t.at(0).isPrint();
+}
+
+bool cp1252Ok(const QString& text) { return kit::db::isCp1252(text); }
+
+// Picture, Windows-1252 and upper case, applied to what is typed or pasted.
+class EntryValidator : public QValidator {
+ public:
+  explicit EntryValidator(Entry* entry) : QValidator(entry), entry_(entry) {}
+
+  State validate(QString& input, int& /*pos*/) const override {
+    if (!cp1252Ok(input)) return Invalid;
+    const Picture& p = entry_->picture();
+    if (p.mask().isEmpty() || (p.hasLiterals() && !p.isNumeric())) {
+      // An input mask does the positions.
+      if (p.upper()) input = input.toUpper();
+      return Acceptable;
+    }
+    if (p.isNumeric()) {
+      input.replace(u',', u'.');
+      const QString t = input.trimmed();
+      if (t.isEmpty()) return Intermediate;
+      const qsizetype point = t.indexOf(u'.');
+      const QString whole = point < 0 ? t : t.left(point);
+      const QString part = point < 0 ? QString() : t.mid(point + 1);
+      auto digits = [](const QString& s) {
+        for (QChar c : s) {
+          if (!c.isDigit()) return false;
+        }
+        return true;
+      };
+      if (!digits(whole) || !digits(part)) return Invalid;
+      if (whole.size() > p.integerDigits() || part.size() > p.decimals()) return Invalid;
+      if (point >= 0 && p.decimals() == 0) return Invalid;
+      return Acceptable;
+    }
+    if (input.size() > p.length()) return Invalid;
+    for (int i = 0; i < input.size(); ++i) {
+      const QChar c = p.accept(i, input.at(i));
+      if (c.isNull()) return Invalid;
+      input[i] = c;
+    }
+    return Acceptable;
+  }
+
+ private:
+  Entry* entry_;
+};
+
+// Qt's input mask for a picture with fixed characters.
+QString inputMaskOf(const Picture& p) {
+  static const QString meta = QStringLiteral("AaNnXx90Dd#HhBb><![]{}\\;");
+  QString mask;
+  if (p.upper()) mask += u'>';
+  for (QChar c : p.mask()) {
+    switch (c.unicode()) {
+      case u'9': mask += u'0'; break;
+      case u'#': mask += u'#'; break;
+      case u'A': case u'a': mask += u'a'; break;
+      case u'N': case u'n': mask += u'n'; break;
+      case u'X': case u'x': mask += u'x'; break;
+      case u'!': mask += p.upper() ? QStringLiteral("x") : QStringLiteral(">x!"); break;
+      default:
+        if (meta.contains(c)) mask += u'\\';
+        mask += c;
+    }
+  }
+  return mask + QStringLiteral("; ");
+}
+
+void setTextColors(QWidget* w, const QColor& text, const QColor& background, bool focused,
+                   QPalette::ColorRole textRole, QPalette::ColorRole baseRole) {
+  QPalette p = w->palette();
+  const QPalette standard = QApplication::palette(w);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    if (focused) {
+      p.setColor(g, textRole, focusedFieldText());
+      p.setColor(g, baseRole, focusedFieldBackground());
+    } else {
+      p.setColor(g, textRole, text.isValid() ? text : standard.color(g, textRole));
+      p.setColor(g, baseRole, background.isValid() ? background : standard.color(g, baseRole));
+    }
+  }
+  w->setPalette(p);
+}
+
+}  // namespace
+
+QColor focusedFieldText() { return QColor(0, 0, 0); }
+QColor focusedFieldBackground() { return QColor(203, 223, 254); }
+
+bool isExitControl(const QWidget* widget) { return widget && widget->property("exit").toBool(); }
+
+// ---------------------------------------------------------------- Entry
+
+Entry::Entry(QWidget* parent) : QLineEdit(parent) {
+  setValidator(new EntryValidator(this));
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    if (onChange_) onChange_();
+  });
+  FocusGuard::instance();
+}
+
+void Entry::setPicture(const QString& picture) {
+  picture_ = Picture(picture);
+  if (picture_.hasLiterals() && !picture_.isNumeric()) {
+    setInputMask(inputMaskOf(picture_));
+  } else {
+    setInputMask(QString());
+    if (picture_.length() > 0) setMaxLength(picture_.length());
+  }
+  if (picture_.isNumeric()) numeric_ = true;
+}
+
+QString Entry::value() const {
+  if (!picture_.literalsShownOnly() || !picture_.hasLiterals() || picture_.isNumeric()) return text();
+  const QString shown = displayText();
+  QString out;
+  for (int i = 0; i < shown.size() && i < picture_.length(); ++i) {
+    if (!picture_.isLiteral(i)) out += shown.at(i);
+  }
+  while (out.endsWith(u' ')) out.chop(1);
+  return out;
+}
+
+void Entry::setValue(const QString& value) { setText(value); }
+
+void Entry::setNumber(double value) {
+  numeric_ = true;
+  setText(picture_.isEmpty() ? QString::number(value) : picture_.format(value));
+}
+
+double Entry::number() const {
+  QString t = text().trimmed();
+  t.replace(u',', u'.');
+  return t.toDouble();
+}
+
+void Entry::setPassword(bool masked) { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
+
+bool Entry::runCheck() {
+  if (checking_) return true;
+  checking_ = true;
+  const bool ok = checkValue() && (!check_ || check_());
+  checking_ = false;
+  return ok;
+}
+
+void Entry::setColors(const QColor& text, const QColor& background) {
+  text_ = text;
+  background_ = background;
+  applyColors(hasFocus());
+}
+
+void Entry::applyColors(bool focused) {
+  setTextColors(this, text_, background_, focused, QPalette::Text, QPalette::Base);
+}
+
+void Entry::normalize() {
+  if (numeric_ && !picture_.isEmpty()) setText(picture_.format(number()));
+}
+
+bool Entry::isFull() const {
+  const int max = maxLength();
+  return max > 0 && max < 32767 && cursorPosition() >= max;
+}
+
+void Entry::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  applyColors(true);
+  fresh_ = picture_.clearOnFirstKey();
+}
+
+void Entry::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  applyColors(false);
+  fresh_ = false;
+  if (checking_) return;
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  normalize();
+  // A mnemonic has had its check run before it acted.
+  const bool leaving = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                       reason == Qt::MouseFocusReason;
+  QWidget* target = QApplication::focusWidget();
+  if (leaving && target && target != this && target->window() == window() && !isExitControl(target)) {
+    if (!runCheck()) {
+      FocusGuard::instance().refusePress(target);
+      setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  if (onLeft_) onLeft_();
+}
+
+void Entry::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    focusNextChild();
+    event->accept();
+    return;
+  }
+  if (printable(event) && !cp1252Ok(event->text())) {
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  if (fresh_ && printable(event)) clear();
+  if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
+    fresh_ = false;
+  const QString before = text();
+  QLineEdit::keyPressEvent(event);
+  if (printable(event) && text() != before && autoSkip_ && isFull()) focusNextChild();
+}
+
+// ---------------------------------------------------------------- DateField
+
+namespace {
+
+class DateValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    if (input.size() > 10) return Invalid;
+    for (QChar c : input) {
+      if (!c.isDigit() && c != u'-' && c != u'/' && c != u'.' && c != u' ') return Invalid;
+    }
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+DateField::DateField(QWidget* parent) : Entry(parent) {
+  setValidator(new DateValidator(this));
+  setMaxLength(10);
+}
+
+QDate DateField::date() const {
+  QDate d;
+  return parseDateText(text(), &d) ? d : QDate();
+}
+
+void DateField::setDate(const QDate& date) { setText(dateText(date)); }
+
+void DateField::setRange(const QDate& first, const QDate& last) {
+  first_ = first;
+  last_ = last;
+}
+
+void DateField::normalize() {
+  QDate d;
+  if (parseDateText(text(), &d)) setText(dateText(d));
+}
+
+bool DateField::checkValue() {
+  QDate d;
+  if (!parseDateText(text(), &d)) {
+    MsgStop(QStringLiteral("La fecha ingresada no es válida, debe escribirse como dd-mm-aaaa - Verifique..."));
+    return false;
+  }
+  if (d.isNull()) return true;
+  const bool early = first_.isValid() && d < first_;
+  const bool late = last_.isValid() && d > last_;
+  if (!early && !late) return true;
+  if (first_.isValid() && last_.isValid()) {
+    MsgStop(QStringLiteral("La fecha debe estar entre el ") + dateText(first_) + QStringLiteral(" y el ") +
+            dateText(last_) + QStringLiteral(" - Verifique..."));
+  } else if (early) {
+    MsgStop(QStringLiteral("La fecha no puede ser anterior al ") + dateText(first_) +
+            QStringLiteral(" - Verifique..."));
+  } else {
+    MsgStop(QStringLiteral("La fecha no puede ser posterior al ") + dateText(last_) +
+            QStringLiteral(" - Verifique..."));
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- Memo
+
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+  setTabChangesFocus(true);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (onChange_ && hasFocus()) onChange_();
+  });
+}
+
+void Memo::setValue(const QString& text) { setPlainText(screenText(text)); }
+
+bool Memo::fits(const QString& inserted) const {
+  if (!cp1252Ok(inserted)) return false;
+  if (maxLength_ <= 0) return true;
+  const int selected = int(textCursor().selectedText().size());
+  return toPlainText().size() - selected + inserted.size() <= maxLength_;
+}
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+  QString inserted = event->text();
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) inserted = QStringLiteral("\n");
+  if (!inserted.isEmpty() && (inserted.at(0).isPrint() || inserted == QStringLiteral("\n")) &&
+      !fits(inserted)) {
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void Memo::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText()) return;
+  if (!fits(source->text())) {
+    QApplication::beep();
+    return;
+  }
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void Memo::setColors(const QColor& text, const QColor& background) {
+  text_ = text;
+  background_ = background;
+  applyColors(hasFocus());
+}
+
+void Memo::applyColors(bool focused) {
+  setTextColors(this, text_, background_, focused, QPalette::Text, QPalette::Base);
+}
+
+void Memo::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  applyColors(true);
+}
+
+void Memo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  applyColors(false);
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && onLeft_) onLeft_();
+}
+
+// ---------------------------------------------------------------- Combo
+
+Combo::Combo(QWidget* parent) : QComboBox(parent) {
+  connect(this, &QComboBox::activated, this, [this] {
+    if (onChange_) onChange_();
+  });
+}
+
+void Combo::setItems(const QStringList& items, int position) {
+  const QSignalBlocker block(this);
+  clear();
+  addItems(items);
+  // Adding to an empty list selects the first entry by itself: undo that.
+  setPosition(position);
+}
+
+void Combo::setPosition(int position) {
+  setCurrentIndex(position >= 1 && position <= count() ? position - 1 : -1);
+}
+
+void Combo::setColors(const QColor& text, const QColor& background) {
+  QPalette p = palette();
+  if (text.isValid()) {
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Text, text);
+  }
+  if (background.isValid()) {
+    p.setColor(QPalette::Button, background);
+    p.setColor(QPalette::Base, background);
+  }
+  setPalette(p);
+}
+
+// ---------------------------------------------------------------- CheckBox
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+  connect(this, &QCheckBox::clicked, this, [this] {
+    if (onChange_) onChange_();
+  });
+}
+
+void CheckBox::setColor(const QColor& text) {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, text);
+  setPalette(p);
+}
+
+// ---------------------------------------------------------------- RadioGroup
+
+RadioGroup::RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons) : QObject(owner) {
+  for (QRadioButton* b : buttons) {
+    // Windows groups radios by the group's own list, not by the parent.
+    b->setAutoExclusive(false);
+    buttons_.emplace_back(b);
+    connect(b, &QRadioButton::clicked, this, [this, b] {
+      for (auto& other : buttons_) {
+        if (other && other != b) other->setChecked(false);
+      }
+      b->setChecked(true);
+      if (onChange_) onChange_();
+    });
+  }
+}
+
+int RadioGroup::value() const {
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i] && buttons_[i]->isChecked()) return int(i) + 1;
+  }
+  return 0;
+}
+
+void RadioGroup::setValue(int position) {
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]) buttons_[i]->setChecked(int(i) + 1 == position);
+  }
+}
+
+QRadioButton* RadioGroup::button(int position) const {
+  return position >= 1 && position <= count() ? buttons_[size_t(position - 1)].data() : nullptr;
+}
+
+void RadioGroup::setEnabled(bool enabled) {
+  for (auto& b : buttons_) {
+    if (b) b->setEnabled(enabled);
+  }
+}
+
+void RadioGroup::setVisible(bool visible) {
+  for (auto& b : buttons_) {
+    if (b) b->setVisible(visible);
+  }
+}
+
+// ---------------------------------------------------------------- Button
+
+Button::Button(QWidget* parent) : QPushButton(parent) {
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (onClick_) onClick_();
+  });
+}
+
+void Button::setExit(bool exit) { setProperty("exit", exit); }
+
+void Button::setCaption(const QString& caption) {
+  caption_ = screenText(caption);
+  layoutCaption();
+}
+
+void Button::setMultiLine(bool on) {
+  multiLine_ = on;
+  layoutCaption();
+}
+
+void Button::setBitmap(const QString& name) {
+  const QPixmap pixmap = bitmap(name);
+  setIcon(QIcon(pixmap));
+  if (!pixmap.isNull()) {
+    setIconSize(pixmap.size().boundedTo(size() - QSize(4, 4)));
+    QPushButton::setText(QString());
+  }
+}
+
+void Button::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  if (multiLine_) layoutCaption();
+}
+
+void Button::layoutCaption() {
+  if (!multiLine_ || caption_.contains(u'\n')) {
+    QPushButton::setText(caption_);
+    return;
+  }
+  const QFontMetrics fm(font());
+  const int room = std::max(20, width() - 8);
+  QStringList lines;
+  QString line;
+  for (const QString& word : caption_.split(u' ', Qt::SkipEmptyParts)) {
+    const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+    if (!line.isEmpty() && fm.horizontalAdvance(candidate) > room) {
+      lines << line;
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
+  QPushButton::setText(lines.join(u'\n'));
+}
+
+// ---------------------------------------------------------------- Label
+
+Label::Label(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void Label::setText(const QString& text) { QLabel::setText(screenText(text)); }
+
+void Label::setColor(const QColor& color) {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, color);
+  setPalette(p);
+}
+
+void Label::onClick(std::function<void()> action) {
+  onClick_ = std::move(action);
+  setCursor(onClick_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (onClick_ && isEnabled()) onClick_();
+}
+
+// ---------------------------------------------------------------- Image
+
+Image::Image(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignCenter); }
+
+Image::~Image() = default;
+
+void Image::showPixmap(const QPixmap& pixmap) {
+  if (movie_) {
+    movie_->stop();
+    QLabel::setMovie(nullptr);
+    delete movie_;
+    movie_ = nullptr;
+  }
+  setPixmap(pixmap);
+}
+
+bool Image::setBitmap(const QString& name) {
+  const QPixmap p = bitmap(name);
+  showPixmap(p);
+  return !p.isNull();
+}
+
+bool Image::setIcon(const QString& name) {
+  const QIcon i = icon(name);
+  const QSize s = size().isEmpty() ? QSize(32, 32) : size();
+  showPixmap(i.isNull() ? QPixmap() : i.pixmap(s.boundedTo(QSize(256, 256))));
+  return !i.isNull();
+}
+
+bool Image::setImageFile(const QString& path) {
+  const QPixmap p(path);
+  showPixmap(p);
+  return !p.isNull();
+}
+
+bool Image::play(const QString& path) {
+  showPixmap(QPixmap());
+  movie_ = new QMovie(path, QByteArray(), this);
+  if (!movie_->isValid()) {
+    delete movie_;
+    movie_ = nullptr;
+    return false;
+  }
+  QLabel::setMovie(movie_);
+  movie_->start();
+  return true;
+}
+
+void Image::clear() { showPixmap(QPixmap()); }
+
+void Image::setScaled(bool scaled) {
+  scaled_ = scaled;
+  setScaledContents(scaled);
+}
+
+bool Image::isEmpty() const { return !movie_ && pixmap().isNull(); }
+
+// ---------------------------------------------------------------- Folder
+
+Folder::Folder(QWidget* parent) : QTabWidget(parent) {}
+
+QWidget* Folder::addPage(const QString& pageTemplate, const QString& title) {
+  auto* page = new QWidget;
+  loadTemplate(pageTemplate, page);
+  addTab(page, title);
+  return page;
+}
+
+QWidget* Folder::page(int n) const { return widget(n - 1); }
+
+}  // namespace kit::gui

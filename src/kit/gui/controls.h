@@ -1,0 +1,284 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <functional>
+#include <vector>
+
+#include "kit/gui/picture.h"
+
+class QMovie;
+
+// The controls that dialog templates are made of. Each is the Qt widget of
+// its kind with the behaviour the screens expect of it; templates name them
+// by their Qt class (QLineEdit is an Entry, QLabel a Label, ...).
+namespace kit::gui {
+
+// The focused edit field: black on light blue.
+QColor focusedFieldText();
+QColor focusedFieldBackground();
+
+// A control marked as an exit (the "Salir" or "Cancelar" button of a form):
+// moving to it never runs the check of the field being left.
+bool isExitControl(const QWidget* widget);
+
+// Single-line entry field with a picture, an optional check when it is left
+// and the focused colours. Characters that Windows-1252 cannot hold are
+// refused as they are typed or pasted.
+class Entry : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit Entry(QWidget* parent = nullptr);
+
+  void setPicture(const QString& picture);
+  const Picture& picture() const { return picture_; }
+
+  // The value as stored: the text, or with "@R" the text without the
+  // picture's fixed characters.
+  QString value() const;
+  void setValue(const QString& value);
+
+  // A numeric field shows its number through the picture (" 7.50").
+  void setNumeric(bool numeric) { numeric_ = numeric; }
+  bool isNumeric() const { return numeric_; }
+  void setNumber(double value);
+  double number() const;  // 0 for a blank field
+
+  void setPassword(bool masked);
+  // Typing the last position moves on to the next control (on by default).
+  void setAutoSkip(bool on) { autoSkip_ = on; }
+
+  // The check that runs when the user leaves the field for another control
+  // (Tab, Enter, a click, a mnemonic): false keeps the focus here and the
+  // click or key that would have left does nothing. Exit controls, Escape
+  // and the close box never run it.
+  void setCheck(std::function<bool()> check) { check_ = std::move(check); }
+  // Runs the check as leaving would; true when there is none.
+  bool runCheck();
+
+  // Every change the user types.
+  void onChange(std::function<void()> action) { onChange_ = std::move(action); }
+  // After the field has been left (and its check passed).
+  void onLeft(std::function<void()> action) { onLeft_ = std::move(action); }
+
+  void setColors(const QColor& text, const QColor& background = QColor());
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // A check of its own that runs before the one set by setCheck().
+  virtual bool checkValue() { return true; }
+  virtual void normalize();
+
+ private:
+  void applyColors(bool focused);
+  bool isFull() const;
+
+  Picture picture_;
+  bool numeric_ = false;
+  bool autoSkip_ = true;
+  bool fresh_ = false;     // "@K": the next key replaces the contents
+  bool checking_ = false;
+  std::function<bool()> check_;
+  std::function<void()> onChange_;
+  std::function<void()> onLeft_;
+  QColor text_;
+  QColor background_;
+};
+
+// A date field: empty or a date, shown and typed as dd-mm-yyyy (two-digit
+// years in 1980-2079), with an optional range that is checked when it is left.
+class DateField : public Entry {
+  Q_OBJECT
+ public:
+  explicit DateField(QWidget* parent = nullptr);
+
+  QDate date() const;  // null when empty (or not a date)
+  void setDate(const QDate& date);
+  // A null bound leaves that side open.
+  void setRange(const QDate& first, const QDate& last);
+
+ protected:
+  bool checkValue() override;
+  void normalize() override;
+
+ private:
+  QDate first_;
+  QDate last_;
+};
+
+// Multi-line edit with a maximum length (0: none).
+class Memo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit Memo(QWidget* parent = nullptr);
+
+  QString value() const { return toPlainText(); }
+  void setValue(const QString& text);
+  void setMaxLength(int length) { maxLength_ = length; }
+  int maxLength() const { return maxLength_; }
+  void onChange(std::function<void()> action) { onChange_ = std::move(action); }
+  void onLeft(std::function<void()> action) { onLeft_ = std::move(action); }
+  void setColors(const QColor& text, const QColor& background = QColor());
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool fits(const QString& inserted) const;
+  void applyColors(bool focused);
+
+  int maxLength_ = 0;
+  std::function<void()> onChange_;
+  std::function<void()> onLeft_;
+  QColor text_;
+  QColor background_;
+};
+
+// Drop-down list whose value is a 1-based position; 0 is no selection and
+// is never silently replaced by the first entry.
+class Combo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit Combo(QWidget* parent = nullptr);
+
+  void setItems(const QStringList& items, int position = 0);
+  int position() const { return currentIndex() + 1; }
+  void setPosition(int position);
+  // Every choice the user makes, also of the entry already shown.
+  void onChange(std::function<void()> action) { onChange_ = std::move(action); }
+  void setColors(const QColor& text, const QColor& background = QColor());
+
+ private:
+  std::function<void()> onChange_;
+};
+
+class CheckBox : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit CheckBox(QWidget* parent = nullptr);
+  // When the user ticks or unticks it.
+  void onChange(std::function<void()> action) { onChange_ = std::move(action); }
+  void setColor(const QColor& text);
+
+ private:
+  std::function<void()> onChange_;
+};
+
+// Radio buttons that act as one value: the 1-based position of the chosen
+// button, 0 while none is chosen (a group may start that way).
+class RadioGroup : public QObject {
+  Q_OBJECT
+ public:
+  RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons);
+
+  int value() const;
+  void setValue(int position);  // 0 clears the choice
+  int count() const { return int(buttons_.size()); }
+  QRadioButton* button(int position) const;  // 1-based
+  // When the user chooses a button.
+  void onChange(std::function<void()> action) { onChange_ = std::move(action); }
+  void setEnabled(bool enabled);
+  void setVisible(bool visible);
+
+ private:
+  std::vector<QPointer<QRadioButton>> buttons_;
+  std::function<void()> onChange_;
+};
+
+// Push button, bitmap button or exit button.
+class Button : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit Button(QWidget* parent = nullptr);
+
+  void onClick(std::function<void()> action) { onClick_ = std::move(action); }
+  void setExit(bool exit);
+  bool isExit() const { return isExitControl(this); }
+  // The caption; a multi-line button wraps it over its width.
+  void setCaption(const QString& caption);
+  void setMultiLine(bool on);
+  // Shows a bitmap resource in place of a caption.
+  void setBitmap(const QString& name);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutCaption();
+
+  QString caption_;
+  bool multiLine_ = false;
+  std::function<void()> onClick_;
+};
+
+// Static text: always plain text, "\r\n" breaks lines; optionally clickable
+// (hand cursor).
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  void setColor(const QColor& color);
+  void onClick(std::function<void()> action);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void()> onClick_;
+};
+
+// Bitmap, icon, picture file or animated GIF.
+class Image : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Image(QWidget* parent = nullptr);
+  ~Image() override;
+
+  bool setBitmap(const QString& name);
+  bool setIcon(const QString& name);
+  bool setImageFile(const QString& path);
+  // Plays an animated picture file from its first frame.
+  bool play(const QString& path);
+  void clear();
+  // Pictures fill the control (on) or keep their size (off, the default).
+  void setScaled(bool scaled);
+  bool isEmpty() const;
+  QMovie* movie() const { return movie_; }
+
+ private:
+  void showPixmap(const QPixmap& pixmap);
+
+  QMovie* movie_ = nullptr;
+  bool scaled_ = false;
+};
+
+// A folder of pages (tabs). Pages come from the dialog's template or from a
+// template of their own each.
+class Folder : public QTabWidget {
+  Q_OBJECT
+ public:
+  explicit Folder(QWidget* parent = nullptr);
+
+  QWidget* addPage(const QString& pageTemplate, const QString& title);
+  QWidget* page(int n) const;  // 1-based
+  int pageCount() const { return count(); }
+  int currentPage() const { return currentIndex() + 1; }
+  void setCurrentPage(int n) { setCurrentIndex(n - 1); }
+};
+
+}  // namespace kit::gui

@@ -1,0 +1,174 @@
+#include "kit/gui/desktop.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "kit/gui/dialog.h"
+#include "kit/gui/ending.h"
+#include "kit/gui/hook.h"
+#include "kit/gui/resources.h"
+
+namespace kit::gui {
+namespace {
+
+std::function<bool(const QUrl&)>& opener() {
+  static std::function<bool(const QUrl&)> f;
+  return f;
+}
+
+QString runChooser(QFileDialog& dialog) {
+  if (ending()) return {};
+  // Qt's own chooser everywhere, so that patterns ignore letter case and a
+  // scripted user finds the same widgets.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo:"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+  ModalScope scope(&dialog);
+  if (UserHook* hook = userHook()) {
+    QMetaObject::invokeMethod(
+        &dialog, [hook, &dialog] { hook->fileDialogOpened(dialog); }, Qt::QueuedConnection);
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+// The help window: one, reused for every topic.
+class HelpWindow : public Window {
+ public:
+  HelpWindow() : Window(QString()) {
+    setObjectName(QStringLiteral("AYUDA"));
+    setWindowTitle(QStringLiteral("Ayuda"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("browser"));
+    browser_->setOpenExternalLinks(false);
+    layout->addWidget(browser_);
+    resize(640, 480);
+  }
+
+  void showTopic(int topic) {
+    const QString path = helpTopicPath(topic);
+    if (path.isEmpty()) {
+      browser_->setPlainText(missingTopicText(topic));
+    } else {
+      browser_->setSource(QUrl(QStringLiteral("qrc") + path));
+    }
+  }
+
+ private:
+  QTextBrowser* browser_;
+};
+
+}  // namespace
+
+bool openUrl(const QUrl& url) {
+  if (opener()) return opener()(url);
+  return QDesktopServices::openUrl(url);
+}
+
+bool openDocument(const QString& path) { return openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); }
+
+bool openFolder(const QString& path) { return openDocument(path); }
+
+QUrl mailUrl(const QString& to, const QString& subject, const QString& body) {
+  // Every character outside the unreserved set is percent-encoded, so an
+  // "&", "=" or "?" in a part can not start another part.
+  QStringList parts;
+  if (!subject.isEmpty())
+    parts << QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject));
+  if (!body.isEmpty()) parts << QStringLiteral("body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
+  QUrl url;
+  url.setScheme(QStringLiteral("mailto"));
+  url.setPath(to.trimmed());
+  if (!parts.isEmpty()) url.setQuery(parts.join(u'&'), QUrl::StrictMode);
+  return url;
+}
+
+bool openMail(const QString& to, const QString& subject, const QString& body) {
+  return openUrl(mailUrl(to, subject, body));
+}
+
+void setUrlOpener(std::function<bool(const QUrl&)> f) { opener() = std::move(f); }
+
+QStringList nameFilters(const QString& filter) {
+  QStringList out;
+  if (filter.trimmed().isEmpty()) return out;
+  if (!filter.contains(u'|')) {
+    for (const QString& f : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) out << f.trimmed();
+    return out;
+  }
+  const QStringList parts = filter.split(u'|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) patterns << p.trimmed();
+    const QString list = patterns.join(u' ');
+    // Qt reads the patterns from the parentheses of the description.
+    QString text = description;
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open >= 0) text = text.left(open).trimmed();
+    out << text + QStringLiteral(" (") + list + u')';
+  }
+  return out;
+}
+
+QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder) {
+  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(nameFilters(filter));
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+  return runChooser(dialog);
+}
+
+QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder,
+                         const QString& name) {
+  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The caller asks about an existing file in its own words, if at all.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setNameFilters(nameFilters(filter));
+  if (!name.isEmpty()) dialog.selectFile(name);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Guardar"));
+  return runChooser(dialog);
+}
+
+QString chooseFolder(const QString& title, const QString& folder) {
+  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Seleccionar"));
+  return runChooser(dialog);
+}
+
+QString missingTopicText(int topic) {
+  return QStringLiteral("No existe el tema de ayuda número ") + QString::number(topic) + u'.';
+}
+
+void showHelp(int topic) {
+  if (ending()) return;
+  static QPointer<HelpWindow> window;
+  if (!window) window = new HelpWindow;
+  window->showTopic(topic);
+  window->show();
+  raiseWindow(window);
+}
+
+void raiseWindow(QWidget* window) {
+  if (!window) return;
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  if (!window->isVisible()) window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace kit::gui

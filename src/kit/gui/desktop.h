@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+// The desktop's services, never through a shell: documents, folders and
+// links open with the desktop's default program; file and folder choosers;
+// help topics; bringing a window to the front.
+namespace kit::gui {
+
+bool openUrl(const QUrl& url);
+bool openDocument(const QString& path);
+bool openFolder(const QString& path);
+// A new message in the user's mail program; every part is encoded.
+bool openMail(const QString& to, const QString& subject = QString(), const QString& body = QString());
+// The mailto: link openMail() opens.
+QUrl mailUrl(const QString& to, const QString& subject = QString(), const QString& body = QString());
+
+// Replaces what opens documents and links (tests read the file instead);
+// an empty function puts the desktop back.
+void setUrlOpener(std::function<bool(const QUrl&)> opener);
+
+// Filters as the screens write them: "Archivos JPG (*.jpg) | *.jpg" (a
+// description and its patterns, pairs separated by "|") or Qt's
+// "Archivos JPG (*.jpg);;Todos (*)". Patterns match whatever the letter case
+// of the file names. An empty result is a cancelled chooser.
+QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder = QString());
+QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder = QString(),
+                         const QString& name = QString());
+QString chooseFolder(const QString& title, const QString& folder = QString());
+// The Qt name filters for a filter text.
+QStringList nameFilters(const QString& filter);
+
+// Help topic n: resources/help/<n>.html in the help window; a topic that
+// does not exist says so there.
+void showHelp(int topic);
+// The text the help window shows for a missing topic.
+QString missingTopicText(int topic);
+
+// Restores a minimised window and brings it to the front.
+void raiseWindow(QWidget* window);
+
+}  // namespace kit::gui

@@ -1,0 +1,211 @@
+#include "kit/gui/dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "kit/gui/desktop.h"
+#include "kit/gui/ending.h"
+#include "kit/gui/fonts.h"
+#include "kit/gui/hook.h"
+#include "kit/gui/resources.h"
+
+namespace kit::gui {
+namespace {
+
+bool& gradientSwitch() {
+  static bool on = false;
+  return on;
+}
+
+void centreOver(QWidget* w) {
+  QWidget* below = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+  QRect area;
+  if (below && below->isVisible()) {
+    area = below->frameGeometry();
+  } else if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  const QSize size = w->frameGeometry().size().isEmpty() ? w->size() : w->frameGeometry().size();
+  w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void stopTimers(std::vector<QPointer<Timer>>& timers) {
+  for (auto& t : timers) {
+    if (t) t->stop();
+  }
+}
+
+}  // namespace
+
+void setDialogGradient(bool on) { gradientSwitch() = on; }
+bool dialogGradient() { return gradientSwitch(); }
+
+// ---------------------------------------------------------------- Dialog
+
+Dialog::Dialog(const QString& resource, QWidget* parent)
+    : QDialog(parent ? parent : topWindow()), resource_(resource), gradient_(dialogGradient()) {
+  setupFonts();
+  setObjectName(resource);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  loadTemplate(resource, this);
+}
+
+Dialog::Dialog(const QString& name, QWidget* parent, NoTemplate)
+    : QDialog(parent ? parent : topWindow()), resource_(name), gradient_(dialogGradient()) {
+  setupFonts();
+  setObjectName(name);
+  setFont(dialogFont());
+}
+
+Dialog::~Dialog() = default;
+
+RadioGroup* Dialog::radios(std::initializer_list<int> ids) {
+  std::vector<QRadioButton*> buttons;
+  for (int id : ids) buttons.push_back(control<QRadioButton>(id));
+  return new RadioGroup(this, std::move(buttons));
+}
+
+void Dialog::setIcon(const QString& resource) { setWindowIcon(icon(resource)); }
+
+void Dialog::setDialogFont(const QFont& font) { setFont(font); }
+
+void Dialog::onButton(int id, std::function<void()> action) { button(id)->onClick(std::move(action)); }
+
+Timer* Dialog::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
+  auto* timer = new Timer(this, intervalMs, std::move(action), singleShot);
+  timers_.emplace_back(timer);
+  timer->start();
+  return timer;
+}
+
+void Dialog::closeAfter(int ms, std::function<void()> before) {
+  addTimer(
+      ms,
+      [this, before] {
+        if (before) before();
+        if (isVisible()) reject();
+      },
+      true);
+}
+
+int Dialog::exec() {
+  if (ending()) return Rejected;
+  ModalScope scope(this);
+  running_ = true;
+  QMetaObject::invokeMethod(this, [this] { started(); }, Qt::QueuedConnection);
+  const int result = QDialog::exec();
+  running_ = false;
+  return result;
+}
+
+void Dialog::started() {
+  if (!isVisible()) return;
+  auto actions = onInit_;
+  for (auto& action : actions) {
+    if (!isVisible()) return;
+    action();
+  }
+  if (isVisible() && !ending()) {
+    if (UserHook* hook = userHook()) hook->dialogOpened(*this);
+  }
+}
+
+void Dialog::done(int result) {
+  // The dialog's timers end with it, even while the object lives on.
+  stopTimers(timers_);
+  QDialog::done(result);
+}
+
+void Dialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!placed_ && centered_) centre();
+  placed_ = true;
+}
+
+void Dialog::centre() { centreOver(this); }
+
+void Dialog::paintEvent(QPaintEvent* event) {
+  if (!gradient_) {
+    QDialog::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, QColor(199, 216, 237));
+  g.setColorAt(1, QColor(237, 242, 248));
+  painter.fillRect(rect(), g);
+}
+
+void Dialog::contextMenuEvent(QContextMenuEvent* event) {
+  if (helpTopic_ >= 0) {
+    showHelp(helpTopic_);
+    event->accept();
+    return;
+  }
+  QDialog::contextMenuEvent(event);
+}
+
+// ---------------------------------------------------------------- Window
+
+Window::Window(const QString& resource, QWidget* parent) : QWidget(parent, Qt::Window), resource_(resource) {
+  setupFonts();
+  setObjectName(resource);
+  if (resource.isEmpty()) {
+    setFont(dialogFont());
+  } else {
+    loadTemplate(resource, this);
+  }
+  registerModeless(this);
+}
+
+Window::~Window() = default;
+
+Timer* Window::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
+  auto* timer = new Timer(this, intervalMs, std::move(action), singleShot);
+  timers_.emplace_back(timer);
+  timer->start();
+  return timer;
+}
+
+void Window::waitClosed() {
+  if (!isVisible() || ending()) return;
+  QEventLoop loop;
+  connect(this, &Window::closed, &loop, &QEventLoop::quit);
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  waiting_ = true;
+  loop.exec();
+  waiting_ = false;
+}
+
+void Window::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!placed_ && centered_) centreOver(this);
+  placed_ = true;
+  if (!announced_) {
+    announced_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!isVisible() || ending()) return;
+          if (UserHook* hook = userHook()) hook->windowOpened(*this);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void Window::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  stopTimers(timers_);
+  announced_ = false;
+  emit closed();
+}
+
+}  // namespace kit::gui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The standard error handler: an unexpected error (an exception that no code
+// caught, a fatal Qt message, a crash) writes "error.log" in the current
+// folder with the error and the call stack, shows both in a dialog and ends
+// the program.
+namespace kit::gui {
+
+// Installs the handler for uncaught exceptions, fatal messages and crash
+// signals. Exceptions thrown inside event handlers reach it through
+// kit::gui::Application.
+void installErrorHandler();
+
+// Reports one unexpected error now (the call stack is taken here) and ends
+// the program.
+[[noreturn]] void reportUnexpectedError(const QString& error);
+
+// The call stack of the caller, one frame a line.
+QString callStack(int skip = 0);
+
+// The text written to error.log and shown: when, the error, the stack.
+QString errorReport(const QString& error, const QString& stack);
+
+// What ends the program after the report (tests keep the process alive by
+// throwing from it); an empty function puts back the immediate exit.
+void setErrorExit(std::function<void(int code)> exit);
+
+}  // namespace kit::gui

@@ -1,0 +1,575 @@
+#include "kit/gui/grid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "kit/gui/controls.h"
+#include "kit/gui/desktop.h"
+#include "kit/gui/messages.h"
+#include "kit/office/xlsx.h"
+#include "kit/os/process.h"
+
+namespace kit::gui {
+
+// ---------------------------------------------------------------- model
+
+class GridModel : public QAbstractTableModel {
+ public:
+  explicit GridModel(Grid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(grid_->order_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : grid_->columnCount();
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const int row = grid_->rowAtShown(index.row());
+    if (row < 0) return {};
+    const Column& c = grid_->columns_[size_t(index.column())];
+    switch (role) {
+      case Qt::DisplayRole:
+        return c.kind == Column::Kind::Text && c.text ? c.text(row) : QVariant();
+      case Qt::TextAlignmentRole:
+        return QVariant::fromValue(c.align);
+      case Qt::ForegroundRole: {
+        const QColor own = c.color ? c.color(row) : QColor();
+        return own.isValid() ? own : grid_->textColor_;
+      }
+      case Qt::BackgroundRole: {
+        const QColor own = c.background ? c.background(row) : QColor();
+        if (own.isValid()) return own;
+        // Rows count from 1 on the screen: the 2nd, 4th, ... take the second colour.
+        return index.row() % 2 == 1 ? grid_->rowSecond_ : grid_->rowFirst_;
+      }
+      case Qt::CheckStateRole:
+        if (c.kind == Column::Kind::Check) return c.checked && c.checked(row) ? Qt::Checked : Qt::Unchecked;
+        return {};
+      case Qt::DecorationRole:
+        if (c.kind == Column::Kind::Picture && c.picture) return c.picture(row);
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= grid_->columnCount()) return {};
+    if (role == Qt::DisplayRole) return grid_->columns_[size_t(section)].header;
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void changed() {
+    if (rowCount() > 0 && columnCount() > 0)
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+  }
+
+ private:
+  Grid* grid_;
+};
+
+// ---------------------------------------------------------------- delegate
+
+// Paints the cells with the grid's colours whatever the desktop style: the
+// selected row in its colours, wrapped text for rows of several lines, the
+// check mark and pictures centred.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  explicit GridDelegate(Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor background =
+        selected ? grid_->selBackground_ : index.data(Qt::BackgroundRole).value<QColor>();
+    const QColor text = selected ? grid_->selText_ : index.data(Qt::ForegroundRole).value<QColor>();
+    painter->save();
+    painter->fillRect(option.rect, background);
+    const QVariant check = index.data(Qt::CheckStateRole);
+    const QVariant picture = index.data(Qt::DecorationRole);
+    if (check.isValid()) {
+      QStyleOptionButton box;
+      const QSize size(13, 13);
+      box.rect = QRect(option.rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+      box.state = QStyle::State_Enabled | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+      QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    } else if (picture.isValid()) {
+      const QPixmap p = picture.value<QPixmap>();
+      if (!p.isNull()) {
+        const QPixmap fit = p.height() > option.rect.height() || p.width() > option.rect.width()
+                                ? p.scaled(option.rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                : p;
+        painter->drawPixmap(option.rect.center() - QPoint(fit.width() / 2, fit.height() / 2), fit);
+      }
+    } else {
+      painter->setPen(text);
+      painter->setFont(option.font);
+      const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+      painter->drawText(option.rect.adjusted(3, 1, -3, -1), int(align) | Qt::TextWordWrap,
+                        index.data(Qt::DisplayRole).toString());
+    }
+    painter->restore();
+  }
+
+ private:
+  Grid* grid_;
+};
+
+// ---------------------------------------------------------------- grid
+
+namespace {
+
+void setupView(QTableView* v, int rowHeight) {
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  v->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  v->setWordWrap(true);
+  v->verticalHeader()->hide();
+  v->verticalHeader()->setMinimumSectionSize(1);
+  v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  v->verticalHeader()->setDefaultSectionSize(rowHeight);
+  v->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  v->horizontalHeader()->setHighlightSections(false);
+  v->horizontalHeader()->setSectionsClickable(true);
+  v->setTabKeyNavigation(false);
+}
+
+QString plainName(QString s) {
+  for (QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) s.replace(bad, u'_');
+  return s.trimmed();
+}
+
+}  // namespace
+
+Grid::Grid(QWidget* parent) : QWidget(parent) {
+  model_ = new GridModel(this);
+  view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("view"));
+  view_->setModel(model_);
+  view_->setItemDelegate(new GridDelegate(this));
+  setupView(view_, rowHeight_);
+
+  frozenView_ = new QTableView(view_);
+  frozenView_->setObjectName(QStringLiteral("frozen"));
+  frozenView_->setModel(model_);
+  frozenView_->setSelectionModel(view_->selectionModel());
+  frozenView_->setItemDelegate(new GridDelegate(this));
+  setupView(frozenView_, rowHeight_);
+  frozenView_->setFocusPolicy(Qt::NoFocus);
+  frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setFrameShape(QFrame::NoFrame);
+  frozenView_->hide();
+
+  setFocusProxy(view_);
+  setFocusPolicy(Qt::StrongFocus);
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  frozenView_->viewport()->installEventFilter(this);
+
+  connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFrozen(); });
+  auto headerClicked = [this](int section) {
+    if (sortable_) sortBy(section + 1);
+  };
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, headerClicked);
+  connect(frozenView_->horizontalHeader(), &QHeaderView::sectionClicked, this, headerClicked);
+  auto doubleClicked = [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const int row = rowAtShown(index.row());
+    if (onDoubleClick_) onDoubleClick_(row);
+  };
+  connect(view_, &QAbstractItemView::doubleClicked, this, doubleClicked);
+  connect(frozenView_, &QAbstractItemView::doubleClicked, this, doubleClicked);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) {
+            if (onChange_ && now.isValid()) onChange_(rowAtShown(now.row()));
+          });
+}
+
+Grid::~Grid() = default;
+
+void Grid::setColumns(std::vector<Column> columns) {
+  columns_ = std::move(columns);
+  rebuildColumns();
+}
+
+void Grid::addColumn(Column column) {
+  columns_.push_back(std::move(column));
+  rebuildColumns();
+}
+
+Column& Grid::column(int n) {
+  if (n < 1 || n > columnCount()) throw std::out_of_range("grid column " + std::to_string(n));
+  return columns_[size_t(n - 1)];
+}
+
+void Grid::columnsChanged() {
+  for (int i = 0; i < columnCount(); ++i) {
+    const Column& c = columns_[size_t(i)];
+    view_->setColumnHidden(i, c.hidden);
+    view_->setColumnWidth(i, c.width);
+    frozenView_->setColumnWidth(i, c.width);
+  }
+  updateFrozen();
+  model_->changed();
+}
+
+void Grid::rebuildColumns() {
+  const int keep = current();
+  model_->reset();
+  columnsChanged();
+  if (keep >= 0) goTo(keep);
+}
+
+void Grid::setColumnHidden(int n, bool hidden) {
+  column(n).hidden = hidden;
+  columnsChanged();
+}
+
+void Grid::setColumnWidth(int n, int width) {
+  column(n).width = width;
+  columnsChanged();
+}
+
+void Grid::setHeader(int n, const QString& header) {
+  column(n).header = header;
+  model_->changed();
+}
+
+void Grid::setRowCount(int count) { refresh(count); }
+
+void Grid::refresh(int count) {
+  const int keep = current();
+  rows_ = std::max(0, count);
+  order_.resize(size_t(rows_));
+  for (int i = 0; i < rows_; ++i) order_[size_t(i)] = i;
+  if (sortColumn_ > 0) applySort();
+  search_.clear();
+  showSearch();
+  model_->reset();
+  columnsChanged();
+  if (rows_ > 0) goTo(keep < 0 ? 0 : std::min(keep, rows_ - 1));
+}
+
+void Grid::redraw() {
+  model_->changed();
+  view_->viewport()->update();
+  frozenView_->viewport()->update();
+}
+
+int Grid::current() const {
+  const QModelIndex index = view_->selectionModel()->currentIndex();
+  return index.isValid() ? rowAtShown(index.row()) : -1;
+}
+
+int Grid::firstShownColumn() const {
+  for (int i = 0; i < columnCount(); ++i) {
+    if (!columns_[size_t(i)].hidden) return i;
+  }
+  return 0;
+}
+
+bool Grid::goToShown(int position) {
+  if (position < 0 || position >= rows_ || columnCount() == 0) return false;
+  const QModelIndex old = view_->selectionModel()->currentIndex();
+  const int column = old.isValid() && !columns_[size_t(old.column())].hidden ? old.column() : firstShownColumn();
+  const QModelIndex index = model_->index(position, column);
+  view_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view_->scrollTo(index);
+  return true;
+}
+
+bool Grid::goTo(int row) { return goToShown(shownPosition(row)); }
+
+int Grid::shownPosition(int row) const {
+  const auto it = std::find(order_.begin(), order_.end(), row);
+  return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+int Grid::rowAtShown(int position) const {
+  return position >= 0 && position < int(order_.size()) ? order_[size_t(position)] : -1;
+}
+
+bool Grid::locate(const std::function<bool(int row)>& match) {
+  for (int p = 0; p < rows_; ++p) {
+    if (match(order_[size_t(p)])) return goToShown(p);
+  }
+  return false;
+}
+
+void Grid::setFrozenColumns(int n) {
+  frozen_ = std::max(0, n);
+  updateFrozen();
+}
+
+void Grid::setRowHeight(int pixels) {
+  rowHeight_ = pixels;
+  view_->verticalHeader()->setDefaultSectionSize(pixels);
+  frozenView_->verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void Grid::setTextColor(const QColor& color) {
+  textColor_ = color;
+  redraw();
+}
+
+void Grid::setSelectionColors(const QColor& text, const QColor& background) {
+  selText_ = text;
+  selBackground_ = background;
+  redraw();
+}
+
+void Grid::setRowColors(const QColor& first, const QColor& second) {
+  rowFirst_ = first;
+  rowSecond_ = second;
+  redraw();
+}
+
+void Grid::setShowGrid(bool show) {
+  view_->setShowGrid(show);
+  frozenView_->setShowGrid(show);
+}
+
+void Grid::applySort() {
+  if (sortColumn_ < 1 || sortColumn_ > columnCount()) return;
+  const Column& c = columns_[size_t(sortColumn_ - 1)];
+  std::stable_sort(order_.begin(), order_.end(), [&c](int a, int b) {
+    if (c.sortKey) {
+      const QVariant ka = c.sortKey(a);
+      const QVariant kb = c.sortKey(b);
+      if (ka.userType() == QMetaType::QString && kb.userType() == QMetaType::QString)
+        return QString::localeAwareCompare(ka.toString(), kb.toString()) < 0;
+      return QVariant::compare(ka, kb) == QPartialOrdering::Less;
+    }
+    const QString ta = c.text ? c.text(a) : QString();
+    const QString tb = c.text ? c.text(b) : QString();
+    return QString::localeAwareCompare(ta, tb) < 0;
+  });
+}
+
+void Grid::sortBy(int column) {
+  if (column < 1 || column > columnCount()) return;
+  const int keep = current();
+  sortColumn_ = column;
+  if (searchLabel_ || searchColumn_ > 0) searchColumn_ = column;
+  for (int i = 0; i < rows_; ++i) order_[size_t(i)] = i;
+  applySort();
+  search_.clear();
+  showSearch();
+  model_->reset();
+  columnsChanged();
+  if (rows_ > 0) goTo(keep < 0 ? order_.front() : keep);
+}
+
+void Grid::setIncrementalSearch(int column, Label* label) {
+  searchColumn_ = column;
+  searchLabel_ = label;
+  search_.clear();
+  showSearch();
+}
+
+void Grid::showSearch() {
+  if (searchLabel_) searchLabel_->setText(search_);
+}
+
+void Grid::search(const QString& text) {
+  if (searchColumn_ < 1 || searchColumn_ > columnCount()) return;
+  const Column& c = columns_[size_t(searchColumn_ - 1)];
+  if (!c.text) return;
+  if (text.isEmpty()) {
+    search_.clear();
+    showSearch();
+    return;
+  }
+  for (int p = 0; p < rows_; ++p) {
+    if (c.text(order_[size_t(p)]).startsWith(text, Qt::CaseInsensitive)) {
+      search_ = text;
+      showSearch();
+      goToShown(p);
+      return;
+    }
+  }
+  QApplication::beep();
+}
+
+void Grid::onChoose(std::function<void(int row)> action) {
+  onEnter_ = action;
+  onDoubleClick_ = std::move(action);
+}
+
+bool Grid::handleKey(QKeyEvent* event) {
+  const int key = event->key();
+  const int row = current();
+  if (auto it = keys_.find(key); it != keys_.end()) {
+    it->second(row);
+    return true;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (onEnter_ && row >= 0) onEnter_(row);
+    return true;
+  }
+  if (key == Qt::Key_Escape) {
+    if (!onEscape_) return false;  // on to the dialog
+    onEscape_(row);
+    return true;
+  }
+  if (searchColumn_ > 0) {
+    if (key == Qt::Key_Backspace) {
+      QString shorter = search_;
+      shorter.chop(1);
+      search(shorter);
+      return true;
+    }
+    const QString t = event->text();
+    if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      search(search_ + t);
+      return true;
+    }
+  } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+    return true;  // no jumping by first letter where the screen asks for none
+  }
+  // Moving by hand starts a new search.
+  if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+      key == Qt::Key_Home || key == Qt::Key_End) {
+    search_.clear();
+    showSearch();
+  }
+  return false;
+}
+
+bool Grid::eventFilter(QObject* object, QEvent* event) {
+  if (object == view_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (handleKey(key)) return true;
+    if (key->key() == Qt::Key_Escape) {
+      // QTableView would keep Escape; the dialog closes on it.
+      event->ignore();
+      return false;
+    }
+  }
+  if (object == view_ && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && !onEscape_) return false;
+  }
+  if ((object == view_->viewport() || object == frozenView_->viewport()) &&
+      event->type() == QEvent::Resize) {
+    updateFrozen();
+  }
+  return QWidget::eventFilter(object, event);
+}
+
+void Grid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view_->setGeometry(rect());
+  updateFrozen();
+}
+
+void Grid::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  view_->setFocus(event->reason());
+}
+
+void Grid::updateFrozen() {
+  int width = 0;
+  int shown = 0;
+  for (int i = 0; i < columnCount(); ++i) {
+    const bool frozenColumn = i < frozen_;
+    frozenView_->setColumnHidden(i, !frozenColumn || columns_[size_t(i)].hidden);
+    if (frozenColumn && !columns_[size_t(i)].hidden) {
+      width += view_->columnWidth(i);
+      ++shown;
+    }
+  }
+  if (frozen_ == 0 || shown == 0) {
+    frozenView_->hide();
+    return;
+  }
+  const int frame = view_->frameWidth();
+  frozenView_->setGeometry(frame, frame, width,
+                           view_->viewport()->height() + view_->horizontalHeader()->height());
+  frozenView_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+  frozenView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+  frozenView_->show();
+  frozenView_->raise();
+}
+
+QString Grid::cellText(int row, int column) const {
+  if (column < 1 || column > columnCount() || row < 0 || row >= rows_) return {};
+  const Column& c = columns_[size_t(column - 1)];
+  switch (c.kind) {
+    case Column::Kind::Text: return c.text ? c.text(row) : QString();
+    case Column::Kind::Check: return c.checked && c.checked(row) ? QStringLiteral("X") : QString();
+    case Column::Kind::Picture: return {};
+  }
+  return {};
+}
+
+QString Grid::writeSpreadsheet(const QString& path, const QString& title) const {
+  office::Sheet sheet;
+  sheet.title = title;
+  std::vector<int> shown;
+  for (int i = 0; i < columnCount(); ++i) {
+    const Column& c = columns_[size_t(i)];
+    if (c.hidden) continue;
+    shown.push_back(i + 1);
+    office::SheetColumn sc;
+    sc.header = c.header;
+    sc.width = std::max(4.0, c.width / 7.0);
+    sc.align = c.align & Qt::AlignHCenter  ? office::SheetColumn::Align::Centre
+               : c.align & Qt::AlignRight ? office::SheetColumn::Align::Right
+                                          : office::SheetColumn::Align::Left;
+    sheet.columns.push_back(sc);
+  }
+  for (int p = 0; p < rows_; ++p) {
+    QStringList cells;
+    for (int n : shown) cells << cellText(order_[size_t(p)], n);
+    sheet.rows.push_back(cells);
+  }
+  return office::writeXlsx(path, sheet) ? path : QString();
+}
+
+bool Grid::exportToSpreadsheet(const QString& title) {
+  const QString folder = os::tempFolder();
+  const QString base = plainName(title.isEmpty() ? QStringLiteral("Planilla") : title);
+  const QString path = QDir(folder).filePath(
+      base + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
+      QStringLiteral(".xlsx"));
+  if (folder.isEmpty() || writeSpreadsheet(path, title).isEmpty()) {
+    MsgStop(QStringLiteral("No se pudo generar la planilla de cálculo - Verifique..."));
+    return false;
+  }
+  if (!openDocument(path)) {
+    MsgStop(QStringLiteral("La planilla fue generada en '") + path +
+            QStringLiteral("', pero no hay un programa para abrirla - Verifique..."));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit::gui

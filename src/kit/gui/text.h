@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Texts as the screens show them.
+namespace kit::gui {
+
+// "\r\n" (and a lone "\r") as a line break, for plain-text display.
+QString screenText(const QString& text);
+
+// "dd-mm-yyyy"; an empty date gives an empty text.
+QString dateText(const QDate& date);
+
+// Reads a typed date: "dd-mm-yyyy", "dd-mm-yy", with "-", "/" or "." between
+// the parts or none ("ddmmyyyy", "ddmmyy"), days and months of one digit
+// allowed when separated. Two-digit years fall in 1980-2079. A blank text is
+// the empty date (true, *date null); false for anything that is not a date.
+bool parseDateText(const QString& text, QDate* date);
+
+// The year of a two-digit year: 80-99 in the 1900s, 00-79 in the 2000s.
+int fullYear(int twoDigitYear);
+
+}  // namespace kit::gui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Programs, files and folders of this computer, without a shell: arguments
+// travel as a list and are never parsed again.
+namespace kit::os {
+
+// Starts a program detached from this one; false when it could not start.
+bool startProgram(const QString& program, const QStringList& arguments = {},
+                  const QString& workingFolder = QString());
+
+// The user's private temporary folder (created on first use, owner-only):
+// zip and picture files, page files, exported spreadsheets.
+QString tempFolder();
+
+// A file's modification time; invalid when the file does not exist.
+QDateTime fileTime(const QString& path);
+bool setFileTime(const QString& path, const QDateTime& time);
+
+}  // namespace kit::os
