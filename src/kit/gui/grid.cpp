@@ -14,6 +14,7 @@
 #include "kit/gui/controls.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/messages.h"
+#include "kit/gui/text.h"
 #include "kit/office/xlsx.h"
 #include "kit/os/process.h"
 
@@ -364,12 +365,12 @@ void Grid::applySort() {
       const QVariant ka = c.sortKey(a);
       const QVariant kb = c.sortKey(b);
       if (ka.userType() == QMetaType::QString && kb.userType() == QMetaType::QString)
-        return QString::localeAwareCompare(ka.toString(), kb.toString()) < 0;
+        return compareSpanish(ka.toString(), kb.toString()) < 0;
       return QVariant::compare(ka, kb) == QPartialOrdering::Less;
     }
     const QString ta = c.text ? c.text(a) : QString();
     const QString tb = c.text ? c.text(b) : QString();
-    return QString::localeAwareCompare(ta, tb) < 0;
+    return compareSpanish(ta, tb) < 0;
   });
 }
 

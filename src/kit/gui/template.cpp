@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QFontInfo>
 #include <QMetaEnum>
+#include <QRawFont>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <vector>
@@ -280,11 +283,32 @@ void buildChildren(const Node& node, QWidget* parent, const Context& ctx) {
 
 }  // namespace
 
+namespace {
+
+// The character height Windows measures dialog units with: the font's
+// Windows ascent plus descent at its size. FreeType reports the ascent of a
+// face's embedded bitmaps instead (9 for Tahoma at 11 pixels where Windows
+// has 11), which would squeeze every template.
+int cellHeight(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const double em = raw.unitsPerEm();
+  const double pixels = QFontInfo(font).pixelSize();
+  if (raw.isValid() && os2.size() >= 78 && em > 0 && pixels > 0) {
+    const int ascent = qFromBigEndian<quint16>(os2.constData() + 74);
+    const int descent = qFromBigEndian<quint16>(os2.constData() + 76);
+    return int(std::lround(ascent * pixels / em)) + int(std::lround(descent * pixels / em));
+  }
+  return QFontMetrics(font).height();
+}
+
+}  // namespace
+
 QRect dialogUnitsToPixels(const QRect& units, const QFont& font) {
   const QFontMetrics fm(font);
   const int cx = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   const int baseX = (cx / 26 + 1) / 2;
-  const int baseY = fm.height();
+  const int baseY = cellHeight(font);
   // MulDiv: rounded to the nearest pixel.
   auto mul = [](int v, int base, int div) { return int(std::lround(double(v) * base / div)); };
   return QRect(mul(units.x(), baseX, 4), mul(units.y(), baseY, 8), mul(units.width(), baseX, 4),

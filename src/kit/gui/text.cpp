@@ -1,5 +1,6 @@
 #include "kit/gui/text.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 
 namespace kit::gui {
@@ -9,6 +10,15 @@ QString screenText(const QString& text) {
   out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   out.replace(u'\r', u'\n');
   return out;
+}
+
+int compareSpanish(const QString& a, const QString& b) {
+  static const QCollator collator = [] {
+    QCollator c(QLocale(QLocale::Spanish, QLocale::Spain));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return collator.compare(a, b);
 }
 
 QString dateText(const QDate& date) {

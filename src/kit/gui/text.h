@@ -9,6 +9,10 @@ namespace kit::gui {
 // "\r\n" (and a lone "\r") as a line break, for plain-text display.
 QString screenText(const QString& text);
 
+// Compares texts as the database's Spanish collation orders them ("Álvarez"
+// before "Gómez", "ñ" after "n"), letter case aside: <0, 0 or >0.
+int compareSpanish(const QString& a, const QString& b);
+
 // "dd-mm-yyyy"; an empty date gives an empty text.
 QString dateText(const QDate& date);
 

@@ -1,0 +1,216 @@
+// Dialog timers, the program-wide ending, help topics and the standard
+// error handler.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include "kit/gui/desktop.h"
+#include "kit/gui/dialog.h"
+#include "kit/gui/ending.h"
+#include "kit/gui/errors.h"
+#include "kit/gui/messages.h"
+#include "scripted_user.h"
+
+using namespace Qt::StringLiterals;
+using kit::gui::Dialog;
+using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ManualClock;
+using testsupport::ScriptedUser;
+
+namespace {
+
+TEST(DialogTimers, TimerNeverFiresAfterItsDialogClosed) {
+  ScriptedUser user;
+  ManualClock clock;
+  int ticks = 0;
+  auto dialog = std::make_unique<Dialog>(u"KITCAMPOS"_s);
+  dialog->addTimer(1000, [&] { ++ticks; });
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    clock.advance(999);
+    EXPECT_EQ(ticks, 0);
+    clock.advance(1);
+    EXPECT_EQ(ticks, 1);
+    clock.advance(2000);
+    EXPECT_EQ(ticks, 3);
+    d.escape();
+  });
+  dialog->exec();
+  // The dialog object lives on after closing; its timer must not.
+  clock.advance(10000);
+  EXPECT_EQ(ticks, 3);
+  dialog.reset();
+  clock.advance(10000);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST(DialogTimers, SystemClockTimerStopsWhenTheDialogCloses) {
+  ScriptedUser user;
+  int ticks = 0;
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.addTimer(5, [&] { ++ticks; });
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    QTest::qWaitFor([&] { return ticks >= 2; }, 2000);
+    d.escape();
+  });
+  dialog.exec();
+  const int atClose = ticks;
+  EXPECT_GE(atClose, 2);
+  QTest::qWait(60);
+  EXPECT_EQ(ticks, atClose);
+}
+
+TEST(DialogTimers, CloseAfterRunsItsActionThenCloses) {
+  ScriptedUser user;
+  ManualClock clock;
+  int before = 0;
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.onInit([&] { dialog.closeAfter(3000, [&] { ++before; }); });
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    clock.advance(2999);
+    EXPECT_TRUE(d.isOpen());
+    clock.advance(1);
+    EXPECT_FALSE(d.isOpen());
+  });
+  dialog.exec();
+  clock.advance(10000);
+  EXPECT_EQ(before, 1);
+}
+
+TEST(ProgramEnd, ClosesNestedDialogsAndLaterOnesReturnAtOnce) {
+  ScriptedUser user;
+  QApplication::setQuitOnLastWindowClosed(false);
+  QWidget mainWindow;
+  mainWindow.show();
+  kit::gui::setMainWindow(&mainWindow);
+  int endings = 0;
+  kit::gui::whenEnding([&] { ++endings; });
+
+  Dialog outer(u"KITCAMPOS"_s);
+  int innerResult = -1;
+  int laterResult = -1;
+  bool questionAnswer = true;
+  outer.onButton(30, [&] {
+    Dialog inner(u"KITINTERNO"_s);
+    innerResult = inner.exec();
+    // Code after the inner dialog goes on while the calls unwind; whatever
+    // it opens now returns at once, without showing.
+    Dialog later(u"KITINTERNO"_s);
+    laterResult = later.exec();
+    questionAnswer = kit::gui::MsgYesNo(u"¿Continúa?"_s);
+  });
+  user.onDialog(u"KITCAMPOS"_s, [](DialogDriver& d) { d.press(30); });
+  user.onDialog(u"KITINTERNO"_s, [](DialogDriver&) {
+    // As the keep-alive gives up deep inside nested dialogs.
+    kit::gui::endProgram();
+    kit::gui::endProgram();
+  });
+  EXPECT_EQ(outer.exec(), QDialog::Rejected);
+  EXPECT_EQ(innerResult, QDialog::Rejected);
+  EXPECT_EQ(laterResult, QDialog::Rejected);
+  EXPECT_FALSE(questionAnswer);
+  EXPECT_EQ(endings, 1);
+  EXPECT_FALSE(mainWindow.isVisible());
+  EXPECT_EQ(user.dialogs(), (QStringList{u"KITCAMPOS"_s, u"KITINTERNO"_s}));
+  EXPECT_EQ(Dialog(u"KITINTERNO"_s).exec(), QDialog::Rejected);
+  kit::gui::setMainWindow(nullptr);
+  kit::gui::restartProgram();
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
+  ScriptedUser user;
+  QString shown;
+  user.onWindow(u"AYUDA"_s, [&](kit::gui::Window& w) {
+    shown = w.findChild<QTextBrowser*>()->toPlainText();
+    w.close();
+  });
+  user.onWindow(u"AYUDA"_s, [&](kit::gui::Window& w) {
+    shown = w.findChild<QTextBrowser*>()->toPlainText();
+    w.close();
+  });
+  // A right click on a dialog with a help topic.
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.setHelpTopic(901);
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(&d.dialog(), &click);
+    QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+    d.escape();
+  });
+  dialog.exec();
+  EXPECT_TRUE(shown.contains(u"Ayuda del tema 901."_s)) << shown.toStdString();
+  shown.clear();
+  kit::gui::showHelp(77);
+  QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+  EXPECT_EQ(shown, kit::gui::missingTopicText(77));
+}
+
+TEST(FileChooser, PatternsIgnoreLetterCase) {
+  QTemporaryDir dir;
+  for (const QString& name : {u"FOTO.JPG"_s, u"otra.jpg"_s, u"nota.txt"_s}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(kit::gui::nameFilters(u"Archivos JPG (*.jpg) | *.jpg"_s), QStringList{u"Archivos JPG (*.jpg)"_s});
+  ScriptedUser user;
+  QStringList listed;
+  user.onFileDialog([&](QFileDialog& d) {
+    // What the chooser lists under its filter.
+    auto* model = d.findChild<QAbstractItemModel*>(u"qt_filesystem_model"_s);
+    ASSERT_NE(model, nullptr);
+    QTest::qWaitFor([&] { return model->rowCount(model->index(0, 0).parent()) > 0; }, 2000);
+    auto* view = d.findChild<QAbstractItemView*>(u"listView"_s);
+    ASSERT_NE(view, nullptr);
+    const QModelIndex root = view->rootIndex();
+    QTest::qWaitFor([&] { return view->model()->rowCount(root) >= 2; }, 3000);
+    for (int i = 0; i < view->model()->rowCount(root); ++i) listed << view->model()->index(i, 0, root).data().toString();
+    testsupport::chooseFile(d, dir.filePath(u"FOTO.JPG"_s));
+  });
+  const QString chosen =
+      kit::gui::chooseFileToOpen(u"Seleccionar Fotografía"_s, u"Archivos JPG (*.jpg) | *.jpg"_s, dir.path());
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{u"FOTO.JPG"_s, u"otra.jpg"_s}));
+  EXPECT_EQ(chosen, dir.filePath(u"FOTO.JPG"_s));
+}
+
+struct Ended {
+  int code;
+};
+
+TEST(ErrorHandler, WritesErrorLogShowsItAndEnds) {
+  QTemporaryDir dir;
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  ScriptedUser user;
+  QString shown;
+  user.onDialog(u"ERRORSYS"_s, [&](DialogDriver& d) {
+    shown = d.control<QPlainTextEdit>(101)->toPlainText();
+    d.press(102);
+  });
+  kit::gui::setErrorExit([](int code) { throw Ended{code}; });
+  int code = 0;
+  try {
+    kit::gui::reportUnexpectedError(u"División por cero"_s);
+  } catch (const Ended& e) {
+    code = e.code;
+  }
+  kit::gui::setErrorExit({});
+  QDir::setCurrent(before);
+  EXPECT_EQ(code, 1);
+  QFile log(dir.filePath(u"error.log"_s));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(written.contains(u"Error: División por cero"_s));
+  // The call stack, with its function names.
+  EXPECT_TRUE(written.contains(u"testing::Test::Run"_s)) << written.toStdString();
+  EXPECT_EQ(shown.trimmed(), written.trimmed());
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Entry fields, combo boxes and date fields of a template dialog, driven by
+// the scripted user through mouse and keyboard.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "kit/gui/dialog.h"
+#include "kit/gui/fonts.h"
+#include "kit/gui/messages.h"
+#include "kit/gui/text.h"
+#include "scripted_user.h"
+
+using namespace Qt::StringLiterals;
+using kit::gui::Dialog;
+using testsupport::Answer;
+using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+
+namespace {
+
+// KITCAMPOS: 10 a checked field, 11 "99999999", 12 free, 100 a list,
+// 20 a date, 30 "&Grabar", 31 "&Salir" (an exit).
+struct FieldDialog {
+  Dialog dialog{u"KITCAMPOS"_s};
+  int saves = 0;
+  int checks = 0;
+
+  FieldDialog() {
+    dialog.entry(10)->setCheck([this] {
+      ++checks;
+      if (dialog.entry(10)->value() != u"MAL"_s) return true;
+      kit::gui::MsgStop(u"El valor no es válido - Verifique..."_s);
+      return false;
+    });
+    dialog.onButton(30, [this] { ++saves; });
+    dialog.onButton(31, [this] { dialog.reject(); });
+  }
+};
+
+TEST(Fields, CheckRefusesToBeLeftButNeverTrapsTheWaysOut) {
+  // Tab and a click on an ordinary button both stay in the field, and the
+  // button does nothing.
+  {
+    ScriptedUser user;
+    FieldDialog f;
+    user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
+    user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
+    user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+      d.type(10, u"MAL"_s);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), d.control(10));
+      d.press(30);
+      EXPECT_EQ(d.focused(), d.control(10));
+      EXPECT_EQ(f.saves, 0);
+      // Once corrected, the same click goes through.
+      d.type(10, u"BIEN"_s);
+      d.press(30);
+      EXPECT_EQ(f.saves, 1);
+      d.press(31);
+    });
+    f.dialog.exec();
+  }
+  // The exit button, Escape and the close box leave without asking.
+  const std::vector<std::function<void(DialogDriver&)>> exits = {
+      [](DialogDriver& d) { d.press(31); },
+      [](DialogDriver& d) { d.escape(); },
+      [](DialogDriver& d) { d.closeBox(); },
+  };
+  for (size_t i = 0; i < exits.size(); ++i) {
+    SCOPED_TRACE(i);
+    ScriptedUser user;  // no box is expected
+    FieldDialog f;
+    user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+      d.type(10, u"MAL"_s);
+      exits[i](d);
+      EXPECT_FALSE(d.isOpen());
+    });
+    EXPECT_EQ(f.dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(f.checks, 0);
+    EXPECT_EQ(f.saves, 0);
+  }
+}
+
+TEST(Fields, PicturesFilterWhatIsTyped) {
+  struct Case {
+    QString picture;
+    QString typed;
+    QString value;
+  };
+  const std::vector<Case> cases = {
+      {u"99999999"_s, u"12a345678"_s, u"12345678"_s},  // digits only, 8 at most
+      {u"@!"_s, u"peña"_s, u"PEÑA"_s},
+      {u"99.99"_s, u"7,5"_s, u"7.5"_s},
+      {u"99-99999999-9"_s, u"20123456783"_s, u"20-12345678-3"_s},
+      {u"@R ##.###.###"_s, u"12345678"_s, u"12345678"_s},
+      // Windows-1252 holds "€" and "ñ" but not "Ω" or "→".
+      {QString(), u"a€Ωñ→b"_s, u"a€ñb"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.toStdString());
+    ScriptedUser user;
+    Dialog dialog(u"KITCAMPOS"_s);
+    dialog.entry(12)->setPicture(c.picture);
+    dialog.entry(12)->setAutoSkip(false);
+    user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+      d.type(12, c.typed);
+      EXPECT_EQ(dialog.entry(12)->value(), c.value);
+      d.escape();
+    });
+    dialog.exec();
+  }
+}
+
+TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.entry(10)->setPicture(u"99.99"_s);
+  dialog.entry(10)->setNumber(7.5);
+  EXPECT_EQ(dialog.entry(10)->text(), u" 7.50"_s);
+  dialog.entry(12)->setPassword(true);
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.type(11, u"1234567"_s);
+    EXPECT_EQ(d.focused(), d.control(11));
+    d.typeHere(u"8"_s);
+    EXPECT_EQ(d.focused(), d.control(12));
+    d.typeHere(u"secreta"_s);
+    EXPECT_EQ(dialog.entry(12)->value(), u"secreta"_s);
+    EXPECT_EQ(dialog.entry(12)->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.entry(12)->displayText().contains(u"secreta"_s));
+    d.type(10, u"8"_s);
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(dialog.entry(10)->text(), u" 8.00"_s);
+    EXPECT_DOUBLE_EQ(dialog.entry(10)->number(), 8.0);
+    d.escape();
+  });
+  dialog.exec();
+}
+
+TEST(Fields, FocusedFieldIsBlackOnLightBlue) {
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.entry(12)->setColors(QColor(0, 0, 94));
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.click(12);
+    const QPalette focused = dialog.entry(12)->palette();
+    EXPECT_EQ(focused.color(QPalette::Active, QPalette::Base), QColor(203, 223, 254));
+    EXPECT_EQ(focused.color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
+    d.click(11);
+    EXPECT_EQ(dialog.entry(12)->palette().color(QPalette::Active, QPalette::Text), QColor(0, 0, 94));
+    d.escape();
+  });
+  dialog.exec();
+}
+
+TEST(Fields, ComboPositionZeroIsNoSelection) {
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  kit::gui::Combo* combo = dialog.combo(100);
+  // The template's three entries: nothing chosen until someone chooses.
+  EXPECT_EQ(combo->position(), 0);
+  EXPECT_EQ(combo->currentText(), QString());
+  combo->setItems({u"Seleccione una"_s, u"Nombre mascota"_s}, 0);
+  EXPECT_EQ(combo->position(), 0);
+  combo->setItems({u"A"_s, u"B"_s, u"C"_s}, 3);
+  EXPECT_EQ(combo->position(), 3);
+  combo->setPosition(0);
+  EXPECT_EQ(combo->position(), 0);
+  combo->setPosition(9);  // beyond the list: none rather than a wrong entry
+  EXPECT_EQ(combo->position(), 0);
+  int changes = 0;
+  combo->onChange([&] { ++changes; });
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.choose(100, 2);
+    d.choose(100, 2);  // the same entry again still counts as a choice
+    d.escape();
+  });
+  dialog.exec();
+  EXPECT_EQ(combo->position(), 2);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(Fields, DateTextsAndTheTwoDigitYearPivot) {
+  struct Case {
+    QString typed;
+    bool ok;
+    QDate date;
+  };
+  const std::vector<Case> cases = {
+      {u""_s, true, QDate()},
+      {u"   "_s, true, QDate()},
+      {u"05-03-2024"_s, true, QDate(2024, 3, 5)},
+      {u"05-03-79"_s, true, QDate(2079, 3, 5)},
+      {u"05-03-80"_s, true, QDate(1980, 3, 5)},
+      {u"5/3/00"_s, true, QDate(2000, 3, 5)},
+      {u"311299"_s, true, QDate(1999, 12, 31)},
+      {u"29-02-2023"_s, false, QDate()},
+      {u"29-02-2024"_s, true, QDate(2024, 2, 29)},
+      {u"12-2024"_s, false, QDate()},
+  };
+  for (const Case& c : cases) {
+    QDate d(1, 1, 1);
+    EXPECT_EQ(kit::gui::parseDateText(c.typed, &d), c.ok) << c.typed.toStdString();
+    if (c.ok) EXPECT_EQ(d, c.date) << c.typed.toStdString();
+  }
+  EXPECT_EQ(kit::gui::dateText(QDate(2079, 3, 5)), u"05-03-2079"_s);
+  EXPECT_EQ(kit::gui::dateText(QDate()), QString());
+}
+
+TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  kit::gui::DateField* date = dialog.dateField(20);
+  date->setRange(QDate(2024, 3, 1), QDate(2024, 12, 20));
+  user.expectBox({.kind = Box::Stop, .text = u"La fecha debe estar entre el 01-03-2024 y el 20-12-2024 - Verifique..."_s});
+  user.expectBox({.kind = Box::Stop});
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.type(20, u"1/3/24"_s);
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(date->text(), u"01-03-2024"_s);  // shown in full once left
+    EXPECT_EQ(date->date(), QDate(2024, 3, 1));
+    d.type(20, u"21-12-24"_s);
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), date);
+    d.type(20, u"31-02-24"_s);
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), date);
+    d.type(20, QString());
+    d.key(Qt::Key_Backspace);
+    d.key(Qt::Key_Tab);
+    EXPECT_NE(d.focused(), date);
+    EXPECT_TRUE(date->date().isNull());
+    d.escape();
+  });
+  dialog.exec();
+}
+
+TEST(Fields, DialogUnitsUseTheTemplateFontMetrics) {
+  Dialog dialog(u"KITCAMPOS"_s);
+  const QFont font = kit::gui::font(u"Tahoma"_s, 11);
+  const QRect want = kit::gui::dialogUnitsToPixels(QRect(10, 30, 80, 12), font);
+  EXPECT_EQ(dialog.control(11)->geometry(), want);
+  // Tahoma 11 pixels (8 points): base units of 6 across and 13 down, as on
+  // the desktops the dialogs were drawn on.
+  EXPECT_EQ(want.width(), 80 * 6 / 4);
+  EXPECT_EQ(want.height(), (12 * 13 + 4) / 8);
+  EXPECT_EQ(QFontInfo(dialog.font()).family(), u"Tahoma"_s);
+}
+
+}  // namespace

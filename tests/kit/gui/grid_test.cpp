@@ -1,0 +1,272 @@
+// The browse grid: colours, frozen columns, incremental search, moving to a
+// row, keys, and the export to .xlsx read back from the file.
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include "kit/gui/desktop.h"
+#include "kit/gui/dialog.h"
+#include "scripted_user.h"
+
+using namespace Qt::StringLiterals;
+using kit::gui::Column;
+using kit::gui::Dialog;
+using kit::gui::Grid;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+
+namespace {
+
+struct Teacher {
+  QString name;
+  QString document;
+  QString grade;
+};
+
+std::vector<Teacher> teachers() {
+  return {
+      {u"Pérez, Ana"_s, u"20111222"_s, u" 7.50"_s},  {u"Gómez, Luis"_s, u"18333444"_s, u"--"_s},
+      {u"Núñez, Eva"_s, u"30555666"_s, u"10.00"_s},  {u"Gordillo, Raúl"_s, u"25777888"_s, u" 4.00"_s},
+      {u"Álvarez, Sol"_s, u"33999000"_s, u" 6.25"_s},
+  };
+}
+
+// A grid over `rows` with three shown columns and one hidden.
+void bind(Grid* grid, std::vector<Teacher>& rows) {
+  grid->setColumns({
+      Column{.header = u"Apellido y Nombre"_s, .width = 160, .text = [&rows](int r) { return rows[size_t(r)].name; }},
+      Column{.header = u"Nº Documento"_s, .width = 90, .align = Qt::AlignCenter,
+             .text = [&rows](int r) { return rows[size_t(r)].document; }},
+      Column{.header = u"Nota"_s, .width = 60, .align = Qt::AlignRight | Qt::AlignVCenter,
+             .text = [&rows](int r) { return rows[size_t(r)].grade; },
+             .color = [&rows](int r) {
+               return rows[size_t(r)].grade == u"--"_s ? QColor(255, 0, 0) : QColor(0, 0, 128);
+             }},
+      Column{.header = u"Oculta"_s, .text = [](int r) { return QString::number(r); }, .hidden = true},
+  });
+  grid->setRowCount(int(rows.size()));
+}
+
+QColor pixelAt(const QImage& image, QPoint p) { return QColor(image.pixel(p)); }
+
+TEST(Grid, RowColoursAndTheSelectedRow) {
+  ScriptedUser user;
+  auto rows = teachers();
+  Dialog dialog(u"KITGRILLA"_s);
+  Grid* grid = dialog.grid(999);
+  bind(grid, rows);
+  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+    grid->goTo(2);
+    QTableView* v = grid->view();
+    const QImage image = v->viewport()->grab().toImage();
+    // A point of each row clear of its text: the right end of the name column.
+    auto background = [&](int position) {
+      const QRect r = v->visualRect(v->model()->index(position, 0));
+      return pixelAt(image, QPoint(r.right() - 4, r.top() + 2));
+    };
+    EXPECT_EQ(background(0), QColor(255, 255, 255));
+    EXPECT_EQ(background(1), QColor(203, 223, 254));
+    EXPECT_EQ(background(2), QColor(0, 162, 232));  // selected: azure
+    EXPECT_EQ(background(3), QColor(203, 223, 254));
+    // The selected row's text is navy; elsewhere each column's colour rule holds.
+    EXPECT_EQ(grid->selectionText(), QColor(0, 0, 128));
+    const QModelIndex grade = v->model()->index(1, 2);
+    EXPECT_EQ(grade.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(v->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0));
+    const QRect selected = v->visualRect(v->model()->index(2, 0));
+    int navy = 0;
+    for (int x = selected.left(); x <= selected.right(); ++x) {
+      for (int y = selected.top(); y <= selected.bottom(); ++y) {
+        if (pixelAt(image, QPoint(x, y)) == QColor(0, 0, 128)) ++navy;
+      }
+    }
+    EXPECT_GT(navy, 0) << "no navy text in the selected row";
+    EXPECT_TRUE(v->isColumnHidden(3));
+    d.escape();  // no Escape action: the dialog closes
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(Grid, FrozenColumnStaysWhenScrollingSideways) {
+  ScriptedUser user;
+  auto rows = teachers();
+  Dialog dialog(u"KITGRILLA"_s);
+  Grid* grid = dialog.grid(999);
+  bind(grid, rows);
+  grid->setColumnWidth(2, 300);
+  grid->setColumnWidth(3, 300);
+  grid->setFrozenColumns(1);
+  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+    QTableView* v = grid->view();
+    QTableView* f = grid->frozenView();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->isColumnHidden(0));
+    EXPECT_TRUE(f->isColumnHidden(1));
+    EXPECT_TRUE(f->isColumnHidden(2));
+    v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(v->horizontalScrollBar()->value(), 0);
+    EXPECT_LT(v->columnViewportPosition(0), 0);      // scrolled away underneath ...
+    EXPECT_EQ(f->columnViewportPosition(0), 0);      // ... and still shown in front
+    EXPECT_EQ(f->geometry().left(), v->frameWidth());
+    EXPECT_EQ(f->width(), 160);
+    // The frozen part follows the rows up and down.
+    grid->setRowHeight(60);
+    grid->goTo(4);
+    QApplication::processEvents();
+    EXPECT_EQ(f->verticalScrollBar()->value(), v->verticalScrollBar()->value());
+    d.escape();
+  });
+  dialog.exec();
+}
+
+TEST(Grid, IncrementalSearchShowsWhatWasTyped) {
+  ScriptedUser user;
+  auto rows = teachers();
+  Dialog dialog(u"KITGRILLA"_s);
+  Grid* grid = dialog.grid(999);
+  bind(grid, rows);
+  grid->setIncrementalSearch(1, dialog.label(102));
+  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+    grid->setFocus();
+    d.typeHere(u"g"_s);
+    EXPECT_EQ(grid->current(), 1);  // Gómez: letter case aside
+    EXPECT_EQ(dialog.label(102)->text(), u"g"_s);
+    d.typeHere(u"o"_s);
+    EXPECT_EQ(grid->current(), 3);  // "Gó" is not "go": Gordillo
+    d.typeHere(u"x"_s);             // nothing begins "gox": stays
+    EXPECT_EQ(grid->current(), 3);
+    EXPECT_EQ(dialog.label(102)->text(), u"go"_s);
+    d.key(Qt::Key_Backspace);
+    EXPECT_EQ(grid->current(), 1);
+    EXPECT_EQ(dialog.label(102)->text(), u"g"_s);
+    d.escape();
+  });
+  dialog.exec();
+}
+
+TEST(Grid, MovesToKeyAndKeepsTheRowAcrossRefreshAndSort) {
+  ScriptedUser user;
+  auto rows = teachers();
+  Dialog dialog(u"KITGRILLA"_s);
+  Grid* grid = dialog.grid(999);
+  bind(grid, rows);
+  std::vector<int> chosen;
+  grid->onChoose([&](int row) { chosen.push_back(row); });
+  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+    EXPECT_TRUE(grid->locate([&](int r) { return rows[size_t(r)].document == u"30555666"_s; }));
+    EXPECT_EQ(grid->current(), 2);
+    EXPECT_FALSE(grid->locate([&](int r) { return rows[size_t(r)].document == u"0"_s; }));
+    EXPECT_EQ(grid->current(), 2);
+    grid->setFocus();
+    d.key(Qt::Key_Return);
+    // Sorting by name shows another order but keeps the same row current and
+    // hands on array indexes, not screen positions.
+    grid->setSortable(true);
+    QTest::mouseClick(grid->view()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(20, 5));
+    EXPECT_EQ(grid->sortColumn(), 1);
+    EXPECT_EQ(grid->rowAtShown(0), 4);  // Álvarez first
+    EXPECT_EQ(grid->current(), 2);
+    d.key(Qt::Key_Down);
+    EXPECT_EQ(grid->current(), 0);  // Núñez is followed by Pérez
+    d.key(Qt::Key_Enter);
+    // The array grows and shrinks under the grid.
+    rows.push_back({u"Zapata, Ian"_s, u"40111222"_s, u" 9.00"_s});
+    grid->refresh(int(rows.size()));
+    EXPECT_EQ(grid->current(), 0);
+    EXPECT_EQ(grid->rowAtShown(5), 5);
+    rows.erase(rows.begin());
+    grid->refresh(int(rows.size()));
+    EXPECT_GE(grid->current(), 0);
+    EXPECT_EQ(grid->view()->model()->rowCount(), 5);
+    d.escape();
+  });
+  dialog.exec();
+  EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
+}
+
+// The texts of the cells of an .xlsx sheet, row by row, read from the file.
+std::vector<QStringList> readSheet(const QString& path) {
+  auto unzip = [&](const QString& member) {
+    QProcess p;
+    p.start(u"unzip"_s, {u"-p"_s, path, member});
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+  };
+  QStringList shared;
+  {
+    QXmlStreamReader xml(unzip(u"xl/sharedStrings.xml"_s));
+    QString current;
+    bool inSi = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement() && xml.name() == u"si") {
+        inSi = true;
+        current.clear();
+      } else if (xml.isStartElement() && xml.name() == u"t" && inSi) {
+        current += xml.readElementText();
+      } else if (xml.isEndElement() && xml.name() == u"si") {
+        shared << current;
+        inSi = false;
+      }
+    }
+  }
+  std::vector<QStringList> rows;
+  QXmlStreamReader xml(unzip(u"xl/worksheets/sheet1.xml"_s));
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == u"row") rows.emplace_back();
+    if (xml.isStartElement() && xml.name() == u"c") {
+      const bool isShared = xml.attributes().value(u"t"_s) == u"s";
+      const QString ref = xml.attributes().value(u"r"_s).toString();
+      const int column = ref.at(0).unicode() - 'A';
+      QString value;
+      while (!(xml.isEndElement() && xml.name() == u"c") && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"v") value = xml.readElementText();
+      }
+      QStringList& row = rows.back();
+      while (row.size() < column) row << QString();
+      row << (isShared ? shared.value(value.toInt()) : value);
+    }
+  }
+  return rows;
+}
+
+TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
+  ScriptedUser user;
+  auto rows = teachers();
+  Dialog dialog(u"KITGRILLA"_s);
+  Grid* grid = dialog.grid(999);
+  bind(grid, rows);
+  grid->setSortable(true);
+  grid->sortBy(2);  // by document: the file follows the order on the screen
+  QStringList opened;
+  kit::gui::setUrlOpener([&](const QUrl& url) {
+    opened << url.toLocalFile();
+    return true;
+  });
+  const bool ok = grid->exportToSpreadsheet(u"Docentes"_s);
+  kit::gui::setUrlOpener({});
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened.front().endsWith(u".xlsx"_s));
+  const auto sheet = readSheet(opened.front());
+  ASSERT_EQ(sheet.size(), 7u);  // title, headers, five rows
+  EXPECT_EQ(sheet[0], QStringList{u"Docentes"_s});
+  EXPECT_EQ(sheet[1], (QStringList{u"Apellido y Nombre"_s, u"Nº Documento"_s, u"Nota"_s}));
+  EXPECT_EQ(sheet[2], (QStringList{u"Gómez, Luis"_s, u"18333444"_s, u"--"_s}));
+  EXPECT_EQ(sheet[3], (QStringList{u"Pérez, Ana"_s, u"20111222"_s, u" 7.50"_s}));
+  EXPECT_EQ(sheet[6], (QStringList{u"Álvarez, Sol"_s, u"33999000"_s, u" 6.25"_s}));
+  QFile::remove(opened.front());
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "scripted_user.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "kit/gui/ending.h"
+
+namespace testsupport {
+namespace {
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+QString describe(Box kind, const QString& caption, const QString& text) {
+  return kit::gui::boxKindName(kind) + QStringLiteral(" box \"") + caption + QStringLiteral("\": \"") + text +
+         u'"';
+}
+
+Qt::Key keyOf(QChar c) {
+  const ushort u = c.toUpper().unicode();
+  return u >= 0x20 && u < 0x7f ? Qt::Key(u) : Qt::Key_unknown;
+}
+
+void makeActive(QWidget* window) {
+  if (!window->isActiveWindow()) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window, 500)) QApplication::processEvents();
+  }
+}
+
+QPoint clickPoint(QWidget* w) {
+  // Check boxes and radio buttons take clicks on their mark and caption.
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return QPoint(6, w->height() / 2);
+  if (qobject_cast<QLineEdit*>(w)) return QPoint(std::min(4, w->width() - 1), w->height() / 2);
+  return w->rect().center();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- driver
+
+void DialogDriver::type(int id, const QString& text) {
+  QWidget* w = control(id);
+  if (!w->isVisible() || !w->isEnabled()) {
+    ADD_FAILURE() << "c" << id << " of " << s(dialog_.resourceName()) << " cannot take typing (hidden or disabled)";
+    return;
+  }
+  click(id);
+  // The field being left may refuse to let the focus go.
+  if (focused() != w) return;
+  if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->selectAll();
+  typeHere(text);
+}
+
+void DialogDriver::typeHere(const QString& text) {
+  for (QChar c : text) {
+    QWidget* target = focused();
+    if (!target) target = &dialog_;
+    const Qt::Key k = c == u'\n' ? Qt::Key_Return : keyOf(c);
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(c));
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+void DialogDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = focused();
+  QTest::keyClick(target ? target : &dialog_, key, modifiers);
+}
+
+void DialogDriver::press(int id) {
+  auto* b = dialog_.control<QAbstractButton>(id);
+  if (!b->isVisible() || !b->isEnabled()) {
+    ADD_FAILURE() << "button " << id << " of " << s(dialog_.resourceName()) << " is "
+                  << (b->isVisible() ? "disabled" : "hidden");
+    return;
+  }
+  click(id);
+}
+
+void DialogDriver::click(int id) {
+  QWidget* w = control(id);
+  makeActive(w->window());
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, clickPoint(w));
+}
+
+void DialogDriver::choose(int id, int position) {
+  auto* combo = dialog_.control<QComboBox>(id);
+  if (!combo->isVisible() || !combo->isEnabled()) {
+    ADD_FAILURE() << "list " << id << " of " << s(dialog_.resourceName()) << " is hidden or disabled";
+    return;
+  }
+  makeActive(combo->window());
+  combo->setFocus(Qt::MouseFocusReason);
+  if (focused() != combo) return;
+  combo->setCurrentIndex(position - 1);
+  if (position >= 1) emit combo->activated(position - 1);
+}
+
+void DialogDriver::check(int id, bool on) {
+  auto* box = dialog_.control<QAbstractButton>(id);
+  if (box->isChecked() != on) press(id);
+}
+
+void DialogDriver::escape() { key(Qt::Key_Escape); }
+
+void DialogDriver::closeBox() { dialog_.close(); }
+
+bool DialogDriver::waitClosed(int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (dialog_.isVisible() && waited.elapsed() < ms) QTest::qWait(10);
+  return !dialog_.isVisible();
+}
+
+bool DialogDriver::isOpen() const { return dialog_.isVisible(); }
+
+QWidget* DialogDriver::focused() const {
+  // The control of this dialog that has (or, once the dialog is active
+  // again, gets back) the keyboard.
+  QApplication::processEvents();
+  return dialog_.focusWidget();
+}
+
+void chooseFile(QFileDialog& dialog, const QString& path) {
+  if (path.isEmpty()) {
+    dialog.reject();
+    return;
+  }
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!name) {
+    ADD_FAILURE() << "the file chooser has no name field";
+    dialog.reject();
+    return;
+  }
+  name->setText(path);
+  static_cast<QDialog&>(dialog).accept();
+}
+
+// ---------------------------------------------------------------- user
+
+ScriptedUser::ScriptedUser() : previous_(kit::gui::userHook()) {
+  kit::gui::restartProgram();
+  kit::gui::setUserHook(this);
+}
+
+ScriptedUser::~ScriptedUser() {
+  verifyDone();
+  kit::gui::setUserHook(previous_);
+}
+
+void ScriptedUser::expectBox(ExpectedBox box) { expected_.push_back(std::move(box)); }
+
+void ScriptedUser::onDialog(const QString& resource, std::function<void(DialogDriver&)> handler) {
+  once_[resource].push_back(std::move(handler));
+}
+
+void ScriptedUser::wheneverDialog(const QString& resource, std::function<void(DialogDriver&)> handler) {
+  always_[resource] = std::move(handler);
+}
+
+void ScriptedUser::onWindow(const QString& name, std::function<void(kit::gui::Window&)> handler) {
+  windowHandlers_[name].push_back(std::move(handler));
+}
+
+void ScriptedUser::answerFile(const QString& path) {
+  files_.push_back([path](QFileDialog& d) { chooseFile(d, path); });
+}
+
+void ScriptedUser::onFileDialog(std::function<void(QFileDialog&)> handler) { files_.push_back(std::move(handler)); }
+
+void ScriptedUser::verifyDone() {
+  for (const ExpectedBox& b : expected_)
+    ADD_FAILURE() << "expected " << s(describe(b.kind, b.caption, b.text)) << " never came";
+  expected_.clear();
+  for (auto& [name, queue] : once_) {
+    if (!queue.empty()) ADD_FAILURE() << queue.size() << " handler(s) for dialog " << s(name) << " never ran";
+  }
+  once_.clear();
+  for (auto& [name, queue] : windowHandlers_) {
+    if (!queue.empty()) ADD_FAILURE() << queue.size() << " handler(s) for window " << s(name) << " never ran";
+  }
+  windowHandlers_.clear();
+  if (!files_.empty()) ADD_FAILURE() << files_.size() << " file answer(s) never used";
+  files_.clear();
+}
+
+void ScriptedUser::boxOpened(const kit::gui::BoxEvent& event) {
+  BoxRecord record{event.kind, event.caption, event.text, {}, true, {}, {}, 0};
+  auto* message = qobject_cast<QMessageBox*>(event.box);
+  if (message) {
+    record.shownText = message->text();
+    record.plainText = message->textFormat() == Qt::PlainText;
+    if (message->defaultButton()) record.defaultButton = message->defaultButton()->text();
+    for (QAbstractButton* b : message->buttons()) record.buttons << b->text();
+    record.icon = int(message->icon());
+  } else if (auto* label = event.box->findChild<QLabel*>()) {
+    record.shownText = label->text();
+    record.plainText = label->textFormat() == Qt::PlainText;
+  }
+  boxes_.push_back(record);
+
+  if (expected_.empty()) {
+    ADD_FAILURE() << "unexpected " << s(describe(event.kind, event.caption, event.text));
+    if (message) message->done(QMessageBox::Rejected);
+    return;
+  }
+  const ExpectedBox want = expected_.front();
+  expected_.pop_front();
+  EXPECT_EQ(kit::gui::boxKindName(want.kind), kit::gui::boxKindName(event.kind))
+      << "for " << s(describe(event.kind, event.caption, event.text));
+  if (!want.caption.isEmpty()) EXPECT_EQ(s(want.caption), s(event.caption)) << "caption of a box";
+  if (!want.text.isEmpty()) EXPECT_EQ(s(want.text), s(event.text)) << "text of a box";
+  if (!message) return;  // a run box closes by itself
+
+  QAbstractButton* button = nullptr;
+  auto byText = [message](const QString& t) -> QAbstractButton* {
+    for (QAbstractButton* b : message->buttons()) {
+      if (b->text() == t) return b;
+    }
+    return nullptr;
+  };
+  switch (want.answer) {
+    case Answer::Default: button = message->defaultButton(); break;
+    case Answer::Ok: button = byText(QStringLiteral("Aceptar")); break;
+    case Answer::Yes: button = byText(QStringLiteral("Sí")); break;
+    case Answer::No: button = byText(QStringLiteral("No")); break;
+    case Answer::Escape:
+      QTest::keyClick(message, Qt::Key_Escape);
+      return;
+  }
+  if (!button) {
+    ADD_FAILURE() << "the answer does not fit the " << s(describe(event.kind, event.caption, event.text));
+    button = message->defaultButton();
+  }
+  if (button) button->click();
+}
+
+void ScriptedUser::dialogOpened(kit::gui::Dialog& dialog) {
+  const QString name = dialog.resourceName();
+  dialogs_ << name;
+  std::function<void(DialogDriver&)> handler;
+  if (auto it = once_.find(name); it != once_.end() && !it->second.empty()) {
+    handler = std::move(it->second.front());
+    it->second.pop_front();
+  } else if (auto a = always_.find(name); a != always_.end()) {
+    handler = a->second;
+  }
+  if (!handler) {
+    ADD_FAILURE() << "unexpected dialog " << s(name) << " (" << s(dialog.windowTitle()) << ")";
+    dialog.reject();
+    return;
+  }
+  makeActive(&dialog);
+  DialogDriver driver(dialog);
+  handler(driver);
+  if (dialog.isVisible() && !kit::gui::ending()) {
+    ADD_FAILURE() << "the handler left dialog " << s(name) << " open";
+    dialog.reject();
+  }
+}
+
+void ScriptedUser::windowOpened(kit::gui::Window& window) {
+  const QString name = window.objectName();
+  windows_ << name;
+  auto it = windowHandlers_.find(name);
+  if (it == windowHandlers_.end() || it->second.empty()) {
+    if (window.isWaitedOn()) {
+      ADD_FAILURE() << "unexpected window " << s(name) << " waited on";
+      window.close();
+    }
+    return;
+  }
+  auto handler = std::move(it->second.front());
+  it->second.pop_front();
+  handler(window);
+  if (window.isWaitedOn() && window.isVisible()) {
+    ADD_FAILURE() << "the handler left window " << s(name) << " open while the code waits for it";
+    window.close();
+  }
+}
+
+void ScriptedUser::fileDialogOpened(QFileDialog& dialog) {
+  if (files_.empty()) {
+    ADD_FAILURE() << "unexpected file chooser \"" << s(dialog.windowTitle()) << "\"";
+    dialog.reject();
+    return;
+  }
+  auto handler = std::move(files_.front());
+  files_.pop_front();
+  handler(dialog);
+  if (dialog.isVisible()) {
+    ADD_FAILURE() << "the file chooser \"" << s(dialog.windowTitle()) << "\" was left open";
+    dialog.reject();
+  }
+}
+
+// ---------------------------------------------------------------- clock
+
+ManualClock::ManualClock() { kit::gui::setClock(this); }
+
+ManualClock::~ManualClock() { kit::gui::setClock(nullptr); }
+
+void ManualClock::advance(qint64 ms) {
+  now_ += ms;
+  kit::gui::clockMoved();
+}
+
+}  // namespace testsupport
