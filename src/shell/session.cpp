@@ -1,0 +1,136 @@
+#include "shell/session.h"
+
+#include <exception>
+
+#include "kit/gui/messages.h"
+#include "kit/os/settings.h"
+#include "shell/state.h"
+
+namespace shell {
+namespace {
+
+struct SessionStatement {
+  const char16_t* sql;
+  const char16_t* message;
+};
+
+const SessionStatement kSession[] = {
+    {u"set session wait_timeout=86400", u"Error al intentar establecer wait_timeout"},
+    {u"set session interactive_timeout=28880", u"Error al intentar establecer interactive_timeout"},
+    {u"set session sql_big_selects=1", u"Error al intentar establecer sql_big_selects=1"},
+    {u"set @lower_case_table_names=1", u"Error al intentar establecer set @lower_case_table_names=1"},
+    {u"SET lc_time_names = 'es_ES'", u"Error al intentar establecer SET lc_time_names = 'es_ES'"},
+};
+
+bool sendSessionStatements(kit::db::Server& server) {
+  for (const auto& s : kSession) {
+    if (!server.execute(QString::fromUtf16(s.sql))) {
+      kit::gui::MsgStop(QString::fromUtf16(s.message), QStringLiteral("Error"));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+kit::db::ConnectParams connectParams(const QString& group) {
+  using kit::os::setting;
+  kit::db::ConnectParams p;
+  p.host = setting(group + u"/host");
+  p.user = setting(group + u"/user");
+  p.password = setting(group + u"/password");
+  p.database = setting(group + u"/database");
+  p.port = setting(group + u"/port", QStringLiteral("3306")).toUInt();
+  if (p.port == 0) p.port = 3306;
+  p.socket = setting(group + u"/socket");
+  const QString tls = setting(group + u"/tls", QStringLiteral("auto")).toLower();
+  p.tls = tls == u"required" ? kit::db::ConnectParams::Tls::Required
+          : tls == u"off"    ? kit::db::ConnectParams::Tls::Off
+                             : kit::db::ConnectParams::Tls::Auto;
+  p.caFile = setting(group + u"/ca");
+  return p;
+}
+
+QString MIERROR_CAPTION(unsigned number) { return QStringLiteral("Error: ") + QString::number(number); }
+
+QString MIERROR_TEXT(unsigned number, const QString& kitText) {
+  switch (number) {
+    case 1045: return QStringLiteral("No está definido el Usuario de la Base de Datos!");
+    case 1054: return QStringLiteral("No encuentra uno o uno de los campos en la tabla!");
+    case 1064: return QStringLiteral("Error en la escritura de la sentencia!");
+    case 1146: return QStringLiteral("El nombre de la tabla ingresada, no existe en la Base de Datos!");
+    case 2003:
+      return QStringLiteral(
+          "Se ha producido un error en la conexión con la Base de Datos de Internet!\r\n\r\nPuede deberse a:\r\n"
+          "- Corte en el Servicio de Internet en Tovark\r\n- Mantenimiento en la Base de Datos del Sistema\r\n"
+          "- Apagado del Servidor por cuestiones climáticas\r\n\r\nEstamos trabajando para reestablecer el "
+          "servicio...\r\nSepa disculparnos por las molestias ocasionadas!");
+    case 2013:
+      return QStringLiteral(
+          "Se ha perdido la conexión con la Base de Datos, verifique la conexión a Internet y reinicie el sistema!");
+    case 9012: return QStringLiteral("Error en la grabación de datos de la tabla!");
+    case kit::db::kNotRepresentable:
+      // The kit's own description names the character that cannot be stored.
+      if (!kitText.isEmpty()) return kitText;
+      break;
+    default: break;
+  }
+  return QStringLiteral("Error de conexión con la Base de Datos!");
+}
+
+void MIERROR(const kit::db::Error& error, bool show) {
+  if (!show) return;
+  kit::gui::MsgStop(MIERROR_TEXT(error.number, error.text), MIERROR_CAPTION(error.number));
+}
+
+std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show) {
+  auto server = std::make_unique<kit::db::Server>();
+  server->setErrorHandler([show](const kit::db::Error& e) { MIERROR(e, show); });
+  server->setSessionSetup(sendSessionStatements);
+  if (!server->connect(params)) return nullptr;
+  return server;
+}
+
+bool CALCULADIAYHORA(QString* time) {
+  if (!connected()) return false;
+  auto q = OSERVER().query(QStringLiteral("SELECT Now() AS fecha"));
+  if (!q->ok() || q->isEmpty()) return false;
+  const QString fecha = q->value(QStringLiteral("fecha")).toString();
+  const QDate d(fecha.mid(0, 4).toInt(), fecha.mid(5, 2).toInt(), fecha.mid(8, 2).toInt());
+  if (!d.isValid()) return false;
+  state().FECHASIS = d;
+  if (time) *time = fecha.mid(11, 8);
+  return true;
+}
+
+QString saveFailedText() {
+  return QStringLiteral("No pudo completar la grabación, el proceso deberá volverse a realizar...");
+}
+
+bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
+  bool ok = false;
+  {
+    kit::db::Transaction tx(server);
+    if (tx.active()) {
+      try {
+        ok = writes() && !server.transactionFailed();
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      ok = ok ? tx.commit() : (tx.rollback(), false);
+    }
+  }
+  if (!ok) kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+  return ok;
+}
+
+bool saveInTransaction(const std::function<bool()>& writes) {
+  if (!connected()) {
+    kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+    return false;
+  }
+  return saveInTransaction(OSERVER(), writes);
+}
+
+}  // namespace shell

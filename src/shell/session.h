@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "kit/db/server.h"
+
+namespace shell {
+
+// Connection values of the central database ("central/...") or of the update
+// database ("update/...") from the settings: host, user, password, database,
+// port, socket, tls (auto, required, off) and ca.
+kit::db::ConnectParams connectParams(const QString& group);
+
+// Opens and prepares a connection: the error handler MIERROR, then the five
+// session statements in order (sent again after every reconnection). Returns
+// none when the connection or a session statement fails. `show` false keeps
+// the error handler silent (the update database); a failed session statement
+// is told in any case.
+std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show = true);
+
+// The text and caption of the stop box for a database error.
+QString MIERROR_TEXT(unsigned number, const QString& kitText = QString());
+QString MIERROR_CAPTION(unsigned number);
+// Reports one error as a stop box when `show`.
+void MIERROR(const kit::db::Error& error, bool show);
+
+// The SQL literal of a value (see kit::db::sqlLiteral).
+inline QString CLIPVALUE2SQL(const QVariant& value, kit::db::SqlType type = kit::db::SqlType::Auto,
+                             bool quote = true, bool force = false) {
+  return kit::db::sqlLiteral(value, type, quote, force);
+}
+
+// Reads the server's date and time: FECHASIS takes the date; `time`, when
+// given, the time as hh:mm:ss. Returns false (FECHASIS unchanged) when the
+// statement failed.
+bool CALCULADIAYHORA(QString* time = nullptr);
+
+// The message of a save that could not be completed.
+QString saveFailedText();
+
+// Runs the writes of one save in a transaction on the central connection.
+// When the writes return false, throw, or any statement of the transaction
+// fails or meets a lost connection, everything is rolled back, the failure
+// message is shown once and the result is false; otherwise the writes are
+// committed and the result is true.
+bool saveInTransaction(const std::function<bool()>& writes);
+bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes);
+
+}  // namespace shell
