@@ -537,6 +537,15 @@ void Button::resizeEvent(QResizeEvent* event) {
   if (multiLine_) layoutCaption();
 }
 
+void Button::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 void Button::layoutCaption() {
   if (!multiLine_ || caption_.contains(u'\n')) {
     QPushButton::setText(caption_);

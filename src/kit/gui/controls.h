@@ -215,6 +215,8 @@ class Button : public QPushButton {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Enter presses the focused button, as on the desktops the screens come from.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void layoutCaption();

@@ -14,6 +14,7 @@
 #include "kit/gui/dialog.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/errors.h"
+#include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
 #include "scripted_user.h"
 
@@ -178,6 +179,27 @@ TEST(FileChooser, PatternsIgnoreLetterCase) {
   listed.sort();
   EXPECT_EQ(listed, (QStringList{u"FOTO.JPG"_s, u"otra.jpg"_s}));
   EXPECT_EQ(chosen, dir.filePath(u"FOTO.JPG"_s));
+}
+
+// Layout by character cells needs the named faces, or their metric twins, to
+// be the ones actually drawn with.
+TEST(Fonts, EveryFaceTheScreensNameIsInstalled) {
+  const std::vector<std::pair<QString, QString>> faces = {
+      {u"Tahoma"_s, u"Tahoma"_s},           {u"MS Sans Serif"_s, u"MS Sans Serif"_s},
+      {u"Courier New"_s, u"Liberation Mono"_s}, {u"Calibri"_s, u"Carlito"_s},
+      {u"Candara"_s, u"Carlito"_s},         {u"Monotype Corsiva"_s, u"Z003"_s},
+      {u"Britannic Bold"_s, u"URW Gothic"_s},
+  };
+  for (const auto& [name, face] : faces) {
+    const QFont f = kit::gui::font(name, -11);
+    // Qt adds the foundry ("Z003 [urw]") where two foundries ship a family.
+    EXPECT_TRUE(QFontInfo(f).family().startsWith(face)) << name.toStdString() << ": " << QFontInfo(f).family().toStdString();
+    // MS Sans Serif, as on Windows, comes in fixed sizes only.
+    if (name != u"MS Sans Serif"_s) EXPECT_EQ(QFontInfo(f).pixelSize(), 11) << name.toStdString();
+  }
+  // A template or style sheet that names the face finds it too.
+  QFont named(u"Courier New"_s);
+  EXPECT_EQ(QFontInfo(named).family(), u"Liberation Mono"_s);
 }
 
 struct Ended {

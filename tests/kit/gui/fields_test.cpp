@@ -112,6 +112,21 @@ TEST(Fields, PicturesFilterWhatIsTyped) {
   }
 }
 
+TEST(Fields, MultiLineEditKeepsItsMaximumAndTheCodePage) {
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  kit::gui::Memo* memo = dialog.memo(40);
+  EXPECT_EQ(memo->maxLength(), 6);
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.type(40, u"ab→c\nde"_s);
+    EXPECT_EQ(memo->value(), u"abc\nde"_s);
+    d.typeHere(u"fgh"_s);  // full: nothing more goes in
+    EXPECT_EQ(memo->value(), u"abc\nde"_s);
+    d.escape();
+  });
+  dialog.exec();
+}
+
 TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
   ScriptedUser user;
   Dialog dialog(u"KITCAMPOS"_s);

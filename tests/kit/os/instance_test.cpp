@@ -9,6 +9,7 @@
 
 #include "kit/gui/desktop.h"
 #include "kit/os/instance.h"
+#include "kit/os/network.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +59,20 @@ TEST(SingleInstance, LockIsFreeOnceTheFirstCopyEnds) {
   }
   kit::os::SingleInstance next(key);
   EXPECT_TRUE(next.claim());
+}
+
+TEST(Internet, CheckPassesForALocalCentralHostAndCanBeReplaced) {
+  for (const QString& host : {u"localhost"_s, u"127.0.0.1"_s, u"::1"_s, u"/run/mysqld/mysqld.sock"_s, QString()})
+    EXPECT_TRUE(kit::os::internetReachable(host)) << host.toStdString();
+  EXPECT_FALSE(kit::os::isLocalHost(u"db.example.org"_s));
+  QStringList asked;
+  kit::os::setReachabilityCheck([&](const QString& host) {
+    asked << host;
+    return false;
+  });
+  EXPECT_FALSE(kit::os::internetReachable(u"db.example.org"_s));
+  kit::os::setReachabilityCheck({});
+  EXPECT_EQ(asked, QStringList{u"db.example.org"_s});
 }
 
 }  // namespace
