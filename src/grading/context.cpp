@@ -5,12 +5,13 @@
 namespace grading {
 
 namespace {
-Hundredths number(const kit::db::Query& row, const char16_t* column) {
+template <class Row>
+Hundredths number(const Row& row, const char16_t* column) {
   return Hundredths::parse(row.value(QString::fromUtf16(column)).toString());
 }
-}  // namespace
 
-LevelRow levelRowFrom(const kit::db::Query& row) {
+template <class Row>
+LevelRow levelRowOf(const Row& row) {
   LevelRow level;
   level.p_reinc = number(row, u"p_reinc");
   level.s_reinc = number(row, u"s_reinc");
@@ -19,11 +20,19 @@ LevelRow levelRowFrom(const kit::db::Query& row) {
   return level;
 }
 
-Modality modalityFrom(const kit::db::Query& row) {
+template <class Row>
+Modality modalityOf(const Row& row) {
   Modality m;
   m.noredondeo = row.value(QStringLiteral("noredondeo")).toBool();
   m.final = row.value(QStringLiteral("final")).toBool();
   return m;
 }
+
+}  // namespace
+
+LevelRow levelRowFrom(const kit::db::Query& row) { return levelRowOf(row); }
+LevelRow levelRowFrom(const kit::db::Record& row) { return levelRowOf(row); }
+Modality modalityFrom(const kit::db::Query& row) { return modalityOf(row); }
+Modality modalityFrom(const kit::db::Record& row) { return modalityOf(row); }
 
 }  // namespace grading

@@ -7,6 +7,7 @@
 
 namespace kit::db {
 class Query;
+class Record;
 }
 
 namespace grading {
@@ -36,6 +37,9 @@ struct Modality {
 // From the current row of a query on `niveles` / `modali`.
 LevelRow levelRowFrom(const kit::db::Query& row);
 Modality modalityFrom(const kit::db::Query& row);
+// The same from a row kept after its query (the grade book's level and modality rows).
+LevelRow levelRowFrom(const kit::db::Record& row);
+Modality modalityFrom(const kit::db::Record& row);
 
 // A value passes when it is at least the pass mark.
 inline bool passes(Hundredths value, const Context& ctx) { return value >= ctx.NAP; }
