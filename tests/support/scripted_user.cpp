@@ -180,6 +180,14 @@ void ScriptedUser::onWindow(const QString& name, std::function<void(kit::gui::Wi
   windowHandlers_[name].push_back(std::move(handler));
 }
 
+int ScriptedUser::run(kit::gui::Dialog& dialog, std::function<void(DialogDriver&)> steps) {
+  onDialog(dialog.resourceName(), [steps = std::move(steps)](DialogDriver& d) {
+    steps(d);
+    if (d.isOpen()) d.escape();
+  });
+  return dialog.exec();
+}
+
 void ScriptedUser::answerFile(const QString& path) {
   files_.push_back([path](QFileDialog& d) { chooseFile(d, path); });
 }
@@ -226,8 +234,12 @@ void ScriptedUser::boxOpened(const kit::gui::BoxEvent& event) {
   expected_.pop_front();
   EXPECT_EQ(kit::gui::boxKindName(want.kind), kit::gui::boxKindName(event.kind))
       << "for " << s(describe(event.kind, event.caption, event.text));
-  if (!want.caption.isEmpty()) EXPECT_EQ(s(want.caption), s(event.caption)) << "caption of a box";
-  if (!want.text.isEmpty()) EXPECT_EQ(s(want.text), s(event.text)) << "text of a box";
+  if (!want.caption.isEmpty()) {
+    EXPECT_EQ(s(want.caption), s(event.caption)) << "caption of a box";
+  }
+  if (!want.text.isEmpty()) {
+    EXPECT_EQ(s(want.text), s(event.text)) << "text of a box";
+  }
   if (!message) return;  // a run box closes by itself
 
   QAbstractButton* button = nullptr;

@@ -108,6 +108,10 @@ class ScriptedUser : public kit::gui::UserHook {
   void answerFile(const QString& path);
   void onFileDialog(std::function<void(QFileDialog&)> handler);
 
+  // Opens the dialog, runs the steps in it and leaves with Escape if they
+  // did not close it; returns what exec() returned.
+  int run(kit::gui::Dialog& dialog, std::function<void(DialogDriver&)> steps);
+
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
   const QStringList& dialogs() const { return dialogs_; }   // resource names, in the order they opened
   const QStringList& windows() const { return windows_; }

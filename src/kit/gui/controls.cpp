@@ -141,23 +141,28 @@ QString inputMaskOf(const Picture& p) {
   return mask + QStringLiteral("; ");
 }
 
-void setTextColors(QWidget* w, const QColor& text, const QColor& background, bool focused,
-                   QPalette::ColorRole textRole, QPalette::ColorRole baseRole) {
-  QPalette p = w->palette();
-  const QPalette standard = QApplication::palette(w);
-  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-    if (focused) {
-      p.setColor(g, textRole, focusedFieldText());
-      p.setColor(g, baseRole, focusedFieldBackground());
-    } else {
-      p.setColor(g, textRole, text.isValid() ? text : standard.color(g, textRole));
-      p.setColor(g, baseRole, background.isValid() ? background : standard.color(g, baseRole));
-    }
-  }
-  w->setPalette(p);
+}  // namespace
+
+void FieldColors::set(QWidget* field, const QColor& text, const QColor& background) {
+  text_ = text;
+  background_ = background;
+  apply(field, field->hasFocus());
 }
 
-}  // namespace
+void FieldColors::apply(QWidget* field, bool focused) const {
+  QPalette p = field->palette();
+  const QPalette standard = QApplication::palette(field);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    if (focused) {
+      p.setColor(g, QPalette::Text, focusedFieldText());
+      p.setColor(g, QPalette::Base, focusedFieldBackground());
+    } else {
+      p.setColor(g, QPalette::Text, text_.isValid() ? text_ : standard.color(g, QPalette::Text));
+      p.setColor(g, QPalette::Base, background_.isValid() ? background_ : standard.color(g, QPalette::Base));
+    }
+  }
+  field->setPalette(p);
+}
 
 QColor focusedFieldText() { return QColor(0, 0, 0); }
 QColor focusedFieldBackground() { return QColor(203, 223, 254); }
@@ -219,15 +224,7 @@ bool Entry::runCheck() {
   return ok;
 }
 
-void Entry::setColors(const QColor& text, const QColor& background) {
-  text_ = text;
-  background_ = background;
-  applyColors(hasFocus());
-}
-
-void Entry::applyColors(bool focused) {
-  setTextColors(this, text_, background_, focused, QPalette::Text, QPalette::Base);
-}
+void Entry::setColors(const QColor& text, const QColor& background) { colors_.set(this, text, background); }
 
 void Entry::normalize() {
   if (numeric_ && !picture_.isEmpty()) setText(picture_.format(number()));
@@ -240,13 +237,13 @@ bool Entry::isFull() const {
 
 void Entry::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  applyColors(true);
+  colors_.apply(this, true);
   fresh_ = picture_.clearOnFirstKey();
 }
 
 void Entry::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  applyColors(false);
+  colors_.apply(this, false);
   fresh_ = false;
   if (checking_) return;
   const Qt::FocusReason reason = event->reason();
@@ -387,24 +384,16 @@ void Memo::insertFromMimeData(const QMimeData* source) {
   QPlainTextEdit::insertFromMimeData(source);
 }
 
-void Memo::setColors(const QColor& text, const QColor& background) {
-  text_ = text;
-  background_ = background;
-  applyColors(hasFocus());
-}
-
-void Memo::applyColors(bool focused) {
-  setTextColors(this, text_, background_, focused, QPalette::Text, QPalette::Base);
-}
+void Memo::setColors(const QColor& text, const QColor& background) { colors_.set(this, text, background); }
 
 void Memo::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
-  applyColors(true);
+  colors_.apply(this, true);
 }
 
 void Memo::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
-  applyColors(false);
+  colors_.apply(this, false);
   const Qt::FocusReason reason = event->reason();
   if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && onLeft_) onLeft_();
 }

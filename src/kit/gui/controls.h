@@ -30,6 +30,18 @@ QColor focusedFieldBackground();
 // moving to it never runs the check of the field being left.
 bool isExitControl(const QWidget* widget);
 
+// The colours of an edit field: its own while it is not focused, the
+// focused-field colours while it is.
+class FieldColors {
+ public:
+  void set(QWidget* field, const QColor& text, const QColor& background);
+  void apply(QWidget* field, bool focused) const;
+
+ private:
+  QColor text_;
+  QColor background_;
+};
+
 // Single-line entry field with a picture, an optional check when it is left
 // and the focused colours. Characters that Windows-1252 cannot hold are
 // refused as they are typed or pasted.
@@ -80,7 +92,6 @@ class Entry : public QLineEdit {
   virtual void normalize();
 
  private:
-  void applyColors(bool focused);
   bool isFull() const;
 
   Picture picture_;
@@ -91,8 +102,7 @@ class Entry : public QLineEdit {
   std::function<bool()> check_;
   std::function<void()> onChange_;
   std::function<void()> onLeft_;
-  QColor text_;
-  QColor background_;
+  FieldColors colors_;
 };
 
 // A date field: empty or a date, shown and typed as dd-mm-yyyy (two-digit
@@ -138,13 +148,11 @@ class Memo : public QPlainTextEdit {
 
  private:
   bool fits(const QString& inserted) const;
-  void applyColors(bool focused);
 
   int maxLength_ = 0;
   std::function<void()> onChange_;
   std::function<void()> onLeft_;
-  QColor text_;
-  QColor background_;
+  FieldColors colors_;
 };
 
 // Drop-down list whose value is a 1-based position; 0 is no selection and

@@ -36,6 +36,16 @@ void centreOver(QWidget* w) {
   w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+// A timer of a dialog or window: it is kept in the owner's list so that
+// closing the owner stops it.
+Timer* ownTimer(QObject* owner, std::vector<QPointer<Timer>>& timers, int intervalMs,
+                std::function<void()> action, bool singleShot) {
+  auto* timer = new Timer(owner, intervalMs, std::move(action), singleShot);
+  timers.emplace_back(timer);
+  timer->start();
+  return timer;
+}
+
 void stopTimers(std::vector<QPointer<Timer>>& timers) {
   for (auto& t : timers) {
     if (t) t->stop();
@@ -79,10 +89,7 @@ void Dialog::setDialogFont(const QFont& font) { setFont(font); }
 void Dialog::onButton(int id, std::function<void()> action) { button(id)->onClick(std::move(action)); }
 
 Timer* Dialog::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
-  auto* timer = new Timer(this, intervalMs, std::move(action), singleShot);
-  timers_.emplace_back(timer);
-  timer->start();
-  return timer;
+  return ownTimer(this, timers_, intervalMs, std::move(action), singleShot);
 }
 
 void Dialog::closeAfter(int ms, std::function<void()> before) {
@@ -168,10 +175,7 @@ Window::Window(const QString& resource, QWidget* parent) : QWidget(parent, Qt::W
 Window::~Window() = default;
 
 Timer* Window::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
-  auto* timer = new Timer(this, intervalMs, std::move(action), singleShot);
-  timers_.emplace_back(timer);
-  timer->start();
-  return timer;
+  return ownTimer(this, timers_, intervalMs, std::move(action), singleShot);
 }
 
 void Window::waitClosed() {

@@ -24,6 +24,9 @@ bool dialogGradient();
 // A modal dialog: the template resources/dialogs/<resource>.ui, centred over
 // the window below it, Tahoma 11 unless the template or the code says
 // otherwise, with its own event loop. Controls are found by number.
+// The window below is its parent (by default the innermost open dialog):
+// a Dialog object lives no longer than that window, as a local of the code
+// that opens it.
 class Dialog : public QDialog {
   Q_OBJECT
  public:

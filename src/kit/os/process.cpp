@@ -17,10 +17,10 @@ QString tempFolder() {
   const QString path = QDir::temp().filePath(QStringLiteral("quelvar-") + QString::number(::getuid()));
   QDir dir(path);
   if (!dir.exists()) QDir().mkpath(path);
-  // Owner-only, whoever created it: another user's folder of that name is
-  // not ours to write in.
+  // Ours alone: a folder of that name that another user made, or a link
+  // someone left in its place, is not used.
   const QFileInfo info(path);
-  if (info.ownerId() != ::getuid()) return QString();
+  if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid()) return QString();
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   return path;
 }

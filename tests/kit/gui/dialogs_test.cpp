@@ -57,7 +57,7 @@ TEST(DialogTimers, SystemClockTimerStopsWhenTheDialogCloses) {
   Dialog dialog(u"KITCAMPOS"_s);
   dialog.addTimer(5, [&] { ++ticks; });
   user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
-    QTest::qWaitFor([&] { return ticks >= 2; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
     d.escape();
   });
   dialog.exec();
@@ -140,16 +140,16 @@ TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
   Dialog dialog(u"KITCAMPOS"_s);
   dialog.setHelpTopic(901);
   user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), d.dialog().mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&d.dialog(), &click);
-    QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
     d.escape();
   });
   dialog.exec();
   EXPECT_TRUE(shown.contains(u"Ayuda del tema 901."_s)) << shown.toStdString();
   shown.clear();
   kit::gui::showHelp(77);
-  QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
   EXPECT_EQ(shown, kit::gui::missingTopicText(77));
 }
 
@@ -164,13 +164,10 @@ TEST(FileChooser, PatternsIgnoreLetterCase) {
   QStringList listed;
   user.onFileDialog([&](QFileDialog& d) {
     // What the chooser lists under its filter.
-    auto* model = d.findChild<QAbstractItemModel*>(u"qt_filesystem_model"_s);
-    ASSERT_NE(model, nullptr);
-    QTest::qWaitFor([&] { return model->rowCount(model->index(0, 0).parent()) > 0; }, 2000);
     auto* view = d.findChild<QAbstractItemView*>(u"listView"_s);
     ASSERT_NE(view, nullptr);
     const QModelIndex root = view->rootIndex();
-    QTest::qWaitFor([&] { return view->model()->rowCount(root) >= 2; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(root) >= 2; }, 3000));
     for (int i = 0; i < view->model()->rowCount(root); ++i) listed << view->model()->index(i, 0, root).data().toString();
     testsupport::chooseFile(d, dir.filePath(u"FOTO.JPG"_s));
   });
@@ -195,7 +192,9 @@ TEST(Fonts, EveryFaceTheScreensNameIsInstalled) {
     // Qt adds the foundry ("Z003 [urw]") where two foundries ship a family.
     EXPECT_TRUE(QFontInfo(f).family().startsWith(face)) << name.toStdString() << ": " << QFontInfo(f).family().toStdString();
     // MS Sans Serif, as on Windows, comes in fixed sizes only.
-    if (name != u"MS Sans Serif"_s) EXPECT_EQ(QFontInfo(f).pixelSize(), 11) << name.toStdString();
+    if (name != u"MS Sans Serif"_s) {
+      EXPECT_EQ(QFontInfo(f).pixelSize(), 11) << name.toStdString();
+    }
   }
   // A template or style sheet that names the face finds it too.
   QFont named(u"Courier New"_s);

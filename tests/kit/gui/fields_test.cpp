@@ -38,6 +38,14 @@ struct FieldDialog {
   }
 };
 
+// KITCAMPOS under a scripted user.
+struct Campos {
+  ScriptedUser user;
+  Dialog dialog{u"KITCAMPOS"_s};
+
+  int run(std::function<void(DialogDriver&)> steps) { return user.run(dialog, std::move(steps)); }
+};
+
 TEST(Fields, CheckRefusesToBeLeftButNeverTrapsTheWaysOut) {
   // Tab and a click on an ordinary button both stay in the field, and the
   // button does nothing.
@@ -99,42 +107,38 @@ TEST(Fields, PicturesFilterWhatIsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.toStdString());
-    ScriptedUser user;
-    Dialog dialog(u"KITCAMPOS"_s);
+    Campos c2;
+    Dialog& dialog = c2.dialog;
     dialog.entry(12)->setPicture(c.picture);
     dialog.entry(12)->setAutoSkip(false);
-    user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    c2.run([&](DialogDriver& d) {
       d.type(12, c.typed);
       EXPECT_EQ(dialog.entry(12)->value(), c.value);
-      d.escape();
     });
-    dialog.exec();
   }
 }
 
 TEST(Fields, MultiLineEditKeepsItsMaximumAndTheCodePage) {
-  ScriptedUser user;
-  Dialog dialog(u"KITCAMPOS"_s);
+  Campos campos;
+  Dialog& dialog = campos.dialog;
   kit::gui::Memo* memo = dialog.memo(40);
   EXPECT_EQ(memo->maxLength(), 6);
-  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+  campos.run([&](DialogDriver& d) {
     d.type(40, u"ab→c\nde"_s);
     EXPECT_EQ(memo->value(), u"abc\nde"_s);
     d.typeHere(u"fgh"_s);  // full: nothing more goes in
     EXPECT_EQ(memo->value(), u"abc\nde"_s);
-    d.escape();
   });
-  dialog.exec();
 }
 
 TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
-  ScriptedUser user;
-  Dialog dialog(u"KITCAMPOS"_s);
+  Campos campos;
+  Dialog& dialog = campos.dialog;
   dialog.entry(10)->setPicture(u"99.99"_s);
   dialog.entry(10)->setNumber(7.5);
   EXPECT_EQ(dialog.entry(10)->text(), u" 7.50"_s);
   dialog.entry(12)->setPassword(true);
-  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+  campos.run([&](DialogDriver& d) {
     d.type(11, u"1234567"_s);
     EXPECT_EQ(d.focused(), d.control(11));
     d.typeHere(u"8"_s);
@@ -147,30 +151,26 @@ TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
     d.key(Qt::Key_Tab);
     EXPECT_EQ(dialog.entry(10)->text(), u" 8.00"_s);
     EXPECT_DOUBLE_EQ(dialog.entry(10)->number(), 8.0);
-    d.escape();
   });
-  dialog.exec();
 }
 
 TEST(Fields, FocusedFieldIsBlackOnLightBlue) {
-  ScriptedUser user;
-  Dialog dialog(u"KITCAMPOS"_s);
+  Campos campos;
+  Dialog& dialog = campos.dialog;
   dialog.entry(12)->setColors(QColor(0, 0, 94));
-  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+  campos.run([&](DialogDriver& d) {
     d.click(12);
     const QPalette focused = dialog.entry(12)->palette();
     EXPECT_EQ(focused.color(QPalette::Active, QPalette::Base), QColor(203, 223, 254));
     EXPECT_EQ(focused.color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
     d.click(11);
     EXPECT_EQ(dialog.entry(12)->palette().color(QPalette::Active, QPalette::Text), QColor(0, 0, 94));
-    d.escape();
   });
-  dialog.exec();
 }
 
 TEST(Fields, ComboPositionZeroIsNoSelection) {
-  ScriptedUser user;
-  Dialog dialog(u"KITCAMPOS"_s);
+  Campos campos;
+  Dialog& dialog = campos.dialog;
   kit::gui::Combo* combo = dialog.combo(100);
   // The template's three entries: nothing chosen until someone chooses.
   EXPECT_EQ(combo->position(), 0);
@@ -185,12 +185,10 @@ TEST(Fields, ComboPositionZeroIsNoSelection) {
   EXPECT_EQ(combo->position(), 0);
   int changes = 0;
   combo->onChange([&] { ++changes; });
-  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+  campos.run([&](DialogDriver& d) {
     d.choose(100, 2);
     d.choose(100, 2);  // the same entry again still counts as a choice
-    d.escape();
   });
-  dialog.exec();
   EXPECT_EQ(combo->position(), 2);
   EXPECT_EQ(changes, 2);
 }
@@ -216,20 +214,22 @@ TEST(Fields, DateTextsAndTheTwoDigitYearPivot) {
   for (const Case& c : cases) {
     QDate d(1, 1, 1);
     EXPECT_EQ(kit::gui::parseDateText(c.typed, &d), c.ok) << c.typed.toStdString();
-    if (c.ok) EXPECT_EQ(d, c.date) << c.typed.toStdString();
+    if (c.ok) {
+      EXPECT_EQ(d, c.date) << c.typed.toStdString();
+    }
   }
   EXPECT_EQ(kit::gui::dateText(QDate(2079, 3, 5)), u"05-03-2079"_s);
   EXPECT_EQ(kit::gui::dateText(QDate()), QString());
 }
 
 TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
-  ScriptedUser user;
-  Dialog dialog(u"KITCAMPOS"_s);
+  Campos campos;
+  Dialog& dialog = campos.dialog;
   kit::gui::DateField* date = dialog.dateField(20);
   date->setRange(QDate(2024, 3, 1), QDate(2024, 12, 20));
-  user.expectBox({.kind = Box::Stop, .text = u"La fecha debe estar entre el 01-03-2024 y el 20-12-2024 - Verifique..."_s});
-  user.expectBox({.kind = Box::Stop});
-  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+  campos.user.expectBox({.kind = Box::Stop, .text = u"La fecha debe estar entre el 01-03-2024 y el 20-12-2024 - Verifique..."_s});
+  campos.user.expectBox({.kind = Box::Stop});
+  campos.run([&](DialogDriver& d) {
     d.type(20, u"1/3/24"_s);
     d.key(Qt::Key_Tab);
     EXPECT_EQ(date->text(), u"01-03-2024"_s);  // shown in full once left
@@ -245,9 +245,7 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
     d.key(Qt::Key_Tab);
     EXPECT_NE(d.focused(), date);
     EXPECT_TRUE(date->date().isNull());
-    d.escape();
   });
-  dialog.exec();
 }
 
 TEST(Fields, DialogUnitsUseTheTemplateFontMetrics) {

@@ -56,13 +56,21 @@ void bind(Grid* grid, std::vector<Teacher>& rows) {
 
 QColor pixelAt(const QImage& image, QPoint p) { return QColor(image.pixel(p)); }
 
-TEST(Grid, RowColoursAndTheSelectedRow) {
+// KITGRILLA with the teachers bound to grid 999.
+struct GridDialog {
   ScriptedUser user;
-  auto rows = teachers();
-  Dialog dialog(u"KITGRILLA"_s);
+  std::vector<Teacher> rows = teachers();
+  Dialog dialog{u"KITGRILLA"_s};
   Grid* grid = dialog.grid(999);
-  bind(grid, rows);
-  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+
+  GridDialog() { bind(grid, rows); }
+  int run(std::function<void(DialogDriver&)> steps) { return user.run(dialog, std::move(steps)); }
+};
+
+TEST(Grid, RowColoursAndTheSelectedRow) {
+  GridDialog g;
+  Grid* grid = g.grid;
+  g.run([&](DialogDriver&) {
     grid->goTo(2);
     QTableView* v = grid->view();
     const QImage image = v->viewport()->grab().toImage();
@@ -89,21 +97,18 @@ TEST(Grid, RowColoursAndTheSelectedRow) {
     }
     EXPECT_GT(navy, 0) << "no navy text in the selected row";
     EXPECT_TRUE(v->isColumnHidden(3));
-    d.escape();  // no Escape action: the dialog closes
   });
-  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  // Escape with no action of the grid's own: the dialog closes.
+  EXPECT_FALSE(g.dialog.isVisible());
 }
 
 TEST(Grid, FrozenColumnStaysWhenScrollingSideways) {
-  ScriptedUser user;
-  auto rows = teachers();
-  Dialog dialog(u"KITGRILLA"_s);
-  Grid* grid = dialog.grid(999);
-  bind(grid, rows);
+  GridDialog g;
+  Grid* grid = g.grid;
   grid->setColumnWidth(2, 300);
   grid->setColumnWidth(3, 300);
   grid->setFrozenColumns(1);
-  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+  g.run([&](DialogDriver&) {
     QTableView* v = grid->view();
     QTableView* f = grid->frozenView();
     ASSERT_TRUE(f->isVisible());
@@ -122,48 +127,38 @@ TEST(Grid, FrozenColumnStaysWhenScrollingSideways) {
     grid->goTo(4);
     QApplication::processEvents();
     EXPECT_EQ(f->verticalScrollBar()->value(), v->verticalScrollBar()->value());
-    d.escape();
   });
-  dialog.exec();
 }
 
 TEST(Grid, IncrementalSearchShowsWhatWasTyped) {
-  ScriptedUser user;
-  auto rows = teachers();
-  Dialog dialog(u"KITGRILLA"_s);
-  Grid* grid = dialog.grid(999);
-  bind(grid, rows);
-  grid->setIncrementalSearch(1, dialog.label(102));
-  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+  GridDialog g;
+  Grid* grid = g.grid;
+  grid->setIncrementalSearch(1, g.dialog.label(102));
+  g.run([&](DialogDriver& d) {
     grid->setFocus();
     d.typeHere(u"g"_s);
     EXPECT_EQ(grid->current(), 1);  // Gómez: letter case aside
-    EXPECT_EQ(dialog.label(102)->text(), u"g"_s);
+    EXPECT_EQ(g.dialog.label(102)->text(), u"g"_s);
     d.typeHere(u"o"_s);
     EXPECT_EQ(grid->current(), 3);  // "Gó" is not "go": Gordillo
     d.typeHere(u"x"_s);             // nothing begins "gox": stays
     EXPECT_EQ(grid->current(), 3);
-    EXPECT_EQ(dialog.label(102)->text(), u"go"_s);
+    EXPECT_EQ(g.dialog.label(102)->text(), u"go"_s);
     d.key(Qt::Key_Backspace);
     EXPECT_EQ(grid->current(), 1);
-    EXPECT_EQ(dialog.label(102)->text(), u"g"_s);
-    d.escape();
+    EXPECT_EQ(g.dialog.label(102)->text(), u"g"_s);
   });
-  dialog.exec();
 }
 
 TEST(Grid, MovesToKeyAndKeepsTheRowAcrossRefreshAndSort) {
-  ScriptedUser user;
-  auto rows = teachers();
-  Dialog dialog(u"KITGRILLA"_s);
-  Grid* grid = dialog.grid(999);
-  bind(grid, rows);
+  GridDialog g;
+  Grid* grid = g.grid;
   std::vector<int> chosen;
   grid->onChoose([&](int row) { chosen.push_back(row); });
-  user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
-    EXPECT_TRUE(grid->locate([&](int r) { return rows[size_t(r)].document == u"30555666"_s; }));
+  g.run([&](DialogDriver& d) {
+    EXPECT_TRUE(grid->locate([&](int r) { return g.rows[size_t(r)].document == u"30555666"_s; }));
     EXPECT_EQ(grid->current(), 2);
-    EXPECT_FALSE(grid->locate([&](int r) { return rows[size_t(r)].document == u"0"_s; }));
+    EXPECT_FALSE(grid->locate([&](int r) { return g.rows[size_t(r)].document == u"0"_s; }));
     EXPECT_EQ(grid->current(), 2);
     grid->setFocus();
     d.key(Qt::Key_Return);
@@ -179,17 +174,15 @@ TEST(Grid, MovesToKeyAndKeepsTheRowAcrossRefreshAndSort) {
     EXPECT_EQ(grid->current(), 0);  // Núñez is followed by Pérez
     d.key(Qt::Key_Enter);
     // The array grows and shrinks under the grid.
-    rows.push_back({u"Zapata, Ian"_s, u"40111222"_s, u" 9.00"_s});
-    grid->refresh(int(rows.size()));
+    g.rows.push_back({u"Zapata, Ian"_s, u"40111222"_s, u" 9.00"_s});
+    grid->refresh(int(g.rows.size()));
     EXPECT_EQ(grid->current(), 0);
     EXPECT_EQ(grid->rowAtShown(5), 5);
-    rows.erase(rows.begin());
-    grid->refresh(int(rows.size()));
+    g.rows.erase(g.rows.begin());
+    grid->refresh(int(g.rows.size()));
     EXPECT_GE(grid->current(), 0);
     EXPECT_EQ(grid->view()->model()->rowCount(), 5);
-    d.escape();
   });
-  dialog.exec();
   EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
 }
 
@@ -242,11 +235,8 @@ std::vector<QStringList> readSheet(const QString& path) {
 }
 
 TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
-  ScriptedUser user;
-  auto rows = teachers();
-  Dialog dialog(u"KITGRILLA"_s);
-  Grid* grid = dialog.grid(999);
-  bind(grid, rows);
+  GridDialog g;
+  Grid* grid = g.grid;
   grid->setSortable(true);
   grid->sortBy(2);  // by document: the file follows the order on the screen
   QStringList opened;
