@@ -177,7 +177,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent) {
   frozenView_->setSelectionModel(view_->selectionModel());
   frozenView_->setItemDelegate(new GridDelegate(this));
   setupView(frozenView_, rowHeight_);
-  frozenView_->setFocusPolicy(Qt::NoFocus);
+  // A click on the frozen part gives the keyboard to the grid.
+  frozenView_->setFocusProxy(view_);
   frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozenView_->setFrameShape(QFrame::NoFrame);
