@@ -1,0 +1,138 @@
+#include "gradeentry/observaciones.h"
+
+#include "kit/db/literal.h"
+#include "kit/db/server.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+namespace gradeentry {
+
+namespace {
+
+QString rowCondition(const QString& school, const kit::db::Record& student) {
+  return QStringLiteral("colegio=") + kit::db::sqlLiteral(school) + QStringLiteral(" and codigo=") +
+         kit::db::sqlLiteral(student.value(QStringLiteral("codigo")).toString());
+}
+
+bool hasContent(const QString& text) { return !text.trimmed().isEmpty(); }
+
+QString teacher() {
+  const shell::State& s = shell::state();
+  return s.OMAIN ? s.OMAIN->mDOCU.trimmed() : QString();
+}
+
+}  // namespace
+
+QStringList loadObservations(kit::db::Server& server, const QString& school, const kit::db::Record& student,
+                             bool extendedDay) {
+  QStringList texts{QString(), QString(), QString()};
+  auto q = server.query(QStringLiteral("SELECT * FROM inicobs WHERE ") + rowCondition(school, student) +
+                        QStringLiteral(" LIMIT 1"));
+  if (q->ok() && !q->isEmpty()) {
+    const QString suffix = extendedDay ? QStringLiteral("_j") : QString();
+    texts[0] = q->value(QStringLiteral("obs_1") + suffix).toString();
+    texts[1] = q->value(QStringLiteral("obs_2") + suffix).toString();
+  }
+  return texts;
+}
+
+void MODIOBSINI(const kit::db::Record& student, const kit::db::Record& level, int period, bool extendedDay) {
+  QStringList texts = loadObservations(shell::OSERVER(), shell::state().CODI_COLEGIO, student, extendedDay);
+  MODIMEMOBS(student, level, texts, extendedDay, period);
+}
+
+void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QStringList& observations,
+                bool extendedDay, int period) {
+  ObservationsModel model(student, level, observations, extendedDay, period);
+  runDialog(model);
+}
+
+bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacherCode,
+               const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
+               bool extendedDay) {
+  const QString first = observations.value(0), second = observations.value(1), third = observations.value(2);
+  const bool primary = level.value(QStringLiteral("codigo")).trimmed() == u"P";
+  return shell::saveInTransaction(server, [&] {
+    auto q = server.query(QStringLiteral("SELECT sql_rowid FROM inicobs WHERE ") + rowCondition(school, student) +
+                          QStringLiteral(" LIMIT 1"));
+    if (!q->ok()) return false;
+    const qlonglong rowId = q->isEmpty() ? 0 : q->value(QStringLiteral("sql_rowid")).toLongLong();
+    QStringList columns;
+    QVariantList values;
+    const QString suffix = extendedDay && primary ? QStringLiteral("_j") : QString();
+    columns << QStringLiteral("obs_1") + suffix << QStringLiteral("obs_2") + suffix;
+    values << first << second;
+    if (primary) {
+      // The primary level keeps a third stage that these texts never fill.
+      columns << QStringLiteral("obs_3") + suffix;
+      values << third;
+    }
+    bool ok = false;
+    if (rowId == 0) {
+      ok = server.insert(QStringLiteral("inicobs"), QStringList{QStringLiteral("colegio"), QStringLiteral("codigo")} + columns,
+                         QVariantList{school, student.value(QStringLiteral("codigo")).toString()} + values);
+    } else {
+      ok = server.update(QStringLiteral("inicobs"), columns, values,
+                         QStringLiteral("sql_rowid=") + kit::db::sqlLiteral(rowId));
+    }
+    if (!ok) return false;
+    QStringList flags{QStringLiteral("etapa_1"), QStringLiteral("etapa_2")};
+    QVariantList flagValues{hasContent(first), hasContent(second)};
+    if (primary) {
+      flags << QStringLiteral("etapa_3");
+      flagValues << hasContent(third);
+    }
+    flags << QStringLiteral("usuario_q");
+    flagValues << teacherCode;
+    return server.update(QStringLiteral("alumnos"), flags, flagValues,
+                         QStringLiteral("sql_rowid=") +
+                             kit::db::sqlLiteral(student.value(QStringLiteral("sql_rowid")).toLongLong()));
+  });
+}
+
+bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
+               bool extendedDay) {
+  if (!shell::connected()) return shell::saveInTransaction([] { return false; });
+  return GRABAMEMO(shell::OSERVER(), shell::state().CODI_COLEGIO, teacher(), student, level, observations,
+                   extendedDay);
+}
+
+ObservationsModel::ObservationsModel(const kit::db::Record& student, const kit::db::Record& level,
+                                     QStringList& observations, bool extendedDay, int period)
+    : student_(student), level_(level), texts_(observations), extended_(extendedDay) {
+  while (texts_.size() < 3) texts_ << QString();
+  const QColor darkBlue(0, 0, 94);
+  add({.id = Warning, .kind = Kind::Label, .text = QColor(255, 0, 0)});
+  add({.id = First, .kind = Kind::Memo, .maxLength = 65535, .text = darkBlue});
+  add({.id = Second, .kind = Kind::Memo, .maxLength = 65535, .text = darkBlue});
+  add({.id = Save, .kind = Kind::Button});
+  add({.id = Close, .kind = Kind::Button, .exit = true});
+  setEnabled(First, period == 1);
+  setEnabled(Second, period != 1);
+}
+
+QString ObservationsModel::title() const {
+  return QStringLiteral("Observaciones: ") + student_.value(QStringLiteral("nombre")).toString();
+}
+
+QVariant ObservationsModel::value(int id) const {
+  if (id == First) return texts_[0];
+  if (id == Second) return texts_[1];
+  return QVariant();
+}
+
+void ObservationsModel::store(int id, const QVariant& value) {
+  if (id == First) texts_[0] = value.toString();
+  if (id == Second) texts_[1] = value.toString();
+}
+
+bool ObservationsModel::pressed(int id) {
+  if (id == Close) {
+    inactivityCheck();
+    return true;
+  }
+  if (id != Save || !inactivityCheck()) return false;
+  return GRABAMEMO(student_, level_, texts_, extended_);
+}
+
+}  // namespace gradeentry

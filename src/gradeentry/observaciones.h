@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QStringList>
+
+#include "gradeentry/frame.h"
+#include "kit/db/record.h"
+
+namespace kit::db {
+class Server;
+}
+
+// The period observations of a student (`inicobs`), shared by every teacher
+// of the student: one text per stage, for the ordinary and, at the primary
+// level, the extended school day.
+namespace gradeentry {
+
+// Loads the student's observations and opens the observations dialog.
+void MODIOBSINI(const kit::db::Record& student, const kit::db::Record& level, int period, bool extendedDay);
+
+// The student's observations: three texts, the third always empty. Empty
+// texts when the student has none (or the statement failed).
+QStringList loadObservations(kit::db::Server& server, const QString& school, const kit::db::Record& student,
+                             bool extendedDay);
+
+// The observations dialog OBSERVACIONESCUATRI over the list; the texts are
+// written by its save button.
+void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QStringList& observations,
+                bool extendedDay, int period);
+
+// Writes the observations and the student's stage flags in one
+// transaction; false (nothing written, the failure told) when any statement failed.
+bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
+               bool extendedDay);
+bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacher,
+               const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
+               bool extendedDay);
+
+// The model of OBSERVACIONESCUATRI: texts 101 and 102, only the current
+// period's open; 104 saves and closes, 105 closes.
+class ObservationsModel : public DialogModel {
+ public:
+  enum Id { Warning = 100, First = 101, Second = 102, Save = 104, Close = 105 };
+
+  ObservationsModel(const kit::db::Record& student, const kit::db::Record& level, QStringList& observations,
+                    bool extendedDay, int period);
+
+  QString resource() const override { return QStringLiteral("OBSERVACIONESCUATRI"); }
+  QString title() const override;
+  int fontSize() const override { return 13; }
+  QVariant value(int id) const override;
+  void store(int id, const QVariant& value) override;
+  bool pressed(int id) override;
+
+ private:
+  kit::db::Record student_;
+  kit::db::Record level_;
+  QStringList& texts_;
+  bool extended_;
+};
+
+}  // namespace gradeentry
