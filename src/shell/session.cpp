@@ -1,6 +1,11 @@
 #include "shell/session.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <exception>
+
+#include "kit/gui/clock.h"
+#include "kit/gui/ending.h"
 
 #include "kit/gui/messages.h"
 #include "kit/os/settings.h"
@@ -85,7 +90,11 @@ void MIERROR(const kit::db::Error& error, bool show) {
 }
 
 std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show) {
-  auto server = std::make_unique<kit::db::Server>();
+  return CONNECTTO(std::make_unique<kit::db::Server>(), params, show);
+}
+
+std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> server,
+                                           const kit::db::ConnectParams& params, bool show) {
   server->setErrorHandler([show](const kit::db::Error& e) { MIERROR(e, show); });
   server->setSessionSetup(sendSessionStatements);
   if (!server->connect(params)) return nullptr;
@@ -102,6 +111,38 @@ bool CALCULADIAYHORA(QString* time) {
   state().FECHASIS = d;
   if (time) *time = fecha.mid(11, 8);
   return true;
+}
+
+void TIRAPING(QWidget* window) {
+  auto* timer = new kit::gui::Timer(window, kKeepAliveTickMs, [] { CHECKPING(false); });
+  timer->setObjectName(QStringLiteral("TIRAPING"));
+  timer->start();
+}
+
+QString keepAliveLostText() {
+  return QStringLiteral("Falla en la conexión con Internet, el sistema se recuperará y se reiniciará...");
+}
+
+bool CHECKPING(bool force) {
+  CMain& m = OMAIN();
+  if (!force && (!connected() || kit::gui::now() - m.mESPERADORP <= kKeepAliveIntervalMs)) return false;
+  m.mESPERADORP = kit::gui::now();
+  for (int attempt = 1; attempt <= kKeepAliveTries && state().OSERVER; ++attempt) {
+    if (state().OSERVER->execute(QStringLiteral("SET @dummy=0"))) return true;
+    if (kit::gui::ending()) return false;
+    if (attempt < kKeepAliveTries) {
+      // The pause keeps the windows alive; a tick that comes meanwhile finds
+      // the interval just restarted and returns at once.
+      QEventLoop pause;
+      QTimer::singleShot(kKeepAlivePauseMs, &pause, &QEventLoop::quit);
+      pause.exec();
+    }
+  }
+  kit::gui::MsgInfo(keepAliveLostText(), QStringLiteral("Información"));
+  m.oQuery[0].reset();
+  if (state().OSERVER) state().OSERVER->end();
+  kit::gui::endProgram();
+  return false;
 }
 
 QString saveFailedText() {

@@ -7,6 +7,8 @@
 
 #include "kit/db/server.h"
 
+class QWidget;
+
 namespace shell {
 
 // Connection values of the central database ("central/...") or of the update
@@ -20,6 +22,9 @@ kit::db::ConnectParams connectParams(const QString& group);
 // the error handler silent (the update database); a failed session statement
 // is told in any case.
 std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show = true);
+// The same on a connection object the caller made (tests arm its faults first).
+std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> server,
+                                           const kit::db::ConnectParams& params, bool show = true);
 
 // The text and caption of the stop box for a database error.
 QString MIERROR_TEXT(unsigned number, const QString& kitText = QString());
@@ -37,6 +42,19 @@ inline QString CLIPVALUE2SQL(const QVariant& value, kit::db::SqlType type = kit:
 // given, the time as hh:mm:ss. Returns false (FECHASIS unchanged) when the
 // statement failed.
 bool CALCULADIAYHORA(QString* time = nullptr);
+
+// The keep-alive: TIRAPING starts a 15 s timer on the window (the main
+// window) that calls CHECKPING(false). CHECKPING pings once more than 120 s
+// have passed since the last ping (mESPERADORP, on the monotonic clock):
+// up to ten tries 0.5 s apart. When all ten fail the user is told, the
+// connection is ended and the client ends. True when a ping succeeded.
+inline constexpr int kKeepAliveTickMs = 15'000;
+inline constexpr qint64 kKeepAliveIntervalMs = 120'000;
+inline constexpr int kKeepAliveTries = 10;
+inline constexpr int kKeepAlivePauseMs = 500;
+void TIRAPING(QWidget* window);
+bool CHECKPING(bool force = false);
+QString keepAliveLostText();
 
 // The message of a save that could not be completed.
 QString saveFailedText();

@@ -38,6 +38,7 @@ struct State {
   bool CPZ = false;                          // grades by learning outcomes
   double NAP = 6;                            // pass mark
   QString programFolder;                     // folder of the program file, with its trailing separator
+  QString programName;                       // the program file's name without its folder
   bool signedIn = false;                     // sign-in accepted the teacher (the inactivity check asks only then)
 };
 

@@ -1,0 +1,24 @@
+// QUELVAR: the client of the school-records service.
+#include <QCoreApplication>
+
+#include "kit/gui/application.h"
+#include "kit/gui/errors.h"
+#include "shell/features.h"
+#include "shell/startup.h"
+
+namespace {
+
+// The features of the subsystems this program is built with, by the names
+// the menu, the tool bar and the start-up action use (shell/features.h).
+// A name without a feature tells the user that the option is not available.
+void registerFeatures() {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kit::gui::Application app(argc, argv);
+  kit::gui::installErrorHandler();
+  QCoreApplication::setApplicationName(QStringLiteral("QUELVAR"));
+  registerFeatures();
+  return shell::MAIN(QCoreApplication::applicationFilePath());
+}

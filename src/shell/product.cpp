@@ -1,0 +1,300 @@
+#include "shell/product.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "kit/gui/cursor.h"
+#include "kit/gui/dialog.h"
+#include "kit/gui/messages.h"
+#include "kit/os/process.h"
+#include "kit/os/settings.h"
+#include "kit/sign/sign.h"
+#include "shell/dialogs.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+namespace shell {
+namespace {
+
+bool isPlainFileName(const QString& name) {
+  return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
+         !name.contains(QChar(0));
+}
+
+bool beginsWith(const QString& text, QChar letter) {
+  return text.startsWith(letter, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helper files
+
+QString defaultHelperFiles() {
+  // The picture library and the preview's resource library of the original
+  // list are not needed: Qt reads the pictures and the preview's resources
+  // are compiled in.
+  return QStringLiteral(
+      "TOVARK.JPG,TOVARK.JPG,49000-50000;"
+      "Cumple.gif,Cumple.GIF,34000-35000;"
+      "RENOVEX.EXE,RENOVEX_quelvar.EXE,01-12-2014");
+}
+
+std::optional<std::vector<HelperFile>> parseHelperFiles(const QString& text, QString* error) {
+  auto fail = [error](const QString& why) -> std::optional<std::vector<HelperFile>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  static const QRegularExpression sizeRe(QStringLiteral("^(\\d{1,12})-(\\d{1,12})$"));
+  std::vector<HelperFile> files;
+  for (const QString& raw : text.split(u';')) {
+    const QString entry = raw.trimmed();
+    if (entry.isEmpty()) continue;
+    const QStringList parts = entry.split(u',');
+    if (parts.size() != 3) return fail(QStringLiteral("la entrada '%1' no tiene la forma nombre,fila,prueba").arg(entry));
+    HelperFile f;
+    f.local = parts[0].trimmed();
+    f.row = parts[1].trimmed();
+    const QString test = parts[2].trimmed();
+    if (!isPlainFileName(f.local))
+      return fail(QStringLiteral("el nombre de archivo '%1' no es un nombre simple").arg(f.local));
+    if (f.row.isEmpty()) return fail(QStringLiteral("la entrada '%1' no nombra su fila").arg(entry));
+    if (const auto m = sizeRe.match(test); m.hasMatch()) {
+      f.minSize = m.captured(1).toLongLong();
+      f.maxSize = m.captured(2).toLongLong();
+      if (f.minSize > f.maxSize) return fail(QStringLiteral("el tamaño '%1' no es un intervalo").arg(test));
+    } else {
+      f.notBefore = QDate::fromString(test, QStringLiteral("dd-MM-yyyy"));
+      if (!f.notBefore.isValid())
+        return fail(QStringLiteral("la prueba '%1' no es un tamaño (mínimo-máximo) ni una fecha (dd-mm-aaaa)").arg(test));
+    }
+    files.push_back(f);
+  }
+  return files;
+}
+
+std::optional<std::vector<HelperFile>> helperFiles(QString* error) {
+  return parseHelperFiles(kit::os::setting(QStringLiteral("files/helpers"), defaultHelperFiles()), error);
+}
+
+bool needsFetch(const QString& path, const HelperFile& file) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return true;
+  if (file.minSize >= 0 && (info.size() < file.minSize || info.size() > file.maxSize)) return true;
+  if (file.notBefore.isValid() && info.lastModified().date() < file.notBefore) return true;
+  return false;
+}
+
+bool refreshHelperFiles(const QString& folder) {
+  QString why;
+  const auto files = helperFiles(&why);
+  if (!files) {
+    kit::gui::MsgStop(QStringLiteral("La lista de archivos auxiliares de la configuración no es válida: ") + why +
+                          QStringLiteral("..."),
+                      QStringLiteral("Atención"));
+    return false;
+  }
+  for (const HelperFile& f : *files) {
+    const QString path = folder + f.local;
+    if (needsFetch(path, f) && !ACTUALIZA_ARCHIVO(path, f.row)) return false;
+  }
+  return true;
+}
+
+bool installFile(const QString& target, const QByteArray& data, qint64 size, const QDateTime& stamp,
+                 const std::function<bool(const QString& temporary)>& accept) {
+  const QFileInfo info(target);
+  QTemporaryFile file(info.absolutePath() + u"/." + info.fileName() + QStringLiteral(".XXXXXX"));
+  if (!file.open()) return false;
+  if (file.write(data) != data.size() || !file.flush()) return false;
+  if (QFileInfo(file.fileName()).size() != size || data.size() != size) return false;
+  if (accept && !accept(file.fileName())) return false;
+  if (stamp.isValid()) file.setFileTime(stamp, QFileDevice::FileModificationTime);
+  QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther;
+  if (data.startsWith("\x7f" "ELF") || data.startsWith("#!"))
+    mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  file.setPermissions(mode);
+  file.close();
+  // rename() puts the new file in place in one step, over the old one.
+  if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    return false;
+  file.setAutoRemove(false);
+  return true;
+}
+
+bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row) {
+  if (!connected()) return false;
+  auto q = OSERVER().query(QStringLiteral("SELECT archivo,tamano,fecha,hora FROM archivos WHERE nombre=") +
+                           CLIPVALUE2SQL(row));
+  if (!q->ok() || q->isEmpty()) return false;
+  const QDate date = q->value(QStringLiteral("fecha")).toDate();
+  QTime time = QTime::fromString(q->value(QStringLiteral("hora")).trimmed(), QStringLiteral("hh:mm:ss"));
+  if (!time.isValid()) time = QTime(0, 0);
+  const QDateTime stamp = date.isValid() ? QDateTime(date, time) : QDateTime();
+  return installFile(path, q->value(QStringLiteral("archivo")).toBytes(),
+                     q->value(QStringLiteral("tamano")).toLongLong(), stamp);
+}
+
+bool ACTUALIZA_ARCHIVO(const QString& path, const QString& row) {
+  bool ok = false;
+  WAITERO(QStringLiteral("Aguarde... Descargando archivo del Sistema!"),
+          [&](QWidget*) { ok = ACTUALIZA_ARCHIVO_F(path, row); });
+  if (!ok) {
+    kit::gui::MsgStop(QStringLiteral("No pudo descargarse el Archivo '") + row +
+                          QStringLiteral("', el Sistema se detendrá..."),
+                      QStringLiteral("Atención"));
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- product row
+
+void BLOQUEADO(const QString& fromDay, const QString& fromHour, const QString& toDay, const QString& toHour) {
+  kit::gui::Dialog dialog(QStringLiteral("BLOQUEADO"));
+  const QColor red(255, 0, 0);
+  dialog.label(4001)->setColor(red);
+  dialog.label(4001)->setText(QStringLiteral("Día: ") + fromDay + QStringLiteral(" - Hora: ") + fromHour);
+  dialog.label(4002)->setColor(red);
+  dialog.label(4002)->setText(QStringLiteral("Día: ") + toDay + QStringLiteral(" - Hora: ") + toHour +
+                              QStringLiteral(" (aproximadamente)"));
+  dialog.onButton(4003, [&dialog] { dialog.accept(); });
+  dialog.exec();
+}
+
+std::optional<QDate> versionDate(const QString& version) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{2})(\\..*)?$"));
+  const auto m = re.match(version.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate d(2000 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!d.isValid()) return std::nullopt;
+  return d;
+}
+
+bool newerVersion(const QString& published, const QString& running) {
+  if (!versionDate(published)) return false;
+  if (!versionDate(running)) return true;
+  // yy.mm.dd of both, compared as texts: digits and points sort alike in
+  // every collation.
+  return published.trimmed().left(8) > running.trimmed().left(8);
+}
+
+ProductOutcome checkProductRow() {
+  if (!connected()) return ProductOutcome::GoOn;
+  auto& slot = OMAIN().oQuery[0];
+  const auto release = qScopeGuard([&slot] { slot.reset(); });
+  slot = OSERVER().query(QStringLiteral(
+      "SELECT version_quelvar,habilitado_quelvar,bloq_dia_d_quelvar,bloq_hora_d_quelvar,bloq_dia_h_quelvar,"
+      "bloq_hora_h_quelvar,mensaje_quelvar,bloqueado_quelvar FROM permiso LIMIT 1"));
+  if (!slot->ok() || slot->isEmpty()) return ProductOutcome::GoOn;
+  auto text = [&slot](const char* column) { return slot->value(QString::fromLatin1(column)).toString(); };
+
+  if (newerVersion(text("version_quelvar"), state().MVERSION)) {
+    bool handedOver = false;
+    WAITERO(QStringLiteral("Aguarde...actualizando la versión del Sistema!"),
+            [&handedOver](QWidget*) { handedOver = RECUPERA_ACTUALIZACION(); });
+    if (handedOver) return ProductOutcome::HandedOver;
+  }
+  if (beginsWith(text("habilitado_quelvar"), u'N')) {
+    BLOQUEADO(text("bloq_dia_d_quelvar"), text("bloq_hora_d_quelvar"), text("bloq_dia_h_quelvar"),
+              text("bloq_hora_h_quelvar"));
+    return ProductOutcome::End;
+  }
+  const QString notice = text("mensaje_quelvar").trimmed();
+  if (!notice.isEmpty()) {
+    MENSAJE(QStringLiteral("Aviso General de Tovark"), notice);
+    if (beginsWith(text("bloqueado_quelvar"), u'S')) return ProductOutcome::End;
+  }
+  return ProductOutcome::GoOn;
+}
+
+// ---------------------------------------------------------------- sweep
+
+SweepAccounts sweepAccounts() {
+  using kit::os::setting;
+  SweepAccounts a;
+  a.prefix1 = setting(QStringLiteral("sweep/prefix1")).trimmed();
+  a.prefix2 = setting(QStringLiteral("sweep/prefix2")).trimmed();
+  a.product = setting(QStringLiteral("sweep/product")).trimmed();
+  a.update = setting(QStringLiteral("sweep/update")).trimmed();
+  a.vendor = setting(QStringLiteral("sweep/vendor")).trimmed();
+  return a;
+}
+
+int sweepStaleConnections(const SweepAccounts& a, int idleSeconds, int vendorSeconds) {
+  if (a.empty() || !connected()) return 0;
+  QStringList idle;
+  for (const QString& prefix : {a.prefix1, a.prefix2}) {
+    if (!prefix.isEmpty()) idle << QStringLiteral("LEFT(USER,5)=") + CLIPVALUE2SQL(prefix);
+  }
+  for (const QString& name : {a.product, a.update}) {
+    if (!name.isEmpty()) idle << QStringLiteral("USER=") + CLIPVALUE2SQL(name);
+  }
+  QStringList stale;
+  if (!idle.isEmpty()) {
+    stale << u"((" + idle.join(QStringLiteral(" OR ")) + u") AND TIME>" + QString::number(idleSeconds) +
+                 u" AND COMMAND IN ('Sleep','Query'))";
+  }
+  if (!a.vendor.isEmpty())
+    stale << u"(USER=" + CLIPVALUE2SQL(a.vendor) + u" AND TIME>" + QString::number(vendorSeconds) + u')';
+  auto q = OSERVER().query(
+      QStringLiteral("SELECT ID FROM information_schema.processlist WHERE ID<>CONNECTION_ID() AND (") +
+      stale.join(QStringLiteral(" OR ")) + u')');
+  const auto rows = q->fill();
+  q.reset();
+  for (const auto& row : rows) OSERVER().execute(QStringLiteral("KILL ") + CLIPVALUE2SQL(row.at(0).toLongLong()));
+  return int(rows.size());
+}
+
+// ---------------------------------------------------------------- self-update
+
+QString helperFolderArgument(const QString& folder) { return QString(folder).replace(u' ', u'%'); }
+
+bool RECUPERA_ACTUALIZACION() {
+  const auto key = kit::sign::parsePublicKey(kit::os::setting(QStringLiteral("update/publickey")));
+  if (!key) return false;
+  bool rowOk = false;
+  const int row = kit::os::setting(QStringLiteral("update/row"), QStringLiteral("3")).toInt(&rowOk);
+  if (!rowOk || row <= 0) return false;
+  auto update = CONNECTTO(connectParams(QStringLiteral("update")), false);
+  if (!update) return false;
+  kit::gui::WaitCursor wait;
+
+  const QString folder = state().programFolder;
+  const QString download = folder + kDownloadName;
+  QString time;
+  QDate published;
+  {
+    auto q = update->query(QStringLiteral("SELECT archivo,tamano,version FROM actualizaciones_tovark WHERE id=") +
+                           CLIPVALUE2SQL(row));
+    if (!q->ok() || q->isEmpty()) return false;
+    const auto date = versionDate(q->value(QStringLiteral("version")).toString());
+    if (!date) return false;
+    published = *date;
+    const bool accepted =
+        installFile(download, q->value(QStringLiteral("archivo")).toBytes(),
+                    q->value(QStringLiteral("tamano")).toLongLong(), QDateTime(),
+                    [&key](const QString& file) { return kit::sign::verifyFile(file, *key); });
+    if (!accepted) return false;
+    time = QFileInfo(download).lastModified().time().toString(QStringLiteral("hh:mm:ss"));
+  }
+
+  const QDate before = state().FECHASIS;
+  state().FECHASIS = published;
+  const QStringList arguments{helperFolderArgument(folder), state().programName,
+                              published.toString(QStringLiteral("dd-MM-yyyy")), time};
+  if (!QFileInfo(folder + kUpdateHelper).isExecutable() ||
+      !kit::os::startProgram(folder + kUpdateHelper, arguments, folder)) {
+    // Without the helper the download would never be installed.
+    QFile::remove(download);
+    state().FECHASIS = before;
+    return false;
+  }
+  update->end();
+  if (state().OSERVER) state().OSERVER->end();
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Start-up work on the central database before the main window exists: the
+// helper files beside the program, the vendor's product row, the sweep of
+// stale server connections and the download of a newer published version.
+namespace shell {
+
+// ---------------------------------------------------------------- helper files
+
+// One helper file of the program folder and when it is fetched again besides
+// when it is missing: a size outside [minSize, maxSize] (the bounds pass), or
+// a file date before notBefore.
+struct HelperFile {
+  QString local;       // file name in the program folder
+  QString row;         // `nombre` of its row in `archivos`
+  qint64 minSize = -1;
+  qint64 maxSize = -1;
+  QDate notBefore;
+};
+
+// The list as the setting files/helpers writes it: entries separated by ";",
+// each "local name,row name,test" where the test is a size window
+// "49000-50000" or a date "01-12-2014".
+QString defaultHelperFiles();
+// The list of the setting (or the default); nothing, and the reason in
+// `error`, when it is malformed.
+std::optional<std::vector<HelperFile>> helperFiles(QString* error = nullptr);
+std::optional<std::vector<HelperFile>> parseHelperFiles(const QString& text, QString* error = nullptr);
+bool needsFetch(const QString& path, const HelperFile& file);
+
+// Checks the helper files of the folder in their order and fetches those that
+// need it. A fetch that fails has been told to the user; the files after it
+// are not looked at and the result is false.
+bool refreshHelperFiles(const QString& folder);
+
+// Fetches a file of `archivos` into the path inside the wait box; a failure
+// is told ("No pudo descargarse el Archivo ...") and gives false.
+bool ACTUALIZA_ARCHIVO(const QString& path, const QString& row);
+// The work itself, silent. The contents go to a temporary file beside the
+// path; only when its size is the row's `tamano` is it stamped with the row's
+// `fecha` and `hora` and renamed over the path, so a cut-off transfer never
+// replaces a good file. Programs get their execute bit.
+bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row);
+
+// Writes data as `target` by way of a temporary file in its folder: the size
+// on disk must equal `size` and `accept` (when given) must pass the
+// temporary file; then it is stamped (when the stamp is valid), made
+// executable when it is a program, and renamed over the target. On any
+// failure the temporary file is removed and the target is untouched.
+bool installFile(const QString& target, const QByteArray& data, qint64 size, const QDateTime& stamp,
+                 const std::function<bool(const QString& temporary)>& accept = {});
+
+// ---------------------------------------------------------------- product row
+
+// The maintenance dialog; returns when "&Salir" or the close box closes it.
+void BLOQUEADO(const QString& fromDay, const QString& fromHour, const QString& toDay, const QString& toHour);
+
+// yy.mm.dd of a version text followed by anything ("25.03.10.0"): the date,
+// or nothing when the text does not begin with a real date in that form.
+std::optional<QDate> versionDate(const QString& version);
+// Whether a published version is newer than the running one. Only yy.mm.dd
+// counts, so a copy installed from a version never downloads it again;
+// a malformed published version is never newer.
+bool newerVersion(const QString& published, const QString& running);
+
+enum class ProductOutcome {
+  GoOn,       // start-up goes on
+  End,        // maintenance or a blocking notice: the client ends
+  HandedOver  // the new version is with RENOVEX: the process ends at once
+};
+// Reads the product row into slot 1 of oQuery and acts on it; the slot is
+// released before it returns.
+ProductOutcome checkProductRow();
+
+// ---------------------------------------------------------------- sweep
+
+// The accounts whose stale connections are ended (settings sweep/prefix1,
+// sweep/prefix2, sweep/product, sweep/update and sweep/vendor). Unset ones
+// take no part; with none set there is no sweep.
+struct SweepAccounts {
+  QString prefix1, prefix2;  // the first five characters of account names
+  QString product, update;   // whole account names
+  QString vendor;            // the vendor's own account
+  bool empty() const {
+    return prefix1.isEmpty() && prefix2.isEmpty() && product.isEmpty() && update.isEmpty() && vendor.isEmpty();
+  }
+};
+SweepAccounts sweepAccounts();
+
+// Ends the connections of those accounts that have been idle or running one
+// statement for more than `idleSeconds` (the vendor's: in any state for more
+// than `vendorSeconds`), never the client's own. Returns how many it asked
+// to end.
+int sweepStaleConnections(const SweepAccounts& accounts, int idleSeconds = 300, int vendorSeconds = 500);
+
+// ---------------------------------------------------------------- self-update
+
+inline const QString kDownloadName = QStringLiteral("__QUELVAR.EXE");
+inline const QString kUpdateHelper = QStringLiteral("RENOVEX.EXE");
+
+// The first argument of RENOVEX: the folder with its blanks written as "%".
+QString helperFolderArgument(const QString& folder);
+
+// Downloads the published program file from the update database, accepts it
+// only when its size is the published one and its signature verifies against
+// the publisher's key (setting update/publickey; without it nothing is
+// accepted), starts RENOVEX with its four arguments and ends both
+// connections. True when RENOVEX has it (the process is to end now); false
+// when start-up is to go on with the running version.
+bool RECUPERA_ACTUALIZACION();
+
+}  // namespace shell

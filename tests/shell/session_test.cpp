@@ -1,0 +1,256 @@
+// The database session on the real test server: MIERROR's texts and
+// captions, the session statements, the save pattern, the server clock and
+// the keep-alive.
+#include <QApplication>
+#include <QTest>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "database.h"
+#include "kit/gui/ending.h"
+#include "scripted_user.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+using testsupport::Box;
+using testsupport::ManualClock;
+using testsupport::ScriptedUser;
+
+namespace {
+
+class Session : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    shell::resetState();
+    kit::gui::restartProgram();
+  }
+  void TearDown() override {
+    shell::resetState();
+    DbTest::TearDown();
+  }
+  void openClient() {
+    shell::state().OSERVER = shell::CONNECTTO(db().params());
+    ASSERT_TRUE(shell::connected());
+  }
+};
+
+TEST_F(Session, EachErrorNumberHasItsTextAndCaption) {
+  const QString generic = u"Error de conexión con la Base de Datos!"_s;
+  const std::vector<std::pair<unsigned, QString>> cases = {
+      {1045, u"No está definido el Usuario de la Base de Datos!"_s},
+      {1054, u"No encuentra uno o uno de los campos en la tabla!"_s},
+      {1064, u"Error en la escritura de la sentencia!"_s},
+      {1146, u"El nombre de la tabla ingresada, no existe en la Base de Datos!"_s},
+      {2003, u"Se ha producido un error en la conexión con la Base de Datos de Internet!\r\n\r\nPuede deberse a:\r\n- "
+             u"Corte en el Servicio de Internet en Tovark\r\n- Mantenimiento en la Base de Datos del Sistema\r\n- "
+             u"Apagado del Servidor por cuestiones climáticas\r\n\r\nEstamos trabajando para reestablecer el "
+             u"servicio...\r\nSepa disculparnos por las molestias ocasionadas!"_s},
+      {2013, u"Se ha perdido la conexión con la Base de Datos, verifique la conexión a Internet y reinicie el sistema!"_s},
+      {9012, u"Error en la grabación de datos de la tabla!"_s},
+      {1062, generic},
+      {9001, generic},
+  };
+  ScriptedUser user;
+  for (const auto& [number, text] : cases)
+    user.expectBox({.kind = Box::Stop, .text = text, .caption = u"Error: "_s + QString::number(number)});
+  for (const auto& [number, text] : cases) shell::MIERROR(kit::db::Error{number, u"detalle"_s}, true);
+  // Silenced (the update connection): nothing at all.
+  shell::MIERROR(kit::db::Error{1146, u"detalle"_s}, false);
+  EXPECT_EQ(user.boxes().size(), cases.size());
+}
+
+TEST_F(Session, FailedStatementsOnTheClientConnectionAreToldOnceEach) {
+  openClient();
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = u"El nombre de la tabla ingresada, no existe en la Base de Datos!"_s,
+                  .caption = u"Error: 1146"_s});
+  user.expectBox({.kind = Box::Stop, .text = u"Error en la escritura de la sentencia!"_s, .caption = u"Error: 1064"_s});
+  user.expectBox({.kind = Box::Stop, .text = u"No encuentra uno o uno de los campos en la tabla!"_s,
+                  .caption = u"Error: 1054"_s});
+  user.expectBox({.kind = Box::Stop, .text = u"Error en la grabación de datos de la tabla!"_s,
+                  .caption = u"Error: 9012"_s});
+  auto& server = shell::OSERVER();
+  EXPECT_FALSE(server.query(u"SELECT * FROM no_existe"_s)->ok());
+  EXPECT_FALSE(server.execute(u"SELEC 1"_s));
+  EXPECT_FALSE(server.query(u"SELECT columna_inexistente FROM permiso"_s)->ok());
+  const quint64 before = server.statementCount();
+  EXPECT_FALSE(server.update(u"semaforo_quelvar"_s, {u"USANDO"_s, u"NO_HAY"_s}, {u"S"_s, u"x"_s}, u"sql_rowid=1"_s));
+  EXPECT_LE(server.statementCount() - before, 1u) << "the update never reaches the server";
+  // The failure did not end the connection: the next statement runs.
+  EXPECT_TRUE(server.execute(u"SET @x=1"_s));
+}
+
+TEST_F(Session, AWrongAccountGivesNoConnection) {
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = u"No está definido el Usuario de la Base de Datos!"_s,
+                  .caption = u"Error: 1045"_s});
+  auto params = db().params();
+  params.user = u"nadie_"_s + QString::number(::getpid());
+  params.password = u"mala"_s;
+  EXPECT_EQ(shell::CONNECTTO(params), nullptr);
+}
+
+TEST_F(Session, SessionStatementsAreInForceOnANewConnection) {
+  openClient();
+  auto q = shell::OSERVER().query(
+      u"SELECT @@session.wait_timeout AS w, @@session.interactive_timeout AS i, @@session.sql_big_selects AS b, "
+      u"@lower_case_table_names AS l, @@session.lc_time_names AS t"_s);
+  ASSERT_TRUE(q->ok());
+  EXPECT_EQ(q->value(u"w"_s).toInt(), 86400);
+  EXPECT_EQ(q->value(u"i"_s).toInt(), 28880);
+  EXPECT_EQ(q->value(u"b"_s).toInt(), 1);
+  EXPECT_EQ(q->value(u"l"_s).toInt(), 1);
+  EXPECT_EQ(q->value(u"t"_s).toString(), u"es_ES"_s);
+}
+
+TEST_F(Session, AFailingThirdSessionStatementStopsTheRestAndGivesNoConnection) {
+  for (bool show : {true, false}) {
+    SCOPED_TRACE(show ? "central" : "update");
+    ScriptedUser user;
+    if (show) user.expectBox({.kind = Box::Stop, .caption = u"Error: 9015"_s});  // the failure itself
+    user.expectBox({.kind = Box::Stop, .text = u"Error al intentar establecer sql_big_selects=1"_s,
+                    .caption = u"Error"_s});
+    auto server = std::make_unique<kit::db::Server>();
+    server->injectFault(kit::db::Server::Fault::Fail, 3);
+    EXPECT_EQ(shell::CONNECTTO(std::move(server), db().params(), show), nullptr);
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), show ? 2u : 1u) << "nothing follows the session message";
+  }
+}
+
+TEST_F(Session, ServerClockSetsTheWorkingDate) {
+  openClient();
+  shell::state().FECHASIS = QDate(2001, 1, 1);
+  QString time;
+  ASSERT_TRUE(shell::CALCULADIAYHORA(&time));
+  const auto now = db().rows(u"SELECT DATE_FORMAT(NOW(),'%Y-%m-%d'), DATE_FORMAT(NOW(),'%H:%i:%s')"_s).front();
+  EXPECT_EQ(shell::state().FECHASIS, QDate::fromString(now[0], u"yyyy-MM-dd"_s));
+  EXPECT_EQ(time.size(), 8);
+  EXPECT_TRUE(QTime::fromString(time, u"hh:mm:ss"_s).isValid());
+}
+
+class SavePattern : public Session {
+ protected:
+  void SetUp() override {
+    Session::SetUp();
+    db().exec(u"INSERT INTO semaforo_quelvar (sql_rowid, CODIGO, USANDO) VALUES (1,'A','S'),(2,'B','S'),(3,'C','S')"_s);
+    openClient();
+  }
+  bool write(int row) {
+    return shell::OSERVER().update(u"semaforo_quelvar"_s, {u"USANDO"_s}, {u"N"_s},
+                                   u"sql_rowid="_s + shell::CLIPVALUE2SQL(row));
+  }
+  QString usando() { return db().text(u"SELECT GROUP_CONCAT(USANDO ORDER BY sql_rowid SEPARATOR '') FROM semaforo_quelvar"_s); }
+};
+
+TEST_F(SavePattern, ARunTimeErrorAfterTwoOfThreeUpdatesRollsBothBackAndTellsOnce) {
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+  const bool saved = shell::saveInTransaction([this] {
+    write(1);
+    write(2);
+    throw std::runtime_error("fallo del código de la grabación");
+    return write(3);
+  });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(usando(), u"SSS"_s);
+  EXPECT_EQ(user.boxes().size(), 1u);
+}
+
+TEST_F(SavePattern, AFailedStatementRollsTheWholeSaveBack) {
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .caption = u"Error: 9015"_s});
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+  const bool saved = shell::saveInTransaction([this] {
+    write(1);
+    shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+    write(2);
+    write(3);
+    return true;
+  });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(usando(), u"SSS"_s);
+}
+
+TEST_F(SavePattern, ASaveWithoutErrorsIsCommittedSilently) {
+  ScriptedUser user;
+  EXPECT_TRUE(shell::saveInTransaction([this] { return write(1) && write(3); }));
+  EXPECT_EQ(usando(), u"NSN"_s);
+  EXPECT_TRUE(user.boxes().empty());
+}
+
+class KeepAlive : public Session {
+ protected:
+  ManualClock clock_;
+};
+
+TEST_F(KeepAlive, PingsOnlyOnceMoreThan120SecondsHavePassed) {
+  openClient();
+  ScriptedUser user;
+  QWidget window;
+  auto& m = shell::OMAIN();
+  m.mESPERADORP = clock_.elapsedMs();
+  auto& server = shell::OSERVER();
+  const quint64 start = server.statementCount();
+
+  clock_.advance(120'000);
+  EXPECT_FALSE(shell::CHECKPING(false));
+  EXPECT_EQ(server.statementCount(), start);
+  clock_.advance(1'000);
+  EXPECT_TRUE(shell::CHECKPING(false));
+  EXPECT_EQ(server.statementCount(), start + 1);
+  EXPECT_EQ(m.mESPERADORP, clock_.elapsedMs());
+
+  // The timer ticks every 15 s: its eighth tick (120 s) does not ping, the ninth does.
+  shell::TIRAPING(&window);
+  const quint64 armed = server.statementCount();
+  clock_.advance(120'000);
+  EXPECT_EQ(server.statementCount(), armed);
+  clock_.advance(15'000);
+  EXPECT_EQ(server.statementCount(), armed + 1);
+
+  // Without a connection the tick does nothing.
+  server.end();
+  clock_.advance(300'000);
+  EXPECT_FALSE(shell::CHECKPING(false));
+  EXPECT_FALSE(kit::gui::ending());
+}
+
+TEST_F(KeepAlive, TenFailedTriesTellTheUserAndEndTheClient) {
+  const QString account = u"kal_"_s + QString::number(::getpid());
+  db().exec(u"CREATE USER '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"GRANT ALL ON "_s + db().name() + u".* TO '"_s + account + u"'@'localhost'"_s);
+  auto params = db().params();
+  params.user = account;
+  shell::state().OSERVER = shell::CONNECTTO(params);
+  ASSERT_TRUE(shell::connected());
+  shell::OMAIN().oQuery[0] = shell::OSERVER().query(u"SELECT 1 AS uno"_s);
+
+  QApplication::setQuitOnLastWindowClosed(false);
+  QWidget mainWindow;
+  mainWindow.show();
+  kit::gui::setMainWindow(&mainWindow);
+  ScriptedUser user;
+  // The server drops the connection and the account can no longer sign in:
+  // every try fails, each told by the error handler.
+  db().exec(u"DROP USER '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"KILL "_s + QString::number(shell::OSERVER().threadId()));
+  for (int i = 0; i < shell::kKeepAliveTries; ++i) user.expectBox({.kind = Box::Stop});
+  user.expectBox({.kind = Box::Info, .text = shell::keepAliveLostText(), .caption = u"Información"_s});
+  shell::OMAIN().mESPERADORP = clock_.elapsedMs() - 121'000;
+  EXPECT_FALSE(shell::CHECKPING(false));
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), size_t(shell::kKeepAliveTries + 1));
+  EXPECT_FALSE(shell::connected());
+  EXPECT_TRUE(shell::state().OSERVER != nullptr) << "OSERVER still names the ended connection";
+  EXPECT_EQ(shell::OMAIN().oQuery[0], nullptr);
+  EXPECT_TRUE(kit::gui::ending());
+  EXPECT_FALSE(mainWindow.isVisible());
+  kit::gui::setMainWindow(nullptr);
+}
+
+}  // namespace
