@@ -3,6 +3,7 @@
 #include <map>
 
 #include "gradeentry/inicial.h"
+#include "gradeentry/medio_common.h"
 #include "gradeentry/primario.h"
 #include "gradeentry/terciario.h"
 #include "gradeentry/valoracion.h"
@@ -143,6 +144,7 @@ void installDialogs() {
   registerDialog(DialogKind::Primario, [](const Opening& o) { return std::make_unique<PrimarioModel>(o); });
   registerDialog(DialogKind::ValoracionP, makeValoracionP);
   registerDialog(DialogKind::Terciario, [](const Opening& o) { return std::make_unique<TerciarioModel>(o); });
+  medio::registerDialogs();
 }
 
 QString expiredText() {
