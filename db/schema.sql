@@ -77,6 +77,15 @@ CREATE TABLE IF NOT EXISTS personal (
   sexo VARCHAR(1),
   cuil VARCHAR(13),
   antiguedad DATE,
+  -- Sign-in keeps password and respuesta as Argon2id hashes (the markers
+  -- blank, 'BLOQUEADA' and the document number stay plain). A recovery mail
+  -- sets a one-time temporary password, kept only as a hash beside the real
+  -- one until it is used or expires (server time).
+  clave_temporal VARCHAR(128),
+  clave_temporal_vence DATETIME,
+  -- Wrong secret answers since the last sign-in or new password; the
+  -- third locks the account.
+  fallas_respuesta INT NOT NULL DEFAULT 0,
   PRIMARY KEY (sql_rowid),
   UNIQUE KEY personal_codigo (codigo),
   KEY personal_nombre (nombre)

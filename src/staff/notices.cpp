@@ -1,0 +1,211 @@
+#include "staff/notices.h"
+
+#include <QScrollBar>
+
+#include "kit/gui/dialog.h"
+#include "kit/gui/fonts.h"
+#include "kit/gui/messages.h"
+#include "kit/gui/text.h"
+#include "shell/inactivity.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+namespace staff {
+namespace {
+
+using kit::gui::Column;
+
+QString yesNo(bool value) { return value ? QStringLiteral("SI") : QStringLiteral("NO"); }
+
+QString signedInTeacher() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("codigo")).trimmed() : shell::OMAIN().mDOCU.trimmed();
+}
+
+QString signedInName() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("nombre")).trimmed() : shell::OMAIN().mPROFE.trimmed();
+}
+
+std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
+  const bool all = mode == NoticeMode::All;
+  const Qt::Alignment centred = Qt::AlignCenter;
+  std::vector<Column> c;
+  c.push_back({.header = QStringLiteral("Colegio/Escuela"), .width = all ? 200 : 350,
+               .text = [&list](int r) { return list[r].school; }});
+  c.push_back({.header = QStringLiteral("Nivel"), .width = all ? 120 : 140, .align = all ? centred : Qt::AlignLeft | Qt::AlignVCenter,
+               .text = [&list](int r) { return list[r].levels; }});
+  c.push_back({.header = QString(), .text = [&list](int r) { return list[r].conversation; }, .hidden = true});
+  c.push_back({.header = QString(), .text = [&list](int r) { return QString::number(list[r].rowId); }, .hidden = true});
+  if (all) {
+    c.push_back({.header = QStringLiteral("Leído?"), .width = 70, .align = centred,
+                 .text = [&list](int r) { return list[r].readByTeacher; }});
+    c.push_back({.header = QStringLiteral("Leído Establec.?"), .width = 70, .align = centred,
+                 .text = [&list](int r) { return list[r].readBySchool; }});
+  }
+  return c;
+}
+
+}  // namespace
+
+QString levelsText(bool ini, bool pri, bool med, bool ter) {
+  QStringList names;
+  if (ini) names << QStringLiteral("'Inicial'");
+  if (pri) names << QStringLiteral("'Primario'");
+  if (med) names << QStringLiteral("'Medio'");
+  if (ter) names << QStringLiteral("'Terciario/Superior'");
+  return names.join(u',');
+}
+
+QString answerHeading(const QString& teacher, const QDate& date, const QString& time) {
+  return teacher.trimmed() + u" (el día: " + kit::gui::dateText(date) + u", a las: " + time + u") dijo:\r\n";
+}
+
+QString appendAnswer(const QString& conversation, const QString& heading, const QString& answer) {
+  const QString separator = conversation.trimmed().isEmpty() ? QString() : QStringLiteral("\r\n\r\n");
+  return conversation + separator + heading + answer.trimmed();
+}
+
+NoticeList readNotices(const QString& teacher, bool unreadOnly) {
+  NoticeList list;
+  if (!shell::connected()) return list;
+  QString sql = QStringLiteral(
+                    "SELECT pm.colegio AS escuela, pa.nivel, pa.observa, pa.leyo_profe, pa.leyo_cole, pa.sql_rowid,"
+                    " pa.ini, pa.pri, pa.med, pa.ter FROM personal_aviso pa"
+                    " LEFT JOIN parametros pm ON pm.codigo = pa.colegio WHERE pa.codigo = ") +
+                shell::CLIPVALUE2SQL(teacher.trimmed(), kit::db::SqlType::Text);
+  if (unreadOnly) sql += QStringLiteral(" AND pa.leyo_profe = 0");
+  sql += QStringLiteral(" ORDER BY pa.sql_rowid");
+  auto q = shell::OSERVER().query(sql);
+  for (q->first(); !q->eof(); q->next()) {
+    Notice n;
+    n.school = q->value(QStringLiteral("escuela")).toString();
+    n.levels = levelsText(q->value(QStringLiteral("ini")).toBool(), q->value(QStringLiteral("pri")).toBool(),
+                          q->value(QStringLiteral("med")).toBool(), q->value(QStringLiteral("ter")).toBool());
+    n.conversation = q->value(QStringLiteral("observa")).toString();
+    n.rowId = q->value(QStringLiteral("sql_rowid")).toLongLong();
+    n.readByTeacher = yesNo(q->value(QStringLiteral("leyo_profe")).toBool());
+    n.readBySchool = yesNo(q->value(QStringLiteral("leyo_cole")).toBool());
+    list.push_back(std::move(n));
+  }
+  return list;
+}
+
+void CARGANOVEDADES() {
+  NoticeList list = readNotices(signedInTeacher(), false);
+  if (list.empty()) {
+    kit::gui::MsgStop(QStringLiteral("Los Datos ingresados, no tienen cargos definidos o cargos activos - "
+                                     "Verifique...\r\nConsulte con el Establecimiento para que le actualice la "
+                                     "lista de Cargos."),
+                      QStringLiteral("Atención"));
+    return;
+  }
+  CONSULNOTICIAS(NoticeMode::All, list);
+}
+
+void CONSULNOTICIAS(NoticeMode mode, NoticeList& list) {
+  kit::gui::Dialog dialog(QStringLiteral("CONSULNOTICIAS"));
+  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
+  kit::gui::Grid* grid = dialog.grid(100);
+  grid->setColumns(listColumns(mode, list));
+  grid->setFrozenColumns(1);
+  grid->setSelectionColors(QColor(0, 0, 128), QColor(240, 255, 255));
+  grid->setRowCount(int(list.size()));
+  grid->goTo(0);
+  grid->onChoose([&](int row) {
+    if (row < 0) return;
+    if (mode == NoticeMode::All) {
+      EDITANOTICIA(mode, list, row, list[row].readByTeacher == u"SI");
+    } else {
+      if (!shell::CLICK()) return;
+      EDITANOTICIA(mode, list, row, false);
+    }
+    grid->redraw();
+  });
+  dialog.onButton(101, [&] {
+    if (shell::CLICK()) dialog.accept();
+  });
+  dialog.exec();
+}
+
+void EDITANOTICIA(NoticeMode mode, NoticeList& list, int position, bool read) {
+  if (position < 0 || position >= int(list.size())) return;
+  kit::gui::Dialog dialog(QStringLiteral("EDITANOTICIA"));
+  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
+  dialog.setTitle(u"Novedades de: " + list[position].school.trimmed() + u" - Nivel: " + list[position].levels);
+  const QColor darkBlue(0, 0, 94);
+  kit::gui::Memo* conversationText = dialog.memo(101);
+  kit::gui::Memo* answerText = dialog.memo(102);
+  kit::gui::CheckBox* readBox = dialog.checkBox(103);
+  kit::gui::Button* save = dialog.button(4001);
+
+  QString conversation = list[position].conversation;
+  QString answer;
+  conversationText->setReadOnly(true);
+  conversationText->setColors(darkBlue);
+  conversationText->setValue(conversation);
+  answerText->setColors(darkBlue);
+  readBox->setChecked(read);
+  save->setEnabled(false);
+
+  auto showConversation = [&] {
+    conversationText->setValue(conversation);
+    conversationText->verticalScrollBar()->setValue(conversationText->verticalScrollBar()->maximum());
+    answerText->setValue(answer);
+  };
+  answerText->onChange([&] { save->setEnabled(true); });
+  readBox->onChange([&] {
+    read = readBox->isChecked();
+    save->setEnabled(true);
+  });
+  dialog.onButton(4001, [&] {
+    if (!shell::CLICK()) return;
+    // The stored conversation keeps Windows line ends, as the school's side writes them.
+    answer = answerText->value().replace(u'\n', QStringLiteral("\r\n"));
+    read = readBox->isChecked();
+    if (GRABAMEMO1(mode, list, position, conversation, answer, read)) {
+      showConversation();
+      save->setEnabled(false);
+    }
+    answerText->setFocus();
+  });
+  dialog.onButton(4002, [&] {
+    if (shell::CLICK()) dialog.accept();
+  });
+  dialog.onInit([&] { conversationText->verticalScrollBar()->setValue(conversationText->verticalScrollBar()->maximum()); });
+  dialog.exec();
+}
+
+bool GRABAMEMO1(NoticeMode mode, NoticeList& list, int position, QString& conversation, QString& answer,
+                bool read) {
+  if (!kit::gui::MsgNoYes(QStringLiteral("Realmente desea enviar la respuesta al Establecimiento"),
+                          QStringLiteral("Atención")))
+    return false;
+  QString newConversation = conversation;
+  QStringList columns{QStringLiteral("leyo_profe"), QStringLiteral("leyo_cole")};
+  QVariantList values{read, false};
+  if (!answer.trimmed().isEmpty()) {
+    QString time;
+    if (!shell::CALCULADIAYHORA(&time)) {
+      kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
+      return false;
+    }
+    newConversation = appendAnswer(conversation, answerHeading(signedInName(), shell::state().FECHASIS, time), answer);
+    columns.prepend(QStringLiteral("observa"));
+    values.prepend(kit::db::memo(newConversation));
+  }
+  const qlonglong rowId = list[position].rowId;
+  const bool saved = shell::saveInTransaction([&] {
+    return shell::OSERVER().update(QStringLiteral("personal_aviso"), columns, values,
+                                   u"sql_rowid=" + shell::CLIPVALUE2SQL(rowId, kit::db::SqlType::Number));
+  });
+  if (!saved) return false;
+  conversation = newConversation;
+  if (!answer.trimmed().isEmpty()) answer.clear();
+  list[position].conversation = conversation;
+  if (mode == NoticeMode::All) list[position].readByTeacher = yesNo(read);
+  kit::gui::MsgInfo(QStringLiteral("El mensaje fue enviado con éxito"), QStringLiteral("Información"));
+  return true;
+}
+
+}  // namespace staff

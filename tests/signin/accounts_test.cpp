@@ -1,0 +1,375 @@
+// Account creation, password change, the secret answer and its lock, and
+// the forgotten-password dialog, driven through the sign-in dialog.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "fixture.h"
+#include "kit/gui/text.h"
+#include "kit/sign/sign.h"
+#include "shell/session.h"
+#include "shell/state.h"
+#include "signin/account.h"
+#include "signin/signin.h"
+
+using namespace Qt::StringLiterals;
+
+namespace signintest {
+namespace {
+
+const QString kClosingText =
+    u"Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por el Establecimiento, por lo que, "
+    u"si no está conforme con la misma, deberá dirigirse al mismo y hacer el reclamo correspondiente. Muchas "
+    u"gracias!"_s;
+const QString kNoPasswordYet =
+    u"Su Contraseña aún no ha sido creada en el Ciclo Lectivo actual o está en Blanco,\r\ntenga a bien de proceder "
+    u"a la Creación de la misma..."_s;
+const QString kShortPassword = u"La Contraseña debe tener cuatro caracteres como mínimo - Verifique..."_s;
+const QString kMismatch = u"Las Contraseñas ingresadas, NO COINCIDEN - Verifique..."_s;
+const QString kNoQuestion = u"Debe seleccionar una pregunta para su Respuesta Secreta - Verifique..."_s;
+const QString kShortAnswer = u"La Respuesta Secreta debe tener cuatro caracteres como mínimo - Verifique..."_s;
+const QString kSameAsAnswer = u"La Contraseña NO DEBE COINCIDIR con la Respuesta Secreta - Verifique..."_s;
+const QString kOldPassword = u"La Contraseña debe ser distinta a la registrada anteriormente - Verifique..."_s;
+const QString kOldAnswer = u"La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."_s;
+const QString kNoEmail =
+    u"El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la Contraseña!\r\nIngrese una dirección "
+    u"válida..."_s;
+const QString kRemember =
+    u"\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON MOTIVO "
+    u"DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\nEN EL PROCESO DE CARGA DE CALIFICACIONES!!!"_s;
+const QString kCreated = u"Ahora es usuario habilitado del Sistema..."_s + kRemember;
+const QString kChanged = u"La Contraseña ha sido cambiada exitósamente..."_s + kRemember;
+const QString kWrong = u"La Respuesta ingresada, no coincide con la registrada inicialmente - Verifique..."_s;
+const QString kWarningTail =
+    u"\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\nTENGA "
+    u"PRECAUCIÓN DE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA..."_s;
+const QString kAnswerWarning = kWrong + u"\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
+const QString kSaveWarning = kWrong + u"\r\n(al tercer intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
+const QString kLocked = kWrong + u"\r\nLa Contraseña ha sido BLOQUEADA!"_s;
+const QString kRightAnswer = u"Respuesta correcta: ya puede ingresar la nueva Contraseña"_s;
+
+struct Fields {
+  QString password, repeat;
+  int question;
+  QString answer, email;
+};
+
+class Accounts : public SignInTest {
+ protected:
+  void SetUp() override {
+    SignInTest::SetUp();
+    teacher(u"11111111"_s, u"NÚÑEZ, JOSÉ"_s, hashed(u"Clave1"_s),
+            {{u"pregunta"_s, 5}, {u"respuesta"_s, hashed(u"Firulais"_s)}, {u"email"_s, u"jose@escuela.example"_s}});
+  }
+
+  // The new-password fields: 12-16 of A_CONTRA, 15-19 of M_CONTRA and OLVIDO.
+  static void fillNew(DialogDriver& d, int first, const Fields& f) {
+    fill(d, first, f.password);
+    fill(d, first + 1, f.repeat);
+    d.choose(first + 2, f.question);
+    fill(d, first + 3, f.answer);
+    fill(d, first + 4, f.email);
+  }
+  void expectReminder() {
+    user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) { c.press(4003); });
+  }
+  void expectSignedIn() { box(Box::Info, kClosingText, u"Estimado docente"_s); }
+  static void signInWith(DialogDriver& d, const QString& password) {
+    d.type(20, password);
+    d.press(30);
+  }
+  bool stored(const QString& column, const QString& text) {
+    return kit::sign::verifyPassword(SignInTest::column(u"11111111"_s, column), text);
+  }
+};
+
+TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
+  teacher(u"20111222"_s, u"GÓMEZ, MARÍA LAURA"_s, QVariant(), {{u"email"_s, u"maria@escuela.example"_s}});
+  const struct {
+    Fields fields;
+    Box kind;
+    QString text;
+    int focus;
+  } cases[] = {
+      {{u"abc"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 12},
+      {{u"abcd"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 13},
+      {{u"abcd"_s, u"abcD"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kMismatch, 12},
+      {{u"abcd"_s, u"abcd"_s, 1, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kNoQuestion, 14},
+      {{u"abcd"_s, u"abcd"_s, 3, u" Fir "_s, u"m@e.example"_s}, Box::Alert, kShortAnswer, 15},
+      {{u"abcd"_s, u"abcd"_s, 3, u"abcd"_s, u"m@e.example"_s}, Box::Alert, kSameAsAnswer, 15},
+      {{u"abcd"_s, u"abcd"_s, 3, u"Firulais"_s, QString()}, Box::Stop, kNoEmail, 16},
+  };
+  box(Box::Info, kNoPasswordYet, u"Información"_s);
+  user_->onDialog(u"A_CONTRA"_s, [&](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLabel>(10)->text(), u"20111222"_s);
+    EXPECT_EQ(d.control<QLabel>(11)->text(), u"GÓMEZ, MARÍA LAURA"_s);
+    EXPECT_EQ(d.control<QLineEdit>(16)->text(), u"maria@escuela.example"_s);
+    EXPECT_EQ(d.control<kit::gui::Combo>(14)->position(), 1);
+    // The field rules hold the focus.
+    box(Box::Stop, u"La Contraseña no puede ser la misma que el Número de Documento..."_s, u"Atención"_s);
+    d.type(12, u"20111222"_s);
+    d.click(13);
+    EXPECT_EQ(focused(d), d.control(12));
+    fill(d, 12, u"abcd"_s);
+    box(Box::Stop, u"La dirección de correo ingresada no es correcta (@)"_s, u"Atención"_s);
+    fill(d, 16, u"maria.escuela.example"_s);
+    d.click(15);
+    EXPECT_EQ(focused(d), d.control(16));
+    fill(d, 16, u"maria@escuela.example"_s);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text.left(40).toStdString());
+      fillNew(d, 12, c.fields);
+      box(c.kind, c.text, u"Atención"_s);
+      d.press(21);
+      ASSERT_TRUE(d.isOpen());
+      EXPECT_EQ(focused(d), d.control(c.focus));
+    }
+    fillNew(d, 12, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u" maria@escuela.example "_s});
+    box(Box::Info, kCreated, u"Info"_s);
+    expectReminder();
+    d.press(21);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_TRUE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"20111222"_s);
+    d.press(31);
+    EXPECT_TRUE(d.isOpen()) << "creation returns to the sign-in dialog";
+    EXPECT_EQ(enabledControls(d), u"20 4001 26 30 32 33 34"_s);
+    EXPECT_EQ(focused(d), d.control(20));
+    expectSignedIn();
+    signInWith(d, u"Clave1"_s);
+  }));
+  const auto row = db().rows(
+      u"SELECT password, pregunta, respuesta, DATE_FORMAT(creacion, '%d-%m-%Y'), email FROM personal WHERE codigo = "
+      u"'20111222'"_s)[0];
+  EXPECT_TRUE(kit::sign::verifyPassword(row[0], u"Clave1"_s)) << row[0];
+  EXPECT_EQ(row[1], u"5"_s);
+  EXPECT_TRUE(kit::sign::verifyPassword(row[2], u"Firulais"_s)) << row[2];
+  EXPECT_EQ(row[3], kit::gui::dateText(shell::state().FECHASIS));
+  EXPECT_EQ(row[4], u"maria@escuela.example"_s);
+}
+
+TEST_F(Accounts, ChangeChecksTheOldAnswerFirstAndNeverShowsThePassword) {
+  user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLabel>(12)->text(), u"Nombre mascota"_s);
+    EXPECT_EQ(d.control<QLineEdit>(19)->text(), u"jose@escuela.example"_s);
+    EXPECT_EQ(d.control<kit::gui::Combo>(17)->position(), 1);
+    // A right answer says so; the stored password is not shown.
+    d.type(13, u"Firulais"_s);
+    d.press(21);
+    EXPECT_EQ(d.control<QLabel>(14)->text(), kRightAnswer);
+    // A wrong old answer at the save is counted and clears the typed sign-in password.
+    fill(d, 13, u"firulais"_s);
+    fillNew(d, 15, {u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s});
+    box(Box::Alert, kSaveWarning, u"Intento 1"_s);
+    d.press(22);
+    ASSERT_TRUE(d.isOpen());
+    EXPECT_EQ(focused(d), d.control(13));
+    EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"1"_s);
+    fill(d, 13, u"Firulais"_s);
+    const struct {
+      Fields fields;
+      QString text;
+      int focus;
+    } cases[] = {
+        {{u"Clave1"_s, u"Clave1"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s}, kOldPassword, 15},
+        {{u"Clave2"_s, u"Clave2"_s, 6, u"Firulais"_s, u"jose@escuela.example"_s}, kOldAnswer, 18},
+        {{u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, QString()}, kNoEmail, 19},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text.left(40).toStdString());
+      fillNew(d, 15, c.fields);
+      box(c.text == kNoEmail ? Box::Stop : Box::Alert, c.text, u"Atención"_s);
+      d.press(22);
+      ASSERT_TRUE(d.isOpen());
+      EXPECT_EQ(focused(d), d.control(c.focus));
+    }
+    // Beginning with the old password is a new one.
+    fillNew(d, 15, {u"Clave12"_s, u"Clave12"_s, 6, u"Milanesa"_s, u"jose.n@escuela.example"_s});
+    box(Box::Info, kChanged, u"Info"_s);
+    expectReminder();
+    d.press(22);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_TRUE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.type(20, u"algo"_s);
+    d.press(32);
+    EXPECT_TRUE(d.isOpen());
+    EXPECT_TRUE(d.control<QLineEdit>(20)->text().isEmpty());
+    expectSignedIn();
+    signInWith(d, u"Clave12"_s);
+  }));
+  EXPECT_TRUE(stored(u"password"_s, u"Clave12"_s));
+  EXPECT_TRUE(stored(u"respuesta"_s, u"Milanesa"_s));
+  EXPECT_EQ(column(u"11111111"_s, u"pregunta"_s), u"6"_s);
+  EXPECT_EQ(column(u"11111111"_s, u"email"_s), u"jose.n@escuela.example"_s);
+  EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s);
+}
+
+TEST_F(Accounts, ThirdWrongAnswerAtTheSaveLocksTheAccountAndEndsTheClient) {
+  user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+    fillNew(d, 15, {u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s});
+    fill(d, 13, u"Toby"_s);
+    box(Box::Alert, kSaveWarning, u"Intento 1"_s);
+    d.press(22);
+    box(Box::Alert, kSaveWarning, u"Intento 2"_s);
+    d.press(22);
+    box(Box::Stop, kLocked, u"Intento 3"_s);
+    d.press(22);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.press(32);
+    EXPECT_FALSE(d.isOpen()) << "a lock closes the sign-in dialog";
+  }));
+  EXPECT_EQ(column(u"11111111"_s, u"password"_s), u"BLOQUEADA"_s);
+  EXPECT_EQ(count(u"semaforo_quelvar"_s), 0);
+}
+
+TEST_F(Accounts, LockThroughTheAnswerButtonHoldsEverywhere) {
+  user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+    for (int n = 1; n <= 3; ++n) {
+      d.type(13, u"Toby"_s);
+      box(n < 3 ? Box::Alert : Box::Stop, n < 3 ? kAnswerWarning : kLocked, u"Intento "_s + QString::number(n));
+      d.press(21);
+      EXPECT_TRUE(d.control<QLineEdit>(13)->text().isEmpty());
+    }
+    EXPECT_TRUE(d.isOpen()) << "the answer button leaves the dialog open";
+    EXPECT_EQ(column(u"11111111"_s, u"password"_s), u"BLOQUEADA"_s);
+    // The right answer no longer opens anything, and is not counted further.
+    d.type(13, u"Firulais"_s);
+    box(Box::Stop, kLocked, u"Intento 3"_s);
+    d.press(21);
+    EXPECT_TRUE(d.control<QLabel>(14)->text().isEmpty());
+    d.press(23);
+  });
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.press(32);
+    EXPECT_EQ(enabledControls(d), u"20 26 34"_s) << "back at sign-in only the reset request is left";
+    // Typing the marker is no password either.
+    EXPECT_FALSE(signin::matchPassword(u"BLOQUEADA"_s).password);
+    EXPECT_FALSE(signin::matchPassword(u"Clave1"_s).password);
+  }));
+  EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"3"_s);
+}
+
+TEST_F(Accounts, LockedAccountCannotBeChangedBack) {
+  user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+    for (int n = 1; n <= 3; ++n) {
+      d.type(13, u"Toby"_s);
+      box(n < 3 ? Box::Alert : Box::Stop, QString(), u"Intento "_s + QString::number(n));
+      d.press(21);
+    }
+    d.type(13, u"Firulais"_s);
+    fillNew(d, 15, {u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s});
+    box(Box::Stop, kLocked, u"Intento 3"_s);
+    d.press(22);
+  });
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.press(32);
+    EXPECT_FALSE(d.isOpen());
+  }));
+  EXPECT_EQ(column(u"11111111"_s, u"password"_s), u"BLOQUEADA"_s);
+  EXPECT_TRUE(stored(u"respuesta"_s, u"Firulais"_s));
+}
+
+TEST_F(Accounts, WrongAnswersCountPerTeacher) {
+  teacher(u"22222222"_s, u"SOSA, EVA"_s, hashed(u"Clave9"_s),
+          {{u"pregunta"_s, 0}, {u"respuesta"_s, hashed(u"Rayuela"_s)}});
+  auto wrongAnswers = [this](int from, int to) {
+    user_->onDialog(u"M_CONTRA"_s, [this, from, to](DialogDriver& d) {
+      for (int n = from; n <= to; ++n) {
+        d.type(13, u"nada"_s);
+        box(Box::Alert, kAnswerWarning, u"Intento "_s + QString::number(n));
+        d.press(21);
+      }
+      d.press(23);
+    });
+  };
+  wrongAnswers(1, 2);
+  user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLabel>(12)->text(), u"Nombre o apodo de familiar"_s) << "question 0 reads as 2";
+    d.type(13, u"nada"_s);
+    box(Box::Alert, kAnswerWarning, u"Intento 1"_s);
+    d.press(21);
+    d.press(23);
+  });
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.press(32);
+    typeDocument(d, u"22222222"_s);
+    d.press(32);
+    EXPECT_EQ(enabledControls(d), u"20 4001 26 30 32 33 34"_s);
+  }));
+  EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"2"_s);
+  EXPECT_EQ(column(u"22222222"_s, u"fallas_respuesta"_s), u"1"_s);
+  EXPECT_TRUE(stored(u"password"_s, u"Clave1"_s));
+  EXPECT_TRUE(kit::sign::isPasswordHash(column(u"22222222"_s, u"password"_s)));
+}
+
+TEST_F(Accounts, ForgottenPasswordSlowsWrongAnswersNeverLocksAndSetsANewPassword) {
+  user_->onDialog(u"OLVIDO"_s, [&](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLabel>(12)->text(), u"Nombre mascota"_s);
+    for (int id : {15, 16, 17, 18, 19, 23}) EXPECT_FALSE(enabled(d, id)) << id;
+    for (int n = 1; n <= 4; ++n) {
+      d.type(13, u"Toby"_s);
+      box(Box::Alert, kWrong, u"Atención"_s);
+      d.press(21);
+      const int wait = signin::forgottenDelaySeconds(n) * 1000;
+      EXPECT_EQ(wait, 1000 << (n - 1));
+      EXPECT_FALSE(enabled(d, 21)) << "the next try waits";
+      clock_->advance(wait - 1);
+      EXPECT_FALSE(enabled(d, 21));
+      clock_->advance(1);
+      EXPECT_TRUE(enabled(d, 21));
+    }
+    EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s) << "this dialog never counts towards the lock";
+    d.type(13, u"Firulais"_s);
+    d.press(21);
+    EXPECT_EQ(d.control<QLabel>(14)->text(), kRightAnswer);
+    for (int id : {15, 16, 17, 18, 19, 23}) EXPECT_TRUE(enabled(d, id)) << id;
+    fillNew(d, 15, {u"Nueva7"_s, u"Nueva7"_s, 7, u"Panadería"_s, u"jose@escuela.example"_s});
+    box(Box::Info, kChanged, u"Info"_s);
+    expectReminder();
+    d.press(23);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_TRUE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    d.click(4001);
+    expectSignedIn();
+    signInWith(d, u"Nueva7"_s);
+  }));
+  EXPECT_EQ(signin::forgottenDelaySeconds(30), 60);
+  EXPECT_TRUE(stored(u"password"_s, u"Nueva7"_s));
+  EXPECT_TRUE(stored(u"respuesta"_s, u"Panadería"_s));
+}
+
+TEST_F(Accounts, FailedSaveTellsTheUserAndChangesNothing) {
+  teacher(u"20111222"_s, u"GÓMEZ, MARÍA LAURA"_s, QVariant());
+  box(Box::Info, kNoPasswordYet, u"Información"_s);
+  user_->onDialog(u"A_CONTRA"_s, [&](DialogDriver& d) {
+    fillNew(d, 12, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u"maria@escuela.example"_s});
+    shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 2);
+    box(Box::Stop, QString());  // the connection's error handler
+    box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    d.press(21);
+    EXPECT_TRUE(d.isOpen()) << "no success, so the dialog stays";
+    d.press(22);
+  });
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"20111222"_s);
+    d.press(31);
+    EXPECT_EQ(enabledControls(d), u"20 26 31"_s);
+  }));
+  EXPECT_EQ(db().rows(u"SELECT COALESCE(password, 'NULL'), pregunta, COALESCE(respuesta, 'NULL') FROM personal WHERE "
+                      u"codigo = '20111222'"_s),
+            (std::vector<QStringList>{{u"NULL"_s, u"0"_s, u"NULL"_s}}));
+}
+
+}  // namespace
+}  // namespace signintest
