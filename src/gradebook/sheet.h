@@ -16,7 +16,8 @@ struct Sheet {
 
   kit::db::Record level;       // `niveles` row of the school and level
   kit::db::Record course;      // `cursos` row: codigo, plan, forma_calificacion
-  kit::db::Record student;     // by student: the `alumnos` row of the student
+  kit::db::Record student;     // by student: the `alumnos` row of the student (codigo, clave, nombre)
+  kit::db::Record subject;     // by subject: the `materias` row of the subject
   kit::db::Record modality;    // `modali` row of the course's modality
   kit::db::Records subjects;   // every `materias` row of the school
   kit::db::Records plan;       // every `m_plan` row of the course's plan
@@ -32,6 +33,11 @@ struct Sheet {
   QChar levelLetter() const {
     const QString c = level.value(QStringLiteral("codigo")).trimmed();
     return c.isEmpty() ? QChar() : c[0];
+  }
+  QString courseKey() const { return course.value(QStringLiteral("codigo")).toString(); }
+  // The document number of a row's student (characters 1-8 of its key).
+  QString studentOf(int row) const {
+    return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].student() : QString();
   }
 };
 

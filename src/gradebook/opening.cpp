@@ -1,0 +1,258 @@
+#include "gradebook/opening.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "gradebook/armamatrix.h"
+#include "grading/absences.h"
+#include "kit/db/server.h"
+#include "kit/gui/text.h"
+#include "shell/state.h"
+
+namespace gradebook {
+
+using kit::db::sqlLiteral;
+
+grading::Context contextFromState() {
+  const shell::State& st = shell::state();
+  grading::Context ctx;
+  ctx.CODI_COLEGIO = st.CODI_COLEGIO;
+  ctx.NAP = grading::Hundredths::fromDouble(st.NAP);
+  ctx.CPZ = st.CPZ;
+  ctx.FECHASIS = st.FECHASIS;
+  return ctx;
+}
+
+QString nothingToShowText(View view) {
+  return view == View::ByStudent ? QStringLiteral("No existen datos de Calificaciones del Alumno seleccionado...")
+                                 : QStringLiteral("No existen datos de Calificaciones de la Asignatura seleccionada...");
+}
+
+QString courseText(const QString& courseKey) {
+  const QString k = courseKey.leftJustified(12, u' ');
+  return k.mid(0, 2).trimmed() + u"º '" + k.mid(2, 2).trimmed() + u"' " + k.mid(5, 4).trimmed() + u' ' + k.mid(4, 1);
+}
+
+namespace {
+
+QString gradeTable(QChar level) {
+  switch (level.unicode()) {
+    case u'I': return QStringLiteral("inicial");
+    case u'P': return QStringLiteral("primario");
+    case u'M': return QStringLiteral("medio");
+    case u'T': return QStringLiteral("terciari");
+    default: return QString();
+  }
+}
+
+// Conditions under which a grade row is listed, besides none.
+QString listedConditions(QChar level) {
+  switch (level.unicode()) {
+    case u'I':
+    case u'P': return QStringLiteral("'LIB.','EGPASE'");
+    case u'M': return QStringLiteral("'REG.','LIB.','EGPASE','T.E.A.'");
+    default: return QStringLiteral("'REG.','LIB.','CURSA','EGPASE','TRAY.','COLOQ.','T.E.A.'");
+  }
+}
+
+QString inList(const QStringList& values) {
+  QStringList literals;
+  for (const QString& v : values) literals << sqlLiteral(v);
+  return literals.join(u',');
+}
+
+// The sort letter that puts girls first ("F"), boys first ("M") or everyone
+// alphabetically ("A", and any other order).
+QChar sortLetter(const QString& orden, const QString& sexo) {
+  const bool girl = sexo.trimmed() == u"F";
+  if (orden == u"F") return girl ? u'A' : u'M';
+  if (orden == u"M") return girl ? u'F' : u'A';
+  return u'A';
+}
+
+const kit::db::Record* findSubject(const kit::db::Records& subjects, const QString& key) {
+  const QString kind = key.left(1);
+  const QString code = key.mid(1, 3).trimmed();
+  for (const kit::db::Record& r : subjects)
+    if (r.value(QStringLiteral("decual")).trimmed() == kind && r.value(QStringLiteral("codigo")).trimmed() == code)
+      return &r;
+  return nullptr;
+}
+
+std::unique_ptr<kit::db::Query> one(kit::db::Server& server, const QString& sql, bool* ok) {
+  auto q = server.query(sql);
+  if (!q->ok()) *ok = false;
+  return q;
+}
+
+}  // namespace
+
+Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, const Assignments& assignments,
+                  const QString& reportKind, Sheet& sheet) {
+  shell::State& st = shell::state();
+  const QString school = line.school;
+  const QString schoolLiteral = sqlLiteral(school);
+  bool ok = true;
+
+  st.CODI_COLEGIO = school;
+  auto parameters = one(server,
+                        u"SELECT c_lectivo,con_aprendizajes,apruebacon FROM parametros WHERE codigo=" + schoolLiteral +
+                            u" LIMIT 1",
+                        &ok);
+  if (!ok) return Opening::Failed;
+  if (parameters->isEmpty()) return Opening::NoGradeRows;
+  st.C_LECTIVO = parameters->value(QStringLiteral("c_lectivo")).toInt();
+  st.CPZ = parameters->value(QStringLiteral("con_aprendizajes")).toBool();
+  st.NAP = parameters->value(QStringLiteral("apruebacon")).toDouble();
+
+  sheet = Sheet();
+  sheet.view = view;
+  auto level = one(server,
+                   u"SELECT * FROM niveles WHERE colegio=" + schoolLiteral + u" and codigo=" +
+                       sqlLiteral(QString(line.level)) + u" LIMIT 1",
+                   &ok);
+  sheet.level = level->record();
+
+  QString courseKey = line.courseKey();
+  if (view == View::ByStudent) {
+    auto student = one(server,
+                       u"SELECT codigo,clave,nombre FROM alumnos WHERE colegio=" + schoolLiteral + u" and codigo=" +
+                           sqlLiteral(line.document) + u" LIMIT 1",
+                       &ok);
+    sheet.student = student->record();
+    courseKey = sheet.student.value(QStringLiteral("clave")).toString();
+  } else {
+    sheet.subjectKey = line.subjectKey();
+  }
+  auto course = one(server,
+                    u"SELECT codigo,plan,forma_calificacion FROM cursos WHERE colegio=" + schoolLiteral +
+                        u" and codigo=" + sqlLiteral(courseKey) + u" LIMIT 1",
+                    &ok);
+  sheet.course = course->record();
+  const QString formText =
+      reportKind.trimmed().isEmpty() ? sheet.course.value(QStringLiteral("forma_calificacion")).trimmed() : reportKind;
+  sheet.form = formText.isEmpty() ? QChar(u' ') : formText.at(0);
+
+  auto subjects = one(server, u"SELECT * FROM materias WHERE colegio=" + schoolLiteral + u" ORDER BY decual,codigo", &ok);
+  sheet.subjects = subjects->records();
+  const QString key = courseKey.leftJustified(12, u' ');
+  auto modality = one(server,
+                      u"SELECT * FROM modali WHERE colegio=" + schoolLiteral + u" and codigo=" +
+                          sqlLiteral(key.mid(5, 4)) + u" LIMIT 1",
+                      &ok);
+  sheet.modality = modality->record();
+  const QString plan = sheet.course.value(QStringLiteral("plan")).toString();
+  // Both lists of the plan in one statement: the added subjects after the
+  // plan's own, each in plan order.
+  auto lists = one(server,
+                   u"SELECT 1 AS lista,m.* FROM m_plan m WHERE m.colegio=" + schoolLiteral + u" and m.codigo=" +
+                       sqlLiteral(plan) + u" UNION ALL SELECT 2,a.* FROM a_plan a WHERE a.colegio=" + schoolLiteral +
+                       u" and a.codigo=" + sqlLiteral(plan) + u" ORDER BY lista,posicion,sql_rowid",
+                   &ok);
+  for (const kit::db::Record& r : lists->records())
+    (r.value(QStringLiteral("lista")).toInt() == 1 ? sheet.plan : sheet.added).push_back(r);
+  if (!ok) return Opening::Failed;
+
+  const QChar levelLetter = key.at(9);
+  const QString table = gradeTable(levelLetter);
+  if (table.isEmpty() || sheet.course.isEmpty()) return Opening::NoGradeRows;
+  sheet.sheetCourse = plan.leftJustified(15, u' ', true) + key.mid(2, 3);
+  sheet.courseText = courseText(key);
+
+  QString which;
+  if (view == View::BySubject) {
+    which = u"materia=" + sqlLiteral(sheet.subjectKey);
+  } else {
+    which = u"codigo=" + sqlLiteral(line.document);
+    if (levelLetter == u'I' || levelLetter == u'P') {
+      // Only the teacher's own subjects of that course, at that school.
+      QStringList keys;
+      for (const Assignment& a : assignments)
+        if (a.courseKey() == sheet.courseKey() && a.school == school && !keys.contains(a.subjectKey))
+          keys << a.subjectKey;
+      if (keys.isEmpty()) return Opening::NoGradeRows;
+      which += u" and materia IN (" + inList(keys) + u')';
+    }
+  }
+  const bool ordered = !(view == View::BySubject && levelLetter == u'M');
+  auto grades = one(server,
+                    u"SELECT * FROM " + table + u" WHERE colegio=" + schoolLiteral + u" and curso=" +
+                        sqlLiteral(sheet.sheetCourse) + u" and c_lectivo=" + QString::number(st.C_LECTIVO) +
+                        u" and (condicion IS NULL or condicion='' or condicion IN (" + listedConditions(levelLetter) +
+                        u")) and " + which + (ordered ? QStringLiteral(" ORDER BY posicion") : QString()),
+                    &ok);
+  if (!ok) return Opening::Failed;
+  if (grades->isEmpty()) return Opening::NoGradeRows;
+
+  if (view == View::ByStudent && levelLetter == u'M') {
+    for (grades->first(); !grades->eof();) {
+      const QString kind = grades->value(QStringLiteral("numolet")).trimmed();
+      if (!grades->value(QStringLiteral("areaomodu")).trimmed().isEmpty() && kind != u"L" && kind != u"A")
+        grading::CARCARMODUW(sheet.areas, *grades);
+      else
+        grades->next();
+    }
+  }
+
+  QHash<QString, kit::db::Record> students;
+  if (view == View::BySubject) {
+    QStringList codes;
+    for (grades->first(); !grades->eof(); grades->next()) {
+      const QString c = grades->value(QStringLiteral("codigo")).toString();
+      if (!codes.contains(c)) codes << c;
+    }
+    auto read = one(server,
+                    u"SELECT codigo,sexo,nombre,clave,cursado FROM alumnos WHERE colegio=" + schoolLiteral +
+                        u" and codigo IN (" + inList(codes) +
+                        u") and borra=0 and SUBSTRING(cursado,3,1)=' ' ORDER BY codigo",
+                    &ok);
+    if (!ok) return Opening::Failed;
+    for (const kit::db::Record& r : read->records()) students.insert(r.value(QStringLiteral("codigo")).toString(), r);
+    if (const kit::db::Record* s = findSubject(sheet.subjects, sheet.subjectKey)) sheet.subject = *s;
+  }
+
+  RowRules rules;
+  rules.ctx = contextFromState();
+  rules.modality = grading::modalityFrom(sheet.modality);
+  rules.level = grading::levelRowFrom(sheet.level);
+  rules.areas = &sheet.areas;
+  rules.form = sheet.form;
+  // Grading form E without learning outcomes counts each student's absences:
+  // the catalogue once and every student's absences in one statement.
+  std::shared_ptr<grading::AbsenceCounter> absences;
+  if (levelLetter == u'M' && sheet.form == u'E' && !rules.ctx.CPZ) {
+    absences = std::make_shared<grading::AbsenceCounter>(server, rules.ctx, rules.level);
+    QStringList codes;
+    if (view == View::BySubject) codes = students.keys();
+    else codes << line.document;
+    absences->prefetch(codes);
+    rules.absences = [absences](const QString& student) { return (*absences)(student); };
+  }
+
+  const QString orden = sheet.level.value(QStringLiteral("orden")).trimmed();
+  for (grades->first(); !grades->eof(); grades->next()) {
+    const QString curso = grades->value(QStringLiteral("curso")).toString().leftJustified(18, u' ');
+    const QString codigo = grades->value(QStringLiteral("codigo")).toString();
+    const QString materia = grades->value(QStringLiteral("materia")).toString();
+    if (view == View::BySubject) {
+      const auto s = students.constFind(codigo);
+      if (s == students.constEnd()) continue;
+      const QString name =
+          sortLetter(orden, s->value(QStringLiteral("sexo")).toString()) + s->value(QStringLiteral("nombre")).toString();
+      ARMAMATRIXW(*grades, sheet.rows, name, codigo, sheet.subject, levelLetter, rules, curso.left(15), curso.mid(15, 3),
+                  s->value(QStringLiteral("cursado")).toString());
+    } else {
+      const kit::db::Record* subject = findSubject(sheet.subjects, materia);
+      if (!subject) continue;
+      ARMAMATRIXW(*grades, sheet.rows, subject->value(QStringLiteral("nombre")).toString(), materia, *subject,
+                  levelLetter, rules, curso.left(15), curso.mid(15, 3), QString());
+    }
+  }
+  if (view == View::BySubject)
+    std::stable_sort(sheet.rows.begin(), sheet.rows.end(), [](const grading::GradeRow& a, const grading::GradeRow& b) {
+      return kit::gui::compareSpanish(a.text(grading::element::name), b.text(grading::element::name)) < 0;
+    });
+  return sheet.rows.empty() ? Opening::NothingToShow : Opening::Opened;
+}
+
+}  // namespace gradebook
