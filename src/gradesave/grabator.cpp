@@ -110,7 +110,7 @@ constexpr BlankCheck kBlankChecks[] = {
 
 // Codes that teachers may type for kind A grades besides numbers.
 bool isAdultMark(const QString& text) {
-  static const QStringList kMarks{QStringLiteral("E"), QStringLiteral("B"), QStringLiteral("R"),
+  static const QStringList kMarks{QStringLiteral("E"), QStringLiteral("B"),  QStringLiteral("R"),
                                   QStringLiteral("M"), QStringLiteral("SB"), QStringLiteral("IN")};
   if (text.isEmpty() || text == u"MB") return true;
   const QString t = text.trimmed();
@@ -124,13 +124,13 @@ bool isAdultMark(const QString& text) {
 // assignments and active subject posts.
 bool teachesSubject(kit::db::Server& db, const Save& s, const QString& subject, bool* failed) {
   using kit::db::sqlLiteral;
-  const QString school = sqlLiteral(s.school()), teacher = sqlLiteral(s.teacher), course = sqlLiteral(s.courseKey()),
-                materia = sqlLiteral(subject);
-  auto q = db.query(u"SELECT 1 AS asignada FROM cargosnd WHERE colegio=" + school + u" and codigo=" + teacher +
-                    u" and curso=" + course + u" and materia=" + materia +
+  const QString school = sqlLiteral(s.school()), teacher = sqlLiteral(s.teacher),
+                course = sqlLiteral(s.courseKey()), materia = sqlLiteral(subject);
+  auto q = db.query(u"SELECT 1 AS asignada FROM cargosnd WHERE colegio=" + school + u" and codigo=" +
+                    teacher + u" and curso=" + course + u" and materia=" + materia +
                     u" UNION ALL SELECT 1 FROM cargos WHERE colegio=" + school + u" and codigo=" + teacher +
-                    u" and (fechabaja IS NULL or fechabaja='0000-00-00') and substring(clave,1,4)=" + materia +
-                    u" and substring(clave,8,12)=" + course + u" LIMIT 1");
+                    u" and (fechabaja IS NULL or fechabaja='0000-00-00') and substring(clave,1,4)=" +
+                    materia + u" and substring(clave,8,12)=" + course + u" LIMIT 1");
   *failed = !q->ok();
   return q->ok() && !q->isEmpty();
 }
@@ -143,17 +143,19 @@ bool confirmValuation(const Save& s) {
   for (const BlankCheck& c : kBlankChecks) {
     const int element = medio ? c.medio : c.primario;
     if (r.text(element).trimmed().isEmpty() || !trimmedSlot(s.lists, c.slot).isEmpty()) continue;
-    if (!kit::gui::MsgYesNo(QStringLiteral("Está poniendo en BLANCO ") + QString::fromUtf16(c.named) +
-                            QStringLiteral(" y su contenido anterior no lo estaba, está seguro de realizar esta "
-                                           "operación?"),
-                            QStringLiteral("Atención")))
+    if (!kit::gui::MsgYesNo(
+            QStringLiteral("Está poniendo en BLANCO ") + QString::fromUtf16(c.named) +
+                QStringLiteral(" y su contenido anterior no lo estaba, está seguro de realizar esta "
+                               "operación?"),
+            QStringLiteral("Atención")))
       return false;
     break;
   }
   if (s.lists.ticked(20) &&
-      !kit::gui::MsgYesNo(QStringLiteral("Está REALMENTE SEGURO que va a grabar la modificación realizada SOLO A "
-                                         "ESTE ALUMNO y ASIGNATURA?"),
-                          QStringLiteral("Atención")))
+      !kit::gui::MsgYesNo(
+          QStringLiteral("Está REALMENTE SEGURO que va a grabar la modificación realizada SOLO A "
+                         "ESTE ALUMNO y ASIGNATURA?"),
+          QStringLiteral("Atención")))
     return false;
   return true;
 }
@@ -167,8 +169,9 @@ bool checkAdultGrades(Save& s) {
   };
   for (int slot = 1; slot <= 18; ++slot) {
     if (slot == 10 || isAdultMark(s.lists.text(slot))) continue;
-    return refuse(slot, QStringLiteral("La Calificación, debe ser un número de 1 (uno) a 10 (diez), o E (Excelente) "
-                                       "- MB (Muy Bueno) - B (Bueno) - R (Regular/Rehacer) - M (Malo)"));
+    return refuse(
+        slot, QStringLiteral("La Calificación, debe ser un número de 1 (uno) a 10 (diez), o E (Excelente) "
+                             "- MB (Muy Bueno) - B (Bueno) - R (Regular/Rehacer) - M (Malo)"));
   }
   const grading::Hundredths average = s.lists.number(10);
   if (average < grading::Hundredths() || average > grading::Hundredths::whole(10))
@@ -213,10 +216,11 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
   if (level == u'M' && sheet.view == gradebook::Sheet::ByStudent) {
     bool failed = false;
     if (!detail::teachesSubject(server, s, s.row().subject(), &failed)) {
-      if (!failed)
-        kit::gui::MsgStop(QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
-                                         "Verifique..."),
-                          QStringLiteral("Atención"));
+      kit::gui::MsgStop(
+          failed ? shell::saveFailedText()
+                 : QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
+                                  "Verifique..."),
+          QStringLiteral("Atención"));
       return false;
     }
   }
@@ -228,11 +232,16 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
 
   const bool saved = shell::saveInTransaction(server, [&] {
     switch (level.unicode()) {
-      case u'I': return detail::saveInicial(s);
-      case u'P': return form == u'O' ? detail::savePrimaryValuation(s) : detail::savePrimario(s);
-      case u'M': return form == u'O' ? detail::saveSecondaryValuation(s) : detail::saveSecondary(s);
-      case u'T': return detail::saveTerciario(s);
-      default: return true;
+      case u'I':
+        return detail::saveInicial(s);
+      case u'P':
+        return form == u'O' ? detail::savePrimaryValuation(s) : detail::savePrimario(s);
+      case u'M':
+        return form == u'O' ? detail::saveSecondaryValuation(s) : detail::saveSecondary(s);
+      case u'T':
+        return detail::saveTerciario(s);
+      default:
+        return true;
     }
   });
   if (!saved) return false;

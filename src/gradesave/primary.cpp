@@ -17,7 +17,8 @@ void setFromScale(GradeRow& r, int element, const WorkingLists& lists, int posit
 
 bool updateStudent(Save& s, const Columns& c) {
   return s.db.update(QStringLiteral("alumnos"), c.names(), c.values(),
-                     QStringLiteral("sql_rowid=") + QString::number(s.student.value(QStringLiteral("sql_rowid")).toLongLong()));
+                     QStringLiteral("sql_rowid=") +
+                         QString::number(s.student.value(QStringLiteral("sql_rowid")).toLongLong()));
 }
 
 bool updateRow(Save& s, const QString& table, const Columns& c, qlonglong rowId) {
@@ -83,7 +84,9 @@ bool savePrimaryValuation(Save& s) {
   const QString subject = loaded.subject();
   const QStringList area = s.areaOf(loaded);
   const bool only = L.ticked(20);
-  auto changed = [&](int element, int slot) { return loaded.text(element).trimmed() != trimmedSlot(L, slot); };
+  auto changed = [&](int element, int slot) {
+    return loaded.text(element).trimmed() != trimmedSlot(L, slot);
+  };
   const bool c1 = changed(rasgos_1, 21), c2 = changed(rasgos_2, 22);
   const bool c3 = changed(rasgos_1pe, 28), c4 = changed(rasgos_2pe, 29);
   // The achieved texts start as the learning worked when the teacher left them empty.
@@ -129,7 +132,7 @@ bool savePrimaryValuation(Save& s) {
       writes.add(r.rowId(), valuationColumns(s, r));
     else if (!only)
       writes.add(r.rowId(), valuationColumns(s, r).changedFrom(valuationColumns(s, s.loadedRow(i)),
-                                                              QStringLiteral("USUARIO_Q")));
+                                                               QStringLiteral("USUARIO_Q")));
   }
   if (!writes.send(s.db)) return false;
   if (only) return true;
@@ -139,9 +142,12 @@ bool savePrimaryValuation(Save& s) {
     Columns c;
     c.text(QStringLiteral("e_1"), edited.text(e_1)).text(QStringLiteral("e_2"), edited.text(e_2));
     c.text(QStringLiteral("definitiva"), edited.text(definitiva));
-    c.text(QStringLiteral("rasgos_3"), trimmedSlot(L, 23)).text(QStringLiteral("rasgos_4"), trimmedSlot(L, 33));
-    c.text(QStringLiteral("rasgos_5"), trimmedSlot(L, 34)).text(QStringLiteral("rasgos_3pe"), trimmedSlot(L, 30));
-    c.text(QStringLiteral("rasgos_4pe"), trimmedSlot(L, 35)).text(QStringLiteral("rasgos_5pe"), trimmedSlot(L, 36));
+    c.text(QStringLiteral("rasgos_3"), trimmedSlot(L, 23))
+        .text(QStringLiteral("rasgos_4"), trimmedSlot(L, 33));
+    c.text(QStringLiteral("rasgos_5"), trimmedSlot(L, 34))
+        .text(QStringLiteral("rasgos_3pe"), trimmedSlot(L, 30));
+    c.text(QStringLiteral("rasgos_4pe"), trimmedSlot(L, 35))
+        .text(QStringLiteral("rasgos_5pe"), trimmedSlot(L, 36));
     c.flag(QStringLiteral("ppi_1"), L.ticked(37)).text(QStringLiteral("ppi_texto_1"), trimmedSlot(L, 38));
     c.flag(QStringLiteral("ppi_2"), L.ticked(39)).text(QStringLiteral("ppi_texto_2"), trimmedSlot(L, 40));
     c.text(QStringLiteral("sintesis"), trimmedSlot(L, 41));
@@ -151,7 +157,8 @@ bool savePrimaryValuation(Save& s) {
   return spreadSharedTexts(s, QStringLiteral("primario"), area, {c1, c2, c3, c4});
 }
 
-bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area, const std::array<bool, 4>& changed) {
+bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area,
+                       const std::array<bool, 4>& changed) {
   const WorkingLists& L = s.lists;
   const auto [c1, c2, c3, c4] = changed;
   if (!c1 && !c2 && !c3 && !c4) return true;
@@ -161,7 +168,8 @@ bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area, c
   if (c2) shared.text(QStringLiteral("rasgos_2"), L.text(22));
   if (c3) shared.text(QStringLiteral("rasgos_1pe"), L.text(28));
   if (c4) shared.text(QStringLiteral("rasgos_2pe"), L.text(29));
-  if (!s.db.update(table, shared.names(), shared.values(), s.areaCondition(area) + u" and " + s.attendingCondition()))
+  if (!s.db.update(table, shared.names(), shared.values(),
+                   s.areaCondition(area) + u" and " + s.attendingCondition()))
     return false;
   if (!c2 && !c4) return true;
   // The classmates' achieved texts follow the learning worked; the edited
@@ -170,8 +178,8 @@ bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area, c
   if (c2) achieved.text(QStringLiteral("rasgos_3"), L.text(22));
   if (c4) achieved.text(QStringLiteral("rasgos_3pe"), L.text(29));
   return s.db.update(table, achieved.names(), achieved.values(),
-                     s.areaCondition(area) + u" and codigo<>" + kit::db::sqlLiteral(s.studentCode()) + u" and " +
-                         s.attendingCondition());
+                     s.areaCondition(area) + u" and codigo<>" + kit::db::sqlLiteral(s.studentCode()) +
+                         u" and " + s.attendingCondition());
 }
 
 bool saveTerciario(Save& s) {

@@ -30,9 +30,9 @@ struct Save {
   const grading::GradeRows& loaded;  // the sheet's rows as they were before this save
   grading::GradeRows rows;           // the rows being saved, copied in on success
   int edited = 0;
-  WorkingLists lists;                // copied back on success
-  QString teacher;                   // document number written to usuario_q
-  int year = 0;                      // C_LECTIVO
+  WorkingLists lists;  // copied back on success
+  QString teacher;     // document number written to usuario_q
+  int year = 0;        // C_LECTIVO
 
   grading::GradeRow& row() { return rows[size_t(edited)]; }
   const grading::GradeRow& loadedRow(int i) const { return loaded[size_t(i)]; }
@@ -61,13 +61,14 @@ bool keepsNumbers(const Save& s);
 // The text of a values-list slot with outer blanks removed.
 QString trimmedSlot(const WorkingLists& lists, int slot);
 
-bool savePrimaryValuation(Save& s);     // level P, grading form O
-bool saveSecondaryValuation(Save& s);   // level M, grading form O
-bool saveSecondary(Save& s);            // level M, the other forms
+bool savePrimaryValuation(Save& s);    // level P, grading form O
+bool saveSecondaryValuation(Save& s);  // level M, grading form O
+bool saveSecondary(Save& s);           // level M, the other forms
 bool saveInicial(Save& s);
 // The course-wide spread of the shared texts of a valuation (contents and
 // learning worked of both stages, the flags C1 to C4 in that order).
-bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area, const std::array<bool, 4>& changed);
+bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area,
+                       const std::array<bool, 4>& changed);
 bool savePrimario(Save& s);
 bool saveTerciario(Save& s);
 

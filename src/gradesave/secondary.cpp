@@ -57,7 +57,8 @@ class Copy {
       if (form == u'R') return formR();
       if (form == u'D') return formD();
       if (form == u'B') {
-        for (int k = 0; k < 4; ++k) r_.set(partials[0][size_t(k)], grading::gradeText2(times10(L_.number(k + 1))));
+        for (int k = 0; k < 4; ++k)
+          r_.set(partials[0][size_t(k)], grading::gradeText2(times10(L_.number(k + 1))));
         const int texts[] = {rasgos_1, rasgos_2, rasgos_3, rasgos_1pe};
         for (int b = 0; b < 4; ++b) r_.set(texts[b], subGradeText(b));
       } else {
@@ -271,7 +272,8 @@ bool earlier(const QString& date, const QString& than) {
 std::map<QString, grading::AreaList> areaListsByStudent(const grading::GradeRows& rows) {
   std::map<QString, grading::AreaList> lists;
   for (const GradeRow& r : rows)
-    if (grading::isMedio(r.layout()) && hasArea(r)) lists[r.student()].append(grading::MedioValues::fromRow(r));
+    if (grading::isMedio(r.layout()) && hasArea(r))
+      lists[r.student()].append(grading::MedioValues::fromRow(r));
   return lists;
 }
 
@@ -302,9 +304,9 @@ void recompute(Save& s) {
       continue;
     }
     const auto it = areas.find(r.student());
-    const grading::Funprome res = grading::FUNPROME(s.ctx, s.modality, form, grading::MedioValues::fromRow(r),
-                                                    it == areas.end() ? none : it->second, s.level, r.student(),
-                                                    counted);
+    const grading::Funprome res =
+        grading::FUNPROME(s.ctx, s.modality, form, grading::MedioValues::fromRow(r),
+                          it == areas.end() ? none : it->second, s.level, r.student(), counted);
     if (res.final.isZero() || res.final == Hundredths::whole(98)) r.set(fechaexa, kCleared);
     if (form == u'E' && r.value(finalValue) != res.final) r.setChanged(true);
     if (form == u'B') r.setChanged(true);
@@ -373,7 +375,8 @@ Columns columnsFor(const Save& s, const GradeRow& r, const QDate& latest) {
   auto text = [&](const QString& column, int element) { c.text(column, r.text(element)); };
   auto trimmed = [&](const QString& column, int element) { c.text(column, r.text(element).trimmed()); };
   auto period = [&](int p, int count) {
-    for (int k = 0; k < count; ++k) number(QStringLiteral("E%1_%2").arg(p + 1).arg(k + 1), partials[size_t(p)][size_t(k)]);
+    for (int k = 0; k < count; ++k)
+      number(QStringLiteral("E%1_%2").arg(p + 1).arg(k + 1), partials[size_t(p)][size_t(k)]);
   };
   const QDate date = grading::dateFromText(r.text(fechaexa));
 
@@ -437,11 +440,15 @@ Columns columnsFor(const Save& s, const GradeRow& r, const QDate& latest) {
   } else if (kind == Kind::Letters && form == u'R') {
     using namespace grading::letras;
     text(QStringLiteral("L1_1"), l1_1);
-    c.number(QStringLiteral("e_7"), qlonglong(grading::CICLA(r.text(grading::letras::e_7), grading::reverse)));
-    c.number(QStringLiteral("e_8"), qlonglong(grading::CICLA(r.text(grading::letras::e_8), grading::reverse)));
+    c.number(QStringLiteral("e_7"),
+             qlonglong(grading::CICLA(r.text(grading::letras::e_7), grading::reverse)));
+    c.number(QStringLiteral("e_8"),
+             qlonglong(grading::CICLA(r.text(grading::letras::e_8), grading::reverse)));
     text(QStringLiteral("L3_1"), l3_1);
-    c.number(QStringLiteral("e_9"), qlonglong(grading::CICLA(r.text(grading::letras::e_9), grading::reverse)));
-    c.number(QStringLiteral("e_10"), qlonglong(grading::CICLA(r.text(grading::letras::e_10), grading::reverse)));
+    c.number(QStringLiteral("e_9"),
+             qlonglong(grading::CICLA(r.text(grading::letras::e_9), grading::reverse)));
+    c.number(QStringLiteral("e_10"),
+             qlonglong(grading::CICLA(r.text(grading::letras::e_10), grading::reverse)));
     text(QStringLiteral("PF"), pf);
     c.date(QStringLiteral("FECHAEXA"), date);
   } else {
@@ -508,7 +515,8 @@ Columns stageFlags(const Save& s, const GradeRow& r) {
                anyText({l3_1, l3_2, l3_3, pl_3, pf})};
   } else {
     using namespace grading::letras;
-    content[0] = anyText({l1_1, l1_2, l1_3, l2_1, l2_2, l2_3, l3_1, l3_2, l3_3, pf, r1, r2, r3, r4, r5, r6, r7, r8});
+    content[0] =
+        anyText({l1_1, l1_2, l1_3, l2_1, l2_2, l2_3, l3_1, l3_2, l3_3, pf, r1, r2, r3, r4, r5, r6, r7, r8});
   }
   Columns c;
   for (int k = 0; k < 3; ++k) {
@@ -548,14 +556,15 @@ bool writeTranscripts(Save& s, const std::vector<Transcript>& transcripts) {
     if (!cursos.contains(t.curso)) cursos << t.curso;
     if (!materias.contains(t.materia)) materias << t.materia;
   }
-  auto q = s.db.query(u"SELECT codigo,curso,materia,sql_rowid FROM anali_no WHERE colegio=" + sqlLiteral(s.school()) +
-                      u" and codigo IN (" + inList(students) + u") and curso IN (" + inList(cursos) +
-                      u") and materia IN (" + inList(materias) + u") ORDER BY sql_rowid");
+  auto q = s.db.query(u"SELECT codigo,curso,materia,sql_rowid FROM anali_no WHERE colegio=" +
+                      sqlLiteral(s.school()) + u" and codigo IN (" + inList(students) + u") and curso IN (" +
+                      inList(cursos) + u") and materia IN (" + inList(materias) + u") ORDER BY sql_rowid");
   if (!q->ok()) return false;
   std::map<QString, qlonglong> first;
   for (q->first(); !q->eof(); q->next()) {
     const QString key = q->value(QStringLiteral("codigo")).toString() + u'|' +
-                        q->value(QStringLiteral("curso")).trimmed() + u'|' + q->value(QStringLiteral("materia")).toString();
+                        q->value(QStringLiteral("curso")).trimmed() + u'|' +
+                        q->value(QStringLiteral("materia")).toString();
     first.emplace(key, q->value(QStringLiteral("sql_rowid")).toLongLong());
   }
 
@@ -574,7 +583,8 @@ bool writeTranscripts(Save& s, const std::vector<Transcript>& transcripts) {
     const bool regular = grading::passes(t.exam, s.ctx);
     Decision d{it->second, regular, t.dateText.mid(0, 6) + t.dateText.mid(8, 2),
                QStringLiteral("  ") + t.examText + QStringLiteral("   ")};
-    auto old = std::find_if(decisions.begin(), decisions.end(), [&](const Decision& o) { return o.id == d.id; });
+    auto old =
+        std::find_if(decisions.begin(), decisions.end(), [&](const Decision& o) { return o.id == d.id; });
     if (old != decisions.end())
       *old = d;
     else
@@ -598,8 +608,9 @@ bool writeTranscripts(Save& s, const std::vector<Transcript>& transcripts) {
   }
   // Written as they are: the blanks of the numbers field are its layout.
   for (const auto& key : order) {
-    if (!s.db.execute(u"UPDATE anali_no SET condicion='REG.',fecha=" + sqlLiteral(key.first, kit::db::SqlType::Memo) +
-                      u",numeros=" + sqlLiteral(key.second, kit::db::SqlType::Memo) + u" WHERE " +
+    if (!s.db.execute(u"UPDATE anali_no SET condicion='REG.',fecha=" +
+                      sqlLiteral(key.first, kit::db::SqlType::Memo) + u",numeros=" +
+                      sqlLiteral(key.second, kit::db::SqlType::Memo) + u" WHERE " +
                       rowIdCondition(regular[key])))
       return false;
   }
@@ -664,15 +675,16 @@ bool saveSecondary(Save& s) {
     const QString year = QString::number(s.year);
     auto q = s.db.query(u"SELECT sql_rowid,codigo,materia,curso,c_lectivo FROM medio WHERE colegio=" +
                         kit::db::sqlLiteral(s.school()) + u" and curso=" + kit::db::sqlLiteral(course) +
-                        u" and codigo IN (" + inList(students) + u") and (c_lectivo=" + year + u" or c_lectivo<" +
-                        year + u" and condicion='REG.') ORDER BY codigo,materia");
+                        u" and codigo IN (" + inList(students) + u") and (c_lectivo=" + year +
+                        u" or c_lectivo<" + year + u" and condicion='REG.') ORDER BY codigo,materia");
     if (!q->ok()) return false;
     // This year's row when the student has one, else the first earlier regular row.
     std::map<QString, Target> targets;
     for (q->first(); !q->eof(); q->next()) {
-      const QString key = q->value(QStringLiteral("codigo")).toString() + u'|' + q->value(QStringLiteral("materia")).toString();
-      Target t{q->value(QStringLiteral("sql_rowid")).toLongLong(), q->value(QStringLiteral("curso")).toString(),
-               q->value(QStringLiteral("c_lectivo")).toInt()};
+      const QString key = q->value(QStringLiteral("codigo")).toString() + u'|' +
+                          q->value(QStringLiteral("materia")).toString();
+      Target t{q->value(QStringLiteral("sql_rowid")).toLongLong(),
+               q->value(QStringLiteral("curso")).toString(), q->value(QStringLiteral("c_lectivo")).toInt()};
       auto it = targets.find(key);
       if (it == targets.end())
         targets.emplace(key, t);
@@ -688,8 +700,8 @@ bool saveSecondary(Save& s) {
         if (it == targets.end() || it->second.curso.left(15) != r.plan()) continue;
         writes.add(it->second.id, p.columns);
         if (it->second.year < s.year)
-          transcripts.push_back({r.student(), it->second.curso.left(15), subject, it->second.id, r.value(coloquio),
-                                 r.text(coloquio), r.text(fechaexa)});
+          transcripts.push_back({r.student(), it->second.curso.left(15), subject, it->second.id,
+                                 r.value(coloquio), r.text(coloquio), r.text(fechaexa)});
       }
     }
     if (!writes.send(s.db) || !writeTranscripts(s, transcripts)) return false;
@@ -697,7 +709,8 @@ bool saveSecondary(Save& s) {
 
   if (!flags.isEmpty() &&
       !s.db.update(QStringLiteral("alumnos"), flags.names(), flags.values(),
-                   QStringLiteral("sql_rowid=") + QString::number(s.student.value(QStringLiteral("sql_rowid")).toLongLong())))
+                   QStringLiteral("sql_rowid=") +
+                       QString::number(s.student.value(QStringLiteral("sql_rowid")).toLongLong())))
     return false;
   return true;
 }

@@ -32,8 +32,10 @@ Columns valuationColumns(const Save& s, const GradeRow& r, const GradeRow& loade
   c.text(QStringLiteral("rasgos_1"), r.text(rasgos_1)).text(QStringLiteral("rasgos_2"), r.text(rasgos_2));
   c.text(QStringLiteral("rasgos_3"), r.text(rasgos_3)).text(QStringLiteral("rasgos_4"), r.text(rasgos_4));
   c.text(QStringLiteral("rasgos_5"), r.text(rasgos_5)).text(QStringLiteral("rasgos_1pe"), r.text(rasgos_1pe));
-  c.text(QStringLiteral("rasgos_2pe"), r.text(rasgos_2pe)).text(QStringLiteral("rasgos_3pe"), r.text(rasgos_3pe));
-  c.text(QStringLiteral("rasgos_4pe"), r.text(rasgos_4pe)).text(QStringLiteral("rasgos_5pe"), r.text(rasgos_5pe));
+  c.text(QStringLiteral("rasgos_2pe"), r.text(rasgos_2pe))
+      .text(QStringLiteral("rasgos_3pe"), r.text(rasgos_3pe));
+  c.text(QStringLiteral("rasgos_4pe"), r.text(rasgos_4pe))
+      .text(QStringLiteral("rasgos_5pe"), r.text(rasgos_5pe));
   c.text(QStringLiteral("conduc_3"), r.text(conduc_3));
   c.flag(QStringLiteral("ppi_1"), r.flag(ppi_1)).text(QStringLiteral("ppi_texto_1"), r.text(ppi_texto_1));
   c.flag(QStringLiteral("ppi_2"), r.flag(ppi_2)).text(QStringLiteral("ppi_texto_2"), r.text(ppi_texto_2));
@@ -57,7 +59,9 @@ bool saveSecondaryValuation(Save& s) {
   const QStringList area = s.areaOf(loaded);
   const bool only = L.ticked(20);
   const bool numbers = keepsNumbers(s);
-  auto changed = [&](int element, int slot) { return loaded.text(element).trimmed() != trimmedSlot(L, slot); };
+  auto changed = [&](int element, int slot) {
+    return loaded.text(element).trimmed() != trimmedSlot(L, slot);
+  };
   const bool c1 = changed(rasgos_1, 21), c2 = changed(rasgos_2, 22);
   const bool c3 = changed(rasgos_1pe, 28), c4 = changed(rasgos_2pe, 29);
   if (c2 && trimmedSlot(L, 23).isEmpty()) L.setSlot(23, L.text(22));
@@ -108,8 +112,9 @@ bool saveSecondaryValuation(Save& s) {
     if (i == s.edited)
       writes.add(r.rowId(), valuationColumns(s, r, before));
     else if (!only)
-      writes.add(r.rowId(), valuationColumns(s, r, before).changedFrom(valuationColumns(s, before, before),
-                                                                       QStringLiteral("USUARIO_Q")));
+      writes.add(r.rowId(),
+                 valuationColumns(s, r, before)
+                     .changedFrom(valuationColumns(s, before, before), QStringLiteral("USUARIO_Q")));
   }
   if (!writes.send(s.db)) return false;
   if (only) return true;
@@ -123,9 +128,12 @@ bool saveSecondaryValuation(Save& s) {
       c.number(QStringLiteral("e1_1"), L.number(1)).number(QStringLiteral("e2_1"), final);
       c.number(QStringLiteral("definitiva"), passed ? final : Hundredths());
     }
-    c.text(QStringLiteral("rasgos_3"), trimmedSlot(L, 23)).text(QStringLiteral("rasgos_4"), trimmedSlot(L, 33));
-    c.text(QStringLiteral("rasgos_5"), trimmedSlot(L, 34)).text(QStringLiteral("rasgos_3pe"), trimmedSlot(L, 30));
-    c.text(QStringLiteral("rasgos_4pe"), trimmedSlot(L, 35)).text(QStringLiteral("rasgos_5pe"), trimmedSlot(L, 36));
+    c.text(QStringLiteral("rasgos_3"), trimmedSlot(L, 23))
+        .text(QStringLiteral("rasgos_4"), trimmedSlot(L, 33));
+    c.text(QStringLiteral("rasgos_5"), trimmedSlot(L, 34))
+        .text(QStringLiteral("rasgos_3pe"), trimmedSlot(L, 30));
+    c.text(QStringLiteral("rasgos_4pe"), trimmedSlot(L, 35))
+        .text(QStringLiteral("rasgos_5pe"), trimmedSlot(L, 36));
     c.date(QStringLiteral("fechaexa"), passed ? s.level.final : QDate());
     c.flag(QStringLiteral("ppi_1"), L.ticked(37)).text(QStringLiteral("ppi_texto_1"), trimmedSlot(L, 38));
     c.flag(QStringLiteral("ppi_2"), L.ticked(39)).text(QStringLiteral("ppi_texto_2"), trimmedSlot(L, 40));

@@ -41,11 +41,11 @@ struct WorkingLists {
   static QStringList specialCodes();
 
   QVariant slot(int n) const;
-  QString text(int n) const;               // "" for an empty slot
+  QString text(int n) const;                // "" for an empty slot
   grading::Hundredths number(int n) const;  // 0 for an empty slot
-  QDate date(int n) const;                 // invalid for none
+  QDate date(int n) const;                  // invalid for none
   bool ticked(int n) const;
-  int position(int n) const;               // a slot holding a scale position
+  int position(int n) const;  // a slot holding a scale position
   void setSlot(int n, const QVariant& value);
 
   int choice(int n) const;  // 0 when outside the list

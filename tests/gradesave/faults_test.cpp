@@ -76,8 +76,9 @@ TEST_F(FaultTest, PrimaryValuationWithAreaAndCourseSpread) {
     std::vector<qlonglong> ids;
     for (int n = 1; n <= 4; ++n) {
       student(n);
-      for (const QString m : {u"L101"_s, u"L102"_s, u"L103"_s}) {
-        const qlonglong id = grade(u"primario"_s, n, m, {{u"rasgos_2"_s, u"viejo"_s}, {u"rasgos_3"_s, u"propio"_s}});
+      for (const QString& m : {u"L101"_s, u"L102"_s, u"L103"_s}) {
+        const qlonglong id =
+            grade(u"primario"_s, n, m, {{u"rasgos_2"_s, u"viejo"_s}, {u"rasgos_3"_s, u"propio"_s}});
         if (m == u"L101") ids.push_back(id);
       }
     }
@@ -92,7 +93,10 @@ TEST_F(FaultTest, PrimaryValuationWithAreaAndCourseSpread) {
     return sc;
   };
   everyStatement(build, [&] {
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM primario WHERE rasgos_2='Trabajados nuevos' and rasgos_3='Trabajados nuevos'"_s), 12);
+    EXPECT_EQ(
+        db().scalar(
+            u"SELECT count(*) FROM primario WHERE rasgos_2='Trabajados nuevos' and rasgos_3='Trabajados nuevos'"_s),
+        12);
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM primario WHERE e_1='MB'"_s), 3);
   });
 }
@@ -102,11 +106,13 @@ TEST_F(FaultTest, SecondaryAreaWithTranscriptAndStageFlags) {
     school(u'M', u'T', {{u"101"_s, u"C1"_s}, {u"102"_s, u"C1"_s}, {u"103"_s, u"C1"_s}});
     student(1);
     student(2);
-    insert(u"cargosnd"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"curso"_s, kCourse}, {u"materia"_s, u"L101"_s}});
-    std::vector<qlonglong> ids{grade(u"medio"_s, 1, u"L101"_s, {{u"coloquio"_s, 7.0}}), grade(u"medio"_s, 1, u"L102"_s)};
+    school_->assign(u"L101"_s);
+    std::vector<qlonglong> ids{grade(u"medio"_s, 1, u"L101"_s, {{u"coloquio"_s, 7.0}}),
+                               grade(u"medio"_s, 1, u"L102"_s)};
     grade(u"medio"_s, 1, u"L103"_s, {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}});
     grade(u"medio"_s, 2, u"L101"_s);
-    insert(u"anali_no"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"curso"_s, kPlan}, {u"materia"_s, u"L103"_s}});
+    insert(u"anali_no"_s,
+           {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"curso"_s, kPlan}, {u"materia"_s, u"L103"_s}});
     Scenario sc{sheet(u"medio"_s, ids, Sheet::ByStudent), lists()};
     sc.lists.scale = conductScale();
     sc.lists.codes = gradesave::WorkingLists::specialCodes();

@@ -19,8 +19,10 @@ class PrimaryTest : public SaveTest {};
 
 TEST_F(PrimaryTest, KindergartenWritesBothStageTextsAndTheirFlags) {
   school(u'I', u'T');
-  const qlonglong alumno = student(1, {{QStringLiteral("etapa_1"), false}, {QStringLiteral("etapa_2"), true}});
-  const qlonglong id = grade(QStringLiteral("inicial"), 1, QStringLiteral("I001"), {{QStringLiteral("a_1"), QStringLiteral("viejo")}});
+  const qlonglong alumno =
+      student(1, {{QStringLiteral("etapa_1"), false}, {QStringLiteral("etapa_2"), true}});
+  const qlonglong id = grade(QStringLiteral("inicial"), 1, QStringLiteral("I001"),
+                             {{QStringLiteral("a_1"), QStringLiteral("viejo")}});
   Sheet s = sheet(QStringLiteral("inicial"), {id});
   auto l = lists();
   l.setSlot(1, QStringLiteral("solo se muestra"));
@@ -38,19 +40,22 @@ TEST_F(PrimaryTest, KindergartenWritesBothStageTextsAndTheirFlags) {
 TEST_F(PrimaryTest, OtherFormsTakeTheChosenScaleTextsAndKeepWhatWasNotFound) {
   school(u'P', u'T');
   const qlonglong alumno = student(1);
-  const qlonglong id = grade(QStringLiteral("primario"), 1, QStringLiteral("L101"),
-                             {{QStringLiteral("e_1"), QStringLiteral("B")}, {QStringLiteral("e_2"), QStringLiteral("XX")}});
+  const qlonglong id =
+      grade(QStringLiteral("primario"), 1, QStringLiteral("L101"),
+            {{QStringLiteral("e_1"), QStringLiteral("B")}, {QStringLiteral("e_2"), QStringLiteral("XX")}});
   Sheet s = sheet(QStringLiteral("primario"), {id});
   auto l = lists();
   l.scale = primaryScale();
-  l.choices = {position(l.scale, QStringLiteral("MB")), 0, 1, position(l.scale, QStringLiteral("S ")), 1, 0, 0};
+  l.choices = {
+      position(l.scale, QStringLiteral("MB")), 0, 1, position(l.scale, QStringLiteral("S ")), 1, 0, 0};
   ASSERT_TRUE(save(s, 0, l, 1));
   EXPECT_EQ(db().rows(u"SELECT e_1,e_2,e_3,definitiva,recupera,usuario_q FROM primario"_s).at(0),
-            (QStringList{QStringLiteral("MB"), QStringLiteral("XX"), QStringLiteral("--"), QStringLiteral("S"),
-                         QStringLiteral("--"), kTeacher}));
+            (QStringList{QStringLiteral("MB"), QStringLiteral("XX"), QStringLiteral("--"),
+                         QStringLiteral("S"), QStringLiteral("--"), kTeacher}));
   // A text the scale does not hold still counts as a graded stage.
-  EXPECT_EQ(value(QStringLiteral("alumnos"), alumno, QStringLiteral("concat(etapa_1,etapa_2,etapa_3,A_FINAL)")),
-            QStringLiteral("1101"));
+  EXPECT_EQ(
+      value(QStringLiteral("alumnos"), alumno, QStringLiteral("concat(etapa_1,etapa_2,etapa_3,A_FINAL)")),
+      QStringLiteral("1101"));
   EXPECT_EQ(s.rows[0].text(P::e_2), QStringLiteral("XX"));
   EXPECT_EQ(s.rows[0].text(P::definitiva), QStringLiteral("S "));
 }
@@ -62,8 +67,11 @@ class PrimaryValuationTest : public SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    school(u'P', u'O', {{QStringLiteral("101"), QStringLiteral("A1")}, {QStringLiteral("102"), QStringLiteral("A1")},
-                        {QStringLiteral("103"), QStringLiteral("A1")}, {QStringLiteral("104"), QStringLiteral("  ")}});
+    school(u'P', u'O',
+           {{QStringLiteral("101"), QStringLiteral("A1")},
+            {QStringLiteral("102"), QStringLiteral("A1")},
+            {QStringLiteral("103"), QStringLiteral("A1")},
+            {QStringLiteral("104"), QStringLiteral("  ")}});
     for (int n : {1, 2, 3}) student(n);
     student(4, {{QStringLiteral("cursado"), QStringLiteral("0 1")}});
     auto row = [&](int n, const QString& materia) {
@@ -97,10 +105,12 @@ class PrimaryValuationTest : public SaveTest {
   }
 
   QString texts(qlonglong id) {
-    return value(QStringLiteral("primario"), id, QStringLiteral("concat_ws('|',e_1,e_3,rasgos_1,rasgos_2,rasgos_3,ifnull(usuario_q,'-'))"));
+    return value(QStringLiteral("primario"), id,
+                 QStringLiteral("concat_ws('|',e_1,e_3,rasgos_1,rasgos_2,rasgos_3,ifnull(usuario_q,'-'))"));
   }
 
-  qlonglong edited, editedL102, editedL103, editedL104, classmate, classmateL102, offSheet, offSheetL102, left, leftL102;
+  qlonglong edited, editedL102, editedL103, editedL104, classmate, classmateL102, offSheet, offSheetL102,
+      left, leftL102;
   Sheet s;
   gradesave::WorkingLists l;
 };
@@ -140,23 +150,29 @@ TEST_F(PrimaryValuationTest, ChangedSharedTextsReachTheWholeCourseAndTheValuatio
 TEST_F(PrimaryValuationTest, AnEmptyAchievedTextTakesTheLearningWorked) {
   l.setSlot(22, QStringLiteral("Trabajados nuevos"));
   l.setSlot(23, QString());
-  ASSERT_TRUE(save(s, 0, l, 1, {{.kind = Box::YesNo, .text = QStringLiteral(
-      "Está poniendo en BLANCO los Aprendizajes Logrados de la Primer Etapa y su contenido anterior no lo estaba, "
-      "está seguro de realizar esta operación?"), .caption = QStringLiteral("Atención"), .answer = Answer::Yes}}));
+  ASSERT_TRUE(save(s, 0, l, 1,
+                   {{.kind = Box::YesNo,
+                     .text = QStringLiteral("Está poniendo en BLANCO los Aprendizajes Logrados de la Primer "
+                                            "Etapa y su contenido anterior no lo estaba, "
+                                            "está seguro de realizar esta operación?"),
+                     .caption = QStringLiteral("Atención"),
+                     .answer = Answer::Yes}}));
   EXPECT_EQ(l.text(23), QStringLiteral("Trabajados nuevos"));
   for (qlonglong id : {edited, editedL102, classmate, offSheetL102})
-    EXPECT_EQ(value(QStringLiteral("primario"), id, QStringLiteral("rasgos_3")), QStringLiteral("Trabajados nuevos"));
+    EXPECT_EQ(value(QStringLiteral("primario"), id, QStringLiteral("rasgos_3")),
+              QStringLiteral("Trabajados nuevos"));
 }
 
 TEST_F(PrimaryValuationTest, OnlyThisStudentWritesTheEditedRowAlone) {
   l.setSlot(20, true);
   l.setSlot(21, QStringLiteral("Contenidos nuevos"));
   const auto before = snapshot();
-  const testsupport::ExpectedBox sure{.kind = Box::YesNo,
-                                      .text = QStringLiteral("Está REALMENTE SEGURO que va a grabar la modificación "
-                                                             "realizada SOLO A ESTE ALUMNO y ASIGNATURA?"),
-                                      .caption = QStringLiteral("Atención"),
-                                      .answer = Answer::No};
+  const testsupport::ExpectedBox sure{
+      .kind = Box::YesNo,
+      .text = QStringLiteral("Está REALMENTE SEGURO que va a grabar la modificación "
+                             "realizada SOLO A ESTE ALUMNO y ASIGNATURA?"),
+      .caption = QStringLiteral("Atención"),
+      .answer = Answer::No};
   const grading::GradeRows rows = s.rows;
   EXPECT_FALSE(save(s, 0, l, 1, {sure}));
   EXPECT_EQ(snapshot(), before);
@@ -175,7 +191,8 @@ TEST_F(PrimaryValuationTest, OnlyThisStudentWritesTheEditedRowAlone) {
 TEST_F(SaveTest, PrimaryValuationStatementsDoNotGrowWithTheCourse) {
   auto run = [&](int students) {
     db().reset();
-    school(u'P', u'O', {{QStringLiteral("101"), QStringLiteral("A1")}, {QStringLiteral("102"), QStringLiteral("A1")}});
+    school(u'P', u'O',
+           {{QStringLiteral("101"), QStringLiteral("A1")}, {QStringLiteral("102"), QStringLiteral("A1")}});
     std::vector<qlonglong> ids;
     for (int n = 1; n <= students; ++n) {
       student(n);
@@ -188,7 +205,8 @@ TEST_F(SaveTest, PrimaryValuationStatementsDoNotGrowWithTheCourse) {
     l.setSlot(21, QStringLiteral("Contenidos de todos"));
     const quint64 start = server().statementCount();
     EXPECT_TRUE(save(s, 0, l, 1));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM primario WHERE rasgos_1='Contenidos de todos'"_s), 2 * students);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM primario WHERE rasgos_1='Contenidos de todos'"_s),
+              2 * students);
     return server().statementCount() - start;
   };
   const quint64 few = run(3);
@@ -203,9 +221,10 @@ TEST_F(SaveTest, TertiaryStoresMarksAsNumbersAndTheCondition) {
                              {{QStringLiteral("fechaprob"), QDate(2024, 7, 1)}, {QStringLiteral("p5"), 8.0}});
   Sheet s = sheet(QStringLiteral("terciari"), {id});
   auto l = lists();
-  const QString marks[] = {QStringLiteral("A"), QStringLiteral("7"), QStringLiteral("  "), QStringLiteral("P"),
-                           QStringLiteral(""),  QStringLiteral(""),  QStringLiteral(""),  QStringLiteral(""),
-                           QStringLiteral("N"), QStringLiteral(""),  QStringLiteral("10"), QStringLiteral("9")};
+  const QString marks[] = {QStringLiteral("A"), QStringLiteral("7"),  QStringLiteral("  "),
+                           QStringLiteral("P"), QStringLiteral(""),   QStringLiteral(""),
+                           QStringLiteral(""),  QStringLiteral(""),   QStringLiteral("N"),
+                           QStringLiteral(""),  QStringLiteral("10"), QStringLiteral("9")};
   for (int k = 0; k < 12; ++k) l.setSlot(k + 1, marks[k]);
   l.setSlot(13, QDate());
   struct Case {
@@ -215,14 +234,19 @@ TEST_F(SaveTest, TertiaryStoresMarksAsNumbersAndTheCondition) {
   for (const Case c : {Case{4, "NO REG"}, Case{2, "REG."}, Case{6, "COLOQ."}, Case{0, "COLOQ."}}) {
     l.tertiary = {2, c.condition};
     ASSERT_TRUE(save(s, 0, l, 1));
-    EXPECT_EQ(value(QStringLiteral("terciari"), id, QStringLiteral("condicion")), QString::fromLatin1(c.stored));
+    EXPECT_EQ(value(QStringLiteral("terciari"), id, QStringLiteral("condicion")),
+              QString::fromLatin1(c.stored));
   }
-  EXPECT_EQ(db().rows(u"SELECT p1,p2,p3,p4,p5,recu_1,ief,definitiva,asiste,ifnull(fechaprob,'-') FROM terciari"_s).at(0),
-            (QStringList{QStringLiteral("99.00"), QStringLiteral("7.00"), QStringLiteral("0.00"), QStringLiteral("98.00"),
-                         QStringLiteral("0.00"), QStringLiteral("97.00"), QStringLiteral("10.00"), QStringLiteral("9.00"),
-                         QStringLiteral("2"), QStringLiteral("-")}));
+  EXPECT_EQ(
+      db().rows(u"SELECT p1,p2,p3,p4,p5,recu_1,ief,definitiva,asiste,ifnull(fechaprob,'-') FROM terciari"_s)
+          .at(0),
+      (QStringList{QStringLiteral("99.00"), QStringLiteral("7.00"), QStringLiteral("0.00"),
+                   QStringLiteral("98.00"), QStringLiteral("0.00"), QStringLiteral("97.00"),
+                   QStringLiteral("10.00"), QStringLiteral("9.00"), QStringLiteral("2"),
+                   QStringLiteral("-")}));
   // Stage 2 had only blanks: its flag is cleared.
-  EXPECT_EQ(value(QStringLiteral("alumnos"), alumno, QStringLiteral("concat(etapa_1,etapa_2)")), QStringLiteral("10"));
+  EXPECT_EQ(value(QStringLiteral("alumnos"), alumno, QStringLiteral("concat(etapa_1,etapa_2)")),
+            QStringLiteral("10"));
   EXPECT_EQ(s.rows[0].text(grading::terciario::p1), QStringLiteral("A "));
   EXPECT_EQ(s.rows[0].text(grading::terciario::p2), QStringLiteral(" 7"));
   EXPECT_EQ(s.rows[0].text(grading::terciario::fechaprob), grading::kNoDate.toString());

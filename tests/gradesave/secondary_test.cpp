@@ -20,11 +20,9 @@ namespace Lt = grading::letras;
 
 class SecondaryTest : public SaveTest {
  protected:
-  void assign(const QString& materia) {
-    QString course = kCourse;
-    insert(u"cargosnd"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"curso"_s, course}, {u"materia"_s, materia}});
-  }
-  gradesave::WorkingLists numeric(std::initializer_list<double> period1, const QDate& date = QDate(2024, 12, 15)) {
+  void assign(const QString& materia) { school_->assign(materia); }
+  gradesave::WorkingLists numeric(std::initializer_list<double> period1,
+                                  const QDate& date = QDate(2024, 12, 15)) {
     auto l = lists();
     l.scale = conductScale();
     l.codes = gradesave::WorkingLists::specialCodes();
@@ -46,7 +44,9 @@ class SecondaryTest : public SaveTest {
     l.setSlot(24, grading::dateFromText(r.text(M::fechaexa)));
     return l;
   }
-  QString get(qlonglong id, const QString& columns) { return value(u"medio"_s, id, u"concat_ws('|',"_s + columns + u')'); }
+  QString get(qlonglong id, const QString& columns) {
+    return value(u"medio"_s, id, u"concat_ws('|',"_s + columns + u')');
+  }
   QVariantMap grades(double p1, double p2, double p3) {
     QVariantMap v;
     for (int g = 1; g <= 2; ++g) {
@@ -63,7 +63,8 @@ TEST_F(SecondaryTest, PeriodGradesGoToEveryAreaSubjectOnTheSheetAndInTheTable) {
   const qlonglong alumno = student(1, {{u"etapa_2"_s, false}, {u"etapa_3"_s, false}});
   assign(u"L101"_s);
   std::vector<qlonglong> ids;
-  for (const QString m : {u"L101"_s, u"L102"_s, u"L103"_s, u"L200"_s}) ids.push_back(grade(u"medio"_s, 1, m));
+  for (const QString& m : {u"L101"_s, u"L102"_s, u"L103"_s, u"L200"_s})
+    ids.push_back(grade(u"medio"_s, 1, m));
   Sheet s = sheet(u"medio"_s, ids, Sheet::ByStudent);
   auto l = numeric({8, 7, 9});
   l.setSlot(7, 6.0);
@@ -71,7 +72,8 @@ TEST_F(SecondaryTest, PeriodGradesGoToEveryAreaSubjectOnTheSheetAndInTheTable) {
   for (int k = 0; k < 3; ++k) {
     // Period 3 has no grades yet: no final, no approval date.
     EXPECT_EQ(get(ids[size_t(k)], u"e1_1,e1_2,e1_3,e2_1,ifnull(fechaexa,'-'),usuario_q"_s),
-              u"8.00|7.00|9.00|6.00|-|"_s + kTeacher) << k;
+              u"8.00|7.00|9.00|6.00|-|"_s + kTeacher)
+        << k;
     EXPECT_EQ(s.rows[size_t(k)].text(M::e1_3), u" 9"_s);
     EXPECT_EQ(s.rows[size_t(k)].text(M::periodText1), u" 8.00"_s);
   }
@@ -89,10 +91,11 @@ TEST_F(SecondaryTest, ByStudentOnlyTheTeachersSubjectsAreSaved) {
   Sheet s = sheet(u"medio"_s, {a, b}, Sheet::ByStudent);
   auto l = numeric({8});
   const auto before = snapshot();
-  EXPECT_FALSE(save(s, 0, l, 1,
-                    {{.kind = Box::Stop,
-                      .text = u"Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - Verifique..."_s,
-                      .caption = u"Atención"_s}}));
+  EXPECT_FALSE(
+      save(s, 0, l, 1,
+           {{.kind = Box::Stop,
+             .text = u"Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - Verifique..."_s,
+             .caption = u"Atención"_s}}));
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(s.rows[0].text(M::e1_1), u"--"_s);
   ASSERT_TRUE(save(s, 1, l, 1));
@@ -115,7 +118,8 @@ TEST_F(SecondaryTest, ADecemberExamKeepsTheFinalThroughALaterSave) {
   auto l = asLoaded(s.rows[0]);
   l.setSlot(3, 5.0);  // one more grade, the periods still fail
   ASSERT_TRUE(save(s, 0, l, 1));
-  EXPECT_EQ(get(id, u"e1_3,coloquio,libfolcol,definitiva,fechaexa"_s), u"5.00|7.00|00012034|7.00|2024-12-15"_s);
+  EXPECT_EQ(get(id, u"e1_3,coloquio,libfolcol,definitiva,fechaexa"_s),
+            u"5.00|7.00|00012034|7.00|2024-12-15"_s);
   EXPECT_EQ(s.rows[0].text(M::coloquio), u" 7.00"_s);
   EXPECT_EQ(s.rows[0].text(M::libfolcol), u"00012034"_s);
   EXPECT_EQ(s.rows[0].text(M::finalText), u" 7.00"_s);
@@ -125,8 +129,8 @@ TEST_F(SecondaryTest, ADecemberExamKeepsTheFinalThroughALaterSave) {
 TEST_F(SecondaryTest, ThisYearsRowIsWrittenNotAnEarlierRegularOne) {
   school(u'M', u'T', {{u"200"_s, u"  "_s}});
   student(1);
-  const qlonglong earlier =
-      grade(u"medio"_s, 1, u"L200"_s, {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}, {u"e1_1"_s, 5.0}});
+  const qlonglong earlier = grade(
+      u"medio"_s, 1, u"L200"_s, {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}, {u"e1_1"_s, 5.0}});
   const qlonglong current = grade(u"medio"_s, 1, u"L200"_s);
   Sheet s = sheet(u"medio"_s, {current});
   auto l = numeric({9});
@@ -143,8 +147,9 @@ TEST_F(SecondaryTest, AnEarlierRegularRowKeepsItsTranscriptInStep) {
     const char* numeros;
     const char* proceso;
   };
-  for (const Case c : {Case{7, "REG.", "15-12-24", "   7.00   ", "1"}, Case{0, "______", "________", "__________", "0"},
-                       Case{5, "______", "________", "__________", "0"}}) {
+  for (const Case c :
+       {Case{7, "REG.", "15-12-24", "   7.00   ", "1"}, Case{0, "______", "________", "__________", "0"},
+        Case{5, "______", "________", "__________", "0"}}) {
     SCOPED_TRACE(c.exam);
     db().reset();
     school(u'M', u'T', {{u"101"_s, u"C1"_s}, {u"102"_s, u"C1"_s}});
@@ -152,17 +157,23 @@ TEST_F(SecondaryTest, AnEarlierRegularRowKeepsItsTranscriptInStep) {
     QVariantMap v = grades(4, 4, 4);
     v[u"coloquio"_s] = c.exam;
     const qlonglong id = grade(u"medio"_s, 1, u"L101"_s, v);
-    const qlonglong old = grade(u"medio"_s, 1, u"L102"_s,
-                                {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}, {u"proceso"_s, c.exam < 6}});
-    const qlonglong transcript =
-        insert(u"anali_no"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"curso"_s, kPlan},
-                               {u"materia"_s, u"L102"_s}, {u"condicion"_s, u"LIB."_s}});
+    const qlonglong old =
+        grade(u"medio"_s, 1, u"L102"_s,
+              {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}, {u"proceso"_s, c.exam < 6}});
+    const qlonglong transcript = insert(u"anali_no"_s, {{u"colegio"_s, kSchool},
+                                                        {u"codigo"_s, doc(1)},
+                                                        {u"curso"_s, kPlan},
+                                                        {u"materia"_s, u"L102"_s},
+                                                        {u"condicion"_s, u"LIB."_s}});
     Sheet s = sheet(u"medio"_s, {id});
     auto l = asLoaded(s.rows[0]);
     l.setSlot(24, QDate(2024, 12, 15));
     ASSERT_TRUE(save(s, 0, l, 1));
-    EXPECT_EQ(db().rows(u"SELECT condicion,fecha,numeros FROM anali_no WHERE sql_rowid="_s + QString::number(transcript)).at(0),
-              (QStringList{QString::fromLatin1(c.condicion), QString::fromLatin1(c.fecha), QString::fromLatin1(c.numeros)}));
+    EXPECT_EQ(db().rows(u"SELECT condicion,fecha,numeros FROM anali_no WHERE sql_rowid="_s +
+                        QString::number(transcript))
+                  .at(0),
+              (QStringList{QString::fromLatin1(c.condicion), QString::fromLatin1(c.fecha),
+                           QString::fromLatin1(c.numeros)}));
     EXPECT_EQ(get(old, u"proceso,coloquio"_s), QString::fromLatin1(c.proceso) + u"|0.00"_s);
     EXPECT_EQ(get(old, u"e1_1"_s), u"4.00"_s);  // the area copy reaches it too
   }
@@ -185,7 +196,8 @@ TEST_F(SecondaryTest, BimestersWriteTheirSubGradesAndLeaveClassmatesAlone) {
   school(u'M', u'B', {{u"200"_s, u"  "_s}});
   student(1);
   student(2);
-  const qlonglong mine = grade(u"medio"_s, 1, u"L200"_s), theirs = grade(u"medio"_s, 2, u"L200"_s, {{u"e1_1"_s, 30.0}});
+  const qlonglong mine = grade(u"medio"_s, 1, u"L200"_s),
+                  theirs = grade(u"medio"_s, 2, u"L200"_s, {{u"e1_1"_s, 30.0}});
   Sheet s = sheet(u"medio"_s, {mine, theirs});
   db().exec(u"UPDATE medio SET e1_1=45 WHERE sql_rowid="_s + QString::number(theirs));
   auto l = numeric({3.5, 4, 0, 2.5});
@@ -264,8 +276,9 @@ TEST_F(SecondaryTest, AModuleWithoutGradeLosesItsDateAndItsAreaItsFinal) {
   student(1);
   assign(u"L301"_s);
   const qlonglong area = grade(u"medio"_s, 1, u"L300"_s, {{u"definitiva"_s, 7.5}});
-  const qlonglong m1 = grade(u"medio"_s, 1, u"L301"_s,
-                             {{u"areaomodu"_s, u"M300"_s}, {u"notamodu"_s, 7.0}, {u"fechaexa"_s, QDate(2024, 11, 1)}});
+  const qlonglong m1 =
+      grade(u"medio"_s, 1, u"L301"_s,
+            {{u"areaomodu"_s, u"M300"_s}, {u"notamodu"_s, 7.0}, {u"fechaexa"_s, QDate(2024, 11, 1)}});
   const qlonglong m2 = grade(u"medio"_s, 1, u"L302"_s, {{u"areaomodu"_s, u"M300"_s}, {u"notamodu"_s, 8.0}});
   Sheet s = sheet(u"medio"_s, {area, m1, m2}, Sheet::ByStudent);
   ASSERT_EQ(s.rows[0].value(M::finalValue), Hundredths::fromDouble(7.5));
@@ -283,8 +296,9 @@ TEST_F(SecondaryTest, FormAChecksTheAdultsGrades) {
   school(u'M', u'A', {{u"300"_s, u"  "_s}});
   student(1);
   const qlonglong id = grade(u"medio"_s, 1, u"L300"_s, {{u"numolet"_s, u"A"_s}});
-  const QString grade = u"La Calificación, debe ser un número de 1 (uno) a 10 (diez), o E (Excelente) - MB (Muy Bueno) - "
-                        u"B (Bueno) - R (Regular/Rehacer) - M (Malo)"_s;
+  const QString grade =
+      u"La Calificación, debe ser un número de 1 (uno) a 10 (diez), o E (Excelente) - MB (Muy Bueno) - "
+      u"B (Bueno) - R (Regular/Rehacer) - M (Malo)"_s;
   const QString average = u"El Promedio Final, debe ser un número de 1 (uno) a 10 (diez)..."_s;
   struct Case {
     QString slot3;
@@ -292,8 +306,8 @@ TEST_F(SecondaryTest, FormAChecksTheAdultsGrades) {
     QString message;
     int focus;
   };
-  const Case cases[] = {{u"7"_s, 7, {}, 0},        {u"MB"_s, 7, {}, 0},      {u" B "_s, 0, {}, 0},
-                        {u"X"_s, 7, grade, 3},     {u" MB"_s, 7, grade, 3},  {u"11"_s, 7, grade, 3},
+  const Case cases[] = {{u"7"_s, 7, {}, 0},       {u"MB"_s, 7, {}, 0},     {u" B "_s, 0, {}, 0},
+                        {u"X"_s, 7, grade, 3},    {u" MB"_s, 7, grade, 3}, {u"11"_s, 7, grade, 3},
                         {u"8"_s, 11, average, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot3.toStdString());
@@ -307,7 +321,8 @@ TEST_F(SecondaryTest, FormAChecksTheAdultsGrades) {
     int focused = 0;
     l.focus = [&](int slot) { focused = slot; };
     std::vector<testsupport::ExpectedBox> boxes;
-    if (!c.message.isEmpty()) boxes.push_back({.kind = Box::Stop, .text = c.message, .caption = u"Atención"_s});
+    if (!c.message.isEmpty())
+      boxes.push_back({.kind = Box::Stop, .text = c.message, .caption = u"Atención"_s});
     EXPECT_EQ(save(s, 0, l, 1, boxes), c.message.isEmpty());
     EXPECT_EQ(focused, c.focus);
   }

@@ -29,8 +29,10 @@ class ValuationTest : public SaveTest {
     rows2.clear();
     student(1);
     student(2);
-    QVariantMap base{{u"rasgos_1"_s, u"Contenidos viejos"_s}, {u"rasgos_2"_s, u"Trabajados viejos"_s},
-                     {u"conduc_1"_s, u"--"_s}, {u"conduc_2"_s, u"--"_s}};
+    QVariantMap base{{u"rasgos_1"_s, u"Contenidos viejos"_s},
+                     {u"rasgos_2"_s, u"Trabajados viejos"_s},
+                     {u"conduc_1"_s, u"--"_s},
+                     {u"conduc_2"_s, u"--"_s}};
     for (int k = 1; k <= areaSize; ++k) {
       QVariantMap mine = base;
       for (auto it = edited.begin(); it != edited.end(); ++it) mine[it.key()] = it.value();
@@ -52,7 +54,9 @@ class ValuationTest : public SaveTest {
     l.setSlot(26, s.rows[0].value(M::finalValue).toVariant());
     l.choices = {1, 1, 0, 0, 0, 0, 0};
   }
-  QString get(qlonglong id, const QString& columns) { return value(u"medio"_s, id, u"concat_ws('|',"_s + columns + u')'); }
+  QString get(qlonglong id, const QString& columns) {
+    return value(u"medio"_s, id, u"concat_ws('|',"_s + columns + u')');
+  }
 
   QList<qlonglong> rows1, rows2;
   Sheet s;
@@ -65,7 +69,8 @@ TEST_F(ValuationTest, AStudentWhoDidNotOptKeepsTheRowsButTheCourseGetsTheContent
   l.setSlot(23, u"Logrado"_s);
   l.choices[0] = position(l.codes, u"NO"_s);
   ASSERT_TRUE(save(s, 0, l, 1));
-  EXPECT_EQ(get(rows1[0], u"rasgos_1,ifnull(rasgos_3,'-'),ifnull(usuario_q,'-')"_s), u"Contenidos nuevos|-|-"_s);
+  EXPECT_EQ(get(rows1[0], u"rasgos_1,ifnull(rasgos_3,'-'),ifnull(usuario_q,'-')"_s),
+            u"Contenidos nuevos|-|-"_s);
   EXPECT_EQ(get(rows1[0], u"conduc_1"_s), u"--"_s);
   EXPECT_EQ(get(rows2[0], u"rasgos_1,usuario_q"_s), u"Contenidos nuevos|"_s + kTeacher);
   EXPECT_EQ(get(rows2[1], u"rasgos_1"_s), u"Contenidos nuevos"_s);
@@ -127,12 +132,13 @@ TEST_F(ValuationTest, ClearingATextAsksFirst) {
   l.setSlot(33, QString());
   const auto before = snapshot();
   const grading::GradeRows rows = s.rows;
-  EXPECT_FALSE(save(s, 0, l, 1,
-                    {{.kind = Box::YesNo,
-                      .text = u"Está poniendo en BLANCO los Aprendizajes En Proceso de la Primer Etapa y su contenido "
-                              u"anterior no lo estaba, está seguro de realizar esta operación?"_s,
-                      .caption = u"Atención"_s,
-                      .answer = Answer::No}}));
+  EXPECT_FALSE(
+      save(s, 0, l, 1,
+           {{.kind = Box::YesNo,
+             .text = u"Está poniendo en BLANCO los Aprendizajes En Proceso de la Primer Etapa y su contenido "
+                     u"anterior no lo estaba, está seguro de realizar esta operación?"_s,
+             .caption = u"Atención"_s,
+             .answer = Answer::No}}));
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(sameRows(s.rows, rows));
 }
@@ -143,7 +149,8 @@ TEST_F(ValuationTest, OnlyThisStudentMarksTheRowAndSpreadsNothing) {
   l.setSlot(21, u"Contenidos nuevos"_s);
   ASSERT_TRUE(save(s, 0, l, 1, {{.kind = Box::YesNo, .answer = Answer::Yes}}));
   EXPECT_EQ(get(rows1[0], u"rasgos_1,conduc_3,usuario_q"_s), u"Contenidos nuevos|EP|"_s + kTeacher);
-  for (qlonglong id : {rows1[1], rows2[0], rows2[1]}) EXPECT_EQ(get(id, u"rasgos_1"_s), u"Contenidos viejos"_s);
+  for (qlonglong id : {rows1[1], rows2[0], rows2[1]})
+    EXPECT_EQ(get(id, u"rasgos_1"_s), u"Contenidos viejos"_s);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "bench/school.h"
+
+namespace kit::db {
+class Server;
+}
+
+// The benchmark cases: user operations timed against a far-away server.
+namespace bench {
+
+// One prepared run of a case: the operation to time, on the connection the
+// harness hands it (through the latency proxy).
+using Operation = std::function<bool(kit::db::Server& server)>;
+
+struct Case {
+  QString name;
+  // Fills the (empty) database through the School for that many students and
+  // returns the operation. Nothing done here is timed or counted.
+  std::function<Operation(School& school, int students)> prepare;
+};
+
+std::vector<Case>& cases();
+
+// Adds a case at start-up: `static bench::Register r({u"..."_s, [](School&, int) {...}});`
+struct Register {
+  explicit Register(Case c) { cases().push_back(std::move(c)); }
+};
+
+}  // namespace bench

@@ -1,0 +1,255 @@
+// The benchmark harness: each case runs against a throwaway database through
+// a proxy that adds round-trip latency; the report gives statements sent,
+// round trips, wall time per added latency and the peak memory.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "bench/cases.h"
+#include "bench/proxy.h"
+#include "bench/school.h"
+#include "kit/db/server.h"
+#include "kit/gui/hook.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace bench {
+
+std::vector<Case>& cases() {
+  static std::vector<Case> all;
+  return all;
+}
+
+namespace {
+
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+// Boxes have no one to answer them here: each is closed at once and counted.
+class NoUser : public kit::gui::UserHook {
+ public:
+  void boxOpened(const kit::gui::BoxEvent& event) override {
+    ++boxes;
+    err << "caja: " << event.caption << ": " << event.text << Qt::endl;
+    if (auto* box = qobject_cast<QMessageBox*>(event.box)) box->done(QMessageBox::Rejected);
+  }
+  void dialogOpened(kit::gui::Dialog&) override {}
+  void windowOpened(kit::gui::Window&) override {}
+  void fileDialogOpened(QFileDialog&) override {}
+  int boxes = 0;
+};
+
+struct ServerEnv {
+  QString socket;
+  quint16 port = 0;
+  QString user;
+};
+
+bool readEnv(const QString& path, ServerEnv* env) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  QTextStream in(&f);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    const QString key = line.section(u'=', 0, 0), value = line.section(u'=', 1);
+    if (key == u"QUELVAR_TEST_DB_SOCKET") env->socket = value;
+    if (key == u"QUELVAR_TEST_DB_PORT") env->port = quint16(value.toUInt());
+    if (key == u"QUELVAR_TEST_DB_USER") env->user = value;
+  }
+  return env->port != 0;
+}
+
+kit::db::ConnectParams params(const QString& host, quint16 port, const QString& user,
+                              const QString& database) {
+  kit::db::ConnectParams p;
+  p.host = host;
+  p.port = port;
+  p.user = user;
+  p.database = database;
+  p.tls = kit::db::ConnectParams::Tls::Off;
+  return p;
+}
+
+std::unique_ptr<kit::db::Server> connect(const kit::db::ConnectParams& p, int* errors) {
+  auto s = std::make_unique<kit::db::Server>();
+  s->setErrorHandler([errors](const kit::db::Error& e) {
+    ++*errors;
+    err << "error " << e.number << ": " << e.text << Qt::endl;
+  });
+  if (!s->connect(p)) return nullptr;
+  return s;
+}
+
+struct Result {
+  quint64 statements = 0;
+  quint64 roundTrips = 0;
+  double ms = 0;
+  bool ok = true;
+};
+
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QCommandLineParser cli;
+  cli.setApplicationDescription(u"Benchmarks of user operations against a far-away database server."_s);
+  cli.addHelpOption();
+  cli.addOption(
+      {u"env"_s, u"server.env of a running test server (default: start a throwaway one)"_s, u"file"_s});
+  cli.addOption({u"students"_s, u"students in the generated course (default 35)"_s, u"n"_s, u"35"_s});
+  cli.addOption({u"latency"_s, u"added round-trip times in ms (default 0,30)"_s, u"list"_s, u"0,30"_s});
+  cli.addOption(
+      {u"repeat"_s, u"runs per case and latency; the median time is shown (default 3)"_s, u"n"_s, u"3"_s});
+  cli.addOption({u"case"_s, u"only the cases whose name contains this text"_s, u"text"_s});
+  cli.addOption({u"check"_s,
+                 u"exit with 1 when a target is missed: statements that grow with the course, or "
+                 u"a save over 0.5 s at 30 ms"_s});
+  cli.process(app);
+  const int students = std::max(1, cli.value(u"students"_s).toInt());
+  const int repeat = std::max(1, cli.value(u"repeat"_s).toInt());
+  std::vector<int> latencies;
+  for (const QString& l : cli.value(u"latency"_s).split(u',', Qt::SkipEmptyParts))
+    latencies.push_back(l.toInt());
+
+  // The database server.
+  ServerEnv env;
+  QTemporaryDir serverDir;
+  const QString script = QStringLiteral(QUELVAR_SOURCE_DIR "/tests/support/dbserver");
+  QString envFile = cli.value(u"env"_s);
+  if (envFile.isEmpty()) envFile = qEnvironmentVariable("QUELVAR_TEST_DB_ENV");
+  bool started = false;
+  if (envFile.isEmpty() || !QFile::exists(envFile)) {
+    if (QProcess::execute(script, {u"start"_s, serverDir.path() + u"/db"_s}) != 0) {
+      err << "no se pudo iniciar el servidor de base de datos" << Qt::endl;
+      return 2;
+    }
+    envFile = serverDir.path() + u"/db/server.env"_s;
+    started = true;
+  }
+  if (!readEnv(envFile, &env)) {
+    err << "no se puede leer " << envFile << Qt::endl;
+    return 2;
+  }
+  const QString database = QStringLiteral("bench_%1").arg(::getpid());
+  int errors = 0;
+  auto admin = connect(params(u"127.0.0.1"_s, env.port, env.user, QString()), &errors);
+  if (!admin) return 2;
+  admin->execute(u"CREATE DATABASE "_s + database + u" CHARACTER SET latin1 COLLATE latin1_spanish_ci"_s);
+  {
+    QProcess mariadb;
+    mariadb.setStandardInputFile(QStringLiteral(QUELVAR_SOURCE_DIR "/db/schema.sql"));
+    mariadb.start(u"mariadb"_s, {u"--no-defaults"_s, u"-h127.0.0.1"_s, u"-P"_s + QString::number(env.port),
+                                 u"-u"_s + env.user, database});
+    if (!mariadb.waitForFinished(120000) || mariadb.exitCode() != 0) {
+      err << "no se pudo crear el esquema: " << QString::fromLocal8Bit(mariadb.readAllStandardError())
+          << Qt::endl;
+      return 2;
+    }
+  }
+  auto direct = connect(params(u"127.0.0.1"_s, env.port, env.user, database), &errors);
+  QStringList tables;
+  {
+    auto q = direct->query(u"SHOW TABLES"_s);
+    for (q->first(); !q->eof(); q->next()) tables << q->value(0).toString();
+  }
+  LatencyProxy proxy(u"127.0.0.1"_s, env.port);
+  if (!direct || !proxy.start()) return 2;
+  NoUser user;
+  kit::gui::setUserHook(&user);
+
+  auto runCase = [&](const Case& c, int count, int latency) {
+    for (const QString& t : tables) direct->execute(u"DELETE FROM "_s + t);
+    shell::resetState();
+    shell::State& st = shell::state();
+    st.CODI_COLEGIO = kSchool;
+    st.C_LECTIVO = kYear;
+    st.NAP = 6;
+    st.FECHASIS = QDate(2024, 10, 1);
+    st.OMAIN->mDOCU = kTeacher;
+    School school(*direct);
+    Operation op = c.prepare(school, count);
+    proxy.setRoundTripMs(latency);
+    Result r;
+    auto far = connect(params(u"127.0.0.1"_s, proxy.port(), env.user, database), &errors);
+    if (!far) return Result{0, 0, 0, false};
+    // A session has described its tables long before the save: only the
+    // save's own statements are counted.
+    for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no"})
+      far->columnsOf(QString::fromUtf16(t));
+    const quint64 statements = far->statementCount(), trips = proxy.roundTrips();
+    const int boxes = user.boxes, before = errors;
+    QElapsedTimer timer;
+    timer.start();
+    r.ok = op(*far) && user.boxes == boxes && errors == before;
+    r.ms = double(timer.nsecsElapsed()) / 1e6;
+    r.statements = far->statementCount() - statements;
+    r.roundTrips = proxy.roundTrips() - trips;
+    return r;
+  };
+
+  bool missed = false;
+  out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+             .arg(u"caso"_s, -66)
+             .arg(u"alumnos"_s, 8)
+             .arg(u"ms RTT"_s, 7)
+             .arg(u"sentencias"_s, 11)
+             .arg(u"idas y vueltas"_s, 15)
+             .arg(u"ms"_s, 9);
+  for (const Case& c : cases()) {
+    if (cli.isSet(u"case"_s) && !c.name.contains(cli.value(u"case"_s))) continue;
+    const Result small = runCase(c, 2, 0);
+    for (int latency : latencies) {
+      std::vector<Result> runs;
+      for (int k = 0; k < repeat; ++k) runs.push_back(runCase(c, students, latency));
+      std::sort(runs.begin(), runs.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
+      const Result& r = runs[runs.size() / 2];
+      const bool ok = std::all_of(runs.begin(), runs.end(), [](const Result& x) { return x.ok; });
+      out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+                 .arg(c.name, -66)
+                 .arg(students, 8)
+                 .arg(latency, 7)
+                 .arg(r.statements, 11)
+                 .arg(r.roundTrips, 15)
+                 .arg(r.ms, 9, 'f', 1)
+                 .arg(ok ? QString() : u"  FALLÓ"_s);
+      if (!ok) missed = true;
+      if (latency >= 30 && r.ms * 30.0 / latency > 500) missed = true;
+    }
+    const Result large = runCase(c, students, 0);
+    if (large.statements != small.statements) {
+      out << "  las sentencias crecen con el curso: " << small.statements << " con 2 alumnos, "
+          << large.statements << " con " << students << "\n";
+      missed = true;
+    }
+  }
+  out << "memoria máxima: " << (peakKb() + 512) / 1024 << " MB\n";
+  out.flush();
+
+  kit::gui::setUserHook(nullptr);
+  direct.reset();
+  admin->execute(u"DROP DATABASE IF EXISTS "_s + database);
+  admin.reset();
+  if (started) QProcess::execute(script, {u"stop"_s, serverDir.path() + u"/db"_s});
+  return cli.isSet(u"check"_s) && missed ? 1 : 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace bench {
+
+// A TCP relay between the client and the database server on this machine
+// that holds every chunk for half the added round-trip time in each
+// direction, so the client meets a far-away server. It counts round trips:
+// each time the client speaks after the server has answered (or first).
+class LatencyProxy {
+ public:
+  LatencyProxy(QString targetHost, quint16 targetPort);
+  ~LatencyProxy();
+  LatencyProxy(const LatencyProxy&) = delete;
+  LatencyProxy& operator=(const LatencyProxy&) = delete;
+
+  // Listens on a free loopback port; false when that failed.
+  bool start();
+  quint16 port() const { return port_; }
+  void setRoundTripMs(int ms) { latencyMs_ = ms; }
+  quint64 roundTrips() const { return roundTrips_; }
+
+ private:
+  void run();
+
+  QString targetHost_;
+  quint16 targetPort_;
+  quint16 port_ = 0;
+  int listener_ = -1;
+  std::atomic<int> latencyMs_{0};
+  std::atomic<quint64> roundTrips_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace bench

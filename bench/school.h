@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+#include <utility>
+#include <vector>
+
+#include "gradebook/sheet.h"
+#include "grading/context.h"
+#include "grading/graderow.h"
+#include "kit/db/record.h"
+
+namespace kit::db {
+class Server;
+}
+
+// A generated school: one course of one level with its plan, students and
+// grade rows, written to a database and read back into a sheet the way the
+// grade book holds it. Used by the benchmarks and by the grade-saving tests.
+namespace bench {
+
+inline const QString kSchool = QStringLiteral("0001");
+inline constexpr int kYear = 2024;
+inline const QString kTeacher = QStringLiteral("20111222");
+inline const QString kPlan = QStringLiteral("PL0000000M00001");  // the level letter at position 11
+inline const QString kCourse = QStringLiteral("0102M0003M01");   // the level letter at position 10
+inline const QString kDivision = QStringLiteral("02M");
+inline const QDate kYearEnd(2024, 12, 6);
+
+// A student's document number from a small number: 1 -> "00000001".
+QString doc(int n);
+
+class School {
+ public:
+  // Rows belong to the school being worked on (CODI_COLEGIO).
+  explicit School(kit::db::Server& server);
+
+  // One row; its sql_rowid (0 when the insert failed).
+  qlonglong insert(const QString& table, const QVariantMap& values);
+  kit::db::Record record(const QString& table, qlonglong id);
+
+  // The level, the course and its plan; `areas` lists subject codes with their `areacon`.
+  void setUp(QChar level, QChar form, const std::vector<std::pair<QString, QString>>& areas = {},
+             const QVariantMap& levelValues = {});
+  // An enrolled, attending student (cursado "0  ") unless said otherwise.
+  qlonglong student(int n, const QVariantMap& values = {});
+  kit::db::Record studentRecord(int n);
+  // The signed-in teacher holds the subject of this course.
+  void assign(const QString& materia);
+  // A grade row of the course this year, for student n and a subject key.
+  qlonglong grade(const QString& table, int n, const QString& materia, const QVariantMap& values = {});
+  // The sheet over those grade-table rows, in that order.
+  gradebook::Sheet sheet(const QString& table, const std::vector<qlonglong>& ids,
+                         gradebook::Sheet::View view = gradebook::Sheet::BySubject);
+
+  const kit::db::Record& courseRow() const { return courseRow_; }
+
+ private:
+  grading::Context context() const;
+  QString code() const;
+
+  kit::db::Server& server_;
+  QChar level_ = u'M';
+  QChar form_ = u'T';
+  kit::db::Record levelRow_;
+  kit::db::Record courseRow_;
+  kit::db::Records plan_;
+};
+
+// The grade row of one grade-table row (`inicial`, `primario`, `medio`,
+// `terciari`) with the derived values of the grading rules. On a by-student
+// sheet of level M, `areas` holds the student's components.
+grading::GradeRow loadRow(kit::db::Server& server, const grading::Context& ctx,
+                          const grading::LevelRow& levelRow, QChar level, QChar form, const QString& table,
+                          qlonglong id, const grading::AreaList& areas = {});
+
+}  // namespace bench
