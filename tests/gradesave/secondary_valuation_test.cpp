@@ -143,6 +143,17 @@ TEST_F(ValuationTest, ClearingATextAsksFirst) {
   EXPECT_TRUE(sameRows(s.rows, rows));
 }
 
+TEST_F(ValuationTest, LongTextsAreStoredWhole) {
+  build(2);
+  const QString contents = QString(u"Contenidos priorizados ñ "_s).repeated(80).trimmed();
+  const QString achieved = QString(u"Logrado "_s).repeated(300).trimmed();
+  l.setSlot(21, contents);
+  l.setSlot(23, achieved);
+  ASSERT_TRUE(save(s, 0, l, 1));
+  for (qlonglong id : {rows1[0], rows1[1], rows2[0], rows2[1]}) EXPECT_EQ(value(u"medio"_s, id, u"rasgos_1"_s), contents);
+  for (qlonglong id : {rows1[0], rows1[1]}) EXPECT_EQ(value(u"medio"_s, id, u"rasgos_3"_s), achieved);
+}
+
 TEST_F(ValuationTest, OnlyThisStudentMarksTheRowAndSpreadsNothing) {
   build(2);
   l.setSlot(20, true);
