@@ -164,9 +164,13 @@ void EntryModel::observations(int period, bool extendedDay) {
 }
 
 int positionIn(const QStringList& scale, const QString& stored) {
-  if (stored.trimmed().isEmpty()) return scale.isEmpty() ? 0 : 1;
-  const int i = scale.indexOf(stored);
-  return i < 0 ? 0 : i + 1;
+  const QString s = stored.trimmed();
+  if (s.isEmpty()) return scale.isEmpty() ? 0 : 1;
+  // The kit trims what it writes, so "B " comes back from the database as "B".
+  for (int i = 0; i < scale.size(); ++i) {
+    if (scale[i].trimmed() == s) return i + 1;
+  }
+  return 0;
 }
 
 void textLimit(const QString& text, int limit) {

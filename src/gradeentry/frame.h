@@ -223,8 +223,9 @@ class EntryModel : public DialogModel {
   bool saved_ = false;
 };
 
-// A position in a scale of a stored text; blank texts count as "--" (the
-// first entry); 0 when the text is not in the scale.
+// A position in a scale of a stored text, compared without outer blanks;
+// blank texts count as "--" (the first entry); 0 when the text is not in
+// the scale.
 int positionIn(const QStringList& scale, const QString& stored);
 
 // The text limit of the free texts: the stop box at every change while the

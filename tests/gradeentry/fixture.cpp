@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <stdexcept>
+
 #include "gradebook/opening.h"
 #include "gradebook/selector.h"
 #include "gradeentry/modicali.h"
@@ -148,7 +150,8 @@ gradebook::Sheet EntryTest::sheetOfStudent(const Course& c, int n) {
 
 gradeentry::Opening EntryTest::opening(gradebook::Sheet& sheet, int row) {
   gradeentry::Decision d = gradeentry::decide(sheet, row);
-  EXPECT_EQ(d.outcome, gradeentry::Decision::Open) << d.text;
+  if (d.outcome != gradeentry::Decision::Open)
+    throw std::runtime_error("the row does not open: " + d.text.toStdString());
   return d.opening;
 }
 

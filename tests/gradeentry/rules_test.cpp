@@ -184,6 +184,8 @@ TEST(PrimaryScale, BySchoolAndCourseYear) {
   EXPECT_EQ(positionIn(scale, QStringLiteral("  ")), 1);
   EXPECT_EQ(positionIn(scale, QString()), 1);
   EXPECT_EQ(positionIn(scale, QStringLiteral("MB")), 3);
+  EXPECT_EQ(positionIn(scale, QStringLiteral("B")), 4) << "stored without its blank";
+  EXPECT_EQ(positionIn(scale, QStringLiteral("B ")), 4);
   EXPECT_EQ(positionIn(scale, QStringLiteral("XX")), 0);
 }
 
