@@ -50,7 +50,7 @@ void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QS
 bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacherCode,
                const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
                bool extendedDay) {
-  const QString first = observations.value(0), second = observations.value(1), third = observations.value(2);
+  const QString first = observations.value(0), second = observations.value(1);
   const bool primary = level.value(QStringLiteral("codigo")).trimmed() == u"P";
   return shell::saveInTransaction(server, [&] {
     auto q = server.query(QStringLiteral("SELECT sql_rowid FROM inicobs WHERE ") + rowCondition(school, student) +
@@ -65,7 +65,7 @@ bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& te
     if (primary) {
       // The primary level keeps a third stage that these texts never fill.
       columns << QStringLiteral("obs_3") + suffix;
-      values << third;
+      values << QString();
     }
     bool ok = false;
     if (rowId == 0) {
@@ -80,7 +80,7 @@ bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& te
     QVariantList flagValues{hasContent(first), hasContent(second)};
     if (primary) {
       flags << QStringLiteral("etapa_3");
-      flagValues << hasContent(third);
+      flagValues << false;
     }
     flags << QStringLiteral("usuario_q");
     flagValues << teacherCode;

@@ -27,8 +27,9 @@ QStringList loadObservations(kit::db::Server& server, const QString& school, con
 void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QStringList& observations,
                 bool extendedDay, int period);
 
-// Writes the observations and the student's stage flags in one
-// transaction; false (nothing written, the failure told) when any statement failed.
+// Writes texts 1 and 2 and the student's stage flags in one transaction
+// (at the primary level the third stage is written empty and its flag
+// cleared); false (nothing written, the failure told) when any statement failed.
 bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
                bool extendedDay);
 bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacher,
