@@ -16,8 +16,8 @@ class Server;
 }
 
 // A generated school: one course of one level with its plan, students and
-// grade rows, written to a database and read back into a sheet the way the
-// grade book holds it. Used by the benchmarks and by the grade-saving tests.
+// grade rows, written to a database and read back into a sheet by the grade
+// book's own row builder. Used by the benchmarks and by the grade-saving tests.
 namespace bench {
 
 inline const QString kSchool = QStringLiteral("0001");
@@ -57,7 +57,6 @@ class School {
   const kit::db::Record& courseRow() const { return courseRow_; }
 
  private:
-  grading::Context context() const;
   QString code() const;
 
   kit::db::Server& server_;
@@ -67,12 +66,5 @@ class School {
   kit::db::Record courseRow_;
   kit::db::Records plan_;
 };
-
-// The grade row of one grade-table row (`inicial`, `primario`, `medio`,
-// `terciari`) with the derived values of the grading rules. On a by-student
-// sheet of level M, `areas` holds the student's components.
-grading::GradeRow loadRow(kit::db::Server& server, const grading::Context& ctx,
-                          const grading::LevelRow& levelRow, QChar level, QChar form, const QString& table,
-                          qlonglong id, const grading::AreaList& areas = {});
 
 }  // namespace bench

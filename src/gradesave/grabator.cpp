@@ -1,5 +1,6 @@
 #include "gradesave/grabator.h"
 
+#include "gradebook/opening.h"
 #include "gradesave/save.h"
 #include "grading/texts.h"
 #include "kit/db/server.h"
@@ -193,13 +194,8 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
               WorkingLists& lists) {
   if (row < 0 || row >= int(sheet.rows.size())) return false;
   const shell::State& st = shell::state();
-  grading::Context ctx;
-  ctx.CODI_COLEGIO = st.CODI_COLEGIO;
-  ctx.NAP = grading::Hundredths::fromDouble(st.NAP);
-  ctx.CPZ = st.CPZ;
-  ctx.FECHASIS = st.FECHASIS;
   Save s{server,
-         ctx,
+         gradebook::contextFromState(),
          grading::levelRowFrom(sheet.level),
          grading::modalityFrom(sheet.modality),
          student,

@@ -1,5 +1,6 @@
 // Levels I, P and T.
 #include "gradesave/save.h"
+#include "gradesave/valuation.h"
 #include "grading/texts.h"
 #include "kit/db/server.h"
 
@@ -26,16 +27,13 @@ bool updateRow(Save& s, const QString& table, const Columns& c, qlonglong rowId)
 }
 
 // The columns a primary valuation writes of one row.
-Columns valuationColumns(const Save& s, const GradeRow& r) {
+Columns valuationColumns(const Save& s, const Valuation& v, const GradeRow& r) {
   using namespace grading::primario;
   Columns c;
   c.text(QStringLiteral("E_1"), r.text(e_1)).text(QStringLiteral("DEFINITIVA"), r.text(definitiva));
-  for (int k = 0; k < 5; ++k) c.text(QStringLiteral("rasgos_%1").arg(k + 1), r.text(rasgos_1 + k));
-  for (int k = 0; k < 5; ++k) c.text(QStringLiteral("rasgos_%1pe").arg(k + 1), r.text(rasgos_1pe + k));
   c.text(QStringLiteral("e_2"), r.text(e_2)).text(QStringLiteral("e_3"), r.text(e_3));
-  c.flag(QStringLiteral("ppi_1"), r.flag(ppi_1)).text(QStringLiteral("ppi_texto_1"), r.text(ppi_texto_1));
-  c.flag(QStringLiteral("ppi_2"), r.flag(ppi_2)).text(QStringLiteral("ppi_texto_2"), r.text(ppi_texto_2));
-  c.text(QStringLiteral("sintesis"), r.text(sintesis)).text(QStringLiteral("USUARIO_Q"), s.teacher);
+  v.addTextColumns(r, c);
+  c.text(QStringLiteral("USUARIO_Q"), s.teacher);
   return c;
 }
 
@@ -78,108 +76,42 @@ bool savePrimario(Save& s) {
 
 bool savePrimaryValuation(Save& s) {
   using namespace grading::primario;
-  WorkingLists& L = s.lists;
-  const GradeRow& loaded = s.loadedRow(s.edited);
-  const QString student = loaded.student();
-  const QString subject = loaded.subject();
-  const QStringList area = s.areaOf(loaded);
-  const bool only = L.ticked(20);
-  auto changed = [&](int element, int slot) {
-    return loaded.text(element).trimmed() != trimmedSlot(L, slot);
-  };
-  const bool c1 = changed(rasgos_1, 21), c2 = changed(rasgos_2, 22);
-  const bool c3 = changed(rasgos_1pe, 28), c4 = changed(rasgos_2pe, 29);
-  // The achieved texts start as the learning worked when the teacher left them empty.
-  if (c2 && trimmedSlot(L, 23).isEmpty()) L.setSlot(23, L.text(22));
-  if (c4 && trimmedSlot(L, 30).isEmpty()) L.setSlot(30, L.text(29));
+  const WorkingLists& L = s.lists;
+  const Valuation v(s, QStringLiteral("primario"), primaryElements());
+  const QString student = s.studentCode();
 
   RowWrites writes(QStringLiteral("primario"));
   for (int i = 0; i < int(s.rows.size()); ++i) {
     GradeRow& r = s.rows[size_t(i)];
-    if (!area.contains(r.subject()) || (only && r.subject() != subject)) continue;
+    if (!v.reaches(r)) continue;
     const bool same = r.student() == student;
     if (same) {
       setFromScale(r, e_1, L, L.choice(1));
       setFromScale(r, e_2, L, L.choice(2));
-      r.set(e_3, only ? QStringLiteral("EP") : grading::kNoGrade2.toString());
+      r.set(e_3, v.only() ? QStringLiteral("EP") : grading::kNoGrade2.toString());
       setFromScale(r, definitiva, L, L.choice(3));
-      r.set(rasgos_3, trimmedSlot(L, 23));
-      r.set(rasgos_4, trimmedSlot(L, 33));
-      r.set(rasgos_5, trimmedSlot(L, 34));
-      r.set(rasgos_3pe, trimmedSlot(L, 30));
-      r.set(rasgos_4pe, trimmedSlot(L, 35));
-      r.set(rasgos_5pe, trimmedSlot(L, 36));
-      r.set(ppi_1, L.ticked(37));
-      r.set(ppi_texto_1, trimmedSlot(L, 38));
-      r.set(ppi_2, L.ticked(39));
-      r.set(ppi_texto_2, trimmedSlot(L, 40));
-      r.set(sintesis, trimmedSlot(L, 41));
+      v.setStudentTexts(r);
     }
-    if (!only || same) {
-      if (c1) r.set(rasgos_1, L.text(21));
-      if (c2) {
-        r.set(rasgos_2, L.text(22));
-        // The edited student keeps the achieved text just typed.
-        r.set(rasgos_3, same ? trimmedSlot(L, 23) : L.text(22));
-      }
-      if (c3) r.set(rasgos_1pe, L.text(28));
-      if (c4) {
-        r.set(rasgos_2pe, L.text(29));
-        r.set(rasgos_3pe, same ? trimmedSlot(L, 30) : L.text(29));
-      }
-    }
+    if (!v.only() || same) v.setSharedTexts(r, same);
     if (i == s.edited)
-      writes.add(r.rowId(), valuationColumns(s, r));
-    else if (!only)
-      writes.add(r.rowId(), valuationColumns(s, r).changedFrom(valuationColumns(s, s.loadedRow(i)),
-                                                               QStringLiteral("USUARIO_Q")));
+      writes.add(r.rowId(), valuationColumns(s, v, r));
+    else if (!v.only())
+      writes.add(r.rowId(), valuationColumns(s, v, r).changedFrom(valuationColumns(s, v, s.loadedRow(i)),
+                                                                  QStringLiteral("USUARIO_Q")));
   }
   if (!writes.send(s.db)) return false;
-  if (only) return true;
+  if (v.only()) return true;
 
   const GradeRow& edited = s.row();
-  if (area.size() > 1) {
+  if (v.area().size() > 1) {
     Columns c;
     c.text(QStringLiteral("e_1"), edited.text(e_1)).text(QStringLiteral("e_2"), edited.text(e_2));
     c.text(QStringLiteral("definitiva"), edited.text(definitiva));
-    c.text(QStringLiteral("rasgos_3"), trimmedSlot(L, 23))
-        .text(QStringLiteral("rasgos_4"), trimmedSlot(L, 33));
-    c.text(QStringLiteral("rasgos_5"), trimmedSlot(L, 34))
-        .text(QStringLiteral("rasgos_3pe"), trimmedSlot(L, 30));
-    c.text(QStringLiteral("rasgos_4pe"), trimmedSlot(L, 35))
-        .text(QStringLiteral("rasgos_5pe"), trimmedSlot(L, 36));
-    c.flag(QStringLiteral("ppi_1"), L.ticked(37)).text(QStringLiteral("ppi_texto_1"), trimmedSlot(L, 38));
-    c.flag(QStringLiteral("ppi_2"), L.ticked(39)).text(QStringLiteral("ppi_texto_2"), trimmedSlot(L, 40));
-    c.text(QStringLiteral("sintesis"), trimmedSlot(L, 41));
-    if (!s.db.update(QStringLiteral("primario"), c.names(), c.values(), s.areaCondition(area, student)))
+    v.addAreaColumns(c);
+    if (!s.db.update(QStringLiteral("primario"), c.names(), c.values(), s.areaCondition(v.area(), student)))
       return false;
   }
-  return spreadSharedTexts(s, QStringLiteral("primario"), area, {c1, c2, c3, c4});
-}
-
-bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area,
-                       const std::array<bool, 4>& changed) {
-  const WorkingLists& L = s.lists;
-  const auto [c1, c2, c3, c4] = changed;
-  if (!c1 && !c2 && !c3 && !c4) return true;
-  // Every attending student of the course: the contents and the learning worked.
-  Columns shared;
-  if (c1) shared.text(QStringLiteral("rasgos_1"), L.text(21));
-  if (c2) shared.text(QStringLiteral("rasgos_2"), L.text(22));
-  if (c3) shared.text(QStringLiteral("rasgos_1pe"), L.text(28));
-  if (c4) shared.text(QStringLiteral("rasgos_2pe"), L.text(29));
-  if (!s.db.update(table, shared.names(), shared.values(),
-                   s.areaCondition(area) + u" and " + s.attendingCondition()))
-    return false;
-  if (!c2 && !c4) return true;
-  // The classmates' achieved texts follow the learning worked; the edited
-  // student's stay as typed.
-  Columns achieved;
-  if (c2) achieved.text(QStringLiteral("rasgos_3"), L.text(22));
-  if (c4) achieved.text(QStringLiteral("rasgos_3pe"), L.text(29));
-  return s.db.update(table, achieved.names(), achieved.values(),
-                     s.areaCondition(area) + u" and codigo<>" + kit::db::sqlLiteral(s.studentCode()) +
-                         u" and " + s.attendingCondition());
+  return v.spread();
 }
 
 bool saveTerciario(Save& s) {

@@ -65,10 +65,6 @@ bool savePrimaryValuation(Save& s);    // level P, grading form O
 bool saveSecondaryValuation(Save& s);  // level M, grading form O
 bool saveSecondary(Save& s);           // level M, the other forms
 bool saveInicial(Save& s);
-// The course-wide spread of the shared texts of a valuation (contents and
-// learning worked of both stages, the flags C1 to C4 in that order).
-bool spreadSharedTexts(Save& s, const QString& table, const QStringList& area,
-                       const std::array<bool, 4>& changed);
 bool savePrimario(Save& s);
 bool saveTerciario(Save& s);
 
