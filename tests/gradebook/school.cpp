@@ -142,10 +142,9 @@ void SchoolTest::assign(const QString& curso, const QString& materia, const QStr
 }
 
 void SchoolTest::post(const QString& clave, const QVariant& fechabaja, const QString& teacher, const QString& school) {
-  insert(QStringLiteral("cargos"), {{QStringLiteral("colegio"), school},
-                                    {QStringLiteral("codigo"), teacher},
-                                    {QStringLiteral("clave"), clave},
-                                    {QStringLiteral("fechabaja"), fechabaja}});
+  QVariantMap v{{QStringLiteral("colegio"), school}, {QStringLiteral("codigo"), teacher}, {QStringLiteral("clave"), clave}};
+  if (!fechabaja.isNull()) v.insert(QStringLiteral("fechabaja"), fechabaja);
+  insert(QStringLiteral("cargos"), v);
 }
 
 void SchoolTest::classOf(QChar lvl, const QString& form, int students, const QString& materia,
