@@ -1,0 +1,252 @@
+// Self-update end to end on this machine: a small program signed and
+// published with the publisher's tool is downloaded by the client, checked,
+// handed to RENOVEX (the real one, its arguments recorded on the way), swapped
+// in, stamped with the published date and restarted; a download one byte
+// short or with one byte changed is refused and start-up goes on.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "database.h"
+#include "kit/gui/ending.h"
+#include "kit/os/process.h"
+#include "kit/os/settings.h"
+#include "scripted_user.h"
+#include "shell/features.h"
+#include "shell/product.h"
+#include "shell/startup.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+using testsupport::Box;
+using testsupport::ScriptedUser;
+
+namespace {
+
+const QString kUpdating = u"Aguarde...actualizando la versión del Sistema!"_s;
+const QString kProgramName = u"QUELVAR-renovar"_s;
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(data), data.size());
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  QString out, err;
+};
+
+ProgramRun run(const QString& program, const QStringList& args, const QString& folder = QString()) {
+  QProcess p;
+  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
+  p.start(program, args);
+  ProgramRun r;
+  if (!p.waitForFinished(60000)) {
+    ADD_FAILURE() << program.toStdString() << " did not finish";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+void setEnv(const char* name, const QString& value) { qputenv(name, value.toLocal8Bit()); }
+
+const char* const kVariables[] = {
+    "QUELVAR_CENTRAL_HOST",    "QUELVAR_CENTRAL_PORT",     "QUELVAR_CENTRAL_SOCKET",
+    "QUELVAR_CENTRAL_USER",    "QUELVAR_CENTRAL_PASSWORD", "QUELVAR_CENTRAL_DATABASE",
+    "QUELVAR_CENTRAL_TLS",     "QUELVAR_UPDATE_HOST",      "QUELVAR_UPDATE_PORT",
+    "QUELVAR_UPDATE_SOCKET",   "QUELVAR_UPDATE_USER",      "QUELVAR_UPDATE_PASSWORD",
+    "QUELVAR_UPDATE_DATABASE", "QUELVAR_UPDATE_TLS",       "QUELVAR_UPDATE_PUBLICKEY",
+    "QUELVAR_FILES_HELPERS",   "QUELVAR_RENOVEX_RECORD_START"};
+
+class SelfUpdate : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    const QString base = qEnvironmentVariable("QUELVAR_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(base);
+    work_ = std::make_unique<QTemporaryDir>(base + u"/update-XXXXXX"_s);
+    ASSERT_TRUE(work_->isValid());
+    // A program folder with blanks in its name, as on the desktops.
+    folder_ = work_->filePath(u"Quelvar Aula"_s) + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    program_ = folder_ + kProgramName;
+    writeFile(program_, "la versión que corre");
+    ASSERT_TRUE(kit::os::setFileTime(program_, QDateTime(QDate(2025, 3, 7), QTime(9, 0))));
+
+    // The update helper: the real RENOVEX behind a wrapper that records the
+    // working folder and the arguments it was given.
+    argsFile_ = work_->filePath(u"argumentos.txt"_s);
+    startsFile_ = work_->filePath(u"arranques.txt"_s);
+    writeFile(folder_ + u"RENOVEX.EXE"_s,
+              (u"#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '"_s + argsFile_ + u"'\nexec '"_s +
+               QStringLiteral(RENOVEX_PATH) + u"' \"$@\"\n"_s)
+                  .toUtf8());
+    QFile::setPermissions(folder_ + u"RENOVEX.EXE"_s, QFile::permissions(folder_ + u"RENOVEX.EXE"_s) |
+                                                           QFileDevice::ExeOwner);
+
+    // The publisher: a key, a program above RENOVEX's 1,000,000-byte floor
+    // (the padding after the image does not keep it from running), signed,
+    // then published as 25.03.15.0 into row 3 of a fresh update database.
+    keyFile_ = work_->filePath(u"editor.key"_s);
+    const ProgramRun key = run(QStringLiteral(PUBLISH_PATH), {u"keygen"_s, keyFile_});
+    ASSERT_EQ(key.exitCode, 0) << key.err.toStdString();
+    publicKey_ = key.out.trimmed();
+    const QString sample = work_->filePath(u"build/QUELVAR"_s);
+    QDir().mkpath(work_->filePath(u"build"_s));
+    QByteArray image = readFile(QStringLiteral(SAMPLE_PATH));
+    ASSERT_FALSE(image.isEmpty());
+    image.append(QByteArray(1'100'000, '\0'));
+    writeFile(sample, image);
+    QFile::setPermissions(sample, QFile::permissions(sample) | QFileDevice::ExeOwner);
+    updateDb_ = db().createDatabase(u"upd"_s, QStringLiteral(QUELVAR_SOURCE_DIR "/db/update-schema.sql"));
+    const auto p = db().params();
+    const QString signedPath = work_->filePath(u"build/QUELVAR.firmado"_s);
+    const ProgramRun sign = run(QStringLiteral(PUBLISH_PATH),
+                                {u"sign"_s, u"--key"_s, keyFile_, u"--output"_s, signedPath, sample});
+    ASSERT_EQ(sign.exitCode, 0) << sign.err.toStdString();
+    const ProgramRun published = run(QStringLiteral(PUBLISH_PATH),
+                                     {u"publish"_s, u"--key"_s, keyFile_, u"--version"_s, u"25.03.15.0"_s,
+                                      u"--socket"_s, p.socket, u"--user"_s, p.user, u"--database"_s, updateDb_,
+                                      signedPath});
+    ASSERT_EQ(published.exitCode, 0) << published.err.toStdString();
+    signed_ = readFile(signedPath);
+    const QString table = updateDb_ + u".actualizaciones_tovark"_s;
+    ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + table + u" WHERE id=3"_s), image.size() + 80);
+
+    // The client's settings.
+    setEnv("QUELVAR_CENTRAL_HOST", p.host);
+    setEnv("QUELVAR_CENTRAL_PORT", QString::number(p.port));
+    setEnv("QUELVAR_CENTRAL_SOCKET", p.socket);
+    setEnv("QUELVAR_CENTRAL_USER", p.user);
+    setEnv("QUELVAR_CENTRAL_DATABASE", p.database);
+    setEnv("QUELVAR_CENTRAL_TLS", u"off"_s);
+    setEnv("QUELVAR_UPDATE_SOCKET", p.socket);
+    setEnv("QUELVAR_UPDATE_HOST", p.host);
+    setEnv("QUELVAR_UPDATE_USER", p.user);
+    setEnv("QUELVAR_UPDATE_DATABASE", updateDb_);
+    setEnv("QUELVAR_UPDATE_TLS", u"off"_s);
+    setEnv("QUELVAR_UPDATE_PUBLICKEY", publicKey_);
+    setEnv("QUELVAR_FILES_HELPERS", QString());
+    setEnv("QUELVAR_RENOVEX_RECORD_START", startsFile_);
+    kit::os::reloadSettings();
+    db().exec(u"INSERT INTO permiso (version_quelvar, habilitado_quelvar) VALUES ('25.03.15.0', 'S')"_s);
+    shell::clearFeatures();
+    shell::registerFeature(u"ACCESO"_s, [this](int) {
+      ++signIns_;
+      return false;
+    });
+  }
+  void TearDown() override {
+    for (const char* v : kVariables) qunsetenv(v);
+    kit::os::reloadSettings();
+    shell::clearFeatures();
+    shell::resetState();
+    kit::gui::restartProgram();
+    DbTest::TearDown();
+  }
+
+  void alterDownload(const QString& expression) {
+    db().exec(u"UPDATE "_s + updateDb_ + u".actualizaciones_tovark SET archivo="_s + expression + u" WHERE id=3"_s);
+  }
+
+  // Start-up with a download that must be refused: it goes on to sign-in and
+  // leaves the program folder as it was.
+  void expectRefused() {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Run, .text = kUpdating});
+    EXPECT_EQ(shell::MAIN(program_), 0);
+    EXPECT_EQ(signIns_, 1) << "start-up goes on with the running version";
+    EXPECT_EQ(readFile(program_), QByteArray("la versión que corre"));
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), (QStringList{kProgramName, u"RENOVEX.EXE"_s}))
+        << "the refused download is not kept";
+    EXPECT_FALSE(QFileInfo::exists(argsFile_)) << "RENOVEX was not started";
+  }
+
+  std::unique_ptr<QTemporaryDir> work_;
+  QString folder_, program_, argsFile_, startsFile_, keyFile_, publicKey_, updateDb_;
+  QByteArray signed_;
+  int signIns_ = 0;
+};
+
+TEST_F(SelfUpdate, ASignedBuildIsDownloadedSwappedInStampedAndRestarted) {
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Run, .text = kUpdating});
+    EXPECT_EQ(shell::MAIN(program_), 0);
+    EXPECT_EQ(signIns_, 0) << "the process ends at the hand-over";
+    EXPECT_EQ(shell::state().FECHASIS, QDate(2025, 3, 15));
+    EXPECT_FALSE(shell::connected());
+  }
+  // RENOVEX runs on its own: it waits, swaps, stamps and starts the program.
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFileInfo::exists(startsFile_) && waited.elapsed() < 15000) QTest::qWait(50);
+  ASSERT_TRUE(QFileInfo::exists(startsFile_)) << "RENOVEX did not restart the program";
+
+  const QStringList given = QString::fromUtf8(readFile(argsFile_)).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(given.size(), 5) << given.join(u" | "_s).toStdString();
+  EXPECT_EQ(QDir(given[0]).canonicalPath(), QDir(folder_).canonicalPath()) << "it runs in the program folder";
+  EXPECT_EQ(given[1], QString(folder_).replace(u' ', u'%'));
+  EXPECT_EQ(given[2], kProgramName);
+  EXPECT_EQ(given[3], u"15-03-2025"_s);
+  const QTime time = QTime::fromString(given[4], u"hh:mm:ss"_s);
+  ASSERT_TRUE(time.isValid()) << given[4].toStdString();
+
+  const QFileInfo installed(program_);
+  EXPECT_EQ(readFile(program_), signed_) << "the published file is in place";
+  EXPECT_FALSE(QFileInfo::exists(folder_ + shell::kDownloadName));
+  EXPECT_EQ(installed.lastModified(), QDateTime(QDate(2025, 3, 15), time));
+  EXPECT_EQ(shell::versionOf(installed.lastModified().date()), u"25.03.15.0"_s);
+  EXPECT_FALSE(shell::newerVersion(u"25.03.15.0"_s, shell::versionOf(installed.lastModified().date())))
+      << "the restarted copy does not download the same version again";
+  EXPECT_TRUE(installed.isExecutable());
+  EXPECT_EQ(QString::fromUtf8(readFile(startsFile_)).trimmed(), QDir(folder_).absoluteFilePath(kProgramName));
+
+  // What RENOVEX started is the published program, and it runs.
+  const ProgramRun restarted = run(program_, {}, folder_);
+  EXPECT_EQ(restarted.exitCode, 0);
+  EXPECT_EQ(readFile(folder_ + u"arranco.txt"_s), QByteArray("arranco\n"));
+}
+
+TEST_F(SelfUpdate, ADownloadOneByteShortIsRefused) {
+  alterDownload(u"LEFT(archivo, LENGTH(archivo)-1)"_s);
+  expectRefused();
+}
+
+TEST_F(SelfUpdate, ADownloadWithOneByteChangedIsRefused) {
+  alterDownload(u"CONCAT(LEFT(archivo,5000), CHAR(ASCII(SUBSTRING(archivo,5001,1)) ^ 1), SUBSTRING(archivo,5002))"_s);
+  ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + updateDb_ + u".actualizaciones_tovark WHERE id=3"_s),
+            signed_.size());
+  expectRefused();
+}
+
+TEST_F(SelfUpdate, WithoutThePublishersKeyNoUpdateIsAccepted) {
+  qunsetenv("QUELVAR_UPDATE_PUBLICKEY");
+  kit::os::reloadSettings();
+  expectRefused();
+}
+
+TEST_F(SelfUpdate, AMalformedPublishedVersionIsNotAnUpdate) {
+  db().exec(u"UPDATE permiso SET version_quelvar='25.3.15'"_s);
+  ScriptedUser user;
+  EXPECT_EQ(shell::MAIN(program_), 0);
+  EXPECT_EQ(signIns_, 1);
+  EXPECT_EQ(readFile(program_), QByteArray("la versión que corre"));
+}
+
+}  // namespace
