@@ -10,10 +10,7 @@
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
-#if __has_include("shell/click.h")
-#include "shell/click.h"
-#define GRADEENTRY_HAS_CLICK 1
-#endif
+#include "shell/inactivity.h"
 #include "shell/state.h"
 
 namespace gradeentry {
@@ -139,13 +136,7 @@ int EntryModel::controlOfSlot(int slot) const {
   return 0;
 }
 
-bool inactivityCheck() {
-#ifdef GRADEENTRY_HAS_CLICK
-  return shell::CLICK();
-#else
-  return true;
-#endif
-}
+bool inactivityCheck() { return shell::CLICK(); }
 
 bool EntryModel::save(bool withClick) {
   if (withClick && !click()) return false;

@@ -7,6 +7,7 @@
 #include "gradeentry/primario.h"
 #include "gradeentry/terciario.h"
 #include "gradeentry/valoracion.h"
+#include "gradebook/hooks.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/grid.h"
@@ -145,6 +146,12 @@ void installDialogs() {
   registerDialog(DialogKind::ValoracionP, makeValoracionP);
   registerDialog(DialogKind::Terciario, [](const Opening& o) { return std::make_unique<TerciarioModel>(o); });
   medio::registerDialogs();
+}
+
+void install() {
+  installDialogs();
+  // The grade book moves its cursor to the next row and repaints after a save.
+  gradebook::setGradeEntry([](gradebook::Sheet& sheet, int row) { return gradeentry::MODICALI(sheet, row, {}, {}); });
 }
 
 QString expiredText() {

@@ -73,6 +73,8 @@ void registerDialog(DialogKind kind, ModelFactory factory);
 std::unique_ptr<EntryModel> makeModel(DialogKind kind, const Opening& opening);
 // Registers every dialog of this folder (once).
 void installDialogs();
+// Registers the dialogs and makes MODICALI the grade book's grade entry.
+void install();
 
 // The texts of the refusals before a dialog opens.
 QString expiredText();

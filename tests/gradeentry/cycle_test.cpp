@@ -1,0 +1,157 @@
+// The whole cycle on the offscreen platform against the test server, one
+// row of each level: the grade book open over a sheet, Enter on the first
+// row, grades typed into the dialog that opens, saved, the grid showing
+// the saved values with the cursor on the next row, the database holding them.
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "gradebook/gradebook.h"
+#include "gradebook/hooks.h"
+#include "gradeentry/modicali.h"
+#include "kit/gui/grid.h"
+#include "scripted_user.h"
+
+using namespace entrytest;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+
+namespace {
+
+class CycleTest : public EntryTest {
+ protected:
+  void SetUp() override {
+    EntryTest::SetUp();
+    gradeentry::install();
+  }
+  void TearDown() override {
+    gradebook::resetHooks();
+    EntryTest::TearDown();
+  }
+
+  // Two students of a course with one subject; returns the grade row ids.
+  std::pair<qlonglong, qlonglong> pair(const Course& c, const QString& materia, const QVariantMap& values = {}) {
+    subject(c, materia, QStringLiteral("MATERIA DE PRUEBA"));
+    student(1, c);
+    student(2, c);
+    return {grade(c, 1, materia, values), grade(c, 2, materia, values)};
+  }
+
+  // Opens the grade book over the sheet, presses Enter on its first row and
+  // lets `entry` fill the dialog that opens; then checks the cursor and that
+  // some cell of the first row shows `shown`.
+  void cycle(gradebook::Sheet& sheet, const QString& book, const QString& dialog,
+             std::function<void(DialogDriver&)> entry, const QString& shown) {
+    ScriptedUser user;
+    user.onDialog(dialog, std::move(entry));
+    user.onDialog(book, [&](DialogDriver& d) {
+      kit::gui::Grid* grid = d.dialog().grid(999);
+      ASSERT_EQ(grid->current(), 0);
+      grid->view()->setFocus();
+      d.key(Qt::Key_Return);
+      EXPECT_EQ(grid->current(), 1) << "the cursor moves to the next row after a save";
+      QStringList cells;
+      for (int col = 1; col <= grid->columnCount(); ++col) cells << grid->cellText(0, col).trimmed();
+      EXPECT_TRUE(cells.contains(shown)) << cells.join(u'|');
+      d.escape();
+    });
+    gradebook::showSheet(sheet);
+    user.verifyDone();
+    EXPECT_EQ(user.dialogs(), (QStringList{book, dialog}));
+  }
+
+  QString column(const QString& table, qlonglong id, const QString& col) {
+    return text(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE sql_rowid=") +
+                QString::number(id));
+  }
+};
+
+TEST_F(CycleTest, Kindergarten) {
+  level(u'I');
+  const Course c = course(u'I', {});
+  const auto [first, second] = pair(c, QStringLiteral("I001"));
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("I001"));
+  cycle(sheet, QStringLiteral("BROWMATEI"), QStringLiteral("REG_CAL_INICIAL"), [](DialogDriver& d) {
+    EXPECT_FALSE(d.control(104)->isEnabled());
+    d.type(103, QStringLiteral("Reconoce su nombre escrito."));
+    d.press(106);
+  }, QStringLiteral("Reconoce su nombre escrito."));
+  EXPECT_EQ(column(QStringLiteral("inicial"), first, QStringLiteral("a_1")), QStringLiteral("Reconoce su nombre escrito."));
+  EXPECT_EQ(column(QStringLiteral("inicial"), second, QStringLiteral("coalesce(a_1,'')")), QString());
+}
+
+TEST_F(CycleTest, Primary) {
+  level(u'P');
+  const Course c = course(u'P', QStringLiteral("T"));
+  const auto [first, second] = pair(c, QStringLiteral("L101"), {{QStringLiteral("e_1"), QStringLiteral("--")}});
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L101"));
+  cycle(sheet, QStringLiteral("BROWMATE"), QStringLiteral("REG_CAL_PRIMARIO"), [](DialogDriver& d) {
+    EXPECT_FALSE(d.control(102)->isEnabled());
+    d.choose(101, 3);  // "MB"
+    d.press(108);
+  }, QStringLiteral("MB"));
+  EXPECT_EQ(column(QStringLiteral("primario"), first, QStringLiteral("e_1")), QStringLiteral("MB"));
+  EXPECT_EQ(column(QStringLiteral("primario"), second, QStringLiteral("e_1")), QStringLiteral("--"));
+}
+
+TEST_F(CycleTest, Secondary) {
+  level(u'M');
+  const Course c = course(u'M', QStringLiteral("T"));
+  const auto [first, second] = pair(c, QStringLiteral("L201"), {{QStringLiteral("numolet"), QStringLiteral("N")}});
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L201"));
+  cycle(sheet, QStringLiteral("BROWMATE"), QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [](DialogDriver& d) {
+    d.type(101, QStringLiteral("8"));
+    d.type(102, QStringLiteral("9"));
+    d.press(4001);
+  }, QStringLiteral("9"));
+  EXPECT_EQ(column(QStringLiteral("medio"), first, QStringLiteral("concat(e1_1,'|',e1_2)")), QStringLiteral("8.00|9.00"));
+  EXPECT_EQ(column(QStringLiteral("medio"), second, QStringLiteral("e1_1")), QStringLiteral("0.00"));
+}
+
+TEST_F(CycleTest, Tertiary) {
+  level(u'T');
+  const Course c = course(u'T', QStringLiteral("C"));
+  const auto [first, second] = pair(c, QStringLiteral("L301"), {{QStringLiteral("condicion"), QStringLiteral("CURSA")}});
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L301"));
+  cycle(sheet, QStringLiteral("BROWMATE"), QStringLiteral("REG_CAL_TERCIARIO"), [](DialogDriver& d) {
+    d.type(101, QStringLiteral("a"));
+    EXPECT_EQ(d.control<QLineEdit>(101)->text(), QStringLiteral("A"));
+    d.type(102, QStringLiteral("7"));
+    d.press(116);
+  }, QStringLiteral("7"));
+  EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("concat(p1,'|',p2,'|',condicion)")),
+            QStringLiteral("99.00|7.00|CURSA"));
+  EXPECT_EQ(column(QStringLiteral("terciari"), second, QStringLiteral("p1")), QStringLiteral("0.00"));
+}
+
+// A refused value keeps the dialog open with what was typed; leaving
+// without saving keeps the cursor where it was.
+TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
+  level(u'T');
+  const Course c = course(u'T', QStringLiteral("C"));
+  const auto [first, second] = pair(c, QStringLiteral("L301"));
+  (void)second;
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L301"));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_TERCIARIO"), [](DialogDriver& d) {
+    d.type(101, QStringLiteral("11"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), d.control(101)) << "11 is refused: the focus stays";
+    d.press(117);
+    EXPECT_FALSE(d.isOpen());
+  });
+  user.onDialog(QStringLiteral("BROWMATE"), [&](DialogDriver& d) {
+    kit::gui::Grid* grid = d.dialog().grid(999);
+    grid->view()->setFocus();
+    d.key(Qt::Key_Return);
+    EXPECT_EQ(grid->current(), 0);
+    d.escape();
+  });
+  gradebook::showSheet(sheet);
+  user.verifyDone();
+  EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("p1")), QStringLiteral("0.00"));
+}
+
+}  // namespace
