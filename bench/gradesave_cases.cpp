@@ -1,4 +1,6 @@
 // Saving one grade row from the grade-entry dialogs.
+#include <functional>
+
 #include "bench/cases.h"
 #include "gradesave/grabator.h"
 #include "grading/texts.h"
@@ -23,6 +25,20 @@ std::vector<std::pair<QString, QString>> plan() {
 
 QString subject(int k) { return QStringLiteral("L1%1").arg(k, 2, 10, QChar(u'0')); }
 
+// Every student with a row of every subject; the ids of the rows `keep` picks.
+std::vector<qlonglong> enrol(School& school, const QString& table, int students, const QVariantMap& values,
+                             const std::function<bool(int student, int subject)>& keep) {
+  std::vector<qlonglong> kept;
+  for (int n = 1; n <= students; ++n) {
+    school.student(n);
+    for (int k = 1; k <= 10; ++k) {
+      const qlonglong id = school.grade(table, n, subject(k), values);
+      if (keep(n, k)) kept.push_back(id);
+    }
+  }
+  return kept;
+}
+
 Operation save(School& school, gradebook::Sheet sheet, int row, gradesave::WorkingLists lists, int student) {
   auto state = std::make_shared<std::tuple<gradebook::Sheet, gradesave::WorkingLists, kit::db::Record>>(
       std::move(sheet), std::move(lists), school.studentRecord(student));
@@ -35,15 +51,9 @@ Operation save(School& school, gradebook::Sheet sheet, int row, gradesave::Worki
 const Register primaryValuation({u"primario O por asignatura, 3 asignaturas de Ã¡rea, texto compartido"_s,
                                  [](School& school, int students) {
                                    school.setUp(u'P', u'O', plan());
-                                   std::vector<qlonglong> sheet;
-                                   for (int n = 1; n <= students; ++n) {
-                                     school.student(n);
-                                     for (int k = 1; k <= 10; ++k) {
-                                       const qlonglong id = school.grade(u"primario"_s, n, subject(k),
-                                                                         {{u"rasgos_1"_s, u"Contenidos"_s}});
-                                       if (k == 1) sheet.push_back(id);
-                                     }
-                                   }
+                                   const std::vector<qlonglong> sheet = enrol(
+                                       school, u"primario"_s, students, {{u"rasgos_1"_s, u"Contenidos"_s}},
+                                       [](int, int k) { return k == 1; });
                                    gradesave::WorkingLists l;
                                    l.scale = kPrimaryScale;
                                    l.setSlot(21, u"Contenidos priorizados de la etapa"_s);
@@ -54,15 +64,9 @@ const Register primaryValuation({u"primario O por asignatura, 3 asignaturas de Ã
 
 const Register bimesters({u"medio B por asignatura"_s, [](School& school, int students) {
                             school.setUp(u'M', u'B', plan());
-                            std::vector<qlonglong> sheet;
-                            for (int n = 1; n <= students; ++n) {
-                              school.student(n);
-                              for (int k = 1; k <= 10; ++k) {
-                                const qlonglong id = school.grade(u"medio"_s, n, subject(k),
-                                                                  {{u"e1_1"_s, 40.0}, {u"e1_2"_s, 35.0}});
-                                if (k == 4) sheet.push_back(id);
-                              }
-                            }
+                            const std::vector<qlonglong> sheet =
+                                enrol(school, u"medio"_s, students, {{u"e1_1"_s, 40.0}, {u"e1_2"_s, 35.0}},
+                                      [](int, int k) { return k == 4; });
                             gradesave::WorkingLists l;
                             l.scale = kConductScale;
                             l.codes = gradesave::WorkingLists::specialCodes();
@@ -75,26 +79,21 @@ const Register bimesters({u"medio B por asignatura"_s, [](School& school, int st
                             return save(school, school.sheet(u"medio"_s, sheet), 0, l, 1);
                           }});
 
-const Register byStudent(
-    {u"medio T por alumno"_s, [](School& school, int students) {
-       school.setUp(u'M', u'T', plan());
-       school.assign(subject(1));
-       std::vector<qlonglong> sheet;
-       for (int n = 1; n <= students; ++n) {
-         school.student(n);
-         for (int k = 1; k <= 10; ++k) {
-           const qlonglong id = school.grade(u"medio"_s, n, subject(k), {{u"e1_1"_s, 7.0}});
-           if (n == 1) sheet.push_back(id);
-         }
-       }
-       gradesave::WorkingLists l;
-       l.scale = kConductScale;
-       l.codes = gradesave::WorkingLists::specialCodes();
-       for (int slot = 1; slot <= 20; ++slot) l.setSlot(slot, 0.0);
-       for (int slot : {1, 2, 3, 7, 8, 13}) l.setSlot(slot, 8.0);
-       l.setSlot(24, QDate(2024, 12, 10));
-       return save(school, school.sheet(u"medio"_s, sheet, gradebook::Sheet::ByStudent), 0, l, 1);
-     }});
+const Register byStudent({u"medio T por alumno"_s, [](School& school, int students) {
+                            school.setUp(u'M', u'T', plan());
+                            school.assign(subject(1));
+                            const std::vector<qlonglong> sheet =
+                                enrol(school, u"medio"_s, students, {{u"e1_1"_s, 7.0}},
+                                      [](int n, int) { return n == 1; });
+                            gradesave::WorkingLists l;
+                            l.scale = kConductScale;
+                            l.codes = gradesave::WorkingLists::specialCodes();
+                            for (int slot = 1; slot <= 20; ++slot) l.setSlot(slot, 0.0);
+                            for (int slot : {1, 2, 3, 7, 8, 13}) l.setSlot(slot, 8.0);
+                            l.setSlot(24, QDate(2024, 12, 10));
+                            return save(school, school.sheet(u"medio"_s, sheet, gradebook::Sheet::ByStudent),
+                                        0, l, 1);
+                          }});
 
 }  // namespace
 }  // namespace bench
