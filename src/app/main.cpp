@@ -5,13 +5,18 @@
 #include "kit/gui/errors.h"
 #include "shell/features.h"
 #include "shell/startup.h"
+#include "signin/signin.h"
+#include "staff/notices.h"
 
 namespace {
 
 // The features of the subsystems this program is built with, by the names
 // the menu, the tool bar and the start-up action use (shell/features.h).
 // A name without a feature tells the user that the option is not available.
-void registerFeatures() {}
+void registerFeatures() {
+  shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
+  shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+}
 
 }  // namespace
 

@@ -1,5 +1,3 @@
-#include <QMovie>
-
 #include "kit/gui/desktop.h"
 #include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
@@ -21,13 +19,15 @@ const QString kInformation = QStringLiteral("Información");
 QString documentNumberText() {
   return QStringLiteral(
       "Su Contraseña coincide con el Número de Documento,\r\na partir de ahora, deberá generar una nueva "
-      "contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de cuestiones "
+      "contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de "
+      "cuestiones "
       "de seguridad!");
 }
 
 QString temporaryPasswordText() {
   return QStringLiteral(
-      "Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\na partir de ahora, deberá generar una "
+      "Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\na partir de ahora, deberá generar "
+      "una "
       "nueva contraseña\r\ncon el botón \"Crear una contraseña de usuario\".");
 }
 
@@ -64,9 +64,15 @@ bool isBirthday(const QDate& birth, const QDate& today) {
 void enableFor(Session& s, PasswordState state) {
   switch (state) {
     case PasswordState::Set:
-    case PasswordState::SameAsDocument: s.enable({4001, 30, 32, 33, 34}, {31}); break;
-    case PasswordState::Locked: s.enable({34}, {4001, 30, 31, 32, 33}); break;
-    case PasswordState::None: s.enable({31}, {4001, 30, 32, 33, 34}); break;
+    case PasswordState::SameAsDocument:
+      s.enable({4001, 30, 32, 33, 34}, {31});
+      break;
+    case PasswordState::Locked:
+      s.enable({34}, {4001, 30, 31, 32, 33});
+      break;
+    case PasswordState::None:
+      s.enable({31}, {4001, 30, 32, 33, 34});
+      break;
   }
 }
 
@@ -136,10 +142,11 @@ bool ACCESO() {
   }
   if (!notices.empty()) staff::CONSULNOTICIAS(staff::NoticeMode::SignIn, notices);
   if (signedIn) {
-    kit::gui::MsgInfo(QStringLiteral("Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por "
-                                     "el Establecimiento, por lo que, si no está conforme con la misma, deberá "
-                                     "dirigirse al mismo y hacer el reclamo correspondiente. Muchas gracias!"),
-                      QStringLiteral("Estimado docente"));
+    kit::gui::MsgInfo(
+        QStringLiteral("Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por "
+                       "el Establecimiento, por lo que, si no está conforme con la misma, deberá "
+                       "dirigirse al mismo y hacer el reclamo correspondiente. Muchas gracias!"),
+        QStringLiteral("Estimado docente"));
     shell::runFeature(QStringLiteral("CONSUHORARIOEXA"), 0);
   }
   return signedIn;
@@ -162,9 +169,10 @@ void SIEXISTE(Session& s) {
   const PasswordState state = passwordState();
   if (state == PasswordState::Locked) ERRORCLAVE();
   if (state == PasswordState::None)
-    kit::gui::MsgInfo(QStringLiteral("Su Contraseña aún no ha sido creada en el Ciclo Lectivo actual o está en "
-                                     "Blanco,\r\ntenga a bien de proceder a la Creación de la misma..."),
-                      kInformation);
+    kit::gui::MsgInfo(
+        QStringLiteral("Su Contraseña aún no ha sido creada en el Ciclo Lectivo actual o está en "
+                       "Blanco,\r\ntenga a bien de proceder a la Creación de la misma..."),
+        kInformation);
   enableFor(s, state);
 }
 
@@ -202,7 +210,8 @@ bool VALIDACLA(Session& s) {
   const QString message = row.value(QStringLiteral("mensaje")).trimmed();
   if (!message.isEmpty()) {
     shell::MENSAJE(u"Al Docente: " + name, message);
-    if (row.value(QStringLiteral("bloqueado")).trimmed().startsWith(u'S', Qt::CaseInsensitive)) accepted = false;
+    if (row.value(QStringLiteral("bloqueado")).trimmed().startsWith(u'S', Qt::CaseInsensitive))
+      accepted = false;
   }
   if (accepted) {
     shell::CMain& main = shell::OMAIN();
@@ -214,7 +223,8 @@ bool VALIDACLA(Session& s) {
     s.signedIn = true;
     shell::state().signedIn = true;
   }
-  if (isBirthday(staffRow()->value(QStringLiteral("fechanaci")).toDate(), shell::state().FECHASIS)) CUMPLEANOS(name);
+  if (isBirthday(staffRow()->value(QStringLiteral("fechanaci")).toDate(), shell::state().FECHASIS))
+    CUMPLEANOS(name);
   return accepted;
 }
 

@@ -10,9 +10,9 @@
 namespace signin {
 namespace {
 
+using kit::db::SqlType;
 using shell::CLIPVALUE2SQL;
 using shell::OSERVER;
-using kit::db::SqlType;
 
 // The password state as the server derives it from the stored text, so the
 // password itself never has to travel for it. Markers are compared exactly.
@@ -29,10 +29,14 @@ QString literal(const QString& text) { return CLIPVALUE2SQL(text.trimmed(), SqlT
 
 PasswordState stateOf(int code) {
   switch (code) {
-    case 0: return PasswordState::None;
-    case 1: return PasswordState::Locked;
-    case 2: return PasswordState::SameAsDocument;
-    default: return PasswordState::Set;
+    case 0:
+      return PasswordState::None;
+    case 1:
+      return PasswordState::Locked;
+    case 2:
+      return PasswordState::SameAsDocument;
+    default:
+      return PasswordState::Set;
   }
 }
 
@@ -165,7 +169,8 @@ bool matchAnswer(const QString& typed) {
   if (!s.found || s.state == PasswordState::Locked || !s.matches(t)) return false;
   if (s.hash.isEmpty()) {
     const QVariant hash = hashOf(t);
-    if (hash.isValid()) OSERVER().update(QStringLiteral("personal"), {QStringLiteral("respuesta")}, {hash}, rowCondition());
+    if (hash.isValid())
+      OSERVER().update(QStringLiteral("personal"), {QStringLiteral("respuesta")}, {hash}, rowCondition());
   }
   return true;
 }
@@ -191,18 +196,20 @@ bool saveAccount(SaveKind kind, const QString& password, int pregunta, const QSt
   const QVariant answerHash = hashOf(answer);
   const QString guard =
       kind == SaveKind::Create
-          ? QStringLiteral("(`password` IS NULL OR TRIM(`password`) = '' OR BINARY TRIM(`password`) = BINARY "
-                           "TRIM(codigo) OR clave_temporal IS NOT NULL)")
+          ? QStringLiteral(
+                "(`password` IS NULL OR TRIM(`password`) = '' OR BINARY TRIM(`password`) = BINARY "
+                "TRIM(codigo) OR clave_temporal IS NOT NULL)")
           : kNotLockedSql;
   const bool saved = shell::saveInTransaction([&] {
     if (!passwordHash.isValid() || !answerHash.isValid()) return false;
-    return OSERVER().update(QStringLiteral("personal"),
-                            {QStringLiteral("password"), QStringLiteral("pregunta"), QStringLiteral("respuesta"),
-                             QStringLiteral("creacion"), QStringLiteral("email"), QStringLiteral("clave_temporal"),
-                             QStringLiteral("clave_temporal_vence"), QStringLiteral("fallas_respuesta")},
-                            {passwordHash, pregunta, answerHash, shell::state().FECHASIS, email.trimmed(),
-                             QVariant(), QVariant(), 0},
-                            rowCondition() + u" AND " + guard) &&
+    return OSERVER().update(
+               QStringLiteral("personal"),
+               {QStringLiteral("password"), QStringLiteral("pregunta"), QStringLiteral("respuesta"),
+                QStringLiteral("creacion"), QStringLiteral("email"), QStringLiteral("clave_temporal"),
+                QStringLiteral("clave_temporal_vence"), QStringLiteral("fallas_respuesta")},
+               {passwordHash, pregunta, answerHash, shell::state().FECHASIS, email.trimmed(), QVariant(),
+                QVariant(), 0},
+               rowCondition() + u" AND " + guard) &&
            OSERVER().affectedRows() == 1;
   });
   rereadStaffRow();
@@ -228,7 +235,8 @@ bool storeTemporaryPassword(const QString& temporary, const QDateTime& expires) 
   });
 }
 
-qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time, const QString& version) {
+qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,
+                       const QString& version) {
   if (!shell::connected()) return 0;
   if (!OSERVER().insert(QStringLiteral("semaforo_quelvar"),
                         {QStringLiteral("CODIGO"), QStringLiteral("USO_DIA_D"), QStringLiteral("USO_HORA_D"),

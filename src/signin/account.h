@@ -82,6 +82,7 @@ QString makeTemporaryPassword();
 bool storeTemporaryPassword(const QString& temporary, const QDateTime& expires);
 
 // The usage-log row of this run; its id, or 0 when the insert failed.
-qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time, const QString& version);
+qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,
+                       const QString& version);
 
 }  // namespace signin

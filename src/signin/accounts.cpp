@@ -1,6 +1,5 @@
 #include <QDateTime>
 
-#include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/text.h"
 #include "shell/inactivity.h"
@@ -26,16 +25,19 @@ const QString kWrongAnswer =
     QStringLiteral("La Respuesta ingresada, no coincide con la registrada inicialmente - Verifique...");
 const QString kLockedNow = kWrongAnswer + QStringLiteral("\r\nLa Contraseña ha sido BLOQUEADA!");
 const QString kWarningTail = QStringLiteral(
-    "\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\nTENGA PRECAUCIÓN "
+    "\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\nTENGA "
+    "PRECAUCIÓN "
     "DE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA...");
 // The answer check's warning repeats a word; the save's does not.
 const QString kAnswerWarning =
-    kWrongAnswer + QStringLiteral("\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)") + kWarningTail;
+    kWrongAnswer + QStringLiteral("\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)") +
+    kWarningTail;
 const QString kSaveWarning =
     kWrongAnswer + QStringLiteral("\r\n(al tercer intento, la Contraseña será BLOQUEADA!)") + kWarningTail;
 
 const QString kRemember = QStringLiteral(
-    "\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON MOTIVO "
+    "\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON "
+    "MOTIVO "
     "DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\nEN EL PROCESO DE CARGA DE CALIFICACIONES!!!");
 
 // One wrong answer of the change dialog: counted, told, locked at the third.
@@ -72,7 +74,8 @@ void guardEmailField(Entry* field, bool required) {
   field->setCheck([field, required] {
     const QString email = field->text().trimmed();
     if (required && email.isEmpty()) {
-      MsgStop(QStringLiteral("Ingresó una dirección de correo electrónico en blanco, verifique..."), kAttention);
+      MsgStop(QStringLiteral("Ingresó una dirección de correo electrónico en blanco, verifique..."),
+              kAttention);
       return false;
     }
     if (!email.isEmpty() && !email.contains(u'@')) {
@@ -102,8 +105,13 @@ QString teacherName() {
 
 // The new-password fields of the change and forgotten-password dialogs.
 NewPasswordForm changeForm(kit::gui::Dialog& dialog) {
-  NewPasswordForm f{dialog.entry(15), dialog.entry(16), dialog.combo(17), dialog.entry(18), dialog.entry(19),
-                    dialog.entry(13), {}};
+  NewPasswordForm f{dialog.entry(15),
+                    dialog.entry(16),
+                    dialog.combo(17),
+                    dialog.entry(18),
+                    dialog.entry(19),
+                    dialog.entry(13),
+                    {}};
   f.question->setPosition(1);
   f.email->setText(storedEmail());
   guardPasswordField(f.password);
@@ -119,6 +127,7 @@ void showQuestion(kit::gui::Dialog& dialog) {
 
 void CONTRASENA() {
   kit::gui::Dialog dialog(QStringLiteral("CONTRASENA"));
+  dialog.setHelpTopic(2);
   dialog.onButton(4003, [&dialog] {
     if (shell::CLICK()) dialog.accept();
   });
@@ -128,6 +137,7 @@ void CONTRASENA() {
 // The address typed in BLANQUEO; blank when the teacher cancelled.
 QString BLANQUEO() {
   kit::gui::Dialog dialog(QStringLiteral("BLANQUEO"));
+  dialog.setHelpTopic(2);
   Entry* field = dialog.entry(16);
   guardEmailField(field, true);
   QString typed;
@@ -151,8 +161,9 @@ bool sendShowing(const QString& waitText, const QString& title, const kit::mail:
   bool sent = false;
   kit::gui::MsgRun(waitText, title, [&] { sent = FSENDMAIL(account, from, to, subject, body); });
   if (!sent)
-    MsgStop(QStringLiteral("No se pudo enviar el mensaje,\r\nhubo un error en la Conexión, o bien, la Dirección es "
-                           "incorrecta..."),
+    MsgStop(QStringLiteral(
+                "No se pudo enviar el mensaje,\r\nhubo un error en la Conexión, o bien, la Dirección es "
+                "incorrecta..."),
             kAttention);
   return sent;
 }
@@ -164,8 +175,8 @@ void recoveryMail(const MailSettings& mail) {
     MsgStop(shell::saveFailedText(), kAttention);
     return;
   }
-  const QDateTime expires =
-      QDateTime(shell::state().FECHASIS, QTime::fromString(time, u"hh:mm:ss")).addSecs(kTemporaryMinutes * 60);
+  const QDateTime expires = QDateTime(shell::state().FECHASIS, QTime::fromString(time, u"hh:mm:ss"))
+                                .addSecs(kTemporaryMinutes * 60);
   const QString temporary = makeTemporaryPassword();
   const QString body = joinLines({
       u"Docente: " + teacherName(),
@@ -180,9 +191,10 @@ void recoveryMail(const MailSettings& mail) {
                    QStringLiteral("RECUPERACIÓN DE CONTRASEÑA Quelvar Aula"), body))
     return;
   if (!storeTemporaryPassword(temporary, expires)) return;
-  MsgInfo(u"Ha sido enviado un Correo Electrónico a '" + email +
-              u"' con una Contraseña temporal para ingresar,\r\npor favor, verifique su casilla de mensajes...",
-          QStringLiteral("Información"));
+  MsgInfo(
+      u"Ha sido enviado un Correo Electrónico a '" + email +
+          u"' con una Contraseña temporal para ingresar,\r\npor favor, verifique su casilla de mensajes...",
+      QStringLiteral("Información"));
 }
 
 void resetRequestMail(const MailSettings& mail, const QString& typedEmail) {
@@ -191,12 +203,14 @@ void resetRequestMail(const MailSettings& mail, const QString& typedEmail) {
                     u"Documento: " + (row ? row->value(QStringLiteral("codigo")).toString() : QString())};
   if (!typedEmail.isEmpty()) lines << u"Correo Electrónico: " + typedEmail;
   lines << QString() << QStringLiteral("Tovark");
-  if (!sendShowing(u"Enviando Correo Electrónico a '" + mail.mailbox + u"', espere mientras prepara la conexión...",
-                   QStringLiteral("Blanqueo de Contraseña"), mail.account, mail.sender, mail.mailbox,
-                   QStringLiteral("BLANQUEO DE CONTRASEÑA Quelvar Aula"), joinLines(lines)))
+  if (!sendShowing(
+          u"Enviando Correo Electrónico a '" + mail.mailbox + u"', espere mientras prepara la conexión...",
+          QStringLiteral("Blanqueo de Contraseña"), mail.account, mail.sender, mail.mailbox,
+          QStringLiteral("BLANQUEO DE CONTRASEÑA Quelvar Aula"), joinLines(lines)))
     return;
   MsgInfo(u"Ha sido enviado un Correo Electrónico a '" + mail.mailbox +
-              u"' solicitando el Blanqueo de la Contraseña,\r\npor favor, aguarde a que reciba un mail, avisándole "
+              u"' solicitando el Blanqueo de la Contraseña,\r\npor favor, aguarde a que reciba un mail, "
+              u"avisándole "
               u"que se ha efectuado correctamente este proceso...",
           QStringLiteral("Información"));
 }
@@ -218,8 +232,8 @@ int ALTACLA(Session& s) {
   kit::gui::Dialog dialog(QStringLiteral("A_CONTRA"));
   dialog.setHelpTopic(1);
   showWho(dialog);
-  NewPasswordForm form{dialog.entry(12), dialog.entry(13), dialog.combo(14), dialog.entry(15), dialog.entry(16),
-                       nullptr, {}};
+  NewPasswordForm form{
+      dialog.entry(12), dialog.entry(13), dialog.combo(14), dialog.entry(15), dialog.entry(16), nullptr, {}};
   form.question->setPosition(1);
   form.email->setText(storedEmail());
   guardPasswordField(form.password);
@@ -257,8 +271,8 @@ void OLVIDO(Session& s) {
   showWho(dialog);
   showQuestion(dialog);
   NewPasswordForm form = changeForm(dialog);
-  const std::vector<QWidget*> newPassword{form.password, form.repeat, form.question, form.answer, form.email,
-                                          dialog.button(23)};
+  const std::vector<QWidget*> newPassword{form.password, form.repeat, form.question,
+                                          form.answer,   form.email,  dialog.button(23)};
   auto setNewPasswordEnabled = [&](bool on) {
     for (QWidget* w : newPassword) w->setEnabled(on);
   };
@@ -348,18 +362,20 @@ int GRABCLA(Session& s, Asking kind, const NewPasswordForm& f) {
     return refuse(QStringLiteral("Debe seleccionar una pregunta para su Respuesta Secreta - Verifique..."),
                   f.question);
   if (answer.size() < 4)
-    return refuse(QStringLiteral("La Respuesta Secreta debe tener cuatro caracteres como mínimo - Verifique..."),
-                  f.answer);
+    return refuse(
+        QStringLiteral("La Respuesta Secreta debe tener cuatro caracteres como mínimo - Verifique..."),
+        f.answer);
   if (password == answer)
     return refuse(QStringLiteral("La Contraseña NO DEBE COINCIDIR con la Respuesta Secreta - Verifique..."),
                   f.answer);
   if (!create && matchPassword(password).password)
-    return refuse(QStringLiteral("La Contraseña debe ser distinta a la registrada anteriormente - Verifique..."),
-                  f.password);
+    return refuse(
+        QStringLiteral("La Contraseña debe ser distinta a la registrada anteriormente - Verifique..."),
+        f.password);
   if (!create && answer == oldAnswer)
     return refuse(
-               QStringLiteral("La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."),
-               f.answer);
+        QStringLiteral("La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."),
+        f.answer);
   if (email.isEmpty()) {
     MsgStop(QStringLiteral("El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la "
                            "Contraseña!\r\nIngrese una dirección válida..."),

@@ -19,8 +19,8 @@ MailSettings mailSettings() {
   return m;
 }
 
-bool FSENDMAIL(const kit::mail::Account& account, const QString& from, const QString& to, const QString& subject,
-               const QString& body) {
+bool FSENDMAIL(const kit::mail::Account& account, const QString& from, const QString& to,
+               const QString& subject, const QString& body) {
   kit::mail::Message message;
   message.from = from.trimmed();
   message.to = QStringList{to.trimmed()};

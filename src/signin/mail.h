@@ -20,7 +20,7 @@ MailSettings mailSettings();
 
 // Sends one plain-text mail over SMTP with STARTTLS; true when the server
 // took it. Addresses and subject are checked for line breaks first.
-bool FSENDMAIL(const kit::mail::Account& account, const QString& from, const QString& to, const QString& subject,
-               const QString& body);
+bool FSENDMAIL(const kit::mail::Account& account, const QString& from, const QString& to,
+               const QString& subject, const QString& body);
 
 }  // namespace signin

@@ -25,11 +25,11 @@ bool ACCESO();
 struct Session {
   explicit Session(kit::gui::Dialog& accessDialog);
 
-  kit::gui::Dialog& dialog;  // ACCESO
+  kit::gui::Dialog& dialog;        // ACCESO
   kit::gui::Entry* documentField;  // 10
   kit::gui::Entry* passwordField;  // 20
   kit::gui::Label* nameText;       // 26
-  int attempts = 0;          // password tries, for every document number typed
+  int attempts = 0;                // password tries, for every document number typed
   bool signedIn = false;
   staff::NoticeList notices;  // unread notices of the signed-in teacher
   // Wrong answers in the forgotten-password dialog, by document number: each

@@ -31,17 +31,25 @@ std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
   const bool all = mode == NoticeMode::All;
   const Qt::Alignment centred = Qt::AlignCenter;
   std::vector<Column> c;
-  c.push_back({.header = QStringLiteral("Colegio/Escuela"), .width = all ? 200 : 350,
-               .text = [&list](int r) { return list[r].school; }});
-  c.push_back({.header = QStringLiteral("Nivel"), .width = all ? 120 : 140, .align = all ? centred : Qt::AlignLeft | Qt::AlignVCenter,
+  c.push_back({.header = QStringLiteral("Colegio/Escuela"), .width = all ? 200 : 350, .text = [&list](int r) {
+                 return list[r].school;
+               }});
+  c.push_back({.header = QStringLiteral("Nivel"),
+               .width = all ? 120 : 140,
+               .align = all ? centred : Qt::AlignLeft | Qt::AlignVCenter,
                .text = [&list](int r) { return list[r].levels; }});
   c.push_back({.header = QString(), .text = [&list](int r) { return list[r].conversation; }, .hidden = true});
-  c.push_back({.header = QString(), .text = [&list](int r) { return QString::number(list[r].rowId); }, .hidden = true});
+  c.push_back({.header = QString(),
+               .text = [&list](int r) { return QString::number(list[r].rowId); },
+               .hidden = true});
   if (all) {
-    c.push_back({.header = QStringLiteral("Leído?"), .width = 70, .align = centred,
-                 .text = [&list](int r) { return list[r].readByTeacher; }});
-    c.push_back({.header = QStringLiteral("Leído Establec.?"), .width = 70, .align = centred,
-                 .text = [&list](int r) { return list[r].readBySchool; }});
+    c.push_back({.header = QStringLiteral("Leído?"), .width = 70, .align = centred, .text = [&list](int r) {
+                   return list[r].readByTeacher;
+                 }});
+    c.push_back(
+        {.header = QStringLiteral("Leído Establec.?"), .width = 70, .align = centred, .text = [&list](int r) {
+           return list[r].readBySchool;
+         }});
   }
   return c;
 }
@@ -69,11 +77,12 @@ QString appendAnswer(const QString& conversation, const QString& heading, const 
 NoticeList readNotices(const QString& teacher, bool unreadOnly) {
   NoticeList list;
   if (!shell::connected()) return list;
-  QString sql = QStringLiteral(
-                    "SELECT pm.colegio AS escuela, pa.nivel, pa.observa, pa.leyo_profe, pa.leyo_cole, pa.sql_rowid,"
-                    " pa.ini, pa.pri, pa.med, pa.ter FROM personal_aviso pa"
-                    " LEFT JOIN parametros pm ON pm.codigo = pa.colegio WHERE pa.codigo = ") +
-                shell::CLIPVALUE2SQL(teacher.trimmed(), kit::db::SqlType::Text);
+  QString sql =
+      QStringLiteral(
+          "SELECT pm.colegio AS escuela, pa.nivel, pa.observa, pa.leyo_profe, pa.leyo_cole, pa.sql_rowid,"
+          " pa.ini, pa.pri, pa.med, pa.ter FROM personal_aviso pa"
+          " LEFT JOIN parametros pm ON pm.codigo = pa.colegio WHERE pa.codigo = ") +
+      shell::CLIPVALUE2SQL(teacher.trimmed(), kit::db::SqlType::Text);
   if (unreadOnly) sql += QStringLiteral(" AND pa.leyo_profe = 0");
   sql += QStringLiteral(" ORDER BY pa.sql_rowid");
   auto q = shell::OSERVER().query(sql);
@@ -94,10 +103,11 @@ NoticeList readNotices(const QString& teacher, bool unreadOnly) {
 void CARGANOVEDADES() {
   NoticeList list = readNotices(signedInTeacher(), false);
   if (list.empty()) {
-    kit::gui::MsgStop(QStringLiteral("Los Datos ingresados, no tienen cargos definidos o cargos activos - "
-                                     "Verifique...\r\nConsulte con el Establecimiento para que le actualice la "
-                                     "lista de Cargos."),
-                      QStringLiteral("Atención"));
+    kit::gui::MsgStop(
+        QStringLiteral("Los Datos ingresados, no tienen cargos definidos o cargos activos - "
+                       "Verifique...\r\nConsulte con el Establecimiento para que le actualice la "
+                       "lista de Cargos."),
+        QStringLiteral("Atención"));
     return;
   }
   CONSULNOTICIAS(NoticeMode::All, list);
@@ -132,7 +142,8 @@ void EDITANOTICIA(NoticeMode mode, NoticeList& list, int position, bool read) {
   if (position < 0 || position >= int(list.size())) return;
   kit::gui::Dialog dialog(QStringLiteral("EDITANOTICIA"));
   dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
-  dialog.setTitle(u"Novedades de: " + list[position].school.trimmed() + u" - Nivel: " + list[position].levels);
+  dialog.setTitle(u"Novedades de: " + list[position].school.trimmed() + u" - Nivel: " +
+                  list[position].levels);
   const QColor darkBlue(0, 0, 94);
   kit::gui::Memo* conversationText = dialog.memo(101);
   kit::gui::Memo* answerText = dialog.memo(102);
@@ -172,7 +183,10 @@ void EDITANOTICIA(NoticeMode mode, NoticeList& list, int position, bool read) {
   dialog.onButton(4002, [&] {
     if (shell::CLICK()) dialog.accept();
   });
-  dialog.onInit([&] { conversationText->verticalScrollBar()->setValue(conversationText->verticalScrollBar()->maximum()); });
+  dialog.onInit([&] {
+    conversationText->verticalScrollBar()->setValue(conversationText->verticalScrollBar()->maximum());
+    answerText->setFocus();
+  });
   dialog.exec();
 }
 
@@ -190,7 +204,8 @@ bool GRABAMEMO1(NoticeMode mode, NoticeList& list, int position, QString& conver
       kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
       return false;
     }
-    newConversation = appendAnswer(conversation, answerHeading(signedInName(), shell::state().FECHASIS, time), answer);
+    newConversation =
+        appendAnswer(conversation, answerHeading(signedInName(), shell::state().FECHASIS, time), answer);
     columns.prepend(QStringLiteral("observa"));
     values.prepend(kit::db::memo(newConversation));
   }

@@ -17,25 +17,23 @@ using namespace Qt::StringLiterals;
 namespace signintest {
 namespace {
 
-const QString kClosingText =
-    u"Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por el Establecimiento, por lo que, "
-    u"si no está conforme con la misma, deberá dirigirse al mismo y hacer el reclamo correspondiente. Muchas "
-    u"gracias!"_s;
-const QString kNoPasswordYet =
-    u"Su Contraseña aún no ha sido creada en el Ciclo Lectivo actual o está en Blanco,\r\ntenga a bien de proceder "
-    u"a la Creación de la misma..."_s;
 const QString kShortPassword = u"La Contraseña debe tener cuatro caracteres como mínimo - Verifique..."_s;
 const QString kMismatch = u"Las Contraseñas ingresadas, NO COINCIDEN - Verifique..."_s;
 const QString kNoQuestion = u"Debe seleccionar una pregunta para su Respuesta Secreta - Verifique..."_s;
-const QString kShortAnswer = u"La Respuesta Secreta debe tener cuatro caracteres como mínimo - Verifique..."_s;
+const QString kShortAnswer =
+    u"La Respuesta Secreta debe tener cuatro caracteres como mínimo - Verifique..."_s;
 const QString kSameAsAnswer = u"La Contraseña NO DEBE COINCIDIR con la Respuesta Secreta - Verifique..."_s;
-const QString kOldPassword = u"La Contraseña debe ser distinta a la registrada anteriormente - Verifique..."_s;
-const QString kOldAnswer = u"La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."_s;
+const QString kOldPassword =
+    u"La Contraseña debe ser distinta a la registrada anteriormente - Verifique..."_s;
+const QString kOldAnswer =
+    u"La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."_s;
 const QString kNoEmail =
-    u"El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la Contraseña!\r\nIngrese una dirección "
+    u"El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la Contraseña!\r\nIngrese una "
+    u"dirección "
     u"válida..."_s;
 const QString kRemember =
-    u"\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON MOTIVO "
+    u"\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON "
+    u"MOTIVO "
     u"DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\nEN EL PROCESO DE CARGA DE CALIFICACIONES!!!"_s;
 const QString kCreated = u"Ahora es usuario habilitado del Sistema..."_s + kRemember;
 const QString kChanged = u"La Contraseña ha sido cambiada exitósamente..."_s + kRemember;
@@ -43,8 +41,10 @@ const QString kWrong = u"La Respuesta ingresada, no coincide con la registrada i
 const QString kWarningTail =
     u"\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\nTENGA "
     u"PRECAUCIÓN DE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA..."_s;
-const QString kAnswerWarning = kWrong + u"\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
-const QString kSaveWarning = kWrong + u"\r\n(al tercer intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
+const QString kAnswerWarning =
+    kWrong + u"\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
+const QString kSaveWarning =
+    kWrong + u"\r\n(al tercer intento, la Contraseña será BLOQUEADA!)"_s + kWarningTail;
 const QString kLocked = kWrong + u"\r\nLa Contraseña ha sido BLOQUEADA!"_s;
 const QString kRightAnswer = u"Respuesta correcta: ya puede ingresar la nueva Contraseña"_s;
 
@@ -58,8 +58,7 @@ class Accounts : public SignInTest {
  protected:
   void SetUp() override {
     SignInTest::SetUp();
-    teacher(u"11111111"_s, u"NÚÑEZ, JOSÉ"_s, hashed(u"Clave1"_s),
-            {{u"pregunta"_s, 5}, {u"respuesta"_s, hashed(u"Firulais"_s)}, {u"email"_s, u"jose@escuela.example"_s}});
+    accountHolder();
   }
 
   // The new-password fields: 12-16 of A_CONTRA, 15-19 of M_CONTRA and OLVIDO.
@@ -70,10 +69,32 @@ class Accounts : public SignInTest {
     fill(d, first + 3, f.answer);
     fill(d, first + 4, f.email);
   }
-  void expectReminder() {
-    user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) { c.press(4003); });
+  // Each case is refused with its box and leaves the focus where it says.
+  struct Refusal {
+    Fields fields;
+    Box kind;
+    QString text;
+    int focus;
+  };
+  void expectRefusals(DialogDriver& d, int first, int save, const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text.left(40).toStdString());
+      fillNew(d, first, c.fields);
+      box(c.kind, c.text, u"Atención"_s);
+      d.press(save);
+      ASSERT_TRUE(d.isOpen());
+      EXPECT_EQ(focused(d), d.control(c.focus));
+    }
   }
-  void expectSignedIn() { box(Box::Info, kClosingText, u"Estimado docente"_s); }
+  // A save that passes every check: its information box, the reminder, and
+  // the dialog closes.
+  void saveNew(DialogDriver& d, int first, int save, const Fields& fields, const QString& saved) {
+    fillNew(d, first, fields);
+    box(Box::Info, saved, u"Info"_s);
+    user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) { c.press(4003); });
+    d.press(save);
+    EXPECT_FALSE(d.isOpen());
+  }
   static void signInWith(DialogDriver& d, const QString& password) {
     d.type(20, password);
     d.press(30);
@@ -85,12 +106,7 @@ class Accounts : public SignInTest {
 
 TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
   teacher(u"20111222"_s, u"GÓMEZ, MARÍA LAURA"_s, QVariant(), {{u"email"_s, u"maria@escuela.example"_s}});
-  const struct {
-    Fields fields;
-    Box kind;
-    QString text;
-    int focus;
-  } cases[] = {
+  const std::vector<Refusal> cases = {
       {{u"abc"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 12},
       {{u"abcd"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 13},
       {{u"abcd"_s, u"abcD"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kMismatch, 12},
@@ -116,19 +132,8 @@ TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
     d.click(15);
     EXPECT_EQ(focused(d), d.control(16));
     fill(d, 16, u"maria@escuela.example"_s);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.text.left(40).toStdString());
-      fillNew(d, 12, c.fields);
-      box(c.kind, c.text, u"Atención"_s);
-      d.press(21);
-      ASSERT_TRUE(d.isOpen());
-      EXPECT_EQ(focused(d), d.control(c.focus));
-    }
-    fillNew(d, 12, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u" maria@escuela.example "_s});
-    box(Box::Info, kCreated, u"Info"_s);
-    expectReminder();
-    d.press(21);
-    EXPECT_FALSE(d.isOpen());
+    expectRefusals(d, 12, 21, cases);
+    saveNew(d, 12, 21, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u" maria@escuela.example "_s}, kCreated);
   });
   EXPECT_TRUE(signIn([&](DialogDriver& d) {
     typeDocument(d, u"20111222"_s);
@@ -140,7 +145,8 @@ TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
     signInWith(d, u"Clave1"_s);
   }));
   const auto row = db().rows(
-      u"SELECT password, pregunta, respuesta, DATE_FORMAT(creacion, '%d-%m-%Y'), email FROM personal WHERE codigo = "
+      u"SELECT password, pregunta, respuesta, DATE_FORMAT(creacion, '%d-%m-%Y'), email FROM personal WHERE "
+      u"codigo = "
       u"'20111222'"_s)[0];
   EXPECT_TRUE(kit::sign::verifyPassword(row[0], u"Clave1"_s)) << row[0];
   EXPECT_EQ(row[1], u"5"_s);
@@ -167,29 +173,18 @@ TEST_F(Accounts, ChangeChecksTheOldAnswerFirstAndNeverShowsThePassword) {
     EXPECT_EQ(focused(d), d.control(13));
     EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"1"_s);
     fill(d, 13, u"Firulais"_s);
-    const struct {
-      Fields fields;
-      QString text;
-      int focus;
-    } cases[] = {
-        {{u"Clave1"_s, u"Clave1"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s}, kOldPassword, 15},
-        {{u"Clave2"_s, u"Clave2"_s, 6, u"Firulais"_s, u"jose@escuela.example"_s}, kOldAnswer, 18},
-        {{u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, QString()}, kNoEmail, 19},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.text.left(40).toStdString());
-      fillNew(d, 15, c.fields);
-      box(c.text == kNoEmail ? Box::Stop : Box::Alert, c.text, u"Atención"_s);
-      d.press(22);
-      ASSERT_TRUE(d.isOpen());
-      EXPECT_EQ(focused(d), d.control(c.focus));
-    }
+    expectRefusals(d, 15, 22,
+                   {{{u"Clave1"_s, u"Clave1"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s},
+                     Box::Alert,
+                     kOldPassword,
+                     15},
+                    {{u"Clave2"_s, u"Clave2"_s, 6, u"Firulais"_s, u"jose@escuela.example"_s},
+                     Box::Alert,
+                     kOldAnswer,
+                     18},
+                    {{u"Clave2"_s, u"Clave2"_s, 6, u"Milanesa"_s, QString()}, Box::Stop, kNoEmail, 19}});
     // Beginning with the old password is a new one.
-    fillNew(d, 15, {u"Clave12"_s, u"Clave12"_s, 6, u"Milanesa"_s, u"jose.n@escuela.example"_s});
-    box(Box::Info, kChanged, u"Info"_s);
-    expectReminder();
-    d.press(22);
-    EXPECT_FALSE(d.isOpen());
+    saveNew(d, 15, 22, {u"Clave12"_s, u"Clave12"_s, 6, u"Milanesa"_s, u"jose.n@escuela.example"_s}, kChanged);
   });
   EXPECT_TRUE(signIn([&](DialogDriver& d) {
     typeDocument(d, u"11111111"_s);
@@ -232,7 +227,8 @@ TEST_F(Accounts, LockThroughTheAnswerButtonHoldsEverywhere) {
   user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
     for (int n = 1; n <= 3; ++n) {
       d.type(13, u"Toby"_s);
-      box(n < 3 ? Box::Alert : Box::Stop, n < 3 ? kAnswerWarning : kLocked, u"Intento "_s + QString::number(n));
+      box(n < 3 ? Box::Alert : Box::Stop, n < 3 ? kAnswerWarning : kLocked,
+          u"Intento "_s + QString::number(n));
       d.press(21);
       EXPECT_TRUE(d.control<QLineEdit>(13)->text().isEmpty());
     }
@@ -327,16 +323,13 @@ TEST_F(Accounts, ForgottenPasswordSlowsWrongAnswersNeverLocksAndSetsANewPassword
       clock_->advance(1);
       EXPECT_TRUE(enabled(d, 21));
     }
-    EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s) << "this dialog never counts towards the lock";
+    EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s)
+        << "this dialog never counts towards the lock";
     d.type(13, u"Firulais"_s);
     d.press(21);
     EXPECT_EQ(d.control<QLabel>(14)->text(), kRightAnswer);
     for (int id : {15, 16, 17, 18, 19, 23}) EXPECT_TRUE(enabled(d, id)) << id;
-    fillNew(d, 15, {u"Nueva7"_s, u"Nueva7"_s, 7, u"Panadería"_s, u"jose@escuela.example"_s});
-    box(Box::Info, kChanged, u"Info"_s);
-    expectReminder();
-    d.press(23);
-    EXPECT_FALSE(d.isOpen());
+    saveNew(d, 15, 23, {u"Nueva7"_s, u"Nueva7"_s, 7, u"Panadería"_s, u"jose@escuela.example"_s}, kChanged);
   });
   EXPECT_TRUE(signIn([&](DialogDriver& d) {
     typeDocument(d, u"11111111"_s);
@@ -366,9 +359,11 @@ TEST_F(Accounts, FailedSaveTellsTheUserAndChangesNothing) {
     d.press(31);
     EXPECT_EQ(enabledControls(d), u"20 26 31"_s);
   }));
-  EXPECT_EQ(db().rows(u"SELECT COALESCE(password, 'NULL'), pregunta, COALESCE(respuesta, 'NULL') FROM personal WHERE "
-                      u"codigo = '20111222'"_s),
-            (std::vector<QStringList>{{u"NULL"_s, u"0"_s, u"NULL"_s}}));
+  EXPECT_EQ(
+      db().rows(
+          u"SELECT COALESCE(password, 'NULL'), pregunta, COALESCE(respuesta, 'NULL') FROM personal WHERE "
+          u"codigo = '20111222'"_s),
+      (std::vector<QStringList>{{u"NULL"_s, u"0"_s, u"NULL"_s}}));
 }
 
 }  // namespace

@@ -51,6 +51,15 @@ qlonglong SignInTest::teacher(const QString& document, const QString& name, cons
   return qlonglong(server().lastInsertId());
 }
 
+void SignInTest::accountHolder() {
+  teacher(QStringLiteral("11111111"), QStringLiteral("NÚÑEZ, JOSÉ"), hashed(QStringLiteral("Clave1")),
+          {{QStringLiteral("pregunta"), 5},
+           {QStringLiteral("respuesta"), hashed(QStringLiteral("Firulais"))},
+           {QStringLiteral("email"), QStringLiteral("jose@escuela.example")}});
+}
+
+void SignInTest::expectSignedIn() { box(Box::Info, kClosingText, QStringLiteral("Estimado docente")); }
+
 QString SignInTest::hashed(const QString& text) { return *kit::sign::hashPassword(text); }
 
 QString SignInTest::column(const QString& document, const QString& name) {

@@ -21,10 +21,6 @@ const QString kSender = u"claves@tovark.example"_s;
 const QString kMailbox = u"blanqueos@tovark.example"_s;
 const QString kNotSent =
     u"No se pudo enviar el mensaje,\r\nhubo un error en la Conexión, o bien, la Dirección es incorrecta..."_s;
-const QString kClosingText =
-    u"Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por el Establecimiento, por lo que, "
-    u"si no está conforme con la misma, deberá dirigirse al mismo y hacer el reclamo correspondiente. Muchas "
-    u"gracias!"_s;
 
 const char* const kMailKeys[] = {"SERVER", "PORT", "USER", "PASSWORD", "SENDER", "MAILBOX", "CA"};
 
@@ -32,9 +28,9 @@ class Mails : public SignInTest {
  protected:
   void SetUp() override {
     SignInTest::SetUp();
-    teacher(u"11111111"_s, u"NÚÑEZ, JOSÉ"_s, hashed(u"Clave1"_s),
-            {{u"pregunta"_s, 5}, {u"respuesta"_s, hashed(u"Firulais"_s)}, {u"email"_s, u"jose@escuela.example"_s}});
-    teacher(u"22222222"_s, u"SOSA, EVA"_s, hashed(u"Clave9"_s), {{u"pregunta"_s, 3}, {u"respuesta"_s, hashed(u"Rayuela"_s)}});
+    accountHolder();
+    teacher(u"22222222"_s, u"SOSA, EVA"_s, hashed(u"Clave9"_s),
+            {{u"pregunta"_s, 3}, {u"respuesta"_s, hashed(u"Rayuela"_s)}});
   }
   void TearDown() override {
     for (const char* key : kMailKeys) qunsetenv(QByteArray(QByteArray("QUELVAR_MAIL_") + key).constData());
@@ -48,8 +44,8 @@ class Mails : public SignInTest {
     options.user = kSender;
     options.password = u"secreto"_s;
     if (!sink_.start(options)) return false;
-    const QString values[] = {sink_.host(), QString::number(sink_.port()), kSender, u"secreto"_s,
-                              kSender,      kMailbox,                      sink_.certificateFile()};
+    const QString values[] = {sink_.host(), QString::number(sink_.port()), kSender, u"secreto"_s, kSender,
+                              kMailbox,     sink_.certificateFile()};
     for (size_t i = 0; i < std::size(kMailKeys); ++i)
       qputenv(QByteArray(QByteArray("QUELVAR_MAIL_") + kMailKeys[i]).constData(), values[i].toUtf8());
     kit::os::reloadSettings();
@@ -57,8 +53,8 @@ class Mails : public SignInTest {
   }
 
   void confirm(const QString& word) {
-    box(Box::YesNo, u"Está seguro que desea realizar la "_s + word + u" DE LA CONTRASEÑA?"_s, u"Información"_s,
-        Answer::Yes);
+    box(Box::YesNo, u"Está seguro que desea realizar la "_s + word + u" DE LA CONTRASEÑA?"_s,
+        u"Información"_s, Answer::Yes);
   }
   static QStringList lines(const testsupport::ReceivedMail& mail) {
     QString body = mail.body;
@@ -73,7 +69,8 @@ class Mails : public SignInTest {
 TEST_F(Mails, RecoveryMailCarriesAOneTimeTemporaryPassword) {
   ASSERT_TRUE(start());
   confirm(u"RECUPERACIÓN"_s);
-  box(Box::Run, u"Enviando Correo Electrónico a 'jose@escuela.example', espere mientras prepara la conexión..."_s,
+  box(Box::Run,
+      u"Enviando Correo Electrónico a 'jose@escuela.example', espere mientras prepara la conexión..."_s,
       u"Recuperación de Contraseña"_s);
   box(Box::Info,
       u"Ha sido enviado un Correo Electrónico a 'jose@escuela.example' con una Contraseña temporal para "
@@ -109,21 +106,23 @@ TEST_F(Mails, RecoveryMailCarriesAOneTimeTemporaryPassword) {
     user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) { c.press(4003); });
     a.press(21);
   });
-  box(Box::Info, u"Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\na partir de ahora, deberá "
-                 u"generar una nueva contraseña\r\ncon el botón \"Crear una contraseña de usuario\"."_s,
+  box(Box::Info,
+      u"Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\na partir de ahora, deberá "
+      u"generar una nueva contraseña\r\ncon el botón \"Crear una contraseña de usuario\"."_s,
       u"Información"_s);
   box(Box::Info, QString(), u"Info"_s);
   expectPasswordError(1);
-  box(Box::Info, kClosingText, u"Estimado docente"_s);
+  expectSignedIn();
   EXPECT_TRUE(signIn([&](DialogDriver& d) {
     typeDocument(d, u"11111111"_s);
     d.press(33);
     checkMail();
     ASSERT_FALSE(temporary.isEmpty());
     // Stored only as a hash, beside the password, which still works.
-    const auto row = db().rows(u"SELECT clave_temporal, clave_temporal_vence > NOW() + INTERVAL 50 MINUTE,"
-                               u" clave_temporal_vence < NOW() + INTERVAL 70 MINUTE FROM personal WHERE codigo = "
-                               u"'11111111'"_s)[0];
+    const auto row = db().rows(
+        u"SELECT clave_temporal, clave_temporal_vence > NOW() + INTERVAL 50 MINUTE,"
+        u" clave_temporal_vence < NOW() + INTERVAL 70 MINUTE FROM personal WHERE codigo = "
+        u"'11111111'"_s)[0];
     EXPECT_TRUE(kit::sign::verifyPassword(row[0], temporary));
     EXPECT_EQ(row[1] + row[2], u"11"_s);
     EXPECT_TRUE(signin::matchPassword(u"Clave1"_s).password);
@@ -156,7 +155,8 @@ TEST_F(Mails, ResetRequestGoesToTheMailboxWithTheTypedAddressUnstored) {
   ASSERT_TRUE(start());
   const QString sent =
       u"Ha sido enviado un Correo Electrónico a 'blanqueos@tovark.example' solicitando el Blanqueo de la "
-      u"Contraseña,\r\npor favor, aguarde a que reciba un mail, avisándole que se ha efectuado correctamente este "
+      u"Contraseña,\r\npor favor, aguarde a que reciba un mail, avisándole que se ha efectuado correctamente "
+      u"este "
       u"proceso..."_s;
   const QString waiting =
       u"Enviando Correo Electrónico a 'blanqueos@tovark.example', espere mientras prepara la conexión..."_s;
@@ -202,9 +202,11 @@ TEST_F(Mails, ResetRequestGoesToTheMailboxWithTheTypedAddressUnstored) {
     EXPECT_EQ(mail.rcptTo, QStringList{kMailbox});
     EXPECT_EQ(mail.header(u"Subject"_s), u"BLANQUEO DE CONTRASEÑA Quelvar Aula"_s);
   }
-  EXPECT_EQ(lines(mails[0]), (QStringList{u"Docente: NÚÑEZ, JOSÉ"_s, u"Documento: 11111111"_s, QString(), u"Tovark"_s}));
-  EXPECT_EQ(lines(mails[1]), (QStringList{u"Docente: SOSA, EVA"_s, u"Documento: 22222222"_s,
-                                          u"Correo Electrónico: eva@escuela.example"_s, QString(), u"Tovark"_s}));
+  EXPECT_EQ(lines(mails[0]),
+            (QStringList{u"Docente: NÚÑEZ, JOSÉ"_s, u"Documento: 11111111"_s, QString(), u"Tovark"_s}));
+  EXPECT_EQ(lines(mails[1]),
+            (QStringList{u"Docente: SOSA, EVA"_s, u"Documento: 22222222"_s,
+                         u"Correo Electrónico: eva@escuela.example"_s, QString(), u"Tovark"_s}));
   EXPECT_EQ(column(u"22222222"_s, u"COALESCE(email, 'NULL')"_s), u"NULL"_s);
 }
 
@@ -243,9 +245,11 @@ TEST(MailSettings, ComeFromTheSettingsWithoutBuiltInValues) {
   EXPECT_TRUE(m.account.user.isEmpty() && m.account.password.isEmpty() && m.sender.isEmpty() &&
               m.account.caFile.isEmpty());
   // Nothing is sent without a server.
-  EXPECT_FALSE(signin::FSENDMAIL(signin::mailSettings().account, u"a@b.example"_s, u"c@d.example"_s, u"x"_s, u"y"_s));
+  EXPECT_FALSE(
+      signin::FSENDMAIL(signin::mailSettings().account, u"a@b.example"_s, u"c@d.example"_s, u"x"_s, u"y"_s));
   // A header with a line break never leaves.
-  EXPECT_FALSE(signin::FSENDMAIL(m.account, u"a@b.example"_s, u"c@d.example\r\nBcc: e@f.example"_s, u"x"_s, u"y"_s));
+  EXPECT_FALSE(
+      signin::FSENDMAIL(m.account, u"a@b.example"_s, u"c@d.example\r\nBcc: e@f.example"_s, u"x"_s, u"y"_s));
 }
 
 }  // namespace

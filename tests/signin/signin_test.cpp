@@ -20,22 +20,14 @@ using namespace Qt::StringLiterals;
 namespace signintest {
 namespace {
 
-const QString kClosingText =
-    u"Las fechas de Cierre de Trimestre y/o Cuatrimestre, fue, es y será fijada por el Establecimiento, por lo que, "
-    u"si no está conforme con la misma, deberá dirigirse al mismo y hacer el reclamo correspondiente. Muchas "
-    u"gracias!"_s;
-const QString kNoPasswordYet =
-    u"Su Contraseña aún no ha sido creada en el Ciclo Lectivo actual o está en Blanco,\r\ntenga a bien de proceder "
-    u"a la Creación de la misma..."_s;
 const QString kDocumentNumberText =
     u"Su Contraseña coincide con el Número de Documento,\r\na partir de ahora, deberá generar una nueva "
-    u"contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de cuestiones "
+    u"contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de "
+    u"cuestiones "
     u"de seguridad!"_s;
 
 class Access : public SignInTest {
  protected:
-  void expectSignedIn() { box(Box::Info, kClosingText, u"Estimado docente"_s); }
-
   // Types the document number and the password and presses "&Ingresar  >>".
   static void enter(DialogDriver& d, const QString& document, const QString& password) {
     typeDocument(d, document);
@@ -115,7 +107,8 @@ TEST_F(Access, DocumentNumberAsPasswordIsRefusedAndNeverCounted) {
   box(Box::Info, kDocumentNumberText, u"Información"_s);
   // Only creation is offered, and it refuses an account whose password is set.
   box(Box::Alert,
-      u"El Número de Documento ingresado ya es usuario registrado del Sistema...\r\nNo necesita volver a crear el "
+      u"El Número de Documento ingresado ya es usuario registrado del Sistema...\r\nNo necesita volver a "
+      u"crear el "
       u"usuario."_s,
       u"Atención"_s);
   box(Box::Info, kDocumentNumberText, u"Información"_s);
@@ -150,7 +143,8 @@ TEST_F(Access, SignInOpensItsOwnUsageLogRowWithTheServerClock) {
   expectSignedIn();
   const bool ok = signIn([&](DialogDriver& d) { enter(d, u"11111111"_s, u"Año2025ñ"_s); });
   ASSERT_TRUE(ok);
-  const auto serverNow = db().rows(u"SELECT DATE_FORMAT(NOW(), '%d-%m-%Y'), DATE_FORMAT(NOW(), '%H:%i:%s')"_s)[0];
+  const auto serverNow =
+      db().rows(u"SELECT DATE_FORMAT(NOW(), '%d-%m-%Y'), DATE_FORMAT(NOW(), '%H:%i:%s')"_s)[0];
   const auto rows = db().rows(
       u"SELECT sql_rowid, CODIGO, USO_DIA_D, USO_HORA_D, USANDO, VERSION, COALESCE(USO_DIA_H, 'NULL') FROM "
       u"semaforo_quelvar WHERE CODIGO = '11111111'"_s);
@@ -201,10 +195,14 @@ TEST_F(Access, PersonalMessageWithTheBlockFlagKeepsTheTeacherOut) {
 }
 
 TEST_F(Access, UnreadNoticesAndTheBirthdayGreetingFollowTheirRows) {
-  const QDate today = QDate::fromString(db().text(u"SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d')"_s), u"yyyy-MM-dd"_s);
-  teacher(u"11111111"_s, u"LUNA, SOL "_s, hashed(u"Secreto"_s), {{u"fechanaci"_s, QDate(1980, today.month(), today.day())}});
-  teacher(u"22222222"_s, u"MAR, RÍO"_s, hashed(u"Secreto"_s), {{u"fechanaci"_s, today.addDays(1).addYears(-30)}});
-  server().execute(u"INSERT INTO parametros (codigo, colegio) VALUES ('0001', 'ESCUELA NORMAL'), ('0002', 'COLEGIO NACIONAL')"_s);
+  const QDate today =
+      QDate::fromString(db().text(u"SELECT DATE_FORMAT(CURDATE(), '%Y-%m-%d')"_s), u"yyyy-MM-dd"_s);
+  teacher(u"11111111"_s, u"LUNA, SOL "_s, hashed(u"Secreto"_s),
+          {{u"fechanaci"_s, QDate(1980, today.month(), today.day())}});
+  teacher(u"22222222"_s, u"MAR, RÍO"_s, hashed(u"Secreto"_s),
+          {{u"fechanaci"_s, today.addDays(1).addYears(-30)}});
+  server().execute(
+      u"INSERT INTO parametros (codigo, colegio) VALUES ('0001', 'ESCUELA NORMAL'), ('0002', 'COLEGIO NACIONAL')"_s);
   server().execute(
       u"INSERT INTO personal_aviso (codigo, colegio, observa, leyo_profe, ini, pri, med, ter) VALUES"
       u" ('11111111', '0001', 'Reunión el lunes', 0, 1, 0, 0, 0),"

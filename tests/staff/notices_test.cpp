@@ -27,24 +27,25 @@ class Notices : public SignInTest {
  protected:
   void SetUp() override {
     SignInTest::SetUp();
-    teacher(u"11111111"_s, u"NÚÑEZ, JOSÉ"_s, hashed(u"Clave1"_s));
+    accountHolder();
     ASSERT_TRUE(signin::readStaffRow(u"11111111"_s));
     server().execute(u"INSERT INTO parametros (codigo, colegio) VALUES ('0001', 'ESCUELA NORMAL')"_s);
   }
-  qlonglong notice(const QString& school, const QString& conversation, bool read, std::initializer_list<int> levels,
-                   const QString& teacherDocument = u"11111111"_s) {
+  qlonglong notice(const QString& school, const QString& conversation, bool read,
+                   std::initializer_list<int> levels, const QString& teacherDocument = u"11111111"_s) {
     QVariantList flags{false, false, false, false};
     for (int l : levels) flags[l] = true;
-    EXPECT_TRUE(server().insert(u"personal_aviso"_s,
-                                {u"codigo"_s, u"colegio"_s, u"observa"_s, u"leyo_profe"_s, u"leyo_cole"_s, u"ini"_s,
-                                 u"pri"_s, u"med"_s, u"ter"_s},
-                                {teacherDocument, school, conversation, read, true, flags[0], flags[1], flags[2],
-                                 flags[3]}));
+    EXPECT_TRUE(server().insert(
+        u"personal_aviso"_s,
+        {u"codigo"_s, u"colegio"_s, u"observa"_s, u"leyo_profe"_s, u"leyo_cole"_s, u"ini"_s, u"pri"_s,
+         u"med"_s, u"ter"_s},
+        {teacherDocument, school, conversation, read, true, flags[0], flags[1], flags[2], flags[3]}));
     return qlonglong(server().lastInsertId());
   }
   QStringList row(qlonglong id) {
-    return db().rows(u"SELECT COALESCE(observa, 'NULL'), leyo_profe, leyo_cole FROM personal_aviso WHERE sql_rowid = "_s +
-                     QString::number(id))[0];
+    return db().rows(
+        u"SELECT COALESCE(observa, 'NULL'), leyo_profe, leyo_cole FROM personal_aviso WHERE sql_rowid = "_s +
+        QString::number(id))[0];
   }
   QString serverDate() { return db().text(u"SELECT DATE_FORMAT(CURDATE(), '%d-%m-%Y')"_s); }
 };
@@ -53,12 +54,14 @@ TEST(NoticeTexts, LevelsAreQuotedInTheirOrderAndEachNoticeKeepsItsOwn) {
   EXPECT_EQ(staff::levelsText(false, false, false, false), QString());
   EXPECT_EQ(staff::levelsText(true, true, false, false), u"'Inicial','Primario'"_s);
   EXPECT_EQ(staff::levelsText(false, true, true, false), u"'Primario','Medio'"_s);
-  EXPECT_EQ(staff::levelsText(true, true, true, true), u"'Inicial','Primario','Medio','Terciario/Superior'"_s);
+  EXPECT_EQ(staff::levelsText(true, true, true, true),
+            u"'Inicial','Primario','Medio','Terciario/Superior'"_s);
   const QString heading = staff::answerHeading(u" NÚÑEZ, JOSÉ "_s, QDate(2025, 3, 7), u"09:05:01"_s);
   EXPECT_EQ(heading, u"NÚÑEZ, JOSÉ (el día: 07-03-2025, a las: 09:05:01) dijo:\r\n"_s);
   EXPECT_EQ(staff::appendAnswer(u"  "_s, heading, u" Recibido "_s), u"  "_s + heading + u"Recibido"_s)
       << "a blank conversation gets no separating lines";
-  EXPECT_EQ(staff::appendAnswer(u"Hola"_s, heading, u"Recibido"_s), u"Hola\r\n\r\n"_s + heading + u"Recibido"_s);
+  EXPECT_EQ(staff::appendAnswer(u"Hola"_s, heading, u"Recibido"_s),
+            u"Hola\r\n\r\n"_s + heading + u"Recibido"_s);
 }
 
 TEST_F(Notices, ListReadsEachNoticeWithItsSchoolAndLevels) {
