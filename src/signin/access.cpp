@@ -18,17 +18,17 @@ const QString kInformation = QStringLiteral("Información");
 
 QString documentNumberText() {
   return QStringLiteral(
-      "Su Contraseña coincide con el Número de Documento,\r\na partir de ahora, deberá generar una nueva "
-      "contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de "
-      "cuestiones "
-      "de seguridad!");
+      "Su Contraseña coincide con el Número de Documento,\r\n"
+      "a partir de ahora, deberá generar una nueva contraseña\r\n"
+      "que no sea exactamente el mismo.\r\n\r\n"
+      "Sepa disculpar las molestias, se trata de cuestiones de seguridad!");
 }
 
 QString temporaryPasswordText() {
   return QStringLiteral(
-      "Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\na partir de ahora, deberá generar "
-      "una "
-      "nueva contraseña\r\ncon el botón \"Crear una contraseña de usuario\".");
+      "Ingresó la Contraseña temporal enviada por Correo Electrónico,\r\n"
+      "a partir de ahora, deberá generar una nueva contraseña\r\n"
+      "con el botón \"Crear una contraseña de usuario\".");
 }
 
 // The dialog of a locked password; it closes itself after 10 s.
@@ -204,7 +204,6 @@ bool VALIDACLA(Session& s) {
   }
   afterSignIn(typed, match);
   bool accepted = true;
-  shell::rememberPassword(typed);
   const kit::db::Query& row = *staffRow();
   const QString name = row.value(QStringLiteral("nombre")).trimmed();
   const QString message = row.value(QStringLiteral("mensaje")).trimmed();
@@ -221,6 +220,8 @@ bool VALIDACLA(Session& s) {
     main.mPUNTEROSEMAFORO = openUsageLog(document, shell::state().FECHASIS, time, shell::state().MVERSION);
     s.notices = staff::readNotices(document, true);
     s.signedIn = true;
+    // From here on the inactivity check asks for this password.
+    shell::rememberPassword(typed);
     shell::state().signedIn = true;
   }
   if (isBirthday(staffRow()->value(QStringLiteral("fechanaci")).toDate(), shell::state().FECHASIS))

@@ -25,9 +25,8 @@ const QString kWrongAnswer =
     QStringLiteral("La Respuesta ingresada, no coincide con la registrada inicialmente - Verifique...");
 const QString kLockedNow = kWrongAnswer + QStringLiteral("\r\nLa Contraseña ha sido BLOQUEADA!");
 const QString kWarningTail = QStringLiteral(
-    "\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\nTENGA "
-    "PRECAUCIÓN "
-    "DE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA...");
+    "\r\n\r\nPOR FAVOR, SOLICITE EL BLANQUEO DE LA CONTRASEÑA\r\nANTES QUE SE BLOQUEE!!!!\r\n\r\n"
+    "TENGA PRECAUCIÓN DE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA...");
 // The answer check's warning repeats a word; the save's does not.
 const QString kAnswerWarning =
     kWrongAnswer + QStringLiteral("\r\n(al tercer intento intento, la Contraseña será BLOQUEADA!)") +
@@ -36,9 +35,9 @@ const QString kSaveWarning =
     kWrongAnswer + QStringLiteral("\r\n(al tercer intento, la Contraseña será BLOQUEADA!)") + kWarningTail;
 
 const QString kRemember = QStringLiteral(
-    "\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON "
-    "MOTIVO "
-    "DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\nEN EL PROCESO DE CARGA DE CALIFICACIONES!!!");
+    "\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\n"
+    "PORQUE ESTOS DATOS, SON MOTIVO DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\n"
+    "EN EL PROCESO DE CARGA DE CALIFICACIONES!!!");
 
 // One wrong answer of the change dialog: counted, told, locked at the third.
 // Returns the count (-1 when it could not be written).
@@ -161,9 +160,8 @@ bool sendShowing(const QString& waitText, const QString& title, const kit::mail:
   bool sent = false;
   kit::gui::MsgRun(waitText, title, [&] { sent = FSENDMAIL(account, from, to, subject, body); });
   if (!sent)
-    MsgStop(QStringLiteral(
-                "No se pudo enviar el mensaje,\r\nhubo un error en la Conexión, o bien, la Dirección es "
-                "incorrecta..."),
+    MsgStop(QStringLiteral("No se pudo enviar el mensaje,\r\n"
+                           "hubo un error en la Conexión, o bien, la Dirección es incorrecta..."),
             kAttention);
   return sent;
 }
@@ -209,9 +207,9 @@ void resetRequestMail(const MailSettings& mail, const QString& typedEmail) {
           QStringLiteral("BLANQUEO DE CONTRASEÑA Quelvar Aula"), joinLines(lines)))
     return;
   MsgInfo(u"Ha sido enviado un Correo Electrónico a '" + mail.mailbox +
-              u"' solicitando el Blanqueo de la Contraseña,\r\npor favor, aguarde a que reciba un mail, "
-              u"avisándole "
-              u"que se ha efectuado correctamente este proceso...",
+              u"' solicitando el Blanqueo de la Contraseña,\r\n"
+              u"por favor, aguarde a que reciba un mail, avisándole que se ha efectuado correctamente "
+              u"este proceso...",
           QStringLiteral("Información"));
 }
 
@@ -252,8 +250,9 @@ int MODICLA(Session& s) {
   showWho(dialog);
   showQuestion(dialog);
   const NewPasswordForm form = changeForm(dialog);
+  kit::gui::Label* shown = dialog.label(14);
   int result = 0;
-  dialog.onButton(21, [&] { ESONO(s, true, dialog.entry(13), dialog.label(14), dialog.entry(13)); });
+  dialog.onButton(21, [&] { ESONO(s, true, form.oldAnswer, shown, form.oldAnswer); });
   dialog.onButton(22, [&] {
     const int r = GRABCLA(s, Asking::Change, form);
     if (r == 1) return;
@@ -271,8 +270,11 @@ void OLVIDO(Session& s) {
   showWho(dialog);
   showQuestion(dialog);
   NewPasswordForm form = changeForm(dialog);
+  kit::gui::Label* shown = dialog.label(14);
+  kit::gui::Button* accept = dialog.button(21);
+  kit::gui::Button* save = dialog.button(23);
   const std::vector<QWidget*> newPassword{form.password, form.repeat, form.question,
-                                          form.answer,   form.email,  dialog.button(23)};
+                                          form.answer,   form.email,  save};
   auto setNewPasswordEnabled = [&](bool on) {
     for (QWidget* w : newPassword) w->setEnabled(on);
   };
@@ -282,19 +284,19 @@ void OLVIDO(Session& s) {
   const QString document = s.document();
   auto slowDown = [&] {
     const int wrong = ++s.forgottenWrong[document];
-    dialog.button(21)->setEnabled(false);
-    dialog.button(23)->setEnabled(false);
+    accept->setEnabled(false);
+    save->setEnabled(false);
     dialog.addTimer(
         forgottenDelaySeconds(wrong) * 1000,
         [&] {
-          dialog.button(21)->setEnabled(true);
-          dialog.button(23)->setEnabled(answered);
+          accept->setEnabled(true);
+          save->setEnabled(answered);
         },
         true);
   };
   form.wrongOldAnswer = slowDown;
   dialog.onButton(21, [&] {
-    if (ESONO(s, false, dialog.entry(13), dialog.label(14), form.password)) {
+    if (ESONO(s, false, form.oldAnswer, shown, form.password)) {
       answered = true;
       setNewPasswordEnabled(true);
       form.password->setFocus();
@@ -407,8 +409,8 @@ void SOLIBLANQUEO(Session&, int mode) {
     // Only an address stored by the teacher may receive a password.
     if (storedEmail().isEmpty()) {
       MsgStop(QStringLiteral("La Base de Datos no registra su dirección de e-mail, por lo que no es posible "
-                             "la Recuperación de la Contraseña por e-mail.\r\nSolicite el Blanqueo de la "
-                             "Contraseña..."),
+                             "la Recuperación de la Contraseña por e-mail.\r\n"
+                             "Solicite el Blanqueo de la Contraseña..."),
               kAttention);
       return;
     }

@@ -28,13 +28,12 @@ const QString kOldPassword =
 const QString kOldAnswer =
     u"La Respuesta Secreta debe ser distinta a la registrada anteriormente - Verifique..."_s;
 const QString kNoEmail =
-    u"El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la Contraseña!\r\nIngrese una "
-    u"dirección "
-    u"válida..."_s;
+    u"El Correo Electrónico, es un Dato Obligatorio para la Recuperación de la Contraseña!\r\n"
+    u"Ingrese una dirección válida..."_s;
 const QString kRemember =
-    u"\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\nPORQUE ESTOS DATOS, SON "
-    u"MOTIVO "
-    u"DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\nEN EL PROCESO DE CARGA DE CALIFICACIONES!!!"_s;
+    u"\r\n\r\nRECUERDE ANOTAR LA CONTRASEÑA Y LA RESPUESTA A LA PREGUNTA SECRETA\r\n"
+    u"PORQUE ESTOS DATOS, SON MOTIVO DEL 95% DE LOS PROBLEMAS REGISTRADOS\r\n"
+    u"EN EL PROCESO DE CARGA DE CALIFICACIONES!!!"_s;
 const QString kCreated = u"Ahora es usuario habilitado del Sistema..."_s + kRemember;
 const QString kChanged = u"La Contraseña ha sido cambiada exitósamente..."_s + kRemember;
 const QString kWrong = u"La Respuesta ingresada, no coincide con la registrada inicialmente - Verifique..."_s;
@@ -145,9 +144,8 @@ TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
     signInWith(d, u"Clave1"_s);
   }));
   const auto row = db().rows(
-      u"SELECT password, pregunta, respuesta, DATE_FORMAT(creacion, '%d-%m-%Y'), email FROM personal WHERE "
-      u"codigo = "
-      u"'20111222'"_s)[0];
+      u"SELECT password, pregunta, respuesta, DATE_FORMAT(creacion, '%d-%m-%Y'), email"
+      u" FROM personal WHERE codigo = '20111222'"_s)[0];
   EXPECT_TRUE(kit::sign::verifyPassword(row[0], u"Clave1"_s)) << row[0];
   EXPECT_EQ(row[1], u"5"_s);
   EXPECT_TRUE(kit::sign::verifyPassword(row[2], u"Firulais"_s)) << row[2];

@@ -155,9 +155,8 @@ TEST_F(Mails, ResetRequestGoesToTheMailboxWithTheTypedAddressUnstored) {
   ASSERT_TRUE(start());
   const QString sent =
       u"Ha sido enviado un Correo Electrónico a 'blanqueos@tovark.example' solicitando el Blanqueo de la "
-      u"Contraseña,\r\npor favor, aguarde a que reciba un mail, avisándole que se ha efectuado correctamente "
-      u"este "
-      u"proceso..."_s;
+      u"Contraseña,\r\n"
+      u"por favor, aguarde a que reciba un mail, avisándole que se ha efectuado correctamente este proceso..."_s;
   const QString waiting =
       u"Enviando Correo Electrónico a 'blanqueos@tovark.example', espere mientras prepara la conexión..."_s;
   // A teacher with an address.

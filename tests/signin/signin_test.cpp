@@ -21,10 +21,10 @@ namespace signintest {
 namespace {
 
 const QString kDocumentNumberText =
-    u"Su Contraseña coincide con el Número de Documento,\r\na partir de ahora, deberá generar una nueva "
-    u"contraseña\r\nque no sea exactamente el mismo.\r\n\r\nSepa disculpar las molestias, se trata de "
-    u"cuestiones "
-    u"de seguridad!"_s;
+    u"Su Contraseña coincide con el Número de Documento,\r\n"
+    u"a partir de ahora, deberá generar una nueva contraseña\r\n"
+    u"que no sea exactamente el mismo.\r\n\r\n"
+    u"Sepa disculpar las molestias, se trata de cuestiones de seguridad!"_s;
 
 class Access : public SignInTest {
  protected:
