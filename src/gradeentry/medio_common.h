@@ -136,7 +136,7 @@ class MedioModel : public EntryModel {
   bool forcedNo_ = false;
 };
 
-// Registers the level M dialogs with MODICALI.
+// Registers the level M dialogs with MODICALI (installDialogs() calls it).
 void registerDialogs();
 
 }  // namespace gradeentry::medio

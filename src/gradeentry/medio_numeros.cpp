@@ -96,8 +96,7 @@ void NumerosModel::buildPeriods() {
   // The fields of one period, as the period rules and the technical lock see them.
   const auto periodFields = [&](int p) {
     std::vector<int> ids;
-    for (int n = 1; n <= 9; ++n) ids.push_back(100 * p + n);
-    if (p <= periods) ids.push_back(100 * p + 10);
+    for (int n = 1; n <= 10; ++n) ids.push_back(100 * p + n);
     if (p == 1) ids.push_back(Other1);
     if (p == 2 && three) ids.push_back(Other2);
     ids.erase(std::remove_if(ids.begin(), ids.end(), [](int id) { return id % 100 == 7; }), ids.end());

@@ -47,6 +47,8 @@ ValoracionMModel::ValoracionMModel(const Opening& opening)
     lists_.setSlot(7, row().value(finalValue).toVariant());
   }
 
+  add({.id = Heading, .kind = Kind::Label, .text = QColor(255, 0, 0), .fontSize = 15, .bold = true});
+  setCaption(Heading, QStringLiteral("Asignatura: ") + row().text(nombre).trimmed());
   const QString average = QStringLiteral("99.99");
   add({.id = ValuationLabel, .kind = Kind::Label});
   if (typed && !formR_) {
@@ -66,6 +68,8 @@ ValoracionMModel::ValoracionMModel(const Opening& opening)
   add({.id = Code2, .kind = Kind::Choice, .bind = Bind::choice(2), .items = codeDescriptions()});
   add({.id = FinalLabel, .kind = Kind::Label});
   add({.id = Legend, .kind = Kind::Label, .text = QColor(255, 0, 0)});
+  setCaption(Legend, QStringLiteral("Aprobado Muy Satisfactoriamente -> 10 ó 9\r\nAprobado -> 8 ó 7\r\nEn Proceso -> "
+                                    "menos de 7"));
   setVisible(Legend, typed && o_.courseYear() < 3);
 }
 

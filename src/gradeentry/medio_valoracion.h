@@ -14,7 +14,7 @@ namespace gradeentry::medio {
 class ValoracionMModel : public ValuationModel {
  public:
   enum MedioId {
-    Code1 = 110, Code2 = 210, FinalLabel = 5001, FinalValue = 5002, Legend = 4003,
+    Heading = 100, Code1 = 110, Code2 = 210, FinalLabel = 5001, FinalValue = 5002, Legend = 4003,
   };
 
   explicit ValoracionMModel(const Opening& opening);
