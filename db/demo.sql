@@ -289,3 +289,95 @@ FROM alumnos a
   JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
   JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
   WHERE a.colegio = '0001' AND SUBSTRING(a.clave, 10, 1) = 'T';
+
+-- Grade book: a grade book of every level and of the main grading forms.
+-- GÓMEZ (20111222) opens kindergarten and primary by student (forms T and,
+-- in fourth grade, O); PÉREZ (23444555) opens secondary by subject: first
+-- year under form T (with its IEF button, form O), second year under form E
+-- (stages, with absences counted into the annual grade), adults under
+-- form A; and the teacher-training course. The rows below carry grades so
+-- the derived columns (averages, finals, exam columns) show values; like
+-- every row a teacher has graded, they carry the teacher in usuario_q.
+INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES
+  ('0001', '0001020003M0000', 'SEGUNDO AÑO - CICLO BÁSICO', 1),
+  ('0001', '0001010005M0000', 'BACHILLER PARA ADULTOS - PRIMER AÑO', 1);
+
+INSERT INTO modali (colegio, codigo, nombre, comienzo, duracion, asistencia, noredondeo, final) VALUES
+  ('0001', '0005', 'BACHILLER PARA ADULTOS', 1, 3, 0, 0, 0);
+
+INSERT INTO cursos (colegio, codigo, plan, actual, contratu, forma_calificacion) VALUES
+  ('0001', '0201M0003M00', '0001020003M0000', 1, NULL, 'E'),
+  ('0001', '0101N0005M00', '0001010005M0000', 1, NULL, 'A');
+
+INSERT INTO materias (colegio, decual, codigo, nombre, digito, adicional, area) VALUES
+  ('0001', 'L', '206', 'FÍSICA', '6', NULL, 0),
+  ('0001', 'L', '401', 'LENGUA Y LITERATURA (ADULTOS)', '1', NULL, 0),
+  ('0001', 'L', '402', 'MATEMÁTICA (ADULTOS)', '2', NULL, 0);
+
+INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet, referencia) VALUES
+  ('0001', '0001020003M0000', '201', 1, 'N', NULL),
+  ('0001', '0001020003M0000', '202', 2, 'N', NULL),
+  ('0001', '0001020003M0000', '206', 3, 'N', NULL),
+  ('0001', '0001010005M0000', '401', 1, 'A', NULL),
+  ('0001', '0001010005M0000', '402', 2, 'A', NULL);
+
+INSERT INTO cargosnd (colegio, codigo, curso, materia) VALUES
+  ('0001', '23444555', '0201M0003M00', '201'),
+  ('0001', '23444555', '0201M0003M00', '206'),
+  ('0001', '23444555', '0101N0005M00', '402');
+
+INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, cuil, direccion, cod_ciu, cod_ciu_na, te, nom_mad, tdoc_mad, tel_mad, clave, cursado, legajo, num_mat, fecing, borra) VALUES
+  ('0001', '49310255', 'DNI', 'M', 'ALBORNOZ, JUAN CRUZ', 'ALBORNOZ', 'JUAN CRUZ', '2013-02-14', '20-49310255-3', 'Jujuy 1055', '50000', '50000', '0351 4626-1962', 'MANSILLA, EUGENIA', 'DNI', '(351) 15-574218', '0201M0003M00', '00 ', 3009, '2026M009', '2026-03-02', 0),
+  ('0001', '49322871', 'DNI', 'F', 'BRITOS, MILAGROS', 'BRITOS', 'MILAGROS', '2013-05-30', '27-49322871-6', 'Belgrano 67', '50000', '50000', '0351 4627-1999', 'VILLARREAL, NORA', 'DNI', '(351) 15-582137', '0201M0003M00', '00 ', 3010, '2026M010', '2026-03-02', 0),
+  ('0001', '49335406', 'DNI', 'M', 'CORIA, ALEJO', 'CORIA', 'ALEJO', '2013-09-09', '20-49335406-8', 'Santa Rosa 1703', '50000', '51520', '0351 4628-2036', 'PAEZ, VIVIANA', 'DNI', '(351) 15-590056', '0201M0003M00', '00 ', 3011, '2026M011', '2026-03-02', 0),
+  ('0001', '33417290', 'DNI', 'F', 'DOMÍNGUEZ, GRACIELA', 'DOMÍNGUEZ', 'GRACIELA', '1987-11-23', '27-33417290-1', 'Av. Richieri 2890', '50000', '50000', '0351 4629-2073', NULL, NULL, NULL, '0101N0005M00', '00 ', 3012, '2026M012', '2026-03-02', 0),
+  ('0001', '30552148', 'DNI', 'M', 'ESPÍNDOLA, RAÚL', 'ESPÍNDOLA', 'RAÚL', '1983-06-07', '20-30552148-4', 'Obispo Trejo 240', '50000', '59000', '0351 4630-2110', NULL, NULL, NULL, '0101N0005M00', '00 ', 3013, '2026M013', '2026-03-02', 0);
+
+INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet, conduc_1, conduc_2, conduc_3,
+  e1_1, e1_2, e1_3, e1_4, e2_1, e2_2, e2_3, rasgos_1, rasgos_1pe, rasgos_2, rasgos_2pe, usuario_q)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, m.numolet,
+  '--', '--', '--',
+  6 + MOD(a.legajo + m.posicion, 4), 6 + MOD(a.legajo, 3), 6 + MOD(m.posicion, 4), 7,
+  7 + MOD(a.legajo * 3 + m.posicion, 3), 6 + MOD(a.legajo, 4), 8,
+  'Resuelve problemas con números racionales.', 'Ecuaciones de primer grado.',
+  'Interpreta gráficos y tablas.', 'Funciones lineales.', '23444555'
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND a.clave = '0201M0003M00';
+
+INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet, conduc_1, conduc_2, conduc_3,
+  l1_1, l1_2, l1_3, r1, r2, r3, l2_1, l2_2, l2_3, r4, r5, r6, l3_1, l3_2, l3_3, r7, r8, pl_1, pl_2, pl_3, pf, rasgos_1,
+  usuario_q)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, m.numolet,
+  '--', '--', '--', ' 7', ' 5', '--', '--', ' 6', '--', ' 8', '--', '--', '--', '--', '--',
+  '--', '--', '--', '--', '--', '--', '--', '--', '--', 'Participa y cumple con las consignas.',
+  '23444555'
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND a.clave = '0101N0005M00';
+
+-- Second-year absences: ALBORNOZ passes the level's threshold, so his
+-- form E annual grade is not given.
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica)
+SELECT '0001', '49310255', DATE_ADD('2026-03-09', INTERVAL n DAY), 1, 1, 1, 0
+FROM (SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL
+      SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9 UNION ALL SELECT 10 UNION ALL SELECT 11 UNION ALL
+      SELECT 14 UNION ALL SELECT 15 UNION ALL SELECT 16 UNION ALL SELECT 17 UNION ALL SELECT 18 UNION ALL
+      SELECT 21 UNION ALL SELECT 22 UNION ALL SELECT 23 UNION ALL SELECT 24 UNION ALL SELECT 25) d;
+
+-- First year (form T): three periods of grades, a December exam, its record book.
+UPDATE medio SET e1_1 = 7, e1_2 = 8, e1_3 = 6, conduc_1 = 'MB', e2_1 = 8, e2_2 = 7, conduc_2 = 'MB',
+  e3_1 = 9, e3_2 = 8, conduc_3 = 'B ', usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo IN ('50612384', '50639905') AND materia = 'L201';
+UPDATE medio SET e1_1 = 3, e1_2 = 4, e1_3 = 2, conduc_1 = 'R ', e2_1 = 5, e2_2 = 3, conduc_2 = 'R ',
+  e3_1 = 4, e3_2 = 5, conduc_3 = 'R ', coloquio = 6.5, fechaexa = '2026-12-15', libfolcol = '00012045',
+  usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '50627741' AND materia = 'L201';
+UPDATE medio SET e1_1 = 6, e1_2 = 5, conduc_1 = 'B ', e2_1 = 6, conduc_2 = 'B ', usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '50641276' AND materia = 'L201';
+UPDATE primario SET e_1 = 'MB', e_2 = 'S ', e_3 = '--', definitiva = '--', usuario_q = '20111222'
+  WHERE colegio = '0001' AND curso = '0001030002P000001M' AND materia = 'L102';
+UPDATE terciari SET p1 = 9, p2 = 8, ief = 8, condicion = 'REG.', asiste = 1, usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo IN ('46102958', '44731620') AND materia = 'L302';

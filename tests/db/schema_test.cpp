@@ -236,11 +236,12 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
        "SELECT COUNT(*) FROM niveles WHERE NOT (inicio>='2026-03-01' AND inicio<fin_1 AND fin_1<fin_2"
        " AND fin_2<=final AND (fin_3 IS NULL OR (fin_2<fin_3 AND fin_3<=final)) AND final<='2026-12-31'"
        " AND cierre_fin_1>=fin_1 AND cierre_fin_2>cierre_fin_1 AND (cierre_fin_3 IS NULL OR cierre_fin_3>cierre_fin_2))"},
-      {"grade rows at creation: \"--\" texts, 0 numbers, CURSA",
-       "SELECT (SELECT COUNT(*) FROM primario WHERE e_1<>'--' OR e_2<>'--' OR e_3<>'--' OR definitiva<>'--')"
-       " + (SELECT COUNT(*) FROM medio WHERE e1_1<>0 OR definitiva<>0 OR conduc_1<>'--' OR conduc_3<>'--'"
-       "    OR pf<>'--' OR r8<>'--' OR numolet<>'N')"
-       " + (SELECT COUNT(*) FROM terciari WHERE condicion<>'CURSA' OR estado<>'C' OR p1<>0)"},
+      {"grade rows at creation (no teacher has graded them yet): \"--\" texts, 0 numbers, CURSA",
+       "SELECT (SELECT COUNT(*) FROM primario WHERE usuario_q IS NULL AND"
+       "    (e_1<>'--' OR e_2<>'--' OR e_3<>'--' OR definitiva<>'--'))"
+       " + (SELECT COUNT(*) FROM medio WHERE usuario_q IS NULL AND (e1_1<>0 OR definitiva<>0 OR conduc_1<>'--'"
+       "    OR conduc_3<>'--' OR pf<>'--' OR r8<>'--' OR numolet<>'N'))"
+       " + (SELECT COUNT(*) FROM terciari WHERE usuario_q IS NULL AND (condicion<>'CURSA' OR estado<>'C' OR p1<>0))"},
   };
   for (const auto& r : rules) EXPECT_EQ(db().scalar(str(r.sql)), 0) << r.rule;
 

@@ -469,3 +469,37 @@ TEST_F(GradeBook, FormEWithoutLearningOutcomesCountsAbsencesIntoTheAnnualGrade) 
 
 }  // namespace
 }  // namespace gradebooktest
+
+namespace gradebooktest {
+namespace {
+
+// The demo school lets a newcomer open a grade book of every level and of
+// the main grading forms, from the lines the selector lists.
+TEST_F(GradeBook, DemoSchoolOpensABookOfEveryLevelAndMainForm) {
+  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+  QSet<QString> opened;  // level letter + grading form
+  for (const QString& teacher : {u"20111222"_s, u"23444555"_s}) {
+    gradebook::Selector selector(central(), gradebook::Mode::Grades, teacher, kYear);
+    ASSERT_TRUE(selector.loadAssignments());
+    for (QChar level : selector.levels()) {
+      selector.setView(gradebook::defaultView(gradebook::Mode::Grades, level));
+      ASSERT_TRUE(selector.build(level, gradebook::Selector::Call::First));
+      for (const gradebook::SelectorLine& line : selector.list()) {
+        Sheet sheet;
+        const gradebook::Opening o =
+            gradebook::loadSheet(central(), line, selector.view(), selector.assignments(), {}, sheet);
+        if (o != gradebook::Opening::Opened) continue;
+        opened.insert(QString(level) + sheet.form);
+        // The valuation report kind opens every secondary book as form O.
+        if (level == u'M' && gradebook::loadSheet(central(), line, selector.view(), selector.assignments(), u"O"_s,
+                                                  sheet) == gradebook::Opening::Opened)
+          opened.insert(QString(level) + sheet.form);
+      }
+    }
+  }
+  for (const QString& book : {u"I "_s, u"PT"_s, u"MT"_s, u"ME"_s, u"MO"_s, u"MA"_s, u"TC"_s})
+    EXPECT_TRUE(opened.contains(book)) << book.toStdString();
+}
+
+}  // namespace
+}  // namespace gradebooktest
