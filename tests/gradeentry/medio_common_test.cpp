@@ -90,14 +90,14 @@ TEST_F(MedioLoading, ANumericRowFillsTheValuesList) {
 
 TEST_F(MedioLoading, BimesterGradesAreKeptTimesTenAndSubGradesFourCharactersEach) {
   const Opening o = open({.form = QStringLiteral("B"),
-                          .values = {{QStringLiteral("e1_1"), 75}, {QStringLiteral("e1_2"), 8},
+                          .values = {{QStringLiteral("e1_1"), 45}, {QStringLiteral("e1_2"), 8},
                                      {QStringLiteral("rasgos_1"), QStringLiteral("4.5 3.0 5.0 ")},
                                      {QStringLiteral("rasgos_1pe"), QStringLiteral("0.0 2.5")},
                                      {QStringLiteral("fechaexa"), QDate(2026, 11, 30)}}});
   gradesave::WorkingLists L;
   loadNumericRow(o.gradeRow(), L, entrytest::kFinal, true);
   loadSubGrades(L);
-  EXPECT_EQ(L.number(1), Hundredths::fromDouble(7.5));
+  EXPECT_EQ(L.number(1), Hundredths::fromDouble(4.5));
   EXPECT_EQ(L.number(2), Hundredths::fromDouble(0.8));
   EXPECT_EQ(L.subGrades[0], Hundredths::fromDouble(4.5));
   EXPECT_EQ(L.subGrades[1], Hundredths::whole(3));

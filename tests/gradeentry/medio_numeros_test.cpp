@@ -208,17 +208,18 @@ TEST_F(Numeros, AConductMarkOutsideTheScaleIsKeptBySaving) {
 // ---------------------------------------------------------------- form B
 
 const Row kBimesters{.form = QStringLiteral("B"),
-                     .values = {{QStringLiteral("e1_1"), 70}, {QStringLiteral("e1_2"), 80}, {QStringLiteral("e1_3"), 60},
+                     .values = {{QStringLiteral("e1_1"), 40}, {QStringLiteral("e1_2"), 35}, {QStringLiteral("e1_3"), 50},
                                 {QStringLiteral("rasgos_1"), QStringLiteral("4.5 3.0 ")}}};
 
 TEST_F(Numeros, BimestersShowAMeanOnlyWithAllFourGrades) {
   auto m = numeros(kBimesters, 1);
   EXPECT_EQ(m->resource(), QStringLiteral("REG_CAL_MEDIO_NUMEROS_3"));
-  EXPECT_EQ(number(*m, Id::Bimester1), Hundredths::whole(7));
+  EXPECT_EQ(number(*m, Id::Bimester1), Hundredths::whole(4));
+  EXPECT_EQ(number(*m, Id::Bimester2), Hundredths::fromDouble(3.5));
   EXPECT_EQ(m->value(Id::BimesterMean).toString(), QString());
-  m->store(Id::Bimester4, g(5));
+  m->store(Id::Bimester4, g(4.5));
   m->changed(Id::Bimester4);
-  EXPECT_EQ(m->value(Id::BimesterMean).toString(), QStringLiteral("6.50"));
+  EXPECT_EQ(m->value(Id::BimesterMean).toString(), QStringLiteral("4.25"));
   EXPECT_TRUE(m->takeRepaints().contains(Id::BimesterMean));
   // Taking one back leaves no mean rather than the old one.
   m->store(Id::Bimester2, g(0));
