@@ -381,3 +381,50 @@ UPDATE primario SET e_1 = 'MB', e_2 = 'S ', e_3 = '--', definitiva = '--', usuar
   WHERE colegio = '0001' AND curso = '0001030002P000001M' AND materia = 'L102';
 UPDATE terciari SET p1 = 9, p2 = 8, ief = 8, condicion = 'REG.', asiste = 1, usuario_q = '23444555'
   WHERE colegio = '0001' AND codigo IN ('46102958', '44731620') AND materia = 'L302';
+
+-- Grade entry of levels I, P and T: rows that open each of their dialogs.
+-- The kindergarten rooms open REG_CAL_INICIAL, third grade REG_CAL_PRIMARIO
+-- and the teacher-training course REG_CAL_TERCIARIO from the rows above;
+-- fourth grade, graded by valuation (form O), opens VALORACION_P. A few rows
+-- carry grades and observations, so the whole-record viewer and the
+-- observations dialog have something to show.
+INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES
+  ('0001', '0001040002P0000', 'CUARTO GRADO', 1);
+
+INSERT INTO cursos (colegio, codigo, plan, actual, contratu, forma_calificacion) VALUES
+  ('0001', '0401M0002P00', '0001040002P0000', 1, '-', 'O');
+
+INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet) VALUES
+  ('0001', '0001040002P0000', '101', 1, NULL),
+  ('0001', '0001040002P0000', '102', 2, NULL);
+
+INSERT INTO cargosnd (colegio, codigo, curso, materia) VALUES
+  ('0001', '20111222', '0401M0002P00', '101'),
+  ('0001', '20111222', '0401M0002P00', '102');
+
+INSERT INTO cargos (colegio, codigo, clave, fechabaja, horas) VALUES
+  ('0001', '20111222', 'L101T000401M0002P00', NULL, 6);
+
+INSERT INTO c_prece (colegio, codigo, curso) VALUES
+  ('0001', '20111222', '0401M0002P00');
+
+INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, cuil, direccion, cod_ciu, cod_ciu_na, te, nom_mad, tdoc_mad, tel_mad, clave, cursado, legajo, num_mat, fecing, borra) VALUES
+  ('0001', '54208816', 'DNI', 'F', 'ORTIZ, RENATA', 'ORTIZ', 'RENATA', '2017-04-03', '27-54208816-3', 'Ayacucho 935', '50000', '50000', '0351 4624-1888', 'PONCE, JIMENA', 'DNI', '(351) 15-558380', '0401M0002P00', '00 ', 2007, '2026P007', '2026-03-02', 0),
+  ('0001', '54219374', 'DNI', 'M', 'RÍOS, BAUTISTA', 'RÍOS', 'BAUTISTA', '2017-08-16', '20-54219374-5', 'La Rioja 1422', '50000', '50000', '0351 4625-1925', 'SORIA, DANIELA', 'DNI', '(351) 15-566299', '0401M0002P00', '00 ', 2008, '2026P008', '2026-03-02', 0);
+
+INSERT INTO primario (colegio, codigo, curso, materia, posicion, c_lectivo, e_1, e_2, e_3, definitiva, rasgos_1, rasgos_2) VALUES
+  ('0001', '54208816', '0001040002P000001M', 'L101', 1, 2026, '--', '--', '--', '--', 'Comprensión lectora de textos narrativos.', 'Lee en voz alta con fluidez y entonación.'),
+  ('0001', '54208816', '0001040002P000001M', 'L102', 2, 2026, '--', '--', '--', '--', NULL, NULL),
+  ('0001', '54219374', '0001040002P000001M', 'L101', 1, 2026, '--', '--', '--', '--', 'Comprensión lectora de textos narrativos.', 'Lee en voz alta con fluidez y entonación.'),
+  ('0001', '54219374', '0001040002P000001M', 'L102', 2, 2026, '--', '--', '--', '--', NULL, NULL);
+
+INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES
+  ('0001', '59123401', 'Se integra con alegría a las rondas y juegos del grupo.', NULL);
+
+-- Graded by their teachers (usuario_q tells a graded row from a new one).
+UPDATE inicial SET a_1 = 'Reconoce su nombre escrito y el de sus compañeros.', usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '59123401' AND materia = 'I002';
+UPDATE primario SET e_1 = 'MB', e_2 = 'B', usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '55310472' AND materia = 'L101';
+UPDATE terciari SET p1 = 8, p2 = 7, p5 = 99, usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '45218307' AND materia = 'L301';
