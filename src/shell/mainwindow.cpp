@@ -190,6 +190,8 @@ void MainWindow::buildToolBar() {
     }
     QAction* a = tools_->addAction(QIcon(kit::gui::bitmap(text(e.picture), magenta)), text(e.caption));
     a->setObjectName(QStringLiteral("tool%1").arg(toolActions_.size() + 1));
+    // The caption as written: a tool button would drop a trailing "...".
+    a->setIconText(text(e.caption));
     a->setToolTip(option(e.tip));
     a->setStatusTip(option(e.tip));
     if (e.feature) {

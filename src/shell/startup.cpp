@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTranslator>
 
 #include "kit/gui/application.h"
@@ -143,6 +144,9 @@ int MAIN(const QString& programPath) {
     }
     if (!signedIn && window) window->close();
   });
+  // Without a window manager "maximised" means nothing: the window takes
+  // the screen's free area itself first.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
 
   // 16: until the main window closes, whichever way.

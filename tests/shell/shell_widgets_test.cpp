@@ -299,7 +299,9 @@ TEST(MainWindow, MenuToolBarAndStatusBarAsTheUserSeesThem) {
   for (int n = 1; n <= 12; ++n) {
     QAction* a = window.toolAction(n);
     ASSERT_NE(a, nullptr);
-    captions << a->text();
+    auto* button = qobject_cast<QToolButton*>(window.tools()->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    captions << button->text();
     EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
   }
   EXPECT_EQ(captions, (QStringList{u"A/M de Alumnos"_s, u"Calificaciones"_s, u"Asistencia/Sanciones"_s,
