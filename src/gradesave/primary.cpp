@@ -129,8 +129,12 @@ bool saveTerciario(Save& s) {
   r.set(asiste, L.tertiary[0]);
   static const char16_t* const kConditions[] = {u"CURSA", u"REG.", u"LIB.", u"NO REG", u"TRAY."};
   const int condition = L.tertiary[1];
-  r.set(condicion, condition >= 1 && condition <= 5 ? QString::fromUtf16(kConditions[condition - 1])
-                                                    : QStringLiteral("COLOQ."));
+  // Position 0: the teacher chose none of the six over a stored "EGPASE",
+  // "T.E.A." or blank condition, which stays.
+  if (condition >= 1 && condition <= 5)
+    r.set(condicion, QString::fromUtf16(kConditions[condition - 1]));
+  else if (condition != 0)
+    r.set(condicion, QStringLiteral("COLOQ."));
 
   Columns row;
   for (int k = 0; k < 8; ++k)

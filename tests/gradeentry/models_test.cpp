@@ -274,7 +274,9 @@ TEST_F(ModelTest, TerciarioKeepsAConditionTheTeacherDidNotChange) {
     // Position 0 is handed over: the save is to keep the stored condition.
     EXPECT_EQ(m.lists().tertiary[1], 0);
     EXPECT_TRUE(m.pressed(TerciarioModel::Save));
-    EXPECT_EQ(stored(QStringLiteral("terciari"), QStringLiteral("p1")), QStringLiteral("99.00"));
+    EXPECT_EQ(stored(QStringLiteral("terciari"), QStringLiteral("concat(p1,'|',condicion)")),
+              QStringLiteral("99.00|EGPASE"));
+    EXPECT_EQ(sheet.rows[0].text(grading::terciario::condicion), QStringLiteral("EGPASE"));
   }
   TerciarioModel m(openOn(sheet, 1));
   m.start();
