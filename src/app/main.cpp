@@ -1,6 +1,7 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
 #include "shell/features.h"
@@ -16,6 +17,7 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  gradeentry::install();
 }
 
 }  // namespace
