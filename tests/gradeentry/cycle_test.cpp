@@ -3,6 +3,7 @@
 // row, grades typed into the dialog that opens, saved, the grid showing
 // the saved values with the cursor on the next row, the database holding them.
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,42 @@ TEST_F(CycleTest, Tertiary) {
   EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("concat(p1,'|',p2,'|',condicion)")),
             QStringLiteral("99.00|7.00|CURSA"));
   EXPECT_EQ(column(QStringLiteral("terciari"), second, QStringLiteral("p1")), QStringLiteral("0.00"));
+}
+
+// The primary valuation through its widgets: the stage radio switches the
+// texts shown, the PPI box shows its text, and what was typed is saved.
+TEST_F(CycleTest, PrimaryValuationStagesAndPpi) {
+  level(u'P');
+  const Course c = course(u'P', QStringLiteral("O"));
+  const auto [first, second] = pair(c, QStringLiteral("L101"));
+  (void)second;
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L101"));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("VALORACION_P"), [](DialogDriver& d) {
+    EXPECT_TRUE(d.control<QRadioButton>(101)->isChecked());
+    EXPECT_TRUE(d.control(103)->isVisible());
+    EXPECT_FALSE(d.control(203)->isVisible());
+    EXPECT_FALSE(d.control(213)->isVisible());
+    EXPECT_FALSE(d.control(501)->isEnabled());
+    d.click(102);
+    EXPECT_FALSE(d.control(103)->isVisible());
+    EXPECT_TRUE(d.control(203)->isVisible());
+    EXPECT_TRUE(d.control(213)->isVisible());
+    EXPECT_TRUE(d.control(501)->isEnabled());
+    d.click(101);
+    EXPECT_FALSE(d.control(302)->isVisible());
+    d.check(301, true);
+    EXPECT_TRUE(d.control(302)->isVisible());
+    d.type(302, QStringLiteral("Adecuación de tiempos."));
+    d.type(103, QStringLiteral("Textos narrativos."));
+    d.choose(109, 3);  // "MB"
+    d.press(4001);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_TRUE(gradeentry::MODICALI(sheet, 0));
+  user.verifyDone();
+  EXPECT_EQ(column(QStringLiteral("primario"), first, QStringLiteral("concat(e_1,'|',rasgos_1,'|',ppi_1,'|',ppi_texto_1)")),
+            QStringLiteral("MB|Textos narrativos.|1|Adecuación de tiempos."));
 }
 
 // A refused value keeps the dialog open with what was typed; leaving
