@@ -104,7 +104,8 @@ class Accounts : public SignInTest {
 };
 
 TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
-  teacher(u"20111222"_s, u"GÓMEZ, MARÍA LAURA"_s, QVariant(), {{u"email"_s, u"maria@escuela.example"_s}});
+  // The demo school's teacher with a blank password.
+  loadDemoSchool();
   const std::vector<Refusal> cases = {
       {{u"abc"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 12},
       {{u"abcd"_s, u"abc"_s, 3, u"Firulais"_s, u"m@e.example"_s}, Box::Alert, kShortPassword, 13},
@@ -118,7 +119,7 @@ TEST_F(Accounts, CreationRunsItsChecksInOrderAndStoresHashesThatSignIn) {
   user_->onDialog(u"A_CONTRA"_s, [&](DialogDriver& d) {
     EXPECT_EQ(d.control<QLabel>(10)->text(), u"20111222"_s);
     EXPECT_EQ(d.control<QLabel>(11)->text(), u"GÓMEZ, MARÍA LAURA"_s);
-    EXPECT_EQ(d.control<QLineEdit>(16)->text(), u"maria@escuela.example"_s);
+    EXPECT_EQ(d.control<QLineEdit>(16)->text(), u"maria.gomez@institutosanmartin.edu.ar"_s);
     EXPECT_EQ(d.control<kit::gui::Combo>(14)->position(), 1);
     // The field rules hold the focus.
     box(Box::Stop, u"La Contraseña no puede ser la misma que el Número de Documento..."_s, u"Atención"_s);

@@ -58,6 +58,8 @@ void SignInTest::accountHolder() {
            {QStringLiteral("email"), QStringLiteral("jose@escuela.example")}});
 }
 
+void SignInTest::loadDemoSchool() { db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql")); }
+
 void SignInTest::expectSignedIn() { box(Box::Info, kClosingText, QStringLiteral("Estimado docente")); }
 
 QString SignInTest::hashed(const QString& text) { return *kit::sign::hashPassword(text); }

@@ -47,6 +47,8 @@ class SignInTest : public testsupport::DbTest {
   // NÚÑEZ, JOSÉ, 11111111: password "Clave1", question 5 answered "Firulais",
   // address jose@escuela.example.
   void accountHolder();
+  // The demo school of db/demo.sql.
+  void loadDemoSchool();
   QString column(const QString& document, const QString& name);
   qlonglong count(const QString& table);
 

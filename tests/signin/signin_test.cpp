@@ -186,6 +186,7 @@ TEST_F(Access, PersonalMessageWithTheBlockFlagKeepsTheTeacherOut) {
     EXPECT_TRUE(d.isOpen()) << "the block flag leaves the teacher at the sign-in dialog";
     EXPECT_EQ(count(u"semaforo_quelvar"_s), 0);
     EXPECT_FALSE(shell::state().signedIn);
+    EXPECT_FALSE(shell::passwordMatches(u"Secreto"_s)) << "no password is kept for a refused teacher";
     // Without a message the flag is not looked at.
     enter(d, u"22222222"_s, u"Secreto"_s);
     EXPECT_FALSE(d.isOpen());
@@ -249,7 +250,8 @@ TEST_F(Access, UnreadNoticesAndTheBirthdayGreetingFollowTheirRows) {
 }
 
 TEST_F(Access, LegacyPlainPasswordSignsInOnceAndIsStoredHashed) {
-  teacher(u"23444555"_s, u"PÉREZ, CARLOS ALBERTO"_s, u"demo1234"_s);
+  // The demo school's teacher with a password from before.
+  loadDemoSchool();
   expectPasswordError(1);
   expectSignedIn();
   EXPECT_TRUE(signIn([&](DialogDriver& d) {
