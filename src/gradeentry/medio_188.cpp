@@ -37,8 +37,7 @@ int InstancesModel::eapOf(int disciplinary) {
 
 void InstancesModel::buildInstances() {
   using namespace grading::medio;
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
   for (size_t p = 0; p < 3; ++p) {
     for (size_t k = 0; k < 6; ++k) lists_.setSlot(int(1 + 6 * p + k), row().value(partials[p][k]).toVariant());
   }
@@ -68,8 +67,7 @@ void InstancesModel::buildInstances() {
 
 void InstancesModel::buildAdults() {
   using namespace grading::medio;
-  lists_.scale = grading::formDScale();
-  loadConducts(lists_.scale);
+  loadConducts(grading::formDScale());
   for (int k = 0; k < 5; ++k) {
     lists_.setSlot(1 + k, scalePosition(lists_.scale, row().text(partials[0][size_t(k)])));
     lists_.setSlot(7 + k, scalePosition(lists_.scale, row().text(partials[1][size_t(k)])));

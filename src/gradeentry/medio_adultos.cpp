@@ -11,8 +11,7 @@ using grading::Hundredths;
 
 AdultosModel::AdultosModel(const Opening& opening) : MedioModel(opening) {
   using namespace grading::letras;
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
   const int grades[] = {l1_1, l1_2, l1_3, l2_1, l2_2, l2_3, l3_1, l3_2, l3_3};
   const int recoveries[] = {r1, r2, r3, r4, r5, r6, r7, r8};
   const auto mark = [&](int element) {

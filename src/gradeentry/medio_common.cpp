@@ -159,6 +159,7 @@ int MedioModel::slotOf(int id) const {
 
 void MedioModel::loadConducts(const QStringList& scale) {
   using namespace grading::medio;
+  lists_.scale = scale;
   for (size_t p = 0; p < 3; ++p) {
     const ConductSplit s = splitConduct(row().text(conduct[p]), scale);
     lists_.choices[int(2 * p)] = s.conduct;

@@ -95,8 +95,9 @@ class MedioModel : public EntryModel {
   // The values-list slot a control is bound to (0 when none).
   int slotOf(int id) const;
 
-  // Choices 1 to 6 from the three conduct columns (conduct and code of each period).
-  void loadConducts(const QStringList& scale);
+  // The dialog's scale, and choices 1 to 6 from the three conduct columns
+  // (conduct and code of each period) split by it.
+  void loadConducts(const QStringList& scale = conductScale());
 
   // Field shapes.
   void addHeading();

@@ -10,8 +10,7 @@ using grading::Hundredths;
 EtapasModel::EtapasModel(const Opening& opening, bool overLimit) : MedioModel(opening) {
   using namespace grading::medio;
   loadNumericRow(row(), lists_, levelFinal(), false);
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
 
   const bool cpz = o_.ctx.CPZ;
   if (!cpz && overLimit) {

@@ -4,8 +4,7 @@ namespace gradeentry::medio {
 
 LetrasModel::LetrasModel(const Opening& opening) : MedioModel(opening) {
   using namespace grading::letras;
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
   const int grades[] = {l1_1, l1_2, l1_3, pl_1, l2_1, l2_2, l2_3, pl_2, l3_1, l3_2, l3_3, pl_3, pf};
   for (int s = 1; s <= 13; ++s) lists_.setSlot(s, scalePosition(lists_.scale, row().text(grades[s - 1])));
   lists_.setSlot(21, row().text(grading::medio::rasgos_1));

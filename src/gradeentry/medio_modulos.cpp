@@ -6,8 +6,7 @@ using grading::Hundredths;
 
 ModulosModel::ModulosModel(const Opening& opening) : MedioModel(opening) {
   using namespace grading::medio;
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
   for (int k = 0; k < 6; ++k) lists_.setSlot(1 + k, row().value(partials[0][size_t(k)]).toVariant());
   for (int k = 0; k < 3; ++k) lists_.setSlot(7 + k, row().value(partials[1][size_t(k)]).toVariant());
   lists_.setSlot(21, row().text(rasgos_1));

@@ -15,8 +15,7 @@ NumerosModel::Variant NumerosModel::variantFor(QChar form) {
 
 NumerosModel::NumerosModel(const Opening& opening, Variant variant, bool technical)
     : MedioModel(opening), variant_(variant), technical_(technical && variant != Variant::Bimesters) {
-  lists_.scale = conductScale();
-  loadConducts(lists_.scale);
+  loadConducts();
   if (variant_ == Variant::Bimesters)
     buildBimesters();
   else

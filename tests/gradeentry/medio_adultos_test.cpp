@@ -22,6 +22,14 @@ class Adultos : public MedioTest {
     kit::gui::restartProgram();
     MedioTest::TearDown();
   }
+  // A signed-in teacher idle for more than 300 s: the next check asks the password.
+  void idle() {
+    shell::state().signedIn = true;
+    shell::rememberPassword(QStringLiteral("Secreta1"));
+    shell::OMAIN().mESPERADORT = clock_.elapsedMs();
+    clock_.advance(301'000);
+  }
+  testsupport::ManualClock clock_;
 };
 
 const Row kAdults{.form = QStringLiteral("A"),
@@ -64,12 +72,7 @@ TEST_F(Adultos, SavingRunsTheInactivityCheckFirst) {
   auto m = model<AdultosModel>(kAdults, 1);
   edit(*m, 103, QStringLiteral("E"));
   edit(*m, AdultosModel::Average, g(8));
-  // Signed in and idle for more than 300 s: the password is asked before the save.
-  testsupport::ManualClock clock;
-  shell::state().signedIn = true;
-  shell::rememberPassword(QStringLiteral("Secreta1"));
-  shell::OMAIN().mESPERADORT = clock.elapsedMs();
-  clock.advance(301'000);
+  idle();
   testsupport::ScriptedUser user;
   user.onDialog(QStringLiteral("REVALIDA"), [](testsupport::DialogDriver& d) {
     d.type(12, QStringLiteral("Secreta1"));
@@ -85,11 +88,7 @@ TEST_F(Adultos, SavingRunsTheInactivityCheckFirst) {
 TEST_F(Adultos, AFailedInactivityCheckSavesNothing) {
   auto m = model<AdultosModel>(kAdults, 1);
   edit(*m, 103, QStringLiteral("E"));
-  testsupport::ManualClock clock;
-  shell::state().signedIn = true;
-  shell::rememberPassword(QStringLiteral("Secreta1"));
-  shell::OMAIN().mESPERADORT = clock.elapsedMs();
-  clock.advance(301'000);
+  idle();
   testsupport::ScriptedUser user;
   user.onDialog(QStringLiteral("REVALIDA"), [](testsupport::DialogDriver& d) { d.escape(); });
   EXPECT_FALSE(m->pressed(AdultosModel::Save));
