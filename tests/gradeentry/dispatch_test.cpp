@@ -156,3 +156,38 @@ TEST_F(DispatchTest, CurrentPeriodComesFromTheServersDate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DispatchTest, ASaveMovesTheCursorToTheNextRowButNotPastTheLast) {
+  level(u'P');
+  const Course c = course(u'P', QStringLiteral("T"));
+  subject(c, QStringLiteral("L101"), QStringLiteral("LENGUA"));
+  for (int n : {1, 2}) {
+    student(n, c);
+    grade(c, n, QStringLiteral("L101"));
+  }
+  gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L101"));
+  ScriptedUser user;
+  const auto saveFirstTerm = [](DialogDriver& d) {
+    d.choose(101, 2);
+    d.press(108);
+  };
+  std::vector<int> moves;
+  int repaints = 0;
+  const auto run = [&](int row) {
+    return MODICALI(sheet, row, [&](int next) { moves.push_back(next); }, [&] { ++repaints; });
+  };
+  user.onDialog(QStringLiteral("REG_CAL_PRIMARIO"), saveFirstTerm);
+  EXPECT_TRUE(run(0));
+  user.onDialog(QStringLiteral("REG_CAL_PRIMARIO"), saveFirstTerm);
+  EXPECT_TRUE(run(1));
+  // Closed without saving: no move either.
+  user.onDialog(QStringLiteral("REG_CAL_PRIMARIO"), [](DialogDriver& d) { d.press(109); });
+  EXPECT_FALSE(run(0));
+  user.verifyDone();
+  EXPECT_EQ(moves, std::vector<int>{1});
+  EXPECT_EQ(repaints, 3);
+}
+
+}  // namespace
