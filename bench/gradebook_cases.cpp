@@ -62,7 +62,7 @@ Operation openBook(School& school, int students, QChar level, QChar form, gradeb
   for (int k = 1; k <= kSubjects; ++k) plan.push_back({code(k), u"  "_s});
   school.setUp(level, form, plan);
   catalogue(school, level, form, students);
-  const QString table = level == u'P' ? u"primario"_s : level == u'T' ? u"terciari"_s : u"medio"_s;
+  const QString table = gradebook::gradeTable(level);
   for (int n = 1; n <= students; ++n) {
     school.student(n, {{u"sexo"_s, n % 2 ? u"F"_s : u"M"_s}});
     for (int k = 1; k <= kSubjects; ++k) school.grade(table, n, u'L' + code(k), gradesOf(level, n, k));

@@ -1,5 +1,8 @@
 #include "gradebook/columns.h"
 
+#include <array>
+#include <map>
+
 #include "gradebook/sheet.h"
 #include "grading/absences.h"
 #include "grading/examcolumns.h"
@@ -146,25 +149,26 @@ const Defs& inicialByStudent() {
   return d;
 }
 
+// The valuation form's columns, levels P and M alike: the stage texts and
+// PPI of each stage, its valuation, the final synthesis and valuation. The
+// elements differ by level; `texts` lists them in column order, `marks` the
+// three valuations.
+Defs valuationSet(const std::array<int, 13>& texts, const std::array<int, 3>& marks) {
+  static const char16_t* const kStage[] = {u"Contenidos priorizados", u"Aprendizajes trabajados", u"Logrados",
+                                           u"En Proceso", u"Pendientes", u"PPI"};
+  Defs d;
+  for (int stage = 0; stage < 2; ++stage) {
+    const QString suffix = stage == 0 ? QStringLiteral(" (1E)") : QStringLiteral(" (2E)");
+    for (int k = 0; k < 6; ++k) d.push_back(text300(QString::fromUtf16(kStage[k]) + suffix, texts[size_t(stage * 6 + k)]));
+    if (stage == 1) d.push_back(text300(QStringLiteral("Síntesis Final"), texts[12]));
+    d.push_back(valuation(u"Valoración" + suffix, marks[size_t(stage)], 80));
+  }
+  d.push_back(valuation(QStringLiteral("Valoración Final"), marks[2], 100));
+  return d;
+}
+
 const Defs& primarioValuation() {
-  static const Defs d{
-      text300(QStringLiteral("Contenidos priorizados (1E)"), 11),
-      text300(QStringLiteral("Aprendizajes trabajados (1E)"), 12),
-      text300(QStringLiteral("Logrados (1E)"), 13),
-      text300(QStringLiteral("En Proceso (1E)"), 14),
-      text300(QStringLiteral("Pendientes (1E)"), 15),
-      text300(QStringLiteral("PPI (1E)"), 53),
-      valuation(QStringLiteral("Valoración (1E)"), 3, 80),
-      text300(QStringLiteral("Contenidos priorizados (2E)"), 16),
-      text300(QStringLiteral("Aprendizajes trabajados (2E)"), 17),
-      text300(QStringLiteral("Logrados (2E)"), 18),
-      text300(QStringLiteral("En Proceso (2E)"), 19),
-      text300(QStringLiteral("Pendientes (2E)"), 20),
-      text300(QStringLiteral("PPI (2E)"), 55),
-      text300(QStringLiteral("Síntesis Final"), 56),
-      valuation(QStringLiteral("Valoración (2E)"), 4, 80),
-      valuation(QStringLiteral("Valoración Final"), 6, 100),
-  };
+  static const Defs d = valuationSet({11, 12, 13, 14, 15, 53, 16, 17, 18, 19, 20, 55, 56}, {3, 4, 6});
   return d;
 }
 const Defs& primarioGrades() {
@@ -231,26 +235,8 @@ const Defs& medioE() {
 }
 
 const Defs& medioO() {
-  static const Defs d{
-      text300(QStringLiteral("Contenidos priorizados (1E)"), 44),
-      text300(QStringLiteral("Aprendizajes trabajados (1E)"), 45),
-      text300(QStringLiteral("Logrados (1E)"), 46),
-      text300(QStringLiteral("En Proceso (1E)"), 57),
-      text300(QStringLiteral("Pendientes (1E)"), 58),
-      text300(QStringLiteral("PPI (1E)"), 72),
-      valuation(QStringLiteral("Valoración (1E)"), 10, 80),
-      text300(QStringLiteral("Contenidos priorizados (2E)"), 52),
-      text300(QStringLiteral("Aprendizajes trabajados (2E)"), 53),
-      text300(QStringLiteral("Logrados (2E)"), 54),
-      text300(QStringLiteral("En Proceso (2E)"), 59),
-      text300(QStringLiteral("Pendientes (2E)"), 60),
-      text300(QStringLiteral("PPI (2E)"), 74),
-      text300(QStringLiteral("Síntesis Final"), 75),
-      valuation(QStringLiteral("Valoración (2E)"), 18, 80),
-      valuation(QStringLiteral("Valoración Final"), 25, 100),
-      navy(QStringLiteral("F.Aprob."), Show::Element, 21, 75),
-      kBookFolio,
-  };
+  static const Defs d = valuationSet({44, 45, 46, 57, 58, 72, 52, 53, 54, 59, 60, 74, 75}, {10, 18, 25}) +
+                        Defs{navy(QStringLiteral("F.Aprob."), Show::Element, 21, 75), kBookFolio};
   return d;
 }
 

@@ -33,8 +33,6 @@ QString courseText(const QString& courseKey) {
   return k.mid(0, 2).trimmed() + u"º '" + k.mid(2, 2).trimmed() + u"' " + k.mid(5, 4).trimmed() + u' ' + k.mid(4, 1);
 }
 
-namespace {
-
 QString gradeTable(QChar level) {
   switch (level.unicode()) {
     case u'I': return QStringLiteral("inicial");
@@ -45,6 +43,14 @@ QString gradeTable(QChar level) {
   }
 }
 
+QString literalList(const QStringList& values) {
+  QStringList literals;
+  for (const QString& v : values) literals << sqlLiteral(v);
+  return literals.join(u',');
+}
+
+namespace {
+
 // Conditions under which a grade row is listed, besides none.
 QString listedConditions(QChar level) {
   switch (level.unicode()) {
@@ -53,12 +59,6 @@ QString listedConditions(QChar level) {
     case u'M': return QStringLiteral("'REG.','LIB.','EGPASE','T.E.A.'");
     default: return QStringLiteral("'REG.','LIB.','CURSA','EGPASE','TRAY.','COLOQ.','T.E.A.'");
   }
-}
-
-QString inList(const QStringList& values) {
-  QStringList literals;
-  for (const QString& v : values) literals << sqlLiteral(v);
-  return literals.join(u',');
 }
 
 // The sort letter that puts girls first ("F"), boys first ("M") or everyone
@@ -171,7 +171,7 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
         if (a.courseKey() == sheet.courseKey() && a.school == school && !keys.contains(a.subjectKey))
           keys << a.subjectKey;
       if (keys.isEmpty()) return Opening::NoGradeRows;
-      which += u" and materia IN (" + inList(keys) + u')';
+      which += u" and materia IN (" + literalList(keys) + u')';
     }
   }
   const bool ordered = !(view == View::BySubject && levelLetter == u'M');
@@ -203,7 +203,7 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
     }
     auto read = one(server,
                     u"SELECT codigo,sexo,nombre,clave,cursado FROM alumnos WHERE colegio=" + schoolLiteral +
-                        u" and codigo IN (" + inList(codes) +
+                        u" and codigo IN (" + literalList(codes) +
                         u") and borra=0 and SUBSTRING(cursado,3,1)=' ' ORDER BY codigo",
                     &ok);
     if (!ok) return Opening::Failed;

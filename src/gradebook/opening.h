@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "gradebook/selector.h"
 #include "gradebook/sheet.h"
@@ -33,6 +34,13 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
 
 // The stop-box text of a sheet with nothing to show.
 QString nothingToShowText(View view);
+
+// The grade table of a level letter: "inicial", "primario", "medio",
+// "terciari"; empty for any other letter.
+QString gradeTable(QChar level);
+
+// The SQL literals of texts, separated by commas, for an IN list.
+QString literalList(const QStringList& values);
 
 // "01º '02' 0003 M" of a course key.
 QString courseText(const QString& courseKey);

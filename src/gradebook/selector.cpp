@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "gradebook/opening.h"
 #include "kit/db/server.h"
 
 namespace gradebook {
@@ -18,12 +19,6 @@ bool isLevel(QChar c) { return c == u'I' || c == u'P' || c == u'M' || c == u'T';
 
 // The catalogue's kind letter of the subjects of a level.
 QString catalogueKind(QChar level) { return level == u'I' ? QStringLiteral("I") : QStringLiteral("L"); }
-
-QString inList(const QStringList& values) {
-  QStringList literals;
-  for (const QString& v : values) literals << sqlLiteral(v);
-  return literals.join(u',');
-}
 
 // A subject without a catalogue row is shown by its key.
 QString shownName(const kit::db::Query& q, QChar level, const QString& subjectKey) {
@@ -207,7 +202,7 @@ void Selector::buildStudents() {
   }
   if (schools.isEmpty()) return;
   auto levels = server_.query(u"SELECT colegio,nomabrevia,orden FROM niveles WHERE codigo=" + level +
-                              u" and colegio IN (" + inList(schools) + u')');
+                              u" and colegio IN (" + literalList(schools) + u')');
   QString order = QStringLiteral("clave,nombre");
   for (const QString& school : schools) {
     QString shortName;
@@ -220,7 +215,7 @@ void Selector::buildStudents() {
     }
     auto students = server_.query(
         u"SELECT codigo,nombre,clave FROM alumnos WHERE colegio=" + sqlLiteral(school) + u" and clave IN (" +
-        inList(coursesOf.value(school)) +
+        literalList(coursesOf.value(school)) +
         u") and SUBSTRING(cursado,1,1)='0' and SUBSTRING(cursado,3,1)=' ' ORDER BY " + order);
     for (students->first(); !students->eof(); students->next()) {
       SelectorLine line;
@@ -243,7 +238,7 @@ void Selector::buildSubjects() {
     if (a.level == level_ && !schools.contains(a.school)) schools << a.school;
   if (schools.isEmpty()) return;
   auto levels = server_.query(u"SELECT colegio,nomabrevia FROM niveles WHERE codigo=" +
-                              sqlLiteral(QString(level_)) + u" and colegio IN (" + inList(schools) +
+                              sqlLiteral(QString(level_)) + u" and colegio IN (" + literalList(schools) +
                               u") ORDER BY colegio");
   for (const Assignment& a : assignments_) {
     if (a.level != level_ || !levels->locate(QStringLiteral("colegio"), a.school)) continue;

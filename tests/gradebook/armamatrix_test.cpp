@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gradebook/armamatrix.h"
+#include "gradebook/opening.h"
 #include "grading/averages.h"
 #include "grading/texts.h"
 #include "kit/db/server.h"
@@ -20,8 +21,7 @@ class ArmaMatrix : public SchoolTest {
   // The row of a grade table as ARMAMATRIXW builds it from its stored row.
   GradeRow build(QChar level, qlonglong id, QChar form = u'T', const kit::db::Record& subject = {},
                  const grading::AreaList& areas = {}) {
-    static const QString tables[] = {u"inicial"_s, u"primario"_s, u"medio"_s, u"terciari"_s};
-    const QString table = tables[QStringLiteral("IPMT").indexOf(level)];
+    const QString table = gradebook::gradeTable(level);
     auto q = central().query(u"SELECT * FROM " + table + u" WHERE sql_rowid=" + QString::number(id));
     EXPECT_EQ(q->rowCount(), 1);
     gradebook::RowRules rules;

@@ -1,6 +1,7 @@
 #include "school.h"
 
 #include "gradebook/hooks.h"
+#include "gradebook/opening.h"
 #include "kit/db/server.h"
 #include "shell/features.h"
 #include "shell/state.h"
@@ -111,17 +112,6 @@ void SchoolTest::student(int n, const QString& name, const QString& sexo, const 
   insert(QStringLiteral("alumnos"), v);
 }
 
-namespace {
-QString tableOf(QChar level) {
-  switch (level.unicode()) {
-    case u'I': return QStringLiteral("inicial");
-    case u'P': return QStringLiteral("primario");
-    case u'M': return QStringLiteral("medio");
-    default: return QStringLiteral("terciari");
-  }
-}
-}  // namespace
-
 qlonglong SchoolTest::grade(QChar level, int student, const QString& materia, const QVariantMap& values,
                             const QString& school) {
   QVariantMap v{{QStringLiteral("colegio"), school},
@@ -131,7 +121,7 @@ qlonglong SchoolTest::grade(QChar level, int student, const QString& materia, co
                 {QStringLiteral("posicion"), student},
                 {QStringLiteral("c_lectivo"), kYear}};
   for (auto it = values.begin(); it != values.end(); ++it) v[it.key()] = it.value();
-  return insert(tableOf(level), v);
+  return insert(gradebook::gradeTable(level), v);
 }
 
 void SchoolTest::assign(const QString& curso, const QString& materia, const QString& teacher, const QString& school) {
