@@ -1,6 +1,7 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
@@ -17,6 +18,7 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  gradebook::registerFeatures();
   gradeentry::install();
 }
 
