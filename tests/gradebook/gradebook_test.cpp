@@ -503,3 +503,37 @@ TEST_F(GradeBook, DemoSchoolOpensABookOfEveryLevelAndMainForm) {
 
 }  // namespace
 }  // namespace gradebooktest
+
+namespace gradebooktest {
+namespace {
+
+TEST_F(GradeBook, KindergartenByStudentOffersTheProgressReports) {
+  parameters();
+  level(u'I');
+  course(u'I', QString(), {});
+  for (const auto& [code, area] : {std::pair{u"001"_s, 1}, std::pair{u"002"_s, 2}}) {
+    subject(u'I', code, u"ÁREA " + code, {{u"adicional"_s, QString(u"Aprendizaje " + code)}, {u"area"_s, area}});
+    insert(u"m_plan"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, planCode(u'I')}, {u"materia"_s, code}});
+    assign(courseKey(u'I'), code);
+  }
+  student(1, u"ACOSTA, MARTINA"_s, u"F"_s, courseKey(u'I'));
+  grade(u'I', 1, u"I001"_s, {{u"a_2"_s, u"Logrado."_s}});
+  grade(u'I', 1, u"I002"_s);
+  QStringList reports;
+  gradebook::hooks().ININFORME = [&](const kit::db::Record& level, int layout, int stage, const QString& document) {
+    reports << u"%1 %2 %3 "_s.arg(level.value(u"codigo"_s).toString()).arg(layout).arg(stage) + document;
+  };
+  const Shown s = open(studentLine(u'I', 1), gradebook::View::ByStudent, {}, [](DialogDriver& d) {
+    EXPECT_FALSE(d.control<QWidget>(4002)->isVisible());  // the learning text is for a subject's sheet
+    for (int id : {5001, 5002, 5003}) d.press(id);
+  });
+  EXPECT_EQ(reports, (QStringList{u"I 1 1 "_s + doc(1), u"I 1 2 "_s + doc(1), u"I 2 0 "_s + doc(1)}));
+  EXPECT_EQ(s.headers.join(u'|'), u"C.Conocimiento|Aprendizajes|1º Cuatrimestre|2º Cuatrimestre"_s);
+  ASSERT_EQ(s.cells.size(), 2u);
+  EXPECT_EQ(s.cells[0].join(u'|'), grading::SACACAMPO(1) + u"|Aprendizaje 001||Logrado.");
+  EXPECT_TRUE(s.labels[1].startsWith(u"Apellido y Nombre ACOSTA, MARTINA - Sala/Grado/Curso: "));
+  EXPECT_EQ(s.rowHeight, 56);
+}
+
+}  // namespace
+}  // namespace gradebooktest
