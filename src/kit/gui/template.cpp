@@ -371,7 +371,13 @@ int controlId(const QObject* control) {
 }
 
 QWidget* findControl(const QWidget* root, int id) {
-  const QList<QWidget*> found = root->findChildren<QWidget*>(QStringLiteral("c") + QString::number(id));
+  // A dialog opened over this one is its child window: its controls are not ours.
+  QList<QWidget*> found = root->findChildren<QWidget*>(QStringLiteral("c") + QString::number(id));
+  found.removeIf([root](const QWidget* w) {
+    for (const QWidget* p = w; p && p != root; p = p->parentWidget())
+      if (p->isWindow()) return true;
+    return false;
+  });
   if (found.size() > 1) {
     throw std::logic_error(QString(QStringLiteral("two controls c") + QString::number(id) +
                                    QStringLiteral(" in ") + root->objectName())

@@ -125,6 +125,29 @@ TEST(ProgramEnd, ClosesNestedDialogsAndLaterOnesReturnAtOnce) {
   QApplication::setQuitOnLastWindowClosed(true);
 }
 
+TEST(Controls, ADialogOpenedOverAnotherKeepsItsControlsToItself) {
+  ScriptedUser user;
+  Dialog outer(u"KITCAMPOS"_s);
+  QWidget* outerButton = outer.control<QWidget>(30);
+  ASSERT_NE(outerButton, nullptr);
+  QWidget* seenFromInner = nullptr;
+  QWidget* innerButton = nullptr;
+  outer.onButton(30, [&] {
+    Dialog inner(u"KITCAMPOS"_s);
+    innerButton = inner.control<QWidget>(30);
+    // The outer dialog still finds its own control while the same template
+    // is open over it.
+    seenFromInner = outer.control<QWidget>(30);
+  });
+  user.onDialog(u"KITCAMPOS"_s, [](DialogDriver& d) {
+    d.press(30);
+    d.escape();
+  });
+  outer.exec();
+  EXPECT_EQ(seenFromInner, outerButton);
+  EXPECT_NE(innerButton, outerButton);
+}
+
 TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
   ScriptedUser user;
   QString shown;
