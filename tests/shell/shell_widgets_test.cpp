@@ -62,6 +62,17 @@ class SignedIn : public ::testing::Test {
   int ran_ = 0;
 };
 
+// The main window on the screen, the one the program's ending closes.
+struct ShownWindow {
+  shell::MainWindow window;
+  ShownWindow() {
+    window.show();
+    kit::gui::setMainWindow(&window);
+    QApplication::setActiveWindow(&window);
+  }
+  ~ShownWindow() { kit::gui::setMainWindow(nullptr); }
+};
+
 void typePassword(DialogDriver& d, const QString& password) {
   d.type(12, password);
   d.press(30);
@@ -117,9 +128,8 @@ TEST_F(SignedIn, ThreeWrongPasswordsEndTheClientWithTheirCaptions) {
 
 TEST_F(SignedIn, RightPasswordAtTheSecondTryRunsTheActionAndRestartsTheClock) {
   ScriptedUser user;
-  shell::MainWindow window;
-  window.show();
-  kit::gui::setMainWindow(&window);
+  ShownWindow shown;
+  shell::MainWindow& window = shown.window;
   clock_.advance(400'000);
   user.expectBox({.kind = Box::Alert, .caption = u"Intento 1"_s});
   user.onDialog(u"REVALIDA"_s, [](DialogDriver& d) {
@@ -148,9 +158,8 @@ TEST_F(SignedIn, LeavingTheRevalidationEndsTheClientAndTheActionDoesNotRun) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     ScriptedUser user;
-    shell::MainWindow window;
-    window.show();
-    kit::gui::setMainWindow(&window);
+    ShownWindow shown;
+    shell::MainWindow& window = shown.window;
     shell::OMAIN().mESPERADORT = clock_.elapsedMs();
     clock_.advance(300'000);
     user.onDialog(u"REVALIDA"_s, way.leave);
@@ -174,9 +183,8 @@ TEST_F(SignedIn, BeforeSignInTheCheckNeverAsks) {
 TEST_F(SignedIn, SalirDelSistemaClosesWithoutAskingEscapeAsksButNeverForThePassword) {
   {
     ScriptedUser user;
-    shell::MainWindow window;
-    window.show();
-    kit::gui::setMainWindow(&window);
+    ShownWindow shown;
+    shell::MainWindow& window = shown.window;
     clock_.advance(1'000'000);
     QAction* salir = window.toolAction(12);
     ASSERT_NE(salir, nullptr);
@@ -189,10 +197,8 @@ TEST_F(SignedIn, SalirDelSistemaClosesWithoutAskingEscapeAsksButNeverForThePassw
   }
   {
     ScriptedUser user;
-    shell::MainWindow window;
-    window.show();
-    kit::gui::setMainWindow(&window);
-    QApplication::setActiveWindow(&window);
+    ShownWindow shown;
+    shell::MainWindow& window = shown.window;
     clock_.advance(1'000'000);
     user.expectBox({.kind = Box::YesNo, .text = u"Está seguro de salir del Sistema?"_s, .caption = u"Atención"_s,
                     .answer = Answer::No});
@@ -208,9 +214,8 @@ TEST_F(SignedIn, SalirDelSistemaClosesWithoutAskingEscapeAsksButNeverForThePassw
 
 TEST_F(SignedIn, SalirOfTheMenuChecksThenAsks) {
   ScriptedUser user;
-  shell::MainWindow window;
-  window.show();
-  kit::gui::setMainWindow(&window);
+  ShownWindow shown;
+  shell::MainWindow& window = shown.window;
   user.expectBox({.kind = Box::YesNo, .text = u"Realmente desea salir del Sistema?"_s, .caption = u"Atención"_s,
                   .answer = Answer::No});
   window.menuAction(u"&Salir..."_s)->trigger();
@@ -263,9 +268,8 @@ TEST(MainWindow, MenuToolBarAndStatusBarAsTheUserSeesThem) {
   ManualClock clock;
   shell::state().MVERSION = u"24.12.31.0"_s;
   qputenv("QUELVAR_CONTACT_ADDRESS", "soporte@escuela.example");
-  shell::MainWindow window;
-  window.show();
-  kit::gui::setMainWindow(&window);
+  ShownWindow shown;
+  shell::MainWindow& window = shown.window;
 
   EXPECT_EQ(window.windowTitle(), u"Quelvar Aula... (v.24.12.31.0)"_s);
   EXPECT_EQ(window.findChild<QLabel*>(u"message"_s)->text(), u"Sistema de Registro de Calificaciones (v.24.12.31.0)"_s);
@@ -330,7 +334,6 @@ TEST(MainWindow, MenuToolBarAndStatusBarAsTheUserSeesThem) {
   EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded),
             u"mailto:soporte@escuela.example?subject=Contacto%20con%20TOVARK&body=Escriba%20sus%20Dudas%20o%20Recomendaciones"_s);
   qunsetenv("QUELVAR_CONTACT_ADDRESS");
-  kit::gui::setMainWindow(nullptr);
 }
 
 TEST(MainWindow, TheBackgroundPictureSitsCentredAboveTheMiddle) {

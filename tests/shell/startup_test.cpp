@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client_settings.h"
 #include "database.h"
 #include "kit/gui/ending.h"
 #include "kit/os/network.h"
@@ -34,24 +35,11 @@ using testsupport::Box;
 using testsupport::DialogDriver;
 using testsupport::ManualClock;
 using testsupport::ScriptedUser;
+using shelltest::setEnv;
 
 namespace {
 
 const QString kFetching = u"Aguarde... Descargando archivo del Sistema!"_s;
-
-void setEnv(const char* name, const QString& value) { qputenv(name, value.toLocal8Bit()); }
-
-// Points the client's settings at the test database.
-void useDatabase(const kit::db::ConnectParams& p) {
-  setEnv("QUELVAR_CENTRAL_HOST", p.host);
-  setEnv("QUELVAR_CENTRAL_PORT", QString::number(p.port));
-  setEnv("QUELVAR_CENTRAL_SOCKET", p.socket);
-  setEnv("QUELVAR_CENTRAL_USER", p.user);
-  setEnv("QUELVAR_CENTRAL_PASSWORD", p.password);
-  setEnv("QUELVAR_CENTRAL_DATABASE", p.database);
-  setEnv("QUELVAR_CENTRAL_TLS", u"off"_s);
-  kit::os::reloadSettings();
-}
 
 QByteArray bytes(qint64 size, char fill) { return QByteArray(size, fill); }
 
@@ -67,7 +55,7 @@ class Startup : public testsupport::DbTest {
     f.write("programa");
     f.close();
     ASSERT_TRUE(kit::os::setFileTime(program_, QDateTime(QDate(2025, 3, 7), QTime(9, 0))));
-    useDatabase(db().params());
+    shelltest::useDatabase("CENTRAL", db().params());
     setEnv("QUELVAR_FILES_HELPERS", QString());
     qunsetenv("QUELVAR_UPDATE_PUBLICKEY");
     kit::os::reloadSettings();
@@ -76,11 +64,8 @@ class Startup : public testsupport::DbTest {
               u"VALUES ('25.03.07.0', 'S', NULL, 'N')"_s);
   }
   void TearDown() override {
-    for (const char* v : {"QUELVAR_CENTRAL_HOST", "QUELVAR_CENTRAL_PORT", "QUELVAR_CENTRAL_SOCKET",
-                          "QUELVAR_CENTRAL_USER", "QUELVAR_CENTRAL_PASSWORD", "QUELVAR_CENTRAL_DATABASE",
-                          "QUELVAR_CENTRAL_TLS", "QUELVAR_FILES_HELPERS"})
-      qunsetenv(v);
-    kit::os::reloadSettings();
+    qunsetenv("QUELVAR_FILES_HELPERS");
+    shelltest::forgetSettings({"CENTRAL"});
     kit::os::setReachabilityCheck({});
     shell::clearFeatures();
     shell::resetState();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client_settings.h"
 #include "database.h"
 #include "kit/gui/ending.h"
 #include "kit/os/process.h"
@@ -26,6 +27,7 @@
 using namespace Qt::StringLiterals;
 using testsupport::Box;
 using testsupport::ScriptedUser;
+using shelltest::setEnv;
 
 namespace {
 
@@ -63,15 +65,8 @@ ProgramRun run(const QString& program, const QStringList& args, const QString& f
   return r;
 }
 
-void setEnv(const char* name, const QString& value) { qputenv(name, value.toLocal8Bit()); }
-
-const char* const kVariables[] = {
-    "QUELVAR_CENTRAL_HOST",    "QUELVAR_CENTRAL_PORT",     "QUELVAR_CENTRAL_SOCKET",
-    "QUELVAR_CENTRAL_USER",    "QUELVAR_CENTRAL_PASSWORD", "QUELVAR_CENTRAL_DATABASE",
-    "QUELVAR_CENTRAL_TLS",     "QUELVAR_UPDATE_HOST",      "QUELVAR_UPDATE_PORT",
-    "QUELVAR_UPDATE_SOCKET",   "QUELVAR_UPDATE_USER",      "QUELVAR_UPDATE_PASSWORD",
-    "QUELVAR_UPDATE_DATABASE", "QUELVAR_UPDATE_TLS",       "QUELVAR_UPDATE_PUBLICKEY",
-    "QUELVAR_FILES_HELPERS",   "QUELVAR_RENOVEX_RECORD_START"};
+const char* const kVariables[] = {"QUELVAR_UPDATE_PUBLICKEY", "QUELVAR_FILES_HELPERS",
+                                  "QUELVAR_RENOVEX_RECORD_START"};
 
 class SelfUpdate : public testsupport::DbTest {
  protected:
@@ -129,17 +124,10 @@ class SelfUpdate : public testsupport::DbTest {
     ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + table + u" WHERE id=3"_s), image.size() + 80);
 
     // The client's settings.
-    setEnv("QUELVAR_CENTRAL_HOST", p.host);
-    setEnv("QUELVAR_CENTRAL_PORT", QString::number(p.port));
-    setEnv("QUELVAR_CENTRAL_SOCKET", p.socket);
-    setEnv("QUELVAR_CENTRAL_USER", p.user);
-    setEnv("QUELVAR_CENTRAL_DATABASE", p.database);
-    setEnv("QUELVAR_CENTRAL_TLS", u"off"_s);
-    setEnv("QUELVAR_UPDATE_SOCKET", p.socket);
-    setEnv("QUELVAR_UPDATE_HOST", p.host);
-    setEnv("QUELVAR_UPDATE_USER", p.user);
-    setEnv("QUELVAR_UPDATE_DATABASE", updateDb_);
-    setEnv("QUELVAR_UPDATE_TLS", u"off"_s);
+    shelltest::useDatabase("CENTRAL", p);
+    auto update = p;
+    update.database = updateDb_;
+    shelltest::useDatabase("UPDATE", update);
     setEnv("QUELVAR_UPDATE_PUBLICKEY", publicKey_);
     setEnv("QUELVAR_FILES_HELPERS", QString());
     setEnv("QUELVAR_RENOVEX_RECORD_START", startsFile_);
@@ -153,7 +141,7 @@ class SelfUpdate : public testsupport::DbTest {
   }
   void TearDown() override {
     for (const char* v : kVariables) qunsetenv(v);
-    kit::os::reloadSettings();
+    shelltest::forgetSettings({"CENTRAL", "UPDATE"});
     shell::clearFeatures();
     shell::resetState();
     kit::gui::restartProgram();
