@@ -34,15 +34,7 @@ AdultosModel::AdultosModel(const Opening& opening) : MedioModel(opening) {
   for (int k = 0; k < 8; ++k)
     add({.id = kFirstRecovery + k, .kind = Kind::Text, .bind = Bind::slot(11 + k), .picture = QStringLiteral("@!"),
          .maxLength = 2});
-  addConduct(Conduct, 1);
-  addDate(ApprovalDate, 24);
-  addAverage(Average, 10, true);
-  addCode(Code, 2);
-  addMemo(Traits, 21, true);
-  addButton(Save);
-  addButton(Close, true);
-  addButton(WholeRecord);
-  setEnabled(Conduct, siConduct());
+  addYearFields(true);
 }
 
 bool AdultosModel::isMark(int id) {

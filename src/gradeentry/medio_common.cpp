@@ -219,6 +219,18 @@ void MedioModel::addDate(int id, int slot, const QDate& first, const QDate& last
 
 void MedioModel::addButton(int id, bool exit) { add({.id = id, .kind = Kind::Button, .exit = exit}); }
 
+void MedioModel::addYearFields(bool averageEditable) {
+  addConduct(110, 1);
+  addDate(111, 24);
+  addAverage(112, 10, averageEditable);
+  addCode(113, 2);
+  addMemo(114, 21, true);
+  addButton(4001);
+  addButton(4002, true);
+  addButton(4020);
+  setEnabled(110, siConduct());
+}
+
 void MedioModel::enable(std::initializer_list<int> ids, bool on) {
   for (int id : ids) setEnabled(id, on);
 }

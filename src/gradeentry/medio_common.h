@@ -112,6 +112,11 @@ class MedioModel : public EntryModel {
   void addMemo(int id, int slot, bool limited = false, bool shaded = false);
   void addDate(int id, int slot, const QDate& first = QDate(), const QDate& last = QDate());
   void addButton(int id, bool exit = false);
+  // What the module and adults' dialogs show alike: conduct (110, choice 1,
+  // open when the level grades conduct), approval date (111, slot 24),
+  // average (112, slot 10), code (113, choice 2), conduct traits (114, slot
+  // 21) and the buttons 4001, 4002 and 4020.
+  void addYearFields(bool averageEditable);
 
   // Fields of several controls at once.
   void enable(std::initializer_list<int> ids, bool on);

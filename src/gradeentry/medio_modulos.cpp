@@ -18,16 +18,7 @@ ModulosModel::ModulosModel(const Opening& opening) : MedioModel(opening) {
   addHeading();
   addLabel(Caption, QStringLiteral("Calificaciones parciales del Módulo"));
   for (int k = 0; k < 9; ++k) addGrade(kFirstGrade + k, 1 + k);
-  addConduct(Conduct, 1);
-  addDate(ApprovalDate, 24);
-  addAverage(Average, 10);
-  addCode(Code, 2);
-  addMemo(Traits, 21, true);
-  addButton(Save);
-  addButton(Close, true);
-  addButton(WholeRecord);
-
-  setEnabled(Conduct, siConduct());
+  addYearFields(false);
   setEnabled(ApprovalDate, lists_.number(10) > Hundredths());
 }
 
