@@ -347,6 +347,14 @@ TEST(MainWindow, TheBackgroundPictureSitsCentredAboveTheMiddle) {
   window.resize(1000, 700);
   EXPECT_EQ(window.background().size(), QSize(200, 100));
   EXPECT_EQ(window.backgroundPosition(), QPoint(400, 700 / 2 - 50 - 20));
+  // Painted there, on the window's blue.
+  QWidget* area = window.centralWidget();
+  const QImage shot = area->grab().toImage();
+  const QPoint middle = area->mapFrom(&window, window.backgroundPosition() + QPoint(100, 50));
+  const QColor inside = shot.pixelColor(middle);
+  EXPECT_GT(inside.red(), 200);
+  EXPECT_LT(inside.green(), 60);
+  EXPECT_EQ(shot.pixelColor(area->mapFrom(&window, window.backgroundPosition() - QPoint(10, 0))), QColor(6, 63, 96));
 
   // Without the picture the window stays plain.
   shell::state().programFolder = folder.path() + u"/nada/"_s;
