@@ -80,8 +80,10 @@ int MAIN(const QString& programPath) {
   s.FECHASIS = QDate::currentDate();
   kit::gui::restartProgram();
 
-  // 3: dates as dd-mm-yyyy, the classic look.
+  // 3: dates as dd-mm-yyyy, the classic look. The client ends when its main
+  // window closes, not when a box shown before it closes.
   kit::gui::setupLookAndFeel();
+  QApplication::setQuitOnLastWindowClosed(false);
 
   // 4: one copy per user session; a later one brings this one forward.
   kit::os::SingleInstance instance(s.programName);
