@@ -2,6 +2,7 @@
 
 #include "gradebook/armamatrix.h"
 #include "gradebook/columns.h"
+#include "gradebook/opening.h"
 #include "gradeentry/frame.h"
 #include "grading/absences.h"
 #include "grading/examcolumns.h"
@@ -242,11 +243,7 @@ bool loadWholeRecord(kit::db::Server& server, const grading::Context& ctx, int s
   const QString school = student.value(QStringLiteral("colegio")).toString();
   const QString clave = student.value(QStringLiteral("clave")).toString();
   const QString code = student.value(QStringLiteral("codigo")).toString();
-  const QString table = letter == u'I'   ? QStringLiteral("inicial")
-                        : letter == u'P' ? QStringLiteral("primario")
-                        : letter == u'M' ? QStringLiteral("medio")
-                        : letter == u'T' ? QStringLiteral("terciari")
-                                         : QString();
+  const QString table = gradebook::gradeTable(letter);
   if (table.isEmpty()) return true;
   const QString ofSchool = QStringLiteral(" WHERE colegio=") + literal(school);
 
@@ -381,7 +378,7 @@ RecordLayout wholeRecordLayout(const gradebook::Sheet& sheet, const grading::Con
 void CONSUFALSA(int mode, const kit::db::Record& student, const kit::db::Record& level) {
   (void)mode;
   gradebook::Sheet sheet;
-  const grading::Context ctx = currentContext();
+  const grading::Context ctx = gradebook::contextFromState();
   const int year = shell::state().C_LECTIVO;
   if (!loadWholeRecord(shell::OSERVER(), ctx, year, student, level, sheet)) return;
   if (sheet.rows.empty()) {

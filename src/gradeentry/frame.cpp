@@ -11,7 +11,6 @@
 #include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
 #include "shell/inactivity.h"
-#include "shell/state.h"
 
 namespace gradeentry {
 
@@ -26,16 +25,6 @@ QDate Opening::levelDate(const QString& column) const { return level().value(col
 int Opening::courseYear() const { return course().value(QStringLiteral("codigo")).toString().left(2).toInt(); }
 
 QString Opening::studentName() const { return student.value(QStringLiteral("nombre")).toString(); }
-
-grading::Context currentContext() {
-  const shell::State& s = shell::state();
-  grading::Context ctx;
-  ctx.CODI_COLEGIO = s.CODI_COLEGIO;
-  ctx.NAP = Hundredths::fromDouble(s.NAP);
-  ctx.CPZ = s.CPZ;
-  ctx.FECHASIS = s.FECHASIS;
-  return ctx;
-}
 
 // --------------------------------------------------------------- DialogModel
 

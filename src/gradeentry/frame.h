@@ -60,9 +60,6 @@ struct Opening {
   QString studentName() const;
 };
 
-// The program-wide values a dialog reads, from the program's state.
-grading::Context currentContext();
-
 // The inactivity check (CLICK) that most buttons run first; false ends the
 // action (the program is ending).
 bool inactivityCheck();

@@ -8,6 +8,7 @@
 #include "gradeentry/terciario.h"
 #include "gradeentry/valoracion.h"
 #include "gradebook/hooks.h"
+#include "gradebook/opening.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/grid.h"
@@ -184,7 +185,7 @@ Decision decide(gradebook::Sheet& sheet, int row) {
   Opening o;
   o.sheet = &sheet;
   o.row = row;
-  o.ctx = currentContext();
+  o.ctx = gradebook::contextFromState();
   o.year = shell::state().C_LECTIVO;
   const QChar level = sheet.levelLetter();
   const Calendar cal = Calendar::from(sheet.level);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "gradebook/opening.h"
 #include "gradeentry/consufalsa.h"
 #include "kit/gui/grid.h"
 #include "scripted_user.h"
@@ -24,7 +25,7 @@ class RecordTest : public EntryTest {
     return server().query(QStringLiteral("SELECT * FROM niveles WHERE codigo='") + letter + QStringLiteral("'"))->record();
   }
   gradebook::Sheet load(int n, QChar letter, const QDate& day = QDate(2026, 5, 11)) {
-    grading::Context ctx = currentContext();
+    grading::Context ctx = gradebook::contextFromState();
     ctx.FECHASIS = day;
     gradebook::Sheet sheet;
     EXPECT_TRUE(loadWholeRecord(shell::OSERVER(), ctx, kYear, studentRow(n), levelRow(letter), sheet));
@@ -62,7 +63,7 @@ TEST_F(RecordTest, SecondaryRowsOfTheYearAndCourseYearByCondition) {
   gradebook::Sheet after = load(1, u'M', kFinal.addDays(1));
   EXPECT_EQ(subjects(after), (QStringList{QStringLiteral("L201"), QStringLiteral("L202"), QStringLiteral("L203")}));
   EXPECT_EQ(after.rows[0].text(grading::element::name), QStringLiteral("MATERIA L201"));
-  const QStringList h = headers(wholeRecordLayout(after, currentContext(), kYear));
+  const QStringList h = headers(wholeRecordLayout(after, gradebook::contextFromState(), kYear));
   EXPECT_EQ(h.mid(0, 9), (QStringList{QStringLiteral("Asignatura"), QStringLiteral("C1"), QStringLiteral("C2"),
                                       QStringLiteral("C3"), QStringLiteral("C4"), QStringLiteral("C5"),
                                       QStringLiteral("C6"), QStringLiteral("OT.COL1"), QStringLiteral("Cd.1")}));
@@ -86,7 +87,7 @@ TEST_F(RecordTest, ColumnsByLevelAndForm) {
   grade(ter, 3, QStringLiteral("L301"), {{QStringLiteral("p1"), 98.0}, {QStringLiteral("condicion"), QStringLiteral("REG.")}});
 
   const gradebook::Sheet valuation = load(1, u'P');
-  const RecordLayout v = wholeRecordLayout(valuation, currentContext(), kYear);
+  const RecordLayout v = wholeRecordLayout(valuation, gradebook::contextFromState(), kYear);
   EXPECT_EQ(v.rowHeight, 53);
   EXPECT_EQ(headers(v).mid(0, 3), (QStringList{QStringLiteral("Asignatura"), QStringLiteral("Contenidos priorizados (1E)"),
                                                QStringLiteral("Aprendizajes trabajados (1E)")}));
@@ -94,7 +95,7 @@ TEST_F(RecordTest, ColumnsByLevelAndForm) {
   EXPECT_EQ(headers(v).back(), QStringLiteral("Valoración Final"));
 
   const gradebook::Sheet terms = load(2, u'P');
-  const RecordLayout p = wholeRecordLayout(terms, currentContext(), kYear);
+  const RecordLayout p = wholeRecordLayout(terms, gradebook::contextFromState(), kYear);
   EXPECT_EQ(headers(p), (QStringList{QStringLiteral("Asignatura"), QStringLiteral("1T"), QStringLiteral("2T"),
                                      QStringLiteral("3T"), QStringLiteral("AF"), QStringLiteral("RC")}));
   EXPECT_EQ(p.columns[0].text(0), QStringLiteral("LENGUA"));
@@ -103,7 +104,7 @@ TEST_F(RecordTest, ColumnsByLevelAndForm) {
   EXPECT_EQ(p.columns[1].color(0), QColor(0, 0, 128));
 
   const gradebook::Sheet tertiary = load(3, u'T');
-  const RecordLayout r = wholeRecordLayout(tertiary, currentContext(), kYear);
+  const RecordLayout r = wholeRecordLayout(tertiary, gradebook::contextFromState(), kYear);
   EXPECT_EQ(headers(r).mid(0, 3), (QStringList{QStringLiteral("Asignatura"), QStringLiteral("I1"), QStringLiteral("I2")}));
   EXPECT_EQ(r.columns[1].text(0), QStringLiteral("P "));
   EXPECT_EQ(headers(r).back(), QStringLiteral("Ausentismo del Alumno"));

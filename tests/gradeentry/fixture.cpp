@@ -113,10 +113,7 @@ kit::db::Record EntryTest::studentRow(int n) {
 }
 
 qlonglong EntryTest::grade(const Course& c, int n, const QString& materia, const QVariantMap& values) {
-  const QString table = c.level == u'I'   ? QStringLiteral("inicial")
-                        : c.level == u'P' ? QStringLiteral("primario")
-                        : c.level == u'M' ? QStringLiteral("medio")
-                                          : QStringLiteral("terciari");
+  const QString table = gradebook::gradeTable(c.level);
   QVariantMap v{{QStringLiteral("colegio"), kSchool},   {QStringLiteral("codigo"), doc(n)},
                 {QStringLiteral("curso"), c.curso()},   {QStringLiteral("materia"), materia},
                 {QStringLiteral("c_lectivo"), kYear}};
