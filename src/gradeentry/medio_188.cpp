@@ -69,10 +69,10 @@ void InstancesModel::buildAdults() {
   using namespace grading::medio;
   loadConducts(grading::formDScale());
   for (int k = 0; k < 5; ++k) {
-    lists_.setSlot(1 + k, scalePosition(lists_.scale, row().text(partials[0][size_t(k)])));
-    lists_.setSlot(7 + k, scalePosition(lists_.scale, row().text(partials[1][size_t(k)])));
-    lists_.setSlot(19 + k, scalePosition(lists_.scale, row().text(e_1 + k)));
-    lists_.setSlot(24 + k, scalePosition(lists_.scale, row().text(e_6 + k)));
+    lists_.setSlot(1 + k, positionIn(lists_.scale, row().text(partials[0][size_t(k)])));
+    lists_.setSlot(7 + k, positionIn(lists_.scale, row().text(partials[1][size_t(k)])));
+    lists_.setSlot(19 + k, positionIn(lists_.scale, row().text(e_1 + k)));
+    lists_.setSlot(24 + k, positionIn(lists_.scale, row().text(e_6 + k)));
   }
   lists_.setSlot(29, row().value(finalText).toVariant());
   lists_.setSlot(31, approvalDate(row(), levelFinal()));

@@ -82,7 +82,7 @@ AdultosModulosModel::AdultosModulosModel(const Opening& opening) : MedioModel(op
   const QString grades = row().text(grading::medio::rasgos_1pe);
   const QString dates = row().text(grading::medio::rasgos_2pe);
   for (int m = 0; m < 4; ++m) {
-    lists_.setSlot(1 + 3 * m, scalePosition(lists_.scale, row().text(results[m])));
+    lists_.setSlot(1 + 3 * m, positionIn(lists_.scale, row().text(results[m])));
     lists_.setSlot(2 + 3 * m, grading::valueOf(QStringView(grades).mid(5 * m, 5)).toVariant());
     lists_.setSlot(3 + 3 * m, grading::dateFromText(QStringView(dates).mid(10 * m, 10)));
   }

@@ -54,15 +54,6 @@ const QStringList& modulesScale() {
   return s;
 }
 
-int scalePosition(const QStringList& scale, const QString& stored) {
-  const QString t = stored.trimmed();
-  if (t.isEmpty()) return scale.isEmpty() ? 0 : 1;
-  for (int i = 0; i < scale.size(); ++i) {
-    if (scale.at(i).trimmed() == t) return i + 1;
-  }
-  return 0;
-}
-
 ConductSplit splitConduct(const QString& stored, const QStringList& scale) {
   ConductSplit s;
   const QString t = stored.trimmed();
@@ -71,7 +62,7 @@ ConductSplit splitConduct(const QString& stored, const QStringList& scale) {
     s.code = code + 1;
     return s;
   }
-  s.conduct = scalePosition(scale, stored);
+  s.conduct = positionIn(scale, stored);
   return s;
 }
 

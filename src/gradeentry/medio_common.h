@@ -38,10 +38,6 @@ const QStringList& modulesScale();
 inline constexpr int kNoneCode = 1;  // "--"
 inline constexpr int kNoCode = 9;    // "NO": the student did not take the subject
 
-// The position of a stored text in a scale, 1-based; a blank text counts as
-// the first entry ("--"). Texts are compared without their outer blanks,
-// since the database keeps "E " as "E". 0 when the text is not in the scale.
-int scalePosition(const QStringList& scale, const QString& stored);
 
 // A period's conduct column holds a conduct mark or a code.
 struct ConductSplit {

@@ -6,7 +6,7 @@ LetrasModel::LetrasModel(const Opening& opening) : MedioModel(opening) {
   using namespace grading::letras;
   loadConducts();
   const int grades[] = {l1_1, l1_2, l1_3, pl_1, l2_1, l2_2, l2_3, pl_2, l3_1, l3_2, l3_3, pl_3, pf};
-  for (int s = 1; s <= 13; ++s) lists_.setSlot(s, scalePosition(lists_.scale, row().text(grades[s - 1])));
+  for (int s = 1; s <= 13; ++s) lists_.setSlot(s, positionIn(lists_.scale, row().text(grades[s - 1])));
   lists_.setSlot(21, row().text(grading::medio::rasgos_1));
   lists_.setSlot(22, row().text(grading::medio::rasgos_2));
   lists_.setSlot(23, row().text(grading::medio::rasgos_3));
@@ -68,7 +68,7 @@ CicladasModel::CicladasModel(const Opening& opening) : MedioModel(opening) {
   for (int c = 1; c <= 7; ++c) {
     QString stored = row().text(choice[c - 1]);
     if (choice[c - 1] == pf) stored = stored.left(2);
-    lists_.choices[c - 1] = scalePosition(lists_.scale, stored);
+    lists_.choices[c - 1] = positionIn(lists_.scale, stored);
   }
 
   addHeading();

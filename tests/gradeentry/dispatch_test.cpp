@@ -75,7 +75,9 @@ TEST_F(DispatchTest, EveryLevelFormKindAndModuleOpensItsDialog) {
     const qsizetype before = user.dialogs().size();
     MODICALI(sheet, 0);
     EXPECT_EQ(user.dialogs().size(), before + 1) << resourceName(r.dialog) << " did not open";
-    if (user.dialogs().size() > before) EXPECT_EQ(user.dialogs().back(), resourceName(r.dialog));
+    if (user.dialogs().size() > before) {
+      EXPECT_EQ(user.dialogs().back(), resourceName(r.dialog));
+    }
   }
   EXPECT_TRUE(user.boxes().empty());
 }

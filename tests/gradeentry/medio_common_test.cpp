@@ -27,10 +27,10 @@ TEST(MedioScales, StoredTextsFindTheirPositionWithoutTheirBlanks) {
       {QStringLiteral("  "), 1},
       {QStringLiteral("XX"), 0},   // not in the scale: kept as it is
   };
-  for (const Case& c : cases) EXPECT_EQ(scalePosition(conductScale(), c.stored), c.position) << c.stored;
-  EXPECT_EQ(scalePosition(grading::formDScale(), QStringLiteral("9")), 3);
-  EXPECT_EQ(scalePosition(grading::formDScale(), QStringLiteral("SN")), 12);
-  EXPECT_EQ(scalePosition(lettersRScale(), QStringLiteral("BÁ")), 4);
+  for (const Case& c : cases) EXPECT_EQ(positionIn(conductScale(), c.stored), c.position) << c.stored;
+  EXPECT_EQ(positionIn(grading::formDScale(), QStringLiteral("9")), 3);
+  EXPECT_EQ(positionIn(grading::formDScale(), QStringLiteral("SN")), 12);
+  EXPECT_EQ(positionIn(lettersRScale(), QStringLiteral("BÁ")), 4);
   EXPECT_EQ(codeDescriptions().size(), gradesave::WorkingLists::specialCodes().size());
   EXPECT_EQ(codeDescriptions().at(kNoCode - 1), QStringLiteral("No optó por esta Asignatura"));
 }

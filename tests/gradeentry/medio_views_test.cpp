@@ -170,8 +170,9 @@ TEST_P(EachDialog, OpensFromItsRowAndSaves) {
   open(c.row);
   ScriptedUser user;
   user.onDialog(c.dialog, [&](DialogDriver& d) {
-    if (c.dialog != u"REG_CAL_MEDIO_ADULTOS_1")
+    if (c.dialog != u"REG_CAL_MEDIO_ADULTOS_1") {
       EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Alumno: ALUMNA 1"));
+    }
     EXPECT_EQ(d.control<QLabel>(100)->text(), QStringLiteral("Asignatura: MATEMÁTICA"));
     c.drive(d);
     EXPECT_FALSE(d.isOpen()) << "a successful save closes the dialog";

@@ -417,7 +417,9 @@ TEST(SharedDialogs, SignInErrorPopUpsByKind) {
     user.onDialog(u"MEN_ERROR"_s, [&](DialogDriver& d) {
       for (int i = 0; i < 3; ++i) EXPECT_EQ(d.control<QLabel>(102 + i)->text(), c.lines[i]);
       EXPECT_EQ(d.control<QGroupBox>(105)->title(), u"Alerta"_s);
-      if (c.icon) EXPECT_FALSE(d.control<kit::gui::Image>(101)->isEmpty());
+      if (c.icon) {
+        EXPECT_FALSE(d.control<kit::gui::Image>(101)->isEmpty());
+      }
       clock.advance(3'000);
       EXPECT_FALSE(d.isOpen()) << "closes by itself after 3 s";
     });
@@ -448,7 +450,9 @@ TEST(Pictures, EveryResourceTheShellNamesExists) {
   for (const QString& i : {u"TOVARK"_s, u"INFO"_s, u"ALERTA"_s, u"CLAVEPER"_s})
     EXPECT_FALSE(kit::gui::icon(i).isNull()) << i.toStdString();
   for (const auto& e : shell::toolBarEntries()) {
-    if (e.picture) EXPECT_EQ(kit::gui::bitmap(QString::fromUtf16(e.picture)).size(), QSize(32, 32));
+    if (e.picture) {
+      EXPECT_EQ(kit::gui::bitmap(QString::fromUtf16(e.picture)).size(), QSize(32, 32));
+    }
   }
 }
 

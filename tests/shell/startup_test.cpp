@@ -285,7 +285,9 @@ TEST_F(Startup, HelperFilesAreFetchedOutsideTheirBoundsAndKeptAtThem) {
                            : c.file == u"Cumple.gif" ? bytes(34500, 'G')
                                                      : helper;
     EXPECT_EQ(local(c.file), c.fetched ? row : bytes(c.size, '?'));
-    if (c.file != u"TOVARK.JPG") EXPECT_EQ(local(u"TOVARK.JPG"_s), bytes(49500, 't')) << "the others stay";
+    if (c.file != u"TOVARK.JPG") {
+      EXPECT_EQ(local(u"TOVARK.JPG"_s), bytes(49500, 't')) << "the others stay";
+    }
   }
 
   // A fetched file carries the row's date and time; a fetched program can run.
