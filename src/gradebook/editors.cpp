@@ -122,8 +122,9 @@ void showSheet(Sheet& sheet) {
     dialog.onButton(5002, [&sheet, student] { ININFORME(sheet.level, 1, 2, student); });
     dialog.onButton(5003, [&sheet, student] { ININFORME(sheet.level, 2, 0, student); });
     for (int id : {5001, 5002, 5003}) dialog.button(id)->setVisible(!bySubject);
-    dialog.onInit([grid] { grid->setFocus(); });
   }
+  // The teacher works the sheet from the keyboard: Enter on a row opens it.
+  dialog.onInit([grid] { grid->setFocus(); });
   dialog.exec();
 }
 

@@ -147,7 +147,9 @@ bool ACCESO() {
                        "el Establecimiento, por lo que, si no está conforme con la misma, deberá "
                        "dirigirse al mismo y hacer el reclamo correspondiente. Muchas gracias!"),
         QStringLiteral("Estimado docente"));
-    shell::runFeature(QStringLiteral("CONSUHORARIOEXA"), 0);
+    // The coming exam boards are an offer nobody asked for: while that
+    // feature is missing, sign-in says nothing about it.
+    if (shell::hasFeature(QStringLiteral("CONSUHORARIOEXA"))) shell::runFeature(QStringLiteral("CONSUHORARIOEXA"), 0);
   }
   return signedIn;
 }

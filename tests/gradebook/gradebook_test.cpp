@@ -337,7 +337,7 @@ TEST_F(GradeBook, EnterOpensGradeEntryOnTheRowAndMovesOnAfterASave) {
   });
   open(subjectLine(u'T', u"L301"_s), gradebook::View::BySubject, {}, [&](DialogDriver& d) {
     auto* grid = d.control<kit::gui::Grid>(999);
-    grid->setFocus();
+    EXPECT_TRUE(grid->hasFocus()) << "the sheet opens with the keyboard on its rows";
     d.key(Qt::Key_Return);
     EXPECT_EQ(grid->current(), 1);
     EXPECT_EQ(grid->cellText(0, 2), u" 9"_s);  // repainted from memory

@@ -10,6 +10,7 @@
 #include "kit/gui/grid.h"
 #include "kit/gui/text.h"
 #include "kit/sign/sign.h"
+#include "shell/features.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
 #include "signin/account.h"
@@ -169,6 +170,14 @@ TEST_F(Access, SignInOpensItsOwnUsageLogRowWithTheServerClock) {
   EXPECT_EQ(examCalls_, std::vector<int>{0});
   // A good sign-in starts the wrong-answer count again.
   EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s);
+}
+
+TEST_F(Access, WithoutTheExamTimetableSignInOffersNothingMore) {
+  shell::clearFeatures();
+  teacher(u"11111111"_s, u"GARCÍA, LUIS"_s, hashed(u"Clave1"_s));
+  expectSignedIn();  // the closing information box, and no "not available" box after it
+  EXPECT_TRUE(signIn([&](DialogDriver& d) { enter(d, u"11111111"_s, u"Clave1"_s); }));
+  EXPECT_TRUE(examCalls_.empty());
 }
 
 TEST_F(Access, PersonalMessageWithTheBlockFlagKeepsTheTeacherOut) {
