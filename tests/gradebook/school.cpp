@@ -1,5 +1,7 @@
 #include "school.h"
 
+#include "program_state.h"
+
 #include "gradebook/hooks.h"
 #include "gradebook/opening.h"
 #include "kit/db/server.h"
@@ -20,12 +22,9 @@ QString doc(int n) { return QStringLiteral("%1").arg(n, 8, 10, QChar(u'0')); }
 
 void SchoolTest::SetUp() {
   DbTest::SetUp();
-  shell::resetState();
+  shell::State& st = testsupport::teacherAtSchool(kTeacher, kToday);
   shell::clearFeatures();
   gradebook::resetHooks();
-  shell::State& st = shell::state();
-  st.FECHASIS = kToday;
-  st.OMAIN->mDOCU = kTeacher;
   st.OMAIN->mPROFE = QStringLiteral("GÓMEZ, MARÍA LAURA").leftJustified(30);
   st.OSERVER = std::move(server_);
 }

@@ -6,6 +6,7 @@
 #include "gradebook/selector.h"
 #include "gradeentry/modicali.h"
 #include "kit/db/literal.h"
+#include "program_state.h"
 #include "shell/state.h"
 
 namespace entrytest {
@@ -14,12 +15,7 @@ QString doc(int n) { return QStringLiteral("%1").arg(n, 8, 10, QChar(u'0')); }
 
 void EntryTest::SetUp() {
   DbTest::SetUp();
-  shell::resetState();
-  shell::State& st = shell::state();
-  st.CODI_COLEGIO = kSchool;
-  st.C_LECTIVO = kYear;
-  st.NAP = 6;
-  st.OMAIN->mDOCU = kTeacher;
+  shell::State& st = testsupport::teacherAtSchool(kTeacher, QDate::currentDate(), kSchool, kYear);
   st.OSERVER = std::make_unique<kit::db::Server>();
   st.OSERVER->setErrorHandler(log_.handler());
   ASSERT_TRUE(st.OSERVER->connect(db().params()));

@@ -3,6 +3,7 @@
 #include "gradesave/grabator.h"
 #include "grading/averages.h"
 #include "grading/texts.h"
+#include "program_state.h"
 #include "shell/state.h"
 
 namespace savetest {
@@ -11,14 +12,7 @@ using grading::GradeRow;
 
 void SaveTest::SetUp() {
   DbTest::SetUp();
-  shell::resetState();
-  shell::State& st = shell::state();
-  st.CODI_COLEGIO = kSchool;
-  st.C_LECTIVO = kYear;
-  st.NAP = 6;
-  st.CPZ = false;
-  st.FECHASIS = QDate(2024, 10, 1);
-  st.OMAIN->mDOCU = kTeacher;
+  testsupport::teacherAtSchool(kTeacher, QDate(2024, 10, 1), kSchool, kYear);
   school_ = std::make_unique<bench::School>(server());
 }
 
