@@ -5,6 +5,7 @@
 #include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
@@ -20,6 +21,7 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  printing::registerPreview();
 }
 
 }  // namespace
