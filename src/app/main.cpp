@@ -5,6 +5,7 @@
 #include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "outcomes/outcomes.h"
 #include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
@@ -22,6 +23,7 @@ void registerFeatures() {
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();
+  outcomes::install();
 }
 
 }  // namespace
