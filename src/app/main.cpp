@@ -3,6 +3,7 @@
 
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
+#include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
 #include "printing/preview.h"
@@ -22,6 +23,7 @@ void registerFeatures() {
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();
+  gradeprint::install();
 }
 
 }  // namespace
