@@ -2,6 +2,7 @@
 
 #include "gradebook/hooks.h"
 #include "gradebook/opening.h"
+#include "gradeprint/report.h"
 #include "gradeprint/sheet.h"
 #include "kit/print/printer.h"
 #include "shell/session.h"
@@ -66,6 +67,9 @@ void IMPRCALI(const gradebook::Sheet& sheet) {
 
 void install() {
   gradebook::hooks().IMPRCALI = [](const gradebook::Sheet& sheet) { gradeprint::IMPRCALI(sheet); };
+  gradebook::hooks().ININFORME = [](const kit::db::Record& level, int layout, int stage, const QString& document) {
+    gradeprint::ININFORME(level, layout, stage, document);
+  };
 }
 
 }  // namespace gradeprint
