@@ -500,3 +500,21 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '48159264', '0001010003M000106M', 'L207', 2, 2026, 'N', 'M209', '--', '--', '--', 7, 0, 0, 0, 0, 0, 0, 7, '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '48159264', '0001010003M000106M', 'L208', 3, 2026, 'L', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'MB', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '29874413', '0001020005M000001N', 'L403', 1, 2026, 'U', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'AP', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, ' 7.00', '12-05-2026', '23444555');
+
+-- Kindergarten progress report: BENÍTEZ's areas with the texts of both
+-- stages, his observations of both stages and absences in each, so the
+-- stage reports and the final booklet print with content.
+UPDATE inicial SET
+  a_1 = CONCAT('Primera etapa: participa con entusiasmo en las propuestas del área, ',
+               'sigue las consignas con ayuda y comparte sus producciones con el grupo.'),
+  a_2 = CONCAT('Segunda etapa: resuelve con autonomía las propuestas del área, ',
+               'explica lo que hizo y colabora con sus compañeros.'),
+  usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '59123456';
+INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES
+  ('0001', '59123456', 'Se adaptó al grupo con rapidez; disfruta de los juegos al aire libre.',
+   'Afianzó sus vínculos y se expresa con mayor seguridad en las rondas.');
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, usuario_q) VALUES
+  ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
+  ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
+  ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');

@@ -209,3 +209,43 @@ TEST_F(Report, LayoutTwoTotalsAddTheStages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo school's kindergarten student prints all three reports with content.
+class DemoReport : public testsupport::DbTest {};
+
+TEST_F(DemoReport, BenitezPrintsBothStagesAndTheBooklet) {
+  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+  auto levels = server().query(u"SELECT * FROM niveles WHERE colegio='0001' AND codigo='I'"_s);
+  ASSERT_EQ(levels->rowCount(), 1);
+  const kit::db::Record level = levels->record();
+  gradeprint::ReportData data;
+  ASSERT_TRUE(gradeprint::readReport(server(), level, 2026, u"59123456"_s, data));
+  ASSERT_EQ(data.students.size(), 1u);
+  const auto& s = data.students[0];
+  ASSERT_FALSE(s.areas.empty());
+  EXPECT_EQ(s.justified[0], 1);
+  EXPECT_EQ(s.unjustified[0], 1);
+  EXPECT_EQ(s.justified[1], 2);
+  QTemporaryDir dir;
+  for (int layout : {1, 2}) {
+    for (int stage : layout == 1 ? std::vector<int>{1, 2} : std::vector<int>{0}) {
+      auto prn = kit::print::Printer::begin(
+          {.document = u"Informe"_s,
+           .paper = kit::print::Paper::A4,
+           .orientation = layout == 2 ? kit::print::Orientation::Landscape : kit::print::Orientation::Portrait});
+      gradeprint::printReport(*prn, level, layout, stage, data, 2026);
+      const QString file = dir.filePath(u"demo.pdf"_s);
+      ASSERT_TRUE(kit::print::writePdf(*prn, file));
+      prn->release();
+      const QString t = testsupport::pdfLines(file).join(u' ').simplified();
+      SCOPED_TRACE(layout * 10 + stage);
+      if (layout == 2 || stage == 1) EXPECT_TRUE(t.contains(u"Primera etapa: participa"_s));
+      if (layout == 2 || stage == 2) EXPECT_TRUE(t.contains(u"Segunda etapa: resuelve"_s));
+      EXPECT_TRUE(t.contains(u"Alumno"_s));
+    }
+  }
+}
+
+}  // namespace
