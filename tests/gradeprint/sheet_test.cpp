@@ -323,3 +323,41 @@ TEST(GradeSheetPdf, ALongAttendanceTextNarrowsTheSheetToFit) {
 }
 
 }  // namespace
+
+#include "gradebook/hooks.h"
+#include "printing/preview.h"
+#include "scripted_user.h"
+
+namespace {
+
+// The grade book's button runs the registered sheet: a modal preview of the
+// job "Calificaciones" that the grade book waits for.
+TEST(GradeSheetHook, TheGradeBookWaitsInThePreviewOfItsSheet) {
+  gradebook::resetHooks();
+  gradeprint::install();
+  printing::registerPreview();
+  Sheet s = sheetOf(u'P', u'N');
+  s.rows.push_back(row(Layout::Primario, 1, u"PEREZ, JUAN"_s, {{3, u" 7"_s}}));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"hoja.pdf"_s);
+  testsupport::ScriptedUser user;
+  bool waited = false;
+  user.onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+    waited = window.isWaitedOn();
+    printing::TPreview* p = printing::openPreviews().back();
+    EXPECT_EQ(p->device().cDocument(), u"Calificaciones"_s);
+    EXPECT_EQ(p->SaveAs(true, file, false), file);
+    window.close();
+  });
+  gradebook::IMPRCALI(s);
+  EXPECT_TRUE(waited);
+  const QStringList lines = testsupport::pdfLines(file);
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines[4].simplified(), u"Informe de Calificaciones"_s);
+  bool row = false;
+  for (const QString& l : lines) row |= l.simplified().startsWith(u"I 00000001 PEREZ, JUAN I 7"_s);
+  EXPECT_TRUE(row);
+  gradebook::resetHooks();
+}
+
+}  // namespace
