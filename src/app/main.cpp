@@ -6,6 +6,7 @@
 #include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "outcomes/outcomes.h"
 #include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
@@ -24,6 +25,7 @@ void registerFeatures() {
   gradeentry::install();
   printing::registerPreview();
   gradeprint::install();
+  outcomes::install();
 }
 
 }  // namespace
