@@ -528,3 +528,21 @@ INSERT INTO informe_pedagogico (colegio, codigo, c_lectivo, materia, posicion, t
   ('0001', '49310255', 2026, 'L201', 1, 'Resuelve problemas con números racionales y explica sus procedimientos.', 'Avanza en el planteo de ecuaciones; debe revisar los resultados.', NULL, NULL, '23444555'),
   ('0001', '49310255', 2026, 'L202', 2, NULL, NULL, NULL, NULL, '23444555'),
   ('0001', '49310255', 2026, 'L206', 3, 'Reconoce magnitudes y unidades; participa en las experiencias de laboratorio.', NULL, NULL, NULL, '23444555');
+
+-- Kindergarten progress report: BENÍTEZ's areas with the texts of both
+-- stages, his observations of both stages and absences in each, so the
+-- stage reports and the final booklet print with content.
+UPDATE inicial SET
+  a_1 = CONCAT('Primera etapa: participa con entusiasmo en las propuestas del área, ',
+               'sigue las consignas con ayuda y comparte sus producciones con el grupo.'),
+  a_2 = CONCAT('Segunda etapa: resuelve con autonomía las propuestas del área, ',
+               'explica lo que hizo y colabora con sus compañeros.'),
+  usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '59123456';
+INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES
+  ('0001', '59123456', 'Se adaptó al grupo con rapidez; disfruta de los juegos al aire libre.',
+   'Afianzó sus vínculos y se expresa con mayor seguridad en las rondas.');
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, usuario_q) VALUES
+  ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
+  ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
+  ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');

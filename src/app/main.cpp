@@ -3,6 +3,7 @@
 
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
+#include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
 #include "outcomes/outcomes.h"
@@ -23,6 +24,7 @@ void registerFeatures() {
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();
+  gradeprint::install();
   outcomes::install();
 }
 
