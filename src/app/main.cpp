@@ -9,6 +9,7 @@
 #include "shell/startup.h"
 #include "signin/signin.h"
 #include "staff/notices.h"
+#include "staff/payslips.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
 }
