@@ -106,7 +106,7 @@ TEST_F(FaultTest, SecondaryAreaWithTranscriptAndStageFlags) {
     school(u'M', u'T', {{u"101"_s, u"C1"_s}, {u"102"_s, u"C1"_s}, {u"103"_s, u"C1"_s}});
     student(1);
     student(2);
-    school_->assign(u"L101"_s);
+    school_->assign(u"101"_s);
     std::vector<qlonglong> ids{grade(u"medio"_s, 1, u"L101"_s, {{u"coloquio"_s, 7.0}}),
                                grade(u"medio"_s, 1, u"L102"_s)};
     grade(u"medio"_s, 1, u"L103"_s, {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}});
