@@ -366,7 +366,7 @@ RecordLayout wholeRecordLayout(const gradebook::Sheet& sheet, const grading::Con
                             [school](const GradeRow& r) {
                               return grading::TIPOS_DE_ASISTENCIA(school, r.at(grading::terciario::asiste).toInt());
                             },
-                            300, true)};
+                            300)};
   }
   // The cell texts of the exam columns read the context: keep one per layout.
   auto shared = std::make_shared<Context>(std::move(c));
