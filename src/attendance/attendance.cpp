@@ -3,7 +3,6 @@
 #include "attendance/views.h"
 #include "gradebook/hooks.h"
 #include "kit/gui/messages.h"
-#include "shell/features.h"
 #include "shell/state.h"
 
 namespace attendance {
@@ -24,8 +23,8 @@ void AUSESANCI(int mode, const gradebook::SelectorList& list, int position, cons
   if (screen.readOnly) kit::gui::MsgStop(screen.stopText);
   if (screen.levelLetter() == u'M') mode = 1;
   switch (mode) {
-    case 2:
-    case 3: shell::runFeature(QStringLiteral("SANCIONES")); break;
+    case 2: views::sanctions(screen); break;
+    case 3: views::observations(screen); break;
     default: views::absences(screen); break;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "attendance/absences.h"
 #include "attendance/libre.h"
+#include "attendance/sanctions.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
@@ -231,5 +232,290 @@ void absences(Screen& screen) {
   dialog.exec();
 }
 
+
+namespace {
+
+// SANCIONESNOFIRMES: the rows that are not firm yet; the index (into the
+// list's rows) of the one picked, -1 when none was.
+int pickUnfirm(const std::vector<ListedSanction>& rows, const std::vector<int>& unfirm) {
+  Dialog d(QStringLiteral("SANCIONESNOFIRMES"));
+  d.setDialogFont(kit::gui::dialogFont());
+  kit::gui::Grid* grid = d.grid(100);
+  auto row = [&](int r) -> const ListedSanction& { return rows[size_t(unfirm[size_t(r)])]; };
+  grid->setColumns({
+      Column{.header = QStringLiteral("Fecha"), .width = 70, .align = kCentre,
+             .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
+      Column{.header = QStringLiteral("Motivo"), .width = 300, .align = kLeft, .text = [row](int r) { return row(r).motivo; }},
+      Column{.header = QStringLiteral("Cantidad"), .width = 50, .align = kCentre,
+             .text = [row](int r) { return QString::number(row(r).cantidad).rightJustified(2, u'0'); }},
+      Column{.header = QStringLiteral("Parte"), .width = 40, .align = kCentre,
+             .text = [row](int r) { return QString::number(row(r).parte).rightJustified(3, u'0'); }},
+      Column{.header = QStringLiteral("Observaciones"), .width = 150, .align = kLeft,
+             .text = [row](int r) { return row(r).observa; }},
+  });
+  grid->setRowCount(int(unfirm.size()));
+  grid->goTo(0);
+  int picked = -1;
+  grid->onChoose([&](int r) {
+    if (r < 0) return;
+    picked = unfirm[size_t(r)];
+    d.accept();
+  });
+  d.onButton(101, [&] {
+    if (shell::CLICK()) d.reject();
+  });
+  d.onInit([grid] { grid->setFocus(); });
+  d.exec();
+  return picked;
+}
+
+// The list dialog SANCIONES of modes 2 and 3: the grid, the buttons and
+// their visibility rule; `edit` and `remove` act on the current row.
+struct ListDialog {
+  Dialog dialog{QStringLiteral("SANCIONES")};
+  kit::gui::Grid* grid = nullptr;
+  std::function<int()> count;
+
+  ListDialog(const QString& title, std::vector<Column> columns) {
+    dialog.setDialogFont(kit::gui::dialogFont());
+    dialog.setTitle(title);
+    grid = dialog.grid(105);
+    grid->setColumns(std::move(columns));
+    grid->setFrozenColumns(1);
+  }
+  void buttons(bool readOnly, const QString& tips1, const QString& tips2, const QString& tips3,
+               std::function<void()> add, std::function<void()> remove, std::function<void()> modify) {
+    dialog.button(101)->setToolTip(tips1);
+    dialog.button(102)->setToolTip(tips2);
+    dialog.button(103)->setToolTip(tips3);
+    listButton(dialog, 101, !readOnly, std::move(add));
+    listButton(dialog, 102, !readOnly, std::move(remove));
+    listButton(dialog, 103, !readOnly, std::move(modify));
+  }
+  void show(bool readOnly) {
+    grid->refresh(count());
+    grid->redraw();
+    dialog.button(102)->setVisible(!readOnly && count() > 0);
+    dialog.button(103)->setVisible(!readOnly && count() > 0);
+    grid->setFocus();
+  }
+  void goTo(int row) {
+    if (row >= 0) grid->goTo(row);
+  }
+};
+
+// Binds a date, a memo or an entry control to a model value.
+void bindDate(Dialog& d, int id, QDate& value) {
+  d.dateField(id)->setDate(value);
+  d.dateField(id)->onChange([&d, id, &value] { value = d.dateField(id)->date(); });
+}
+void bindMemo(Dialog& d, int id, QString& value) {
+  const QColor darkBlue(0, 0, 94);
+  d.memo(id)->setValue(value);
+  d.memo(id)->setColors(darkBlue);
+  d.memo(id)->onChange([&d, id, &value] { value = d.memo(id)->value(); });
+}
+
+}  // namespace
+
+void sanctions(Screen& screen) {
+  kit::db::Server& server = shell::OSERVER();
+  std::vector<ListedSanction> rows;
+  if (!readSanctions(server, screen, rows)) return;
+  int firm = CUENTASANCION(rows);
+  auto row = [&rows](int r) -> const ListedSanction& { return rows[size_t(r)]; };
+  ListDialog list(u"Sanciones u Observaciones de " + screen.name(),
+                  {
+                      Column{.header = QStringLiteral("Fecha"), .width = 60, .align = kCentre,
+                             .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
+                      Column{.header = QStringLiteral("Et."), .width = 30, .align = kCentre,
+                             .text = [row](int r) { return QString::number(row(r).term); }},
+                      Column{.header = QStringLiteral("Cantidad"), .width = 60, .align = kCentre,
+                             .text = [row](int r) { return QString::number(row(r).cantidad); },
+                             .color = [row](int r) { return row(r).cantidad > 0 ? kRed : kBlue; },
+                             .background = [](int) { return QColor(Qt::white); }},
+                      Column{.header = QStringLiteral("Motivo de la Sanción"), .width = 450, .align = kLeft,
+                             .text = [row](int r) { return row(r).motivo; }},
+                      Column{.header = QStringLiteral("Parte"), .width = 40, .align = kCentre,
+                             .text = [row](int r) { return QString::number(row(r).parte); }},
+                      Column{.header = QStringLiteral("En Firme?"), .width = 60, .align = kCentre,
+                             .text = [row](int r) { return row(r).firme ? QStringLiteral("SI") : QStringLiteral("NO"); }},
+                  });
+  list.count = [&rows] { return int(rows.size()); };
+  Dialog& dialog = list.dialog;
+  dialog.label(112)->setText(QStringLiteral("Sanciones"));
+  auto total = [&] { totalField(dialog.label(111), numberField(Hundredths::whole(firm), 5)); };
+
+  auto edit = [&](int at) {
+    if (const QString refusal = sanctionRefusal(screen); !refusal.isEmpty()) {
+      kit::gui::MsgStop(refusal);
+      return;
+    }
+    if (at < 0) {
+      const std::vector<int> unfirm = unfirmRows(rows);
+      if (!unfirm.empty()) {
+        at = pickUnfirm(rows, unfirm);
+        if (at < 0 &&
+            !kit::gui::MsgYesNo(QStringLiteral("No seleccionó ninguna de las Sanciones/Observaciones que NO ESTÁN EN "
+                                               "FIRME\r\nProcede a registrar una nueva Sanción/Observación?"))) {
+          list.grid->setFocus();
+          return;
+        }
+      }
+    }
+    SanctionEdit model(screen, rows, at);
+    Dialog d(QStringLiteral("ABMSANCIONES"));
+    d.setDialogFont(kit::gui::dialogFont());
+    d.setTitle(model.title());
+    bindDate(d, SanctionEdit::Date, model.date);
+    bindMemo(d, SanctionEdit::Reason, model.motivo);
+    kit::gui::Entry* quantity = d.entry(SanctionEdit::Quantity);
+    kit::gui::Entry* report = d.entry(SanctionEdit::Report);
+    quantity->setValue(QString::number(model.cantidad));
+    report->setValue(QString::number(model.parte));
+    auto libre = [&] { d.button(SanctionEdit::SaveLibre)->setEnabled(model.libreEnabled()); };
+    quantity->onChange([&] {
+      model.cantidad = quantity->value().trimmed().toInt();
+      libre();
+    });
+    report->onChange([&] { model.parte = report->value().trimmed().toInt(); });
+    libre();
+    SaveResult result = SaveResult::Refused;
+    auto save = [&](bool withLibre) {
+      if (!shell::CLICK()) return;
+      int focus = 0;
+      result = model.GRABSANW(server, withLibre, &focus);
+      if (result == SaveResult::Refused || result == SaveResult::Failed) {
+        if (focus && d.hasControl(focus)) d.control(focus)->setFocus();
+        return;
+      }
+      d.accept();
+    };
+    d.onButton(SanctionEdit::Save, [&] { save(false); });
+    d.onButton(SanctionEdit::SaveLibre, [&] { save(true); });
+    d.onButton(SanctionEdit::Close, [&] {
+      if (shell::CLICK()) d.reject();
+    });
+    d.onInit([&] { d.dateField(SanctionEdit::Date)->setFocus(); });
+    if (d.exec() != QDialog::Accepted) {
+      list.grid->setFocus();
+      return;
+    }
+    if (result == SaveResult::SavedLibre) {
+      dialog.reject();
+      return;
+    }
+    readSanctions(server, screen, rows);
+    firm = CUENTASANCION(rows);
+    if (result == SaveResult::SavedNotLibre)
+      kit::gui::MsgInfo(alreadyLibreText(screen.name()), QStringLiteral("Información"));
+    else if (const QString maximum = maximumText(screen, firm); !maximum.isEmpty())
+      kit::gui::MsgInfo(maximum, QStringLiteral("Información"));
+    total();
+    list.show(screen.readOnly);
+    list.goTo(indexOfRow(rows, model.savedRow()));
+  };
+  list.buttons(
+      screen.readOnly, QStringLiteral("Alta de sanciones u observaciones"), QStringLiteral("Borra sanción u observación"),
+      QStringLiteral("Modificación de sanción u observación"), [&] { edit(-1); },
+      [&] {
+        const int at = list.grid->current();
+        if (at < 0 || !BA_SANCW(server, screen, 1, rows[size_t(at)].sql_rowid)) {
+          list.grid->setFocus();
+          return;
+        }
+        readSanctions(server, screen, rows);
+        firm = CUENTASANCION(rows);
+        total();
+        list.show(screen.readOnly);
+        list.goTo(std::min(at, int(rows.size()) - 1));
+      },
+      [&] {
+        if (list.grid->current() >= 0) edit(list.grid->current());
+      });
+  dialog.onButton(106, [&] {
+    if (shell::CLICK()) dialog.reject();
+  });
+  total();
+  list.show(screen.readOnly);
+  list.goTo(0);
+  dialog.onInit([&] { list.grid->setFocus(); });
+  dialog.exec();
+}
+
+void observations(Screen& screen) {
+  kit::db::Server& server = shell::OSERVER();
+  std::vector<ListedObservation> rows;
+  if (!readObservations(server, screen, rows)) return;
+  auto row = [&rows](int r) -> const ListedObservation& { return rows[size_t(r)]; };
+  ListDialog list(u"Observaciones de " + screen.name(),
+                  {
+                      Column{.header = QStringLiteral("Fecha"), .width = 60, .align = kCentre,
+                             .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
+                      Column{.header = QStringLiteral("Suceso"), .width = 250, .align = kLeft,
+                             .text = [row](int r) { return row(r).suceso; }},
+                      Column{.header = QStringLiteral("Intervención"), .width = 250, .align = kLeft,
+                             .text = [row](int r) { return row(r).intervencion; }},
+                      Column{.header = QStringLiteral("Registro"), .width = 250, .align = kLeft,
+                             .text = [row](int r) { return row(r).registro; }},
+                  });
+  list.count = [&rows] { return int(rows.size()); };
+  Dialog& dialog = list.dialog;
+  dialog.label(112)->setText(QString());
+  dialog.label(111)->setVisible(false);
+
+  auto edit = [&](int at) {
+    ObservationEdit model(screen, rows, at);
+    Dialog d(QStringLiteral("ABMOBSERVACIONES"));
+    d.setDialogFont(kit::gui::dialogFont());
+    d.setTitle(model.title());
+    bindDate(d, ObservationEdit::Date, model.date);
+    bindMemo(d, ObservationEdit::Event, model.suceso);
+    bindMemo(d, ObservationEdit::Intervention, model.intervencion);
+    bindMemo(d, ObservationEdit::Record, model.registro);
+    kit::gui::Entry* teacher = d.entry(ObservationEdit::Teacher);
+    teacher->setValue(model.docente);
+    teacher->onChange([&] { model.docente = teacher->value(); });
+    d.onButton(ObservationEdit::Save, [&] {
+      int focus = 0;
+      const SaveResult result = model.GRABOBSW(server, &focus);
+      if (result == SaveResult::Saved) {
+        d.accept();
+      } else if (focus && d.hasControl(focus)) {
+        d.control(focus)->setFocus();
+      }
+    });
+    d.onButton(ObservationEdit::Close, [&] { d.reject(); });
+    d.onInit([&] { d.dateField(ObservationEdit::Date)->setFocus(); });
+    if (d.exec() == QDialog::Accepted) {
+      readObservations(server, screen, rows);
+      list.show(screen.readOnly);
+      list.goTo(indexOfRow(rows, model.savedRow()));
+    } else {
+      list.grid->setFocus();
+    }
+  };
+  list.buttons(
+      screen.readOnly, QStringLiteral("Alta de observaciones"), QStringLiteral("Borra observación"),
+      QStringLiteral("Modificación de observación"), [&] { edit(-1); },
+      [&] {
+        const int at = list.grid->current();
+        if (at < 0 || !BA_SANCW(server, screen, 2, rows[size_t(at)].sql_rowid)) {
+          list.grid->setFocus();
+          return;
+        }
+        readObservations(server, screen, rows);
+        list.show(screen.readOnly);
+        list.goTo(std::min(at, int(rows.size()) - 1));
+      },
+      [&] {
+        if (list.grid->current() >= 0) edit(list.grid->current());
+      });
+  dialog.onButton(106, [&] { dialog.reject(); });
+  list.show(screen.readOnly);
+  list.goTo(0);
+  dialog.onInit([&] { list.grid->setFocus(); });
+  dialog.exec();
+}
 
 }  // namespace attendance::views

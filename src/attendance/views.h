@@ -6,5 +6,7 @@
 namespace attendance::views {
 
 void absences(Screen& screen);
+void sanctions(Screen& screen);
+void observations(Screen& screen);
 
 }  // namespace attendance::views
