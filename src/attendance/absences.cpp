@@ -411,6 +411,12 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
     }
   }
 
+  return write(server, withLibre);
+}
+
+AbsenceEdit::Saved AbsenceEdit::write(kit::db::Server& server, bool withLibre) {
+  const Screen& s = list_.screen();
+  if (type < 0) return Saved::Refused;
   const QStringList columns{QStringLiteral("fecha"),    QStringLiteral("codi_falta"), QStringLiteral("cantidad"),
                             QStringLiteral("motivo"),   QStringLiteral("justifica"),  QStringLiteral("tipofalta"),
                             QStringLiteral("usuario_q")};

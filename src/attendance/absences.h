@@ -141,6 +141,9 @@ class AbsenceEdit {
   // fault of a refusal. Result as below.
   enum class Saved { Refused, Failed, Saved, SavedNotLibre, SavedLibre };
   Saved GRABFALW(kit::db::Server& server, bool withLibre, int* focus = nullptr);
+  // The save itself, in one transaction, once the checks have passed: the
+  // row, and with libre the libre write of the pending date and kind.
+  Saved write(kit::db::Server& server, bool withLibre);
   qlonglong savedRow() const { return savedRow_; }
 
  private:

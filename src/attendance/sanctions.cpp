@@ -232,6 +232,11 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
       return refuse(SaveLibre);
     }
   }
+  return write(server, withLibre);
+}
+
+SaveResult SanctionEdit::write(kit::db::Server& server, bool withLibre) {
+  const Screen& s = screen_;
   qlonglong saved = adding() ? 0 : rows_[size_t(row_)].sql_rowid;
   LibreResult libre = LibreResult::Written;
   const bool ok = shell::saveInTransaction(server, [&] {

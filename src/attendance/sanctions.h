@@ -71,6 +71,9 @@ class SanctionEdit {
   int parte = 0;
 
   SaveResult GRABSANW(kit::db::Server& server, bool withLibre, int* focus = nullptr);
+  // The save itself, in one transaction, once the checks have passed: the
+  // row, the accumulation and, with libre, the libre write.
+  SaveResult write(kit::db::Server& server, bool withLibre);
   qlonglong savedRow() const { return savedRow_; }
 
  private:
