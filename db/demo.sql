@@ -501,6 +501,34 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '48159264', '0001010003M000106M', 'L208', 3, 2026, 'L', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'MB', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '29874413', '0001020005M000001N', 'L403', 1, 2026, 'U', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'AP', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, ' 7.00', '12-05-2026', '23444555');
 
+-- Learning outcomes, notes and report texts: PÉREZ (23444555) keeps the
+-- template of first-year MATEMÁTICA (plan 0001010003M0000, subject 201) in
+-- both stages, and NÚÑEZ has been assessed on the first stage's lines; OVIEDO
+-- has notes from his teachers; ALBORNOZ (second year, form E, a report that
+-- never closes) has report texts in two of his spaces. The director's
+-- signature of level M and the school's picture are published by
+-- `scripts/localdb files`.
+INSERT INTO aprendizajes (id, colegio, c_lectivo, curso, materia, etapa, posicion, contenido, aprendizaje) VALUES
+  (9001, '0001', 2026, '0001010003M0000', '201', 1, 1, 'Números naturales y enteros: orden y operaciones.', 'Resuelve situaciones con números enteros.'),
+  (9002, '0001', 2026, '0001010003M0000', '201', 1, 2, 'Proporcionalidad directa.', 'Reconoce y usa relaciones de proporcionalidad.'),
+  (9003, '0001', 2026, '0001010003M0000', '201', 1, 3, 'Figuras planas: perímetro y área.', 'Calcula perímetros y áreas de figuras simples.'),
+  (9004, '0001', 2026, '0001010003M0000', '201', 2, 1, 'Números racionales: fracciones y decimales.', 'Opera con fracciones y expresiones decimales.'),
+  (9005, '0001', 2026, '0001010003M0000', '201', 2, 2, 'Ecuaciones de primer grado.', 'Plantea y resuelve ecuaciones sencillas.');
+
+INSERT INTO aprendizajes_por_alumno (colegio, c_lectivo, curso, materia, etapa, posicion, codigo, id_contenido, calificacion, ppi, ppi_texto) VALUES
+  ('0001', 2026, '0001010003M0000', '201', 1, 1, '50612384', 9001, 1, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 2, '50612384', 9002, 2, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 3, '50612384', 9003, 3, 1, 'Trabaja con material concreto y consignas breves.');
+
+UPDATE alumnos SET anotaciones = CONCAT('Se distrae con facilidad en las primeras horas.', CHAR(13, 10),
+    'Mejora cuando trabaja en grupo; conviene sentarlo adelante.'), usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '50627741';
+
+INSERT INTO informe_pedagogico (colegio, codigo, c_lectivo, materia, posicion, t_1, t_2, t_3, t_4, usuario_q) VALUES
+  ('0001', '49310255', 2026, 'L201', 1, 'Resuelve problemas con números racionales y explica sus procedimientos.', 'Avanza en el planteo de ecuaciones; debe revisar los resultados.', NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L202', 2, NULL, NULL, NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L206', 3, 'Reconoce magnitudes y unidades; participa en las experiencias de laboratorio.', NULL, NULL, NULL, '23444555');
+
 -- ===========================================================================
 -- Attendance and sanctions (the course selector's attendance mode)
 -- ===========================================================================

@@ -71,23 +71,24 @@ bool accumulate(kit::db::Server& server, const Screen& s) {
   auto q = server.query(u"SELECT sql_rowid,fecha FROM sancion WHERE " + ofStudent(s) +
                         u" and proceso=0 and cantidad=0 ORDER BY fecha,sql_rowid");
   if (!q->ok()) return false;
-  QStringList converted, inserted;
-  QStringList collected;
+  QStringList converted, collected;
+  std::vector<QVariantList> inserted;
   for (q->first(); !q->eof(); q->next()) {
     collected << sqlLiteral(q->value(QStringLiteral("sql_rowid")).toLongLong());
     if (collected.size() < every) continue;
     converted += collected;
     collected.clear();
-    inserted << u'(' + sqlLiteral(s.school) + u',' + sqlLiteral(s.studentCode()) + u',' +
-                    sqlLiteral(q->value(QStringLiteral("fecha")).toDate()) + u',' + sqlLiteral(kAccumulation) + u',' +
-                    QString::number(quantity) + u",0,1,1," + sqlLiteral(s.teacher) + u')';
+    inserted.push_back({s.school, s.studentCode(), q->value(QStringLiteral("fecha")).toDate(),
+                        kit::db::memo(kAccumulation), quantity, 0, true, true, s.teacher});
   }
   if (converted.isEmpty()) return true;
   return server.execute(u"UPDATE sancion SET proceso=1 WHERE " + ofStudent(s) + u" and sql_rowid IN (" +
                         converted.join(u',') + u')') &&
-         server.execute(
-             u"INSERT INTO sancion (colegio,codigo,fecha,motivo,cantidad,parte,firme,proceso,usuario_q) VALUES " +
-             inserted.join(u','));
+         server.insertRows(QStringLiteral("sancion"),
+                           {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
+                            QStringLiteral("motivo"), QStringLiteral("cantidad"), QStringLiteral("parte"),
+                            QStringLiteral("firme"), QStringLiteral("proceso"), QStringLiteral("usuario_q")},
+                           inserted);
 }
 
 }  // namespace
