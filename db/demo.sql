@@ -546,3 +546,87 @@ INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, j
   ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
   ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
   ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');
+-- ===========================================================================
+-- Attendance and sanctions (the course selector's attendance mode)
+-- ===========================================================================
+-- Physical education in 1º 01 of the secondary level lists its students in
+-- the attendance mode; PÉREZ (23444555) teaches it.
+--   NÚÑEZ (50612384, 1º 01 M): a member with fees; 14 absences and two late
+--     arrivals (three make one): the next late arrival reaches 15 and offers
+--     libre. An absence of 2025 is neither listed nor counted.
+--   OVIEDO (50627741, 1º 01 M): an exam permit still pending, which refuses libre.
+--   ORTIZ (54208816, 4º P): 14 absences, one short of the first threshold (15).
+--   RÍOS (54219374, 4º P): sanctions, one of them not firm, three
+--     observations of quantity 0 waiting to accumulate (three make one at the
+--     next save), and observations.
+--   Tertiary 1º 01 (modality 0004) records absences per subject against the
+--   teacher's timetable of its two subjects (hs_profe above).
+INSERT INTO materias (colegio, decual, codigo, nombre, digito, adicional, area) VALUES
+  ('0001', 'L', '210', 'EDUCACIÓN FÍSICA', '0', NULL, 0);
+
+INSERT INTO cargosnd (colegio, codigo, curso, materia) VALUES
+  ('0001', '23444555', '0101M0003M00', '210');
+
+UPDATE niveles SET t_sancion = 10, obssan = 3, acuobssan = 1 WHERE colegio = '0001' AND codigo = 'P';
+UPDATE modali SET asistencia = 1 WHERE colegio = '0001' AND codigo = '0004';
+
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, motivo, usuario_q) VALUES
+  ('0001', '50612384', '2025-11-03', 1, 1, 1, 0, 'Año anterior', '23444555'),
+  ('0001', '50612384', '2026-03-09', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-03-10', 1, 1, 1, 1, 'Certificado médico', '23444555'),
+  ('0001', '50612384', '2026-03-16', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-03-23', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-06', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-13', 1, 1, 1, 1, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-20', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-05-04', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-05-11', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-06-01', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-06-08', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-08-03', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-08-10', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-07', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-14', 3, 3, 0, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-21', 3, 3, 0, 0, NULL, '23444555'),
+  ('0001', '54208816', '2026-03-03', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-04', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-11', 1, 1, 1, 1, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-18', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-04-08', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-04-15', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-05-06', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-05-13', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-06-03', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-06-10', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-08-05', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-08-12', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-09-02', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-09-09', 1, 1, 1, 0, NULL, '20111222');
+
+UPDATE alumnos SET asociado = 1 WHERE colegio = '0001' AND codigo = '50612384';
+
+INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) VALUES
+  ('0001', '50612384', 2026, 3, 1, 'A', 12000, 12000, '2026-03-10', '23444555'),
+  ('0001', '50612384', 2026, 4, 1, 'A', 12000, 12000, '2026-04-10', '23444555'),
+  ('0001', '50612384', 2026, 5, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 10, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 11, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 12, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 99, 1, 'A', 30000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 4, 0, 'A', 24000, 0, '2026-04-10', '23444555');
+
+INSERT INTO examenes (colegio, codigo, curso, materia, turnoex, nroacta, denacta, nropermiso, condicion, rindio, usuario_q) VALUES
+  ('0001', '50627741', '0001010003M000001M', 'L201', 1, 0, 0, 17, 'REGULAR', 0, '23444555');
+
+INSERT INTO sancion (colegio, codigo, fecha, cantidad, motivo, observa, parte, firme, proceso, usuario_q) VALUES
+  ('0001', '54219374', '2026-04-14', 2, 'Falta de respeto a un compañero', NULL, 12, 1, 1, '20111222'),
+  ('0001', '54219374', '2026-05-19', 3, 'Daño a material del aula', NULL, 15, 1, 1, '20111222'),
+  ('0001', '54219374', '2026-06-02', 2, 'Uso del celular en clase', 'Pendiente de la firma de los padres', 18, 0, 0, NULL),
+  ('0001', '54219374', '2026-06-09', 0, 'Llega sin la tarea', NULL, 0, 1, 0, '20111222'),
+  ('0001', '54219374', '2026-06-16', 0, 'Llega sin la tarea', NULL, 0, 1, 0, '20111222'),
+  ('0001', '54219374', '2026-06-23', 0, 'Conversa durante la explicación', NULL, 0, 1, 0, '20111222');
+
+INSERT INTO observaciones (colegio, codigo, fecha, suceso, intervencion, registro, docente, usuario_q) VALUES
+  ('0001', '54219374', '2026-05-19', 'Rompe una lámina del aula durante el recreo.', 'Diálogo con el alumno y aviso a la familia.', 'Acta 15 firmada por la madre.', 'GÓMEZ, MARÍA LAURA', '20111222'),
+  ('0001', '54219374', '2026-06-30', 'Mejora su conducta en el aula.', NULL, NULL, 'GÓMEZ, MARÍA LAURA', '20111222');
+

@@ -1,6 +1,7 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "attendance/attendance.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
 #include "gradeprint/sheet.h"
@@ -28,6 +29,7 @@ void registerFeatures() {
   printing::registerPreview();
   gradeprint::install();
   outcomes::install();
+  attendance::install();
 }
 
 }  // namespace

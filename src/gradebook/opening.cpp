@@ -20,6 +20,7 @@ grading::Context contextFromState() {
   ctx.NAP = grading::Hundredths::fromDouble(st.NAP);
   ctx.CPZ = st.CPZ;
   ctx.FECHASIS = st.FECHASIS;
+  ctx.C_LECTIVO = st.C_LECTIVO;
   return ctx;
 }
 

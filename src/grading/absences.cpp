@@ -29,6 +29,12 @@ const QString kAbsenceColumns = QStringLiteral("fecha,codi_falta,cantidad,justif
 
 }  // namespace
 
+QString schoolYearBound(int year, const QString& column) {
+  if (year <= 0) return QString();
+  const QString y = QString::number(year);
+  return u" and " + column + u">=" + y + u"0101 and " + column + u"<=" + y + u"1231";
+}
+
 int AbsenceCatalogue::find(const QString& codigo) const {
   const QString code = codigo.trimmed();
   for (size_t i = 0; i < kinds.size(); ++i)
@@ -134,7 +140,8 @@ std::vector<AbsenceRow> readAbsences(kit::db::Server& server, const Context& ctx
   std::vector<AbsenceRow> rows;
   auto q = server.query(u"SELECT " + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
                         textLiteral(ctx.CODI_COLEGIO) + u" and codigo=" + textLiteral(student) +
-                        u" and fecha<=" + dateNumber(limit) + u" ORDER BY fecha,sql_rowid");
+                        u" and fecha<=" + dateNumber(limit) + schoolYearBound(ctx.C_LECTIVO) +
+                        u" ORDER BY fecha,sql_rowid");
   for (q->first(); !q->eof(); q->next()) rows.push_back(rowFrom(*q));
   return rows;
 }
@@ -168,7 +175,8 @@ void AbsenceCounter::prefetch(const QStringList& students) {
   // The catalogue, when not read yet, in the same exchange.
   QStringList sql{u"SELECT codigo," + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
                   textLiteral(ctx_.CODI_COLEGIO) + u" and codigo IN (" + literals.join(u',') + u") and fecha<=" +
-                  dateNumber(ctx_.FECHASIS) + u" ORDER BY codigo,fecha,sql_rowid"};
+                  dateNumber(ctx_.FECHASIS) + schoolYearBound(ctx_.C_LECTIVO) +
+                  u" ORDER BY codigo,fecha,sql_rowid"};
   if (!catalogue_) sql << catalogueSql(ctx_.CODI_COLEGIO);
   auto read = server_.batch(sql);
   if (read.size() > 1) {

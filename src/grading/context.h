@@ -20,6 +20,7 @@ struct Context {
   Hundredths NAP = Hundredths::whole(6);   // pass mark: a value passes at NAP or above
   bool CPZ = false;                        // the school grades by learning outcomes
   QDate FECHASIS;                          // the working date
+  int C_LECTIVO = 0;                       // the school's current year (0: no value)
 };
 
 // What the rules read of the school level's row (`niveles`).
