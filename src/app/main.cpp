@@ -8,6 +8,7 @@
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
+#include "students/students.h"
 #include "staff/notices.h"
 
 namespace {
@@ -20,6 +21,7 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  students::registerFeatures();
 }
 
 }  // namespace

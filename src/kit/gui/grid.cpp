@@ -204,6 +204,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent) {
     if (!index.isValid()) return;
     const int row = rowAtShown(index.row());
     if (onDoubleClick_) onDoubleClick_(row);
+    if (onDoubleClickAt_) onDoubleClickAt_(row, index.column() + 1);
   };
   connect(view_, &QAbstractItemView::doubleClicked, this, doubleClicked);
   connect(frozenView_, &QAbstractItemView::doubleClicked, this, doubleClicked);

@@ -96,6 +96,8 @@ class Grid : public QWidget {
 
   void onEnter(std::function<void(int row)> action) { onEnter_ = std::move(action); }
   void onDoubleClick(std::function<void(int row)> action) { onDoubleClick_ = std::move(action); }
+  // A double click with the column (from 1) under the pointer; runs after onDoubleClick's action.
+  void onDoubleClickAt(std::function<void(int row, int column)> action) { onDoubleClickAt_ = std::move(action); }
   // Enter and double click alike.
   void onChoose(std::function<void(int row)> action);
   // Escape; without an action Escape goes on to the dialog (which closes).
@@ -149,6 +151,7 @@ class Grid : public QWidget {
   QPointer<Label> searchLabel_;
   QString search_;
   std::function<void(int)> onEnter_, onDoubleClick_, onEscape_, onChange_;
+  std::function<void(int, int)> onDoubleClickAt_;
   std::map<int, std::function<void(int)>> keys_;
   GridModel* model_ = nullptr;
   QTableView* view_ = nullptr;
