@@ -12,6 +12,7 @@
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
+#include "students/students.h"
 #include "staff/notices.h"
 #include "staff/payslips.h"
 
@@ -30,6 +31,7 @@ void registerFeatures() {
   gradeprint::install();
   outcomes::install();
   attendance::install();
+  students::registerFeatures();
 }
 
 }  // namespace

@@ -34,16 +34,6 @@ QString courseText(const QString& courseKey) {
   return k.mid(0, 2).trimmed() + u"º '" + k.mid(2, 2).trimmed() + u"' " + k.mid(5, 4).trimmed() + u' ' + k.mid(4, 1);
 }
 
-QString gradeTable(QChar level) {
-  switch (level.unicode()) {
-    case u'I': return QStringLiteral("inicial");
-    case u'P': return QStringLiteral("primario");
-    case u'M': return QStringLiteral("medio");
-    case u'T': return QStringLiteral("terciari");
-    default: return QString();
-  }
-}
-
 QString literalList(const QStringList& values) {
   QStringList literals;
   for (const QString& v : values) literals << sqlLiteral(v);

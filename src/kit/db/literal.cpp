@@ -128,4 +128,10 @@ QString sqlLiteral(const QVariant& value, SqlType type, bool quote, bool force) 
   return quote ? QStringLiteral("''") : QString();
 }
 
+QString inList(const QStringList& codes) {
+  QStringList parts;
+  for (const QString& c : codes) parts << sqlLiteral(c, SqlType::Memo);
+  return parts.join(u',');
+}
+
 }  // namespace kit::db

@@ -57,6 +57,10 @@ QString numberText(qlonglong value);
 
 SqlType typeOf(const QVariant& value);
 
+// "'a','b'" for an IN list of program-held codes, each escaped (a blank
+// code is '', never NULL).
+QString inList(const QStringList& codes);
+
 }  // namespace kit::db
 
 Q_DECLARE_METATYPE(kit::db::Memo)
