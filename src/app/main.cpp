@@ -1,6 +1,7 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
@@ -20,6 +21,7 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  exams::registerFeatures();
 }
 
 }  // namespace
