@@ -547,8 +547,7 @@ INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, j
   ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
   ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');
 -- ====================================================================-- Attendance and sanctions (the course selector's attendance mode)
--- ===========================================================================
--- Physical education in 1º 01 of the secondary level lists its students in
+-- ====================================================================-- Physical education in 1º 01 of the secondary level lists its students in
 -- the attendance mode; PÉREZ (23444555) teaches it.
 --   NÚÑEZ (50612384, 1º 01 M): a member with fees; 14 absences and two late
 --     arrivals (three make one): the next late arrival reaches 15 and offers
@@ -738,3 +737,56 @@ FROM alumnos a
   JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
   JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
   WHERE a.colegio = '0087';
+=======
+-- Exams (boards, periods and acts of the 2026 school year). PÉREZ (23444555)
+-- sits on four published boards: president of first-year MATEMÁTICA (REG.)
+-- on 18-12-2026, first member of BIOLOGÍA (LIB.), second member of the
+-- teacher-training DIDÁCTICA GENERAL (REG.) and substitute in February 2027;
+-- an unpublished board is not shown. The December period of both levels
+-- holds 15-12-2026. Acts of the December period (turnoexa 22026): act 101,
+-- MATEMÁTICA of first year 01M, open, with three second-year students who
+-- owe it from 2025 and a withdrawn one (place 99); act 102, BIOLOGÍA,
+-- processed; acts 103 and 104 are grouped by course and by shift, which
+-- PÉREZ has no post for, so they are not listed for him; act 201 of the
+-- teacher-training course. A permit without act (9999) is neither counted nor
+-- listed.
+INSERT INTO turnexa (colegio, clectivo, c_lectivo, nivel, turno, nombre, orden, fecha_de, fecha_ha) VALUES
+  ('0001', 2026, 2026, 'M', 1, 'JULIO 2026', 1, '2026-07-20', '2026-07-31'),
+  ('0001', 2026, 2026, 'M', 2, 'DICIEMBRE 2026', 2, '2026-12-09', '2026-12-23'),
+  ('0001', 2026, 2027, 'M', 3, 'FEBRERO 2027', 3, '2027-02-15', '2027-02-26'),
+  ('0001', 2026, 2026, 'T', 2, 'DICIEMBRE 2026', 1, '2026-12-01', '2026-12-22'),
+  ('0001', 2026, 2027, 'T', 3, 'FEBRERO 2027', 2, '2027-02-15', '2027-03-05');
+
+INSERT INTO horario_examen (colegio, c_lectivo, turnoex, curso, materia, condicion, fecha, hora, doc_1, doc_2, doc_3, suplente, informado) VALUES
+  ('0001', 2026, 22026, '0101M0003M00', 'L201', 'REG.', '2026-12-18', '08:00', '23444555', '20111222', NULL, '23444555', 1),
+  ('0001', 2026, 22026, '0101M0003M00', 'L203', 'LIB.', '2026-12-17', '10:00', '20111222', '23444555', NULL, NULL, 1),
+  ('0001', 2026, 22026, '0101N0004T00', 'L302', 'REG.', '2026-12-21', '18:30', '20111222', NULL, '23444555', NULL, 1),
+  ('0001', 2026, 32027, '0101M0003M00', 'L201', 'REG.', '2027-02-17', '08:00', '20111222', NULL, NULL, '23444555', 1),
+  ('0001', 2026, 32027, '0102M0003M00', 'L201', 'REG.', '2027-02-18', '08:00', '23444555', NULL, NULL, NULL, 0);
+
+INSERT INTO actas (colegio, c_lectivo, turnoexa, curso, materia, nroacta, libro, folio, registro, condicion, fecreg, imprimio) VALUES
+  ('0001', 2026, 22026, '0001010003M000001M', 'L201', 101, '00012', '045', 0, 'REG.', NULL, 1),
+  ('0001', 2026, 22026, '0001010003M000001M', 'L203', 102, '00012', '046', 1, 'LIB.', '2026-12-17', 1),
+  ('0001', 2026, 22026, '0001010003M0000---', 'L201', 103, NULL, NULL, 0, 'REG.', NULL, 0),
+  ('0001', 2026, 22026, '0001010003M0000--M', 'L201', 104, NULL, NULL, 0, 'LIB.', NULL, 0),
+  ('0001', 2026, 22026, '0001010004T000001N', 'L302', 201, '00003', '012', 0, 'REG.', NULL, 0);
+
+INSERT INTO examenes (colegio, codigo, curso, materia, turnoex, nroacta, denacta, nropermiso, condicion, rindio, nota, fecharindi, usuario_q) VALUES
+  ('0001', '49310255', '0001010003M000001M', 'L201', 22026, 101, 1, 12, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '49322871', '0001010003M000001M', 'L201', 22026, 101, 2, 13, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '49335406', '0001010003M000001M', 'L201', 22026, 101, 3, 14, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '50735162', '0001010003M000001M', 'L201', 22026, 101, 99, 15, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '50612384', '0001010003M000001M', 'L201', 22026, 9999, 0, 16, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '49310255', '0001010003M000001M', 'L203', 22026, 102, 1, 17, 'LIB.', 1, 8, '2026-12-17', '23444555'),
+  ('0001', '49322871', '0001010003M000001M', 'L203', 22026, 102, 2, 18, 'LIB.', 0, 0, '2026-12-17', '23444555'),
+  ('0001', '46102958', '0001010004T000001N', 'L302', 22026, 201, 1, 3, 'REG.', 0, 0, NULL, NULL),
+  ('0001', '44731620', '0001010004T000001N', 'L302', 22026, 201, 2, 4, 'REG.', 0, 0, NULL, NULL);
+
+-- The 2025 first-year MATEMÁTICA rows the students of act 101 owe (REG.)
+INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet, condicion, conduc_1, conduc_2, conduc_3, usuario_q) VALUES
+  ('0001', '49310255', '0001010003M000001M', 'L201', 1, 2025, 'N', 'REG.', '--', '--', '--', '23444555'),
+  ('0001', '49322871', '0001010003M000001M', 'L201', 1, 2025, 'N', 'REG.', '--', '--', '--', '23444555'),
+  ('0001', '49335406', '0001010003M000001M', 'L201', 1, 2025, 'N', 'REG.', '--', '--', '--', '23444555'),
+  ('0001', '50735162', '0001010003M000001M', 'L201', 1, 2025, 'N', 'REG.', '--', '--', '--', '23444555'),
+  ('0001', '49310255', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555'),
+  ('0001', '49322871', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555');

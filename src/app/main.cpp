@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "attendance/attendance.h"
+#include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
 #include "gradeprint/sheet.h"
@@ -32,6 +33,7 @@ void registerFeatures() {
   outcomes::install();
   attendance::install();
   students::registerFeatures();
+  exams::registerFeatures();
 }
 
 }  // namespace

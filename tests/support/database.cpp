@@ -143,6 +143,17 @@ std::vector<QStringList> TestDatabase::rows(const QString& sql) {
   return out;
 }
 
+qlonglong insertRow(kit::db::Server& server, const QString& table, const QVariantMap& values) {
+  QStringList columns;
+  QVariantList list;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    columns << it.key();
+    list << it.value();
+  }
+  EXPECT_TRUE(server.insert(table, columns, list)) << table.toStdString();
+  return qlonglong(server.lastInsertId());
+}
+
 void DbTest::SetUp() {
   db().reset();
   server_ = std::make_unique<kit::db::Server>();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ class TestDatabase {
   std::unique_ptr<kit::db::Server> admin_;
   QStringList tables_;
 };
+
+// One row through the kit's insert, from column names and values; its
+// sql_rowid. A failed insert fails the test.
+qlonglong insertRow(kit::db::Server& server, const QString& table, const QVariantMap& values);
 
 // Errors reported on a connection, kept so a test can expect them.
 struct ErrorLog {
