@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "signin/signin.h"
 #include "staff/notices.h"
+#include "staff/payslips.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();
