@@ -36,6 +36,11 @@ class Entry;
 // ("&Enviar PDF") and a PDF for the e-mail hook ("&E-Mail"). A modal job
 // waits in Activate() until the window closes; otherwise the preview owns
 // the job and the caller goes on. Closing the window erases the page files.
+//
+// In widget tests the window's object name is "PREVIEW": a scripted user
+// answers it with onWindow(u"PREVIEW"_s, ...), finds the preview with
+// openPreviews().back(), reads its pages with SaveAs(true, file, false) and
+// closes the window (a modal job's caller then goes on).
 namespace printing {
 
 class TPreview;

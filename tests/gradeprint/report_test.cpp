@@ -198,6 +198,23 @@ TEST_F(Report, LayoutTwoPagesAndSheetNumbers) {
   }
 }
 
+TEST_F(Report, LayoutTwoTextLongerThanItsBoxGoesOnOnAFollowingSheet) {
+  QString longText;
+  for (int i = 0; i < 400; ++i) longText += u"palabra%1 "_s.arg(i);
+  areas(1, longText);
+  const auto data = read();
+  const QString file = printed(2, 0, data);
+  const int pages = testsupport::pdfInfo(file).pages;
+  ASSERT_GE(pages, 4);  // cover, the area, its continuation, closing
+  const QString next = testsupport::pdfLines(file, 3).join(u' ').simplified();
+  EXPECT_TRUE(next.contains(u"Primera Etapa (cont.)"_s)) << next.left(200).toStdString();
+  EXPECT_TRUE(next.contains(u"Hoja Nº 3"_s));
+  const QString all = text(file);
+  for (int i : {0, 200, 399}) EXPECT_TRUE(all.contains(u"palabra%1 "_s.arg(i))) << i;
+  EXPECT_TRUE(testsupport::pdfLines(file, pages).join(u' ').simplified().contains(u"Hoja Nº %1"_s.arg(pages)));
+  insideThePaper(file);
+}
+
 TEST_F(Report, LayoutTwoTotalsAddTheStages) {
   db().exec(u"INSERT INTO ausentes (colegio, codigo, fecha, cantidad, justifica) VALUES "
             "('0001', '40111222', '2026-03-10', 2, 1), ('0001', '40111222', '2026-09-01', 1, 1)"_s);
