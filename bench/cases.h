@@ -22,6 +22,11 @@ struct Case {
   // Fills the (empty) database through the School for that many students and
   // returns the operation. Nothing done here is timed or counted.
   std::function<Operation(School& school, int students)> prepare;
+  // Targets that --check holds the case to, for every course size: at most
+  // this many exchanges with the server (0: none), and under this many
+  // seconds at 30 ms round trip (0: the general limit of 0.5 s).
+  int maxExchanges = 0;
+  double maxSeconds = 0;
 };
 
 std::vector<Case>& cases();

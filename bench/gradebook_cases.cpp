@@ -4,6 +4,7 @@
 #include "gradebook/columns.h"
 #include "gradebook/opening.h"
 #include "gradebook/selector.h"
+#include "gradeentry/consufalsa.h"
 #include "kit/db/server.h"
 #include "shell/state.h"
 
@@ -57,7 +58,7 @@ QVariantMap gradesOf(QChar level, int n, int k) {
 // A course of `students` students with a row of every subject, the teacher
 // assigned to all of them; the operation opens the grade book of the first
 // subject (by subject) or of the first student (by student).
-Operation openBook(School& school, int students, QChar level, QChar form, gradebook::View view) {
+void fillCourse(School& school, int students, QChar level, QChar form) {
   std::vector<std::pair<QString, QString>> plan;
   for (int k = 1; k <= kSubjects; ++k) plan.push_back({code(k), u"  "_s});
   school.setUp(level, form, plan);
@@ -68,7 +69,10 @@ Operation openBook(School& school, int students, QChar level, QChar form, gradeb
     for (int k = 1; k <= kSubjects; ++k) school.grade(table, n, u'L' + code(k), gradesOf(level, n, k));
   }
   for (int k = 1; k <= kSubjects; ++k) school.assign(code(k));
+}
 
+Operation openBook(School& school, int students, QChar level, QChar form, gradebook::View view) {
+  fillCourse(school, students, level, form);
   const QString course = school.courseRow().value(u"codigo"_s).toString();
   // The selector's assignment table of that teacher: the course and its subjects.
   gradebook::Assignments assignments;
@@ -114,9 +118,27 @@ const Book kBooks[] = {
 };
 
 Case book(const Book& b) {
+  // Opening a book: its reads in at most three exchanges, under 0.15 s at 30 ms.
   return {QString::fromUtf16(b.name),
-          [b](School& school, int students) { return openBook(school, students, b.level, b.form, b.view); }};
+          [b](School& school, int students) { return openBook(school, students, b.level, b.form, b.view); }, 3,
+          0.15};
 }
+
+// The whole-record viewer of the first student: its reads in one exchange.
+// The generated plan code does not carry the course's year where the viewer
+// looks for it, so it finds no grade rows: the case counts the reads.
+const Register viewer({u"ficha completa medio E sin aprendizajes"_s,
+                       [](School& school, int students) -> Operation {
+                         fillCourse(school, students, u'M', u'E');
+                         const kit::db::Record student = school.studentRecord(1);
+                         const kit::db::Record level = school.sheet(u"medio"_s, {}).level;
+                         return [student, level](kit::db::Server& server) {
+                           gradebook::Sheet sheet;
+                           return gradeentry::loadWholeRecord(server, gradebook::contextFromState(),
+                                                              shell::state().C_LECTIVO, student, level, sheet);
+                         };
+                       },
+                       3, 0.15});
 
 const Register registered[] = {Register(book(kBooks[0])), Register(book(kBooks[1])), Register(book(kBooks[2])),
                                Register(book(kBooks[3])), Register(book(kBooks[4])), Register(book(kBooks[5])),

@@ -10,6 +10,10 @@ using namespace Qt::StringLiterals;
 namespace bench {
 namespace {
 
+// A save: at most three exchanges, under 0.12 s at 30 ms.
+constexpr int kSaveExchanges = 3;
+constexpr double kSaveSeconds = 0.12;
+
 const QStringList kPrimaryScale{u"--"_s, u"E "_s, u"MB"_s, u"B "_s, u"S "_s, u"NS"_s,
                                 u"AC"_s, u"A "_s, u"ML"_s, u"L "_s, u"EL"_s};
 const QStringList kConductScale{u"--"_s, u"E "_s, u"MB"_s, u"B "_s, u"R "_s,
@@ -60,7 +64,8 @@ const Register primaryValuation({u"primario O por asignatura, 3 asignaturas de Ã
                                    l.setSlot(22, u"Aprendizajes trabajados"_s);
                                    l.choices = {3, 4, 0, 0, 0, 0, 0};
                                    return save(school, school.sheet(u"primario"_s, sheet), 0, l, 1);
-                                 }});
+                                 },
+                                 kSaveExchanges, kSaveSeconds});
 
 const Register bimesters({u"medio B por asignatura"_s, [](School& school, int students) {
                             school.setUp(u'M', u'B', plan());
@@ -77,7 +82,8 @@ const Register bimesters({u"medio B por asignatura"_s, [](School& school, int st
                             for (int k = 0; k < 20; ++k)
                               l.subGrades[size_t(k)] = grading::Hundredths::whole(k % 5 + 1);
                             return save(school, school.sheet(u"medio"_s, sheet), 0, l, 1);
-                          }});
+                          },
+                          kSaveExchanges, kSaveSeconds});
 
 const Register byStudent({u"medio T por alumno"_s, [](School& school, int students) {
                             school.setUp(u'M', u'T', plan());
@@ -93,7 +99,8 @@ const Register byStudent({u"medio T por alumno"_s, [](School& school, int studen
                             l.setSlot(24, QDate(2024, 12, 10));
                             return save(school, school.sheet(u"medio"_s, sheet, gradebook::Sheet::ByStudent),
                                         0, l, 1);
-                          }});
+                          },
+                          kSaveExchanges, kSaveSeconds});
 
 }  // namespace
 }  // namespace bench

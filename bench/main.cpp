@@ -94,6 +94,7 @@ std::unique_ptr<kit::db::Server> connect(const kit::db::ConnectParams& p, int* e
 
 struct Result {
   quint64 statements = 0;
+  quint64 exchanges = 0;
   quint64 roundTrips = 0;
   double ms = 0;
   bool ok = true;
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
       {u"repeat"_s, u"runs per case and latency; the median time is shown (default 3)"_s, u"n"_s, u"3"_s});
   cli.addOption({u"case"_s, u"only the cases whose name contains this text"_s, u"text"_s});
   cli.addOption({u"check"_s,
-                 u"exit with 1 when a target is missed: statements that grow with the course, or "
-                 u"a save over 0.5 s at 30 ms"_s});
+                 u"exit with 1 when a target is missed: statements that grow with the course, more "
+                 u"exchanges than the case allows, or more time than it allows at 30 ms (0.5 s when it "
+                 u"names none)"_s});
   cli.process(app);
   const int students = std::max(1, cli.value(u"students"_s).toInt());
   const int repeat = std::max(1, cli.value(u"repeat"_s).toInt());
@@ -192,29 +194,32 @@ int main(int argc, char** argv) {
     proxy.setRoundTripMs(latency);
     Result r;
     auto far = connect(params(u"127.0.0.1"_s, proxy.port(), env.user, database), &errors);
-    if (!far) return Result{0, 0, 0, false};
+    if (!far) return Result{0, 0, 0, 0, false};
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",
                                u"aprendizajes_por_alumno", u"informe_pedagogico"})
       far->columnsOf(QString::fromUtf16(t));
-    const quint64 statements = far->statementCount(), trips = proxy.roundTrips();
+    const quint64 statements = far->statementCount(), exchanges = far->exchangeCount(),
+                  trips = proxy.roundTrips();
     const int boxes = user.boxes, before = errors;
     QElapsedTimer timer;
     timer.start();
     r.ok = op(*far) && user.boxes == boxes && errors == before;
     r.ms = double(timer.nsecsElapsed()) / 1e6;
     r.statements = far->statementCount() - statements;
+    r.exchanges = far->exchangeCount() - exchanges;
     r.roundTrips = proxy.roundTrips() - trips;
     return r;
   };
 
   bool missed = false;
-  out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+  out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
              .arg(u"caso"_s, -66)
              .arg(u"alumnos"_s, 8)
              .arg(u"ms RTT"_s, 7)
              .arg(u"sentencias"_s, 11)
+             .arg(u"intercambios"_s, 13)
              .arg(u"idas y vueltas"_s, 15)
              .arg(u"ms"_s, 9);
   for (const Case& c : cases()) {
@@ -226,16 +231,21 @@ int main(int argc, char** argv) {
       std::sort(runs.begin(), runs.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
       const Result& r = runs[runs.size() / 2];
       const bool ok = std::all_of(runs.begin(), runs.end(), [](const Result& x) { return x.ok; });
-      out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+      const double limit = c.maxSeconds > 0 ? c.maxSeconds : 0.5;
+      const bool slow = latency >= 30 && r.ms * 30.0 / latency > limit * 1000;
+      const bool chatty = c.maxExchanges > 0 && r.exchanges > quint64(c.maxExchanges);
+      out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8%9%10\n")
                  .arg(c.name, -66)
                  .arg(students, 8)
                  .arg(latency, 7)
                  .arg(r.statements, 11)
+                 .arg(r.exchanges, 13)
                  .arg(r.roundTrips, 15)
                  .arg(r.ms, 9, 'f', 1)
-                 .arg(ok ? QString() : u"  FALLÓ"_s);
-      if (!ok) missed = true;
-      if (latency >= 30 && r.ms * 30.0 / latency > 500) missed = true;
+                 .arg(ok ? QString() : u"  FALLÓ"_s)
+                 .arg(chatty ? u"  más de %1 intercambios"_s.arg(c.maxExchanges) : QString())
+                 .arg(slow ? u"  más de %1 s"_s.arg(limit) : QString());
+      if (!ok || slow || chatty) missed = true;
     }
     const Result large = runCase(c, students, 0);
     if (large.statements != small.statements) {

@@ -273,7 +273,7 @@ bool loadWholeRecord(kit::db::Server& server, const grading::Context& ctx, int s
   if (letter == u'M') {
     const QString plan = QStringLiteral("(SELECT plan FROM cursos") + ofSchool + QStringLiteral(" and codigo=") +
                          literal(clave) + QStringLiteral(" LIMIT 1)");
-    for (const QString name : {QStringLiteral("m_plan"), QStringLiteral("a_plan")})
+    for (const QString& name : {QStringLiteral("m_plan"), QStringLiteral("a_plan")})
       sql << QStringLiteral("SELECT * FROM ") + name + ofSchool + QStringLiteral(" and codigo=") + plan +
                  QStringLiteral(" ORDER BY posicion");
   }

@@ -592,9 +592,11 @@ TEST_F(Startup, AfterTheKeepAliveGaveUpTheRowStaysOpen) {
     });
     return true;
   });
-  for (int i = 0; i < shell::kKeepAliveTries; ++i) user.expectBox({.kind = Box::Stop});
+  // The loss is told once (the connection could not be opened again), not once per try.
+  user.expectBox({.kind = Box::Stop, .caption = u"Error: 1045"_s});
   user.expectBox({.kind = Box::Info, .text = shell::keepAliveLostText()});
   shell::MAIN(program_);
+  user.verifyDone();
   EXPECT_EQ(db().rows(u"SELECT USANDO, USO_DIA_H FROM semaforo_quelvar"_s).front(), (QStringList{u"S"_s, u"NULL"_s}));
 }
 

@@ -90,8 +90,10 @@ TEST_F(ServerTest, InsertWritesBlanksAndEmptyDatesAsNullAndTrimsTexts) {
 
 TEST_F(ServerTest, AFailedInsertHasNoInsertId) {
   ASSERT_TRUE(server().insert(QStringLiteral("kt"), {QStringLiteral("nombre")}, {QStringLiteral("a")}));
-  ASSERT_GT(server().lastInsertId(), 0u);
-  EXPECT_FALSE(server().insert(QStringLiteral("kt"), {QStringLiteral("sql_rowid")}, {1}));
+  const quint64 taken = server().lastInsertId();
+  ASSERT_GT(taken, 0u);
+  // The id just taken (a cluster does not hand out consecutive ids).
+  EXPECT_FALSE(server().insert(QStringLiteral("kt"), {QStringLiteral("sql_rowid")}, {qlonglong(taken)}));
   EXPECT_EQ(server().lastInsertId(), 0u);
   EXPECT_EQ(takeErrors(), std::vector<unsigned>{1062});
 }
