@@ -23,7 +23,9 @@ const Register classSheet({u"planilla de calificaciones, medio T, con horario"_s
                                                          {u"nombre"_s, u"BACHILLER"_s}});
                              for (int n = 1; n <= students; ++n) {
                                school.student(n);
-                               school.grade(u"medio"_s, n, key(1));
+                               // The grade rows' course as the plan codes of a real school spell it:
+                               // year, modality, then the course's division and shift.
+                               school.grade(u"medio"_s, n, key(1), {{u"curso"_s, u"0001010003M000002M"_s}});
                              }
                              for (int day = 2; day <= 6; ++day)
                                school.insert(u"hs_profe"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher},

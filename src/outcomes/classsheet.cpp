@@ -332,23 +332,30 @@ bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const
   const QString subjectKey = sheet.subject.value(QStringLiteral("decual")).toString().trimmed() +
                              sheet.subject.value(QStringLiteral("codigo")).toString().trimmed();
   QString table = gradebook::gradeTable(level == u'P' || level == u'M' ? level : QChar(u'T'));
-  auto students = server.query(
+  const QString studentsSql = (
       QStringLiteral("SELECT codigo, nombre, sexo FROM alumnos WHERE colegio=") + lit(school) +
       QStringLiteral(" and clave=") + lit(key) +
       QStringLiteral(" and borra=0 and SUBSTRING(RPAD(IFNULL(cursado,''),3,' '),3,1)=' ' ORDER BY codigo"));
-  auto grades = server.query(QStringLiteral("SELECT DISTINCT codigo") +
+  const QString gradesSql = (QStringLiteral("SELECT DISTINCT codigo") +
                              (level == u'M' ? QStringLiteral(", areaomodu") : QString()) + QStringLiteral(" FROM ") +
                              table + QStringLiteral(" WHERE colegio=") + lit(school) +
                              QStringLiteral(" and c_lectivo=") + lit(year) + QStringLiteral(" and materia=") +
                              lit(subjectKey) + QStringLiteral(" and SUBSTRING(curso,5,2)=") + lit(key.mid(0, 2)) +
                              QStringLiteral(" and SUBSTRING(curso,16,3)=") + lit(key.mid(2, 3)) +
                              QStringLiteral(" and SUBSTRING(curso,7,4)=") + lit(key.mid(5, 4)));
-  auto hours = server.query(QStringLiteral("SELECT dia, hora, hora_h FROM hs_profe WHERE colegio=") + lit(school) +
+  const QString hoursSql = (QStringLiteral("SELECT dia, hora, hora_h FROM hs_profe WHERE colegio=") + lit(school) +
                             QStringLiteral(" and c_lectivo=") + lit(year) + QStringLiteral(" and curso=") + lit(key) +
                             QStringLiteral(" and materia=") + lit(subjectKey) + QStringLiteral(" and codigo=") +
                             lit(teacher) + QStringLiteral(" ORDER BY dia, hora, hora_h"));
-  auto modality = server.query(QStringLiteral("SELECT nombre FROM modali WHERE colegio=") + lit(school) +
+  const QString modalitySql = (QStringLiteral("SELECT nombre FROM modali WHERE colegio=") + lit(school) +
                                QStringLiteral(" and codigo=") + lit(key.mid(5, 4)) + QStringLiteral(" LIMIT 1"));
+  // The four reads do not depend on each other: one exchange with the server.
+  auto results = server.batch({studentsSql, gradesSql, hoursSql, modalitySql});
+  if (results.size() != 4) return false;
+  auto& students = results[0];
+  auto& grades = results[1];
+  auto& hours = results[2];
+  auto& modality = results[3];
   if (!students->ok() || !grades->ok() || !hours->ok() || !modality->ok()) return false;
   SheetData d;
   for (students->first(); !students->eof(); students->next())

@@ -60,7 +60,7 @@ class ReportPrintTest : public OutcomesTest {
                 {u"fin_3"_s, QDate(kYear, 9, 30)},
                 {u"fin_4"_s, QDate(kYear, 11, 30)}},
           code);
-    db().admin().update(u"niveles"_s, {u"firma_director"_s}, {picture("JPG")}, QString());
+    db().admin().update(u"niveles"_s, {u"firma_director"_s}, {picture("JPG")}, u"colegio="_s + kit::db::sqlLiteral(code));
     course(lvl, u"T"_s, {{u"201"_s, u"MATEMÁTICA"_s}, {u"203"_s, u"LENGUA"_s}, {u"205"_s, u"HISTORIA"_s}}, code);
     student(1, u"ACOSTA, ANA"_s, u"F"_s, courseKey(lvl), {{u"sft_apell"_s, u"ACOSTA"_s}, {u"sft_nombr"_s, u"ANA"_s},
                                                           {u"tido"_s, u"DNI"_s}}, code);
