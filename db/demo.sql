@@ -501,6 +501,135 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '48159264', '0001010003M000106M', 'L208', 3, 2026, 'L', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'MB', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '29874413', '0001020005M000001N', 'L403', 1, 2026, 'U', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'AP', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, ' 7.00', '12-05-2026', '23444555');
 
+-- Learning outcomes, notes and report texts: PÉREZ (23444555) keeps the
+-- template of first-year MATEMÁTICA (plan 0001010003M0000, subject 201) in
+-- both stages, and NÚÑEZ has been assessed on the first stage's lines; OVIEDO
+-- has notes from his teachers; ALBORNOZ (second year, form E, a report that
+-- never closes) has report texts in two of his spaces. The director's
+-- signature of level M and the school's picture are published by
+-- `scripts/localdb files`.
+INSERT INTO aprendizajes (id, colegio, c_lectivo, curso, materia, etapa, posicion, contenido, aprendizaje) VALUES
+  (9001, '0001', 2026, '0001010003M0000', '201', 1, 1, 'Números naturales y enteros: orden y operaciones.', 'Resuelve situaciones con números enteros.'),
+  (9002, '0001', 2026, '0001010003M0000', '201', 1, 2, 'Proporcionalidad directa.', 'Reconoce y usa relaciones de proporcionalidad.'),
+  (9003, '0001', 2026, '0001010003M0000', '201', 1, 3, 'Figuras planas: perímetro y área.', 'Calcula perímetros y áreas de figuras simples.'),
+  (9004, '0001', 2026, '0001010003M0000', '201', 2, 1, 'Números racionales: fracciones y decimales.', 'Opera con fracciones y expresiones decimales.'),
+  (9005, '0001', 2026, '0001010003M0000', '201', 2, 2, 'Ecuaciones de primer grado.', 'Plantea y resuelve ecuaciones sencillas.');
+
+INSERT INTO aprendizajes_por_alumno (colegio, c_lectivo, curso, materia, etapa, posicion, codigo, id_contenido, calificacion, ppi, ppi_texto) VALUES
+  ('0001', 2026, '0001010003M0000', '201', 1, 1, '50612384', 9001, 1, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 2, '50612384', 9002, 2, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 3, '50612384', 9003, 3, 1, 'Trabaja con material concreto y consignas breves.');
+
+UPDATE alumnos SET anotaciones = CONCAT('Se distrae con facilidad en las primeras horas.', CHAR(13, 10),
+    'Mejora cuando trabaja en grupo; conviene sentarlo adelante.'), usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '50627741';
+
+INSERT INTO informe_pedagogico (colegio, codigo, c_lectivo, materia, posicion, t_1, t_2, t_3, t_4, usuario_q) VALUES
+  ('0001', '49310255', 2026, 'L201', 1, 'Resuelve problemas con números racionales y explica sus procedimientos.', 'Avanza en el planteo de ecuaciones; debe revisar los resultados.', NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L202', 2, NULL, NULL, NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L206', 3, 'Reconoce magnitudes y unidades; participa en las experiencias de laboratorio.', NULL, NULL, NULL, '23444555');
+
+-- Kindergarten progress report: BENÍTEZ's areas with the texts of both
+-- stages, his observations of both stages and absences in each, so the
+-- stage reports and the final booklet print with content.
+UPDATE inicial SET
+  a_1 = CONCAT('Primera etapa: participa con entusiasmo en las propuestas del área, ',
+               'sigue las consignas con ayuda y comparte sus producciones con el grupo.'),
+  a_2 = CONCAT('Segunda etapa: resuelve con autonomía las propuestas del área, ',
+               'explica lo que hizo y colabora con sus compañeros.'),
+  usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '59123456';
+INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES
+  ('0001', '59123456', 'Se adaptó al grupo con rapidez; disfruta de los juegos al aire libre.',
+   'Afianzó sus vínculos y se expresa con mayor seguridad en las rondas.');
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, usuario_q) VALUES
+  ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
+  ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
+  ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');
+-- ===========================================================================
+-- Attendance and sanctions (the course selector's attendance mode)
+-- ===========================================================================
+-- Physical education in 1º 01 of the secondary level lists its students in
+-- the attendance mode; PÉREZ (23444555) teaches it.
+--   NÚÑEZ (50612384, 1º 01 M): a member with fees; 14 absences and two late
+--     arrivals (three make one): the next late arrival reaches 15 and offers
+--     libre. An absence of 2025 is neither listed nor counted.
+--   OVIEDO (50627741, 1º 01 M): an exam permit still pending, which refuses libre.
+--   ORTIZ (54208816, 4º P): 14 absences, one short of the first threshold (15).
+--   RÍOS (54219374, 4º P): sanctions, one of them not firm, three
+--     observations of quantity 0 waiting to accumulate (three make one at the
+--     next save), and observations.
+--   Tertiary 1º 01 (modality 0004) records absences per subject against the
+--   teacher's timetable of its two subjects (hs_profe above).
+INSERT INTO materias (colegio, decual, codigo, nombre, digito, adicional, area) VALUES
+  ('0001', 'L', '210', 'EDUCACIÓN FÍSICA', '0', NULL, 0);
+
+INSERT INTO cargosnd (colegio, codigo, curso, materia) VALUES
+  ('0001', '23444555', '0101M0003M00', '210');
+
+UPDATE niveles SET t_sancion = 10, obssan = 3, acuobssan = 1 WHERE colegio = '0001' AND codigo = 'P';
+UPDATE modali SET asistencia = 1 WHERE colegio = '0001' AND codigo = '0004';
+
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, motivo, usuario_q) VALUES
+  ('0001', '50612384', '2025-11-03', 1, 1, 1, 0, 'Año anterior', '23444555'),
+  ('0001', '50612384', '2026-03-09', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-03-10', 1, 1, 1, 1, 'Certificado médico', '23444555'),
+  ('0001', '50612384', '2026-03-16', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-03-23', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-06', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-13', 1, 1, 1, 1, NULL, '23444555'),
+  ('0001', '50612384', '2026-04-20', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-05-04', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-05-11', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-06-01', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-06-08', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-08-03', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-08-10', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-07', 1, 1, 1, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-14', 3, 3, 0, 0, NULL, '23444555'),
+  ('0001', '50612384', '2026-09-21', 3, 3, 0, 0, NULL, '23444555'),
+  ('0001', '54208816', '2026-03-03', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-04', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-11', 1, 1, 1, 1, NULL, '20111222'),
+  ('0001', '54208816', '2026-03-18', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-04-08', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-04-15', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-05-06', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-05-13', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-06-03', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-06-10', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-08-05', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-08-12', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-09-02', 1, 1, 1, 0, NULL, '20111222'),
+  ('0001', '54208816', '2026-09-09', 1, 1, 1, 0, NULL, '20111222');
+
+UPDATE alumnos SET asociado = 1 WHERE colegio = '0001' AND codigo = '50612384';
+
+INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) VALUES
+  ('0001', '50612384', 2026, 3, 1, 'A', 12000, 12000, '2026-03-10', '23444555'),
+  ('0001', '50612384', 2026, 4, 1, 'A', 12000, 12000, '2026-04-10', '23444555'),
+  ('0001', '50612384', 2026, 5, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 10, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 11, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 12, 1, 'A', 12000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 99, 1, 'A', 30000, 0, NULL, '23444555'),
+  ('0001', '50612384', 2026, 4, 0, 'A', 24000, 0, '2026-04-10', '23444555');
+
+INSERT INTO examenes (colegio, codigo, curso, materia, turnoex, nroacta, denacta, nropermiso, condicion, rindio, usuario_q) VALUES
+  ('0001', '50627741', '0001010003M000001M', 'L201', 1, 0, 0, 17, 'REGULAR', 0, '23444555');
+
+INSERT INTO sancion (colegio, codigo, fecha, cantidad, motivo, observa, parte, firme, proceso, usuario_q) VALUES
+  ('0001', '54219374', '2026-04-14', 2, 'Falta de respeto a un compañero', NULL, 12, 1, 1, '20111222'),
+  ('0001', '54219374', '2026-05-19', 3, 'Daño a material del aula', NULL, 15, 1, 1, '20111222'),
+  ('0001', '54219374', '2026-06-02', 2, 'Uso del celular en clase', 'Pendiente de la firma de los padres', 18, 0, 0, NULL),
+  ('0001', '54219374', '2026-06-09', 0, 'Llega sin la tarea', NULL, 0, 1, 0, '20111222'),
+  ('0001', '54219374', '2026-06-16', 0, 'Llega sin la tarea', NULL, 0, 1, 0, '20111222'),
+  ('0001', '54219374', '2026-06-23', 0, 'Conversa durante la explicación', NULL, 0, 1, 0, '20111222');
+
+INSERT INTO observaciones (colegio, codigo, fecha, suceso, intervencion, registro, docente, usuario_q) VALUES
+  ('0001', '54219374', '2026-05-19', 'Rompe una lámina del aula durante el recreo.', 'Diálogo con el alumno y aviso a la familia.', 'Acta 15 firmada por la madre.', 'GÓMEZ, MARÍA LAURA', '20111222'),
+  ('0001', '54219374', '2026-06-30', 'Mejora su conducta en el aula.', NULL, NULL, 'GÓMEZ, MARÍA LAURA', '20111222');
+
 -- ===========================================================================
 -- Student records: more students of school 0001 and a second school, 0087
 -- ===========================================================================

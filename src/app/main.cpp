@@ -5,6 +5,8 @@
 #include "gradeentry/modicali.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "outcomes/outcomes.h"
+#include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
@@ -21,6 +23,8 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  printing::registerPreview();
+  outcomes::install();
   students::registerFeatures();
 }
 

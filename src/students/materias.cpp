@@ -50,7 +50,7 @@ void setupSubjectGrid(kit::gui::Grid* grid, SubjectList& subjects, QChar level) 
 
 // Double click toggles by column, Enter toggles "Cursa?".
 void makeSelectable(kit::gui::Grid* grid, SubjectList& subjects, QChar level, std::function<void()> changed) {
-  grid->onDoubleClickAt([grid, &subjects, level, changed](int row, int column) {
+  grid->onDoubleClickCell([grid, &subjects, level, changed](int row, int column) {
     SELECCION_1(subjects, row, column, level);
     grid->redraw();
     changed();

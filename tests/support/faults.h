@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "kit/db/server.h"
+
+namespace testsupport {
+
+// Fault injection for a save: one clean run counts the save's statements;
+// then, for each statement, the save runs again with that statement failed
+// and again with the connection dropped there. Before every run `reset`
+// brings back the starting state (database and memory); after a faulted run
+// the save must have returned false with one stop box (`failureText`, any
+// text when empty) and `unchanged` checks that nothing moved. Returns the
+// number of statements of the save.
+quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
+                            const std::function<bool()>& save, const std::function<void()>& unchanged,
+                            const QString& failureText = QString());
+
+}  // namespace testsupport
