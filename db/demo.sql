@@ -641,6 +641,13 @@ INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, 
   ('0001', '55448261', 'DNI', 'M', 'ORTIZ, BAUTISTA', 'ORTIZ', 'BAUTISTA', '2018-08-14', '23-55448261-9', 'Caseros 350', '50000', '50000', '0351 4625-1925', '0301M0002P00', '00 ', 2102, '2026P102', '2026-03-02', 0, 1, '0401M0002P00'),
   ('0001', '55459320', 'DNI', 'F', 'PEREYRA, MILAGROS', 'PEREYRA', 'MILAGROS', '2018-10-30', '27-55459320-3', 'Caseros 362', '50000', '59000', '0351 4626-1962', '0301M0002P00', '00 ', 2103, '2026P103', '2026-03-02', 0, 0, NULL);
 
+INSERT INTO primario (colegio, codigo, curso, materia, posicion, c_lectivo, e_1, e_2, e_3, definitiva)
+SELECT a.colegio, a.codigo, CONCAT(c.plan, SUBSTRING(a.clave, 3, 3)), CONCAT('L', m.materia), m.posicion, 2026, '--', '--', '--', '--'
+FROM alumnos a
+  JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
+  JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
+  WHERE a.colegio = '0001' AND a.codigo IN ('55433107', '55448261', '55459320');
+
 INSERT INTO novealu (colegio, codigo, tipo, fecha, libre, curso, usuario_q) VALUES
   ('0001', '55433107', 'L', '2026-06-02', 1, '0301M0002P00', '20111222');
 

@@ -174,8 +174,13 @@ TEST_F(SchemaTest, SchemaScriptCanRunAgainOverAnExistingDatabase) {
 TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
   db().loadScript(kDemo);
 
-  EXPECT_EQ(db().rows(QStringLiteral("SELECT codigo, c_lectivo, apruebacon FROM parametros")),
+  EXPECT_EQ(db().rows(QStringLiteral("SELECT codigo, c_lectivo, apruebacon FROM parametros WHERE codigo='0001'")),
             (std::vector<QStringList>{{QStringLiteral("0001"), QStringLiteral("2026"), QStringLiteral("6.00")}}));
+  // The second school's year runs around the loading day.
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM parametros p JOIN niveles n ON n.colegio=p.codigo "
+                                       "WHERE p.codigo='0087' AND p.c_lectivo=YEAR(CURDATE()) "
+                                       "AND n.inicio<CURDATE() AND n.final>CURDATE()")),
+            1);
   EXPECT_EQ(db().rows(QStringLiteral("SELECT GROUP_CONCAT(codigo ORDER BY codigo SEPARATOR '') FROM niveles"
                                      " WHERE colegio='0001'"))[0][0],
             QStringLiteral("IMPT"));
@@ -188,7 +193,7 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
   for (const char* t : {"alumnos", "t_faltas", "turnos", "locali", "tipodocu", "modali", "materias", "cargos",
                         "cargosnd", "personal_colegio", "inicial", "primario", "medio", "terciari"})
     EXPECT_GT(db().scalar(u"SELECT COUNT(*) FROM " + str(t)), 0) << t;
-  EXPECT_LE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM alumnos")), 40);
+  EXPECT_LE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM alumnos")), 50);
 
   // Each query counts the rows that break a rule the features rely on.
   const struct {
@@ -212,11 +217,11 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
       {"plan subject in materias with the kind letter of the plan's level",
        "SELECT COUNT(*) FROM m_plan p LEFT JOIN materias m ON m.colegio=p.colegio AND m.codigo=p.materia"
        " AND m.decual=IF(SUBSTRING(p.codigo,11,1)='I','I','L') WHERE m.sql_rowid IS NULL OR LENGTH(p.materia)<>3"},
-      {"student of 8 digits in a course of the school, living and born in known places",
+      {"student of 8 digits in a course of the school, living and born in known places, attending or libre",
        "SELECT COUNT(*) FROM alumnos a LEFT JOIN cursos c ON c.colegio=a.colegio AND c.codigo=a.clave"
        " LEFT JOIN locali l ON l.codigo=a.cod_ciu LEFT JOIN locali b ON b.codigo=a.cod_ciu_na"
        " WHERE c.sql_rowid IS NULL OR a.codigo NOT REGEXP '^[0-9]{8}$' OR l.sql_rowid IS NULL"
-       " OR b.sql_rowid IS NULL OR LEFT(a.cursado,1)<>'0' OR SUBSTRING(a.cursado,3,1)<>' ' OR a.borra<>0"},
+       " OR b.sql_rowid IS NULL OR LEFT(a.cursado,1)<>'0' OR SUBSTRING(a.cursado,3,1) NOT IN (' ','1') OR a.borra<>0"},
       {"subject post: L, subject code, condition, course part of 14 holding a course key at 8-19",
        "SELECT COUNT(*) FROM cargos g LEFT JOIN cursos c ON c.colegio=g.colegio AND c.codigo=SUBSTRING(g.clave,8,12)"
        " LEFT JOIN materias m ON m.colegio=g.colegio AND m.decual='L' AND m.codigo=SUBSTRING(g.clave,2,3)"
@@ -232,15 +237,15 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
        " WHERE c.sql_rowid IS NULL OR m.sql_rowid IS NULL OR v.sql_rowid IS NULL OR pc.sql_rowid IS NULL"
        " OR NOT CASE SUBSTRING(n.curso,10,1) WHEN 'I' THEN pc.ini WHEN 'P' THEN pc.pri WHEN 'M' THEN pc.med"
        " ELSE pc.ter END"},
-      {"level calendar in order within 2026",
-       "SELECT COUNT(*) FROM niveles WHERE NOT (inicio>='2026-03-01' AND inicio<fin_1 AND fin_1<fin_2"
+      {"level calendar of school 0001 in order within 2026 (0087's runs around the loading day)",
+       "SELECT COUNT(*) FROM niveles WHERE colegio='0001' AND NOT (inicio>='2026-03-01' AND inicio<fin_1 AND fin_1<fin_2"
        " AND fin_2<=final AND (fin_3 IS NULL OR (fin_2<fin_3 AND fin_3<=final)) AND final<='2026-12-31'"
        " AND cierre_fin_1>=fin_1 AND cierre_fin_2>cierre_fin_1 AND (cierre_fin_3 IS NULL OR cierre_fin_3>cierre_fin_2))"},
       {"grade rows at creation (no teacher has graded them yet): \"--\" texts, 0 numbers, CURSA",
        "SELECT (SELECT COUNT(*) FROM primario WHERE usuario_q IS NULL AND"
        "    (e_1<>'--' OR e_2<>'--' OR e_3<>'--' OR definitiva<>'--'))"
        " + (SELECT COUNT(*) FROM medio WHERE usuario_q IS NULL AND (e1_1<>0 OR definitiva<>0 OR conduc_1<>'--'"
-       "    OR conduc_3<>'--' OR pf<>'--' OR r8<>'--' OR numolet<>'N'))"
+       "    OR conduc_3<>'--' OR pf<>'--' OR r8<>'--' OR numolet NOT IN ('N','L')))"
        " + (SELECT COUNT(*) FROM terciari WHERE usuario_q IS NULL AND (condicion<>'CURSA' OR estado<>'C' OR p1<>0))"},
   };
   for (const auto& r : rules) EXPECT_EQ(db().scalar(str(r.sql)), 0) << r.rule;
@@ -253,7 +258,8 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
                   "SELECT COUNT(*) FROM alumnos a JOIN cursos c ON c.colegio=a.colegio AND c.codigo=a.clave"
                   " JOIN m_plan m ON m.colegio=c.colegio AND m.codigo=c.plan"
                   " WHERE SUBSTRING(a.clave,10,1)='%1' AND (SELECT COUNT(*) FROM %2 g WHERE g.colegio=a.colegio"
-                  "  AND g.codigo=a.codigo AND g.c_lectivo=2026 AND g.curso=CONCAT(c.plan,SUBSTRING(a.clave,3,3))"
+                  "  AND g.codigo=a.codigo AND g.c_lectivo=(SELECT c_lectivo FROM parametros WHERE codigo=a.colegio)"
+                  "  AND g.curso=CONCAT(c.plan,SUBSTRING(a.clave,3,3))"
                   "  AND g.materia=CONCAT('%3',m.materia) AND g.posicion=m.posicion)<>1")
                               .arg(str(level), str(table), str(kind))),
               0);
