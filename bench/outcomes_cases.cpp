@@ -14,6 +14,7 @@ constexpr int kLines = 40;
 constexpr int kSpaces = 15;
 
 QString code(int k) { return QStringLiteral("1%1").arg(k, 2, 10, QChar(u'0')); }
+QString key(int k) { return QString(u'L' + code(k)); }
 
 // Everything the class sheet prints, up to the pages (the drawing is the print kit's).
 const Register classSheet({u"planilla de calificaciones, medio T, con horario"_s, [](School& school, int students) {
@@ -22,12 +23,12 @@ const Register classSheet({u"planilla de calificaciones, medio T, con horario"_s
                                                          {u"nombre"_s, u"BACHILLER"_s}});
                              for (int n = 1; n <= students; ++n) {
                                school.student(n);
-                               school.grade(u"medio"_s, n, u"L" + code(1));
+                               school.grade(u"medio"_s, n, key(1));
                              }
                              for (int day = 2; day <= 6; ++day)
                                school.insert(u"hs_profe"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher},
                                                              {u"c_lectivo"_s, kYear}, {u"curso"_s, kCourse},
-                                                             {u"materia"_s, u"L" + code(1)}, {u"dia"_s, day},
+                                                             {u"materia"_s, key(1)}, {u"dia"_s, day},
                                                              {u"hora"_s, u"08:00"_s}, {u"hora_h"_s, u"09:20"_s}});
                              auto sheet = std::make_shared<gradebook::Sheet>();
                              sheet->level = kit::db::Record::make({{u"codigo"_s, u"M"_s}, {u"orden"_s, u"A"_s}});
@@ -90,7 +91,7 @@ const Register reportFirst({u"informe pedagógico: primera grabación, 15 espaci
                               for (int k = 1; k <= kSpaces; ++k) {
                                 outcomes::ReportSpace s;
                                 s.position = k;
-                                s.key = u"L" + code(k);
+                                s.key = key(k);
                                 s.name = QStringLiteral("ASIGNATURA %1").arg(k);
                                 list->push_back(s);
                               }

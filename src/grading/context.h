@@ -12,6 +12,10 @@ class Record;
 
 namespace grading {
 
+// The grade table of a level letter: "inicial", "primario", "medio",
+// "terciari"; empty for any other letter.
+QString gradeTable(QChar level);
+
 // The program-wide values the grading rules depend on. Callers fill it from
 // the program's state (the school opened last, its pass mark and
 // learning-outcome flag, the working date); the rules read nothing else.

@@ -8,7 +8,11 @@
 #include "gradebook/sheet.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
+#include "kit/gui/cursor.h"
+#include "kit/gui/messages.h"
 #include "kit/gui/text.h"
+#include "kit/print/printer.h"
+#include "shell/state.h"
 
 namespace outcomes {
 
@@ -489,6 +493,58 @@ std::vector<SheetPage> sheetPages(const SheetLayout& layout, const SheetHeading&
     row += 2 * kStep;
   }
   return pages;
+}
+
+}  // namespace outcomes
+
+namespace outcomes {
+
+QString timetableQuestion() {
+  return QStringLiteral("Imprime el Horario de Desempeño del Docente, Curso y Asignatura?");
+}
+
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages) {
+  auto printer = kit::print::Printer::begin({.document = kSheetDocument,
+                                             .modal = false,
+                                             .paper = kit::print::Paper::A4,
+                                             .orientation = kit::print::Orientation::Landscape});
+  if (!printer) return nullptr;
+  const kit::print::Font grid = printer->font(QStringLiteral("Courier New"), 8);
+  const kit::print::Font heading = printer->font(QStringLiteral("Tahoma"), 10, true);
+  for (const SheetPage& page : pages) {
+    printer->StartPage();
+    for (const SheetText& t : page)
+      printer->CmSay(t.row, t.column, t.text, t.font == SheetText::Font::Heading ? heading : grid);
+    printer->EndPage();
+  }
+  printer->End();
+  return printer;
+}
+
+void PLANILLA(int kind, const gradebook::Sheet& sheet) {
+  if (!shell::connected()) return;
+  const shell::State& st = shell::state();
+  SheetData data;
+  if (!readSheetData(shell::OSERVER(), sheet, st.CODI_COLEGIO, st.C_LECTIVO,
+                     st.OMAIN ? st.OMAIN->mDOCU.trimmed() : QString(), data))
+    return;
+  const bool timetable = !data.timetable.empty() && kit::gui::MsgYesNo(timetableQuestion());
+  const QChar level = sheet.levelLetter();
+  const QString key = sheet.courseKey();
+  const SheetLayout layout = sheetLayout(kind, level, sheet.form, level == u'M' && data.module, key.left(2).toInt(),
+                                         sheet.level.value(QStringLiteral("notareal")).toBool());
+  SheetHeading heading;
+  heading.school = sheet.level.value(QStringLiteral("nomabrevia")).toString();
+  heading.address = sheet.level.value(QStringLiteral("direcole")).toString();
+  heading.teacher = st.OMAIN ? st.OMAIN->mPROFE : QString();
+  heading.courseKey = key;
+  heading.level = level;
+  heading.subject = sheet.subject.value(QStringLiteral("nombre")).toString();
+  heading.modality = data.modality;
+  const QStringList names = sheetNames(data, sheet.level.value(QStringLiteral("orden")).toString());
+  const QStringList hours = timetable ? timetableBody(data.timetable, heading.subject) : QStringList();
+  kit::gui::WaitCursor wait;
+  printSheet(sheetPages(layout, heading, names, hours));
 }
 
 }  // namespace outcomes

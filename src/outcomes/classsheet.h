@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <vector>
+#include <memory>
 
 #include "kit/db/record.h"
 
@@ -119,5 +120,25 @@ QStringList headingTexts(const SheetHeading& heading);
 // list, the lines, and the timetable when asked for.
 std::vector<SheetPage> sheetPages(const SheetLayout& layout, const SheetHeading& heading, const QStringList& names,
                                   const QStringList& timetableLines);
+
+}  // namespace outcomes
+
+namespace kit::print {
+class Printer;
+}
+
+namespace outcomes {
+
+// The question before a sheet with a timetable.
+QString timetableQuestion();
+inline const QString kSheetDocument = QStringLiteral("Vista previa impresión del Informe de la Planilla...");
+
+// Records the pages on a new job (A4 landscape, Courier New 8 for the grid,
+// Tahoma 10 bold for the heading) and ends it: the preview opens beside the
+// caller, which goes on at once. The job, or none when it could not begin.
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages);
+
+// The class sheet of the grade book's course and subject: kind 1 attendance, 2 grades.
+void PLANILLA(int kind, const gradebook::Sheet& sheet);
 
 }  // namespace outcomes

@@ -7,16 +7,13 @@
 
 namespace outcomes {
 
-void PRINFORME(const kit::db::Record&, const kit::db::Record&, int, const QString&) {
-  shell::runFeature(QStringLiteral("PRINFORME"));
-}
-
 void install() {
   gradebook::Hooks& h = gradebook::hooks();
   h.CARGA_LISTADO_APRENDIZAJES = [](const gradebook::SelectorRows& rows, int row) { outcomes::CARGA_LISTADO_APRENDIZAJES(rows, row); };
   h.CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO = [](gradebook::Sheet& sheet, kit::gui::Grid& grid) {
     outcomes::CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO(sheet, grid);
   };
+  h.PLANILLA = [](int kind, const gradebook::Sheet& sheet) { outcomes::PLANILLA(kind, sheet); };
   h.MODI_ANOTACION = [](const QString& document) { outcomes::MODI_ANOTACION(document); };
   h.MODI_INF_PED = [](const kit::db::Record& level, const QString& document) { outcomes::MODI_INF_PED(level, document); };
 }

@@ -5,9 +5,17 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "kit/db/record.h"
+
+namespace kit::db {
+class Server;
+}
+namespace kit::print {
+class Printer;
+}
 
 // The printed pedagogical report of one student: its three layouts (the
 // stage report, the full booklet and school "0087"'s bimester sheet), the
@@ -15,10 +23,25 @@
 // What is here has no widgets and draws nothing.
 namespace outcomes {
 
-// Prints the report of the student (the report grid's button). Until this
-// program is built with the print preview it tells that the option is not
-// available yet.
+// Prints the report of the student (the report grid's button): the stage
+// report, or the full booklet when the school's `libreta_completa` is set, or
+// school "0087"'s bimester sheet. The preview is modal: it returns once the
+// preview has closed. The stage is always the first one.
 void PRINFORME(const kit::db::Record& level, const kit::db::Record& course, int stage, const QString& document);
+
+// The same on a connection; the job (ended), or none when nothing was printed.
+std::shared_ptr<kit::print::Printer> printReport(kit::db::Server& server, const kit::db::Record& level,
+                                                 const QString& document);
+QString noReportDataText();
+QString legalPaperText();
+
+// The footer: a rule, the school's name and the printing date, time and form.
+struct FooterPlace {
+  double centre = 10.5;
+  double row = 28.3;
+  double right = 18.3;
+};
+void PIE_PAGINA(kit::print::Printer& printer, const FooterPlace& place, int form, const QString& schoolName);
 
 enum class ReportLayout { Stage, Booklet, Bimesters };
 

@@ -1,5 +1,7 @@
 #include "staff/notices.h"
 
+#include "staff/teacher.h"
+
 #include <QScrollBar>
 
 #include "kit/gui/dialog.h"
@@ -16,16 +18,6 @@ namespace {
 using kit::gui::Column;
 
 QString yesNo(bool value) { return value ? QStringLiteral("SI") : QStringLiteral("NO"); }
-
-QString signedInTeacher() {
-  const auto& row = shell::OMAIN().oQuery[0];
-  return row ? row->value(QStringLiteral("codigo")).trimmed() : shell::OMAIN().mDOCU.trimmed();
-}
-
-QString signedInName() {
-  const auto& row = shell::OMAIN().oQuery[0];
-  return row ? row->value(QStringLiteral("nombre")).trimmed() : shell::OMAIN().mPROFE.trimmed();
-}
 
 std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
   const bool all = mode == NoticeMode::All;
@@ -55,6 +47,16 @@ std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
 }
 
 }  // namespace
+
+QString signedInTeacher() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("codigo")).trimmed() : shell::OMAIN().mDOCU.trimmed();
+}
+
+QString signedInName() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("nombre")).trimmed() : shell::OMAIN().mPROFE.trimmed();
+}
 
 QString levelsText(bool ini, bool pri, bool med, bool ter) {
   QStringList names;

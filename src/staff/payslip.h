@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,5 +116,21 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data);
 // Distance of the right copy from the left one, and of its signature block.
 constexpr double kRightCopyShift = 13.8;
 constexpr double kRightSignatureShift = 13.7;
+
+}  // namespace staff
+
+namespace kit::print {
+class Printer;
+}
+
+namespace staff {
+
+// IMPR_X's page: prints the slip's pages through the print kit (job
+// "Recibo_de_Sueldo", A4 landscape, a modal preview that is waited for).
+// `logo` and `signature` are picture contents (empty: none); the signature is
+// drawn from memory, no file is written. Returns the job (null when it could
+// not begin).
+std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByteArray& logo,
+                                               const QByteArray& signature);
 
 }  // namespace staff
