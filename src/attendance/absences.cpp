@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "attendance/libre.h"
+#include "gradebook/opening.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
@@ -94,7 +95,7 @@ bool AbsenceList::load(kit::db::Server& server) {
   perSubject_ = !modality->isEmpty() && modality->value(QStringLiteral("asistencia")).toInt() > 0;
 
   subjects_.clear();
-  const QString table = gradeTable(s.levelLetter());
+  const QString table = gradebook::gradeTable(s.levelLetter());
   if ((perSubject_ || s.school == u"0087") && !table.isEmpty()) {
     auto grades = server.query(
         u"SELECT g.materia,g.curso,m.nombre FROM " + table +
@@ -398,18 +399,8 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
     MsgStop(badDateText());
     return refuse(Date);
   }
-  if (withLibre) {
-    bool failed = false;
-    const QString pending = examGateText(server, s.school, s.studentCode(), &failed);
-    if (failed) {
-      MsgStop(shell::saveFailedText());
-      return Saved::Failed;
-    }
-    if (!pending.isEmpty()) {
-      MsgStop(pending);
-      return refuse(SaveLibre);
-    }
-  }
+  if (bool failed = false; withLibre && !libreGate(server, s.school, s.studentCode(), &failed))
+    return failed ? Saved::Failed : refuse(SaveLibre);
 
   return write(server, withLibre);
 }

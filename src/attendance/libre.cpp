@@ -1,8 +1,10 @@
 #include "attendance/libre.h"
 
+#include "gradebook/opening.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
+#include "shell/session.h"
 
 namespace attendance {
 
@@ -66,6 +68,16 @@ bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& s
   return true;
 }
 
+bool libreGate(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
+  const QString pending = examGateText(server, school, student, failed);
+  if (*failed) {
+    kit::gui::MsgStop(shell::saveFailedText());
+    return false;
+  }
+  if (!pending.isEmpty()) kit::gui::MsgStop(pending);
+  return pending.isEmpty();
+}
+
 qlonglong DEVLIBNOV(kit::db::Server& server, const QString& school, const QString& student, const QDate& after) {
   const QString dated = after.isValid() ? u" and fecha>" + dateNumber(after) : QString();
   auto q = server.query(u"SELECT sql_rowid FROM novealu WHERE " + ofStudent(school, student) + dated +
@@ -79,16 +91,6 @@ QChar libreCharacter(QChar kind) {
   if (kind == u'A') return u'2';
   if (kind == u'S') return u'3';
   return QChar();
-}
-
-QString gradeTable(QChar level) {
-  switch (level.unicode()) {
-    case u'I': return QStringLiteral("inicial");
-    case u'P': return QStringLiteral("primario");
-    case u'M': return QStringLiteral("medio");
-    case u'T': return QStringLiteral("terciari");
-    default: return QString();
-  }
 }
 
 LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
@@ -124,7 +126,7 @@ LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
                                 u" and cuota<>0 and pago=0 and mes>" + QString::number(libre.date.month())))
     return LibreResult::Failed;
 
-  if (!server.execute(u"UPDATE " + gradeTable(letter) + u" SET definitiva=0,condicion=IF(c_lectivo=" +
+  if (!server.execute(u"UPDATE " + gradebook::gradeTable(letter) + u" SET definitiva=0,condicion=IF(c_lectivo=" +
                       QString::number(libre.year) + u",'LIB.','P.LIB.'),usuario_q=" + sqlLiteral(libre.teacher) +
                       u" WHERE " + ofStudent(libre.school, student) + u" and proceso=0"))
     return LibreResult::Failed;

@@ -38,6 +38,11 @@ QString examGateText(kit::db::Server& server, const QString& school, const QStri
 // could not be read.
 bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& student);
 
+// The exam gate of a save with libre: false after the stop box of pending
+// exam business, or (`failed` set) after the save message when it could
+// not be read.
+bool libreGate(kit::db::Server& server, const QString& school, const QString& student, bool* failed);
+
 // DEVLIBNOV: the first novelty after the date with `libre` set or `tipo` K
 // or U; 0 when there is none, -1 when the statement failed. No date: any
 // such novelty.
@@ -69,8 +74,5 @@ LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre);
 // The text shown when a save kept its row but the later novelty kept the
 // libre status from being written.
 QString alreadyLibreText(const QString& name);
-
-// The grade table of a level letter ("" for an unknown level).
-QString gradeTable(QChar level);
 
 }  // namespace attendance

@@ -221,18 +221,8 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
             QStringLiteral("Información"));
     return refuse(Quantity);
   }
-  if (withLibre) {
-    bool failed = false;
-    const QString pending = examGateText(server, s.school, s.studentCode(), &failed);
-    if (failed) {
-      MsgStop(shell::saveFailedText());
-      return SaveResult::Failed;
-    }
-    if (!pending.isEmpty()) {
-      MsgStop(pending);
-      return refuse(SaveLibre);
-    }
-  }
+  if (bool failed = false; withLibre && !libreGate(server, s.school, s.studentCode(), &failed))
+    return failed ? SaveResult::Failed : refuse(SaveLibre);
   return write(server, withLibre);
 }
 

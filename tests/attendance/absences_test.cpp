@@ -363,59 +363,29 @@ class AbsenceFaultTest : public AbsenceEditTest {
     plainAbsences(11);
   }
 
-  // Runs the save once to count its statements, then on a fresh database
-  // fails or drops each of them in turn: every attempt must leave the
-  // database and the list as they were and show the save message once.
-  using Save = std::function<bool(AbsenceList&, kit::db::Server&)>;
-  bool attempt(const Save& save, const QString& question, kit::db::Server::Fault fault, quint64 n,
-               quint64* statements) {
-    Screen screen = open();
-    AbsenceList list(screen);
-    EXPECT_TRUE(list.load(server()));
-    auto conn = std::make_unique<kit::db::Server>();
-    testsupport::ErrorLog errors;
-    conn->setErrorHandler(errors.handler());
-    EXPECT_TRUE(conn->connect(db().params()));
-    conn->resetStatementCount();
-    conn->injectFault(fault, n);
-    ScriptedUser user;
-    user.expectBox({Box::YesNo, question, u"Atención"_s, Answer::Yes});
-    if (fault != kit::db::Server::Fault::None) user.expectBox({Box::Stop, shell::saveFailedText(), u"Atención"_s});
-    const bool ok = save(list, *conn);
-    conn->injectFault(kit::db::Server::Fault::None, 0);
-    if (statements) *statements = conn->statementCount();
-    EXPECT_EQ(list.rows().size(), 11u);
-    return ok;
-  }
-  void everyStatement(const Save& save, const QString& question, const std::function<void()>& savedCheck) {
-    quint64 statements = 0;
-    ASSERT_TRUE(attempt(save, question, kit::db::Server::Fault::None, 0, &statements));
-    savedCheck();
-    ASSERT_GE(statements, 3u);
-    db().reset();
-    seed();
-    const auto before = snapshot();
-    for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-      for (quint64 n = 1; n <= statements; ++n) {
-        SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
-                                        << " of " << statements);
-        EXPECT_FALSE(attempt(save, question, fault, n, nullptr));
-        EXPECT_EQ(snapshot(), before);
-      }
-    }
+  // The list as the screen holds it while a save runs on another connection.
+  Save onList(const std::function<bool(AbsenceList&, kit::db::Server&)>& save) {
+    return [this, save](kit::db::Server& c) {
+      Screen screen = open();
+      AbsenceList list(screen);
+      EXPECT_TRUE(list.load(server()));
+      const bool ok = save(list, c);
+      EXPECT_EQ(list.rows().size(), 11u) << "the list is read again by the screen, not by the save";
+      return ok;
+    };
   }
 };
 
 TEST_F(AbsenceFaultTest, TheSaveWithLibreAndTheDeleteFailWhole) {
   everyStatement(
-      [&](AbsenceList& list, kit::db::Server& c) {
+      onList([&](AbsenceList& list, kit::db::Server& c) {
         AbsenceEdit edit(list, types(), -1);
         edit.date = QDate(2026, 6, 15);
         edit.dateLeft();
         EXPECT_EQ(edit.libreKind(), u'F');
         return edit.GRABFALW(c, true) == AbsenceEdit::Saved::SavedLibre;
-      },
-      u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s,
+      }),
+      {u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s},
       [&] {
         EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
         EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"F2026-06-15");
@@ -424,8 +394,8 @@ TEST_F(AbsenceFaultTest, TheSaveWithLibreAndTheDeleteFailWhole) {
         EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(importe ORDER BY mes) FROM deu_soc"_s), u"100.00,0.00,0.00");
         EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT condicion) FROM medio WHERE colegio='0085'"_s), u"LIB.");
       });
-  everyStatement([&](AbsenceList& list, kit::db::Server& c) { return BA_AUSEW(c, list, 3); },
-                 u"Desea borrar la Inasistencia selecionada?"_s,
+  everyStatement(onList([&](AbsenceList& list, kit::db::Server& c) { return BA_AUSEW(c, list, 3); }),
+                 {u"Desea borrar la Inasistencia selecionada?"_s},
                  [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 10); });
 }
 

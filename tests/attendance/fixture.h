@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QStringList>
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace attendancetest {
 // school's absence types and the signed-in teacher's subjects; the test
 // adds absences and opens the screen as the selector would.
 class AttendanceTest : public testsupport::DbTest {
+ public:
+  using Save = std::function<bool(kit::db::Server& connection)>;
+
  protected:
   void SetUp() override;
   // The rows every test starts from (again after db().reset()).
@@ -33,6 +38,12 @@ class AttendanceTest : public testsupport::DbTest {
   attendance::Screen open(const QString& school = QString(), QChar level = u'M');
   // Every row of the tables a save may touch, in order.
   std::vector<QStringList> snapshot();
+
+  // Runs the save once on a connection of its own to count its statements
+  // (the questions answered Yes), then on the reseeded database fails or
+  // drops each of them in turn: every attempt must leave the database as it
+  // was and show the save message once after the questions.
+  void everyStatement(const Save& save, const QStringList& questions, const std::function<void()>& savedCheck);
 
   QString school = QStringLiteral("0085");
   QString student = QStringLiteral("40111222");

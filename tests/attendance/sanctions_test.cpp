@@ -186,45 +186,17 @@ class SanctionFaultTest : public SanctionTest {
                {QDate(2026, 5, 5), 0, false, false}, {QDate(2026, 5, 6), 0, false, false}});
     db().exec(u"INSERT INTO observaciones (colegio,codigo,fecha,suceso) VALUES ('0085','40111222','2026-05-04','Suceso')"_s);
   }
-  using Save = std::function<bool(const Screen&, kit::db::Server&)>;
-  bool attempt(const Save& save, const QStringList& questions, kit::db::Server::Fault fault, quint64 n,
-               quint64* statements) {
-    Screen screen = open();
-    auto conn = std::make_unique<kit::db::Server>();
-    testsupport::ErrorLog errors;
-    conn->setErrorHandler(errors.handler());
-    EXPECT_TRUE(conn->connect(db().params()));
-    conn->resetStatementCount();
-    conn->injectFault(fault, n);
-    ScriptedUser user;
-    for (const QString& q : questions) user.expectBox({Box::YesNo, q, u"Atención"_s, Answer::Yes});
-    if (fault != kit::db::Server::Fault::None) user.expectBox({Box::Stop, shell::saveFailedText(), u"Atención"_s});
-    const bool ok = save(screen, *conn);
-    conn->injectFault(kit::db::Server::Fault::None, 0);
-    if (statements) *statements = conn->statementCount();
-    return ok;
-  }
-  void everyStatement(const Save& save, const QStringList& questions, const std::function<void()>& savedCheck) {
-    quint64 statements = 0;
-    ASSERT_TRUE(attempt(save, questions, kit::db::Server::Fault::None, 0, &statements));
-    savedCheck();
-    db().reset();
-    seed();
-    const auto before = snapshot();
-    for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-      for (quint64 n = 1; n <= statements; ++n) {
-        SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
-                                        << " of " << statements);
-        EXPECT_FALSE(attempt(save, questions, fault, n, nullptr));
-        EXPECT_EQ(snapshot(), before);
-      }
-    }
+  Save onScreen(const std::function<bool(const Screen&, kit::db::Server&)>& save) {
+    return [this, save](kit::db::Server& c) {
+      const Screen screen = open();
+      return save(screen, c);
+    };
   }
 };
 
 TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
   everyStatement(
-      [&](const Screen& screen, kit::db::Server& c) {
+      onScreen([&](const Screen& screen, kit::db::Server& c) {
         std::vector<ListedSanction> rows;
         EXPECT_TRUE(readSanctions(server(), screen, rows));
         SanctionEdit edit(screen, rows, -1);
@@ -232,7 +204,7 @@ TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
         edit.motivo = u"Agresión"_s;
         EXPECT_TRUE(edit.libreEnabled());
         return edit.GRABSANW(c, true) == SaveResult::SavedLibre;
-      },
+      }),
       {u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s},
       [&] {
         EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion WHERE motivo='ACUMULACIÓN DE OBSERVACIONES'"_s), 1);
@@ -242,15 +214,15 @@ TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
                   u"LIB.0.00");
       });
   everyStatement(
-      [&](const Screen& screen, kit::db::Server& c) {
+      onScreen([&](const Screen& screen, kit::db::Server& c) {
         return BA_SANCW(c, screen, 1, db().scalar(u"SELECT MIN(sql_rowid) FROM sancion"_s));
-      },
+      }),
       {u"Desea borrar la Sanción/Observación selecionada?"_s},
       [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion"_s), 3); });
   everyStatement(
-      [&](const Screen& screen, kit::db::Server& c) {
+      onScreen([&](const Screen& screen, kit::db::Server& c) {
         return BA_SANCW(c, screen, 2, db().scalar(u"SELECT MIN(sql_rowid) FROM observaciones"_s));
-      },
+      }),
       {u"Desea borrar la Observación selecionada?"_s},
       [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM observaciones"_s), 0); });
 }
