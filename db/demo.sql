@@ -501,6 +501,52 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '48159264', '0001010003M000106M', 'L208', 3, 2026, 'L', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'MB', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '29874413', '0001020005M000001N', 'L403', 1, 2026, 'U', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'AP', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, ' 7.00', '12-05-2026', '23444555');
 
+-- Learning outcomes, notes and report texts: PÉREZ (23444555) keeps the
+-- template of first-year MATEMÁTICA (plan 0001010003M0000, subject 201) in
+-- both stages, and NÚÑEZ has been assessed on the first stage's lines; OVIEDO
+-- has notes from his teachers; ALBORNOZ (second year, form E, a report that
+-- never closes) has report texts in two of his spaces. The director's
+-- signature of level M and the school's picture are published by
+-- `scripts/localdb files`.
+INSERT INTO aprendizajes (id, colegio, c_lectivo, curso, materia, etapa, posicion, contenido, aprendizaje) VALUES
+  (9001, '0001', 2026, '0001010003M0000', '201', 1, 1, 'Números naturales y enteros: orden y operaciones.', 'Resuelve situaciones con números enteros.'),
+  (9002, '0001', 2026, '0001010003M0000', '201', 1, 2, 'Proporcionalidad directa.', 'Reconoce y usa relaciones de proporcionalidad.'),
+  (9003, '0001', 2026, '0001010003M0000', '201', 1, 3, 'Figuras planas: perímetro y área.', 'Calcula perímetros y áreas de figuras simples.'),
+  (9004, '0001', 2026, '0001010003M0000', '201', 2, 1, 'Números racionales: fracciones y decimales.', 'Opera con fracciones y expresiones decimales.'),
+  (9005, '0001', 2026, '0001010003M0000', '201', 2, 2, 'Ecuaciones de primer grado.', 'Plantea y resuelve ecuaciones sencillas.');
+
+INSERT INTO aprendizajes_por_alumno (colegio, c_lectivo, curso, materia, etapa, posicion, codigo, id_contenido, calificacion, ppi, ppi_texto) VALUES
+  ('0001', 2026, '0001010003M0000', '201', 1, 1, '50612384', 9001, 1, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 2, '50612384', 9002, 2, 0, NULL),
+  ('0001', 2026, '0001010003M0000', '201', 1, 3, '50612384', 9003, 3, 1, 'Trabaja con material concreto y consignas breves.');
+
+UPDATE alumnos SET anotaciones = CONCAT('Se distrae con facilidad en las primeras horas.', CHAR(13, 10),
+    'Mejora cuando trabaja en grupo; conviene sentarlo adelante.'), usuario_q = '23444555'
+  WHERE colegio = '0001' AND codigo = '50627741';
+
+INSERT INTO informe_pedagogico (colegio, codigo, c_lectivo, materia, posicion, t_1, t_2, t_3, t_4, usuario_q) VALUES
+  ('0001', '49310255', 2026, 'L201', 1, 'Resuelve problemas con números racionales y explica sus procedimientos.', 'Avanza en el planteo de ecuaciones; debe revisar los resultados.', NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L202', 2, NULL, NULL, NULL, NULL, '23444555'),
+  ('0001', '49310255', 2026, 'L206', 3, 'Reconoce magnitudes y unidades; participa en las experiencias de laboratorio.', NULL, NULL, NULL, '23444555');
+
+-- Kindergarten progress report: BENÍTEZ's areas with the texts of both
+-- stages, his observations of both stages and absences in each, so the
+-- stage reports and the final booklet print with content.
+UPDATE inicial SET
+  a_1 = CONCAT('Primera etapa: participa con entusiasmo en las propuestas del área, ',
+               'sigue las consignas con ayuda y comparte sus producciones con el grupo.'),
+  a_2 = CONCAT('Segunda etapa: resuelve con autonomía las propuestas del área, ',
+               'explica lo que hizo y colabora con sus compañeros.'),
+  usuario_q = '20111222'
+  WHERE colegio = '0001' AND codigo = '59123456';
+INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES
+  ('0001', '59123456', 'Se adaptó al grupo con rapidez; disfruta de los juegos al aire libre.',
+   'Afianzó sus vínculos y se expresa con mayor seguridad en las rondas.');
+INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, justifica, usuario_q) VALUES
+  ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
+  ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
+  ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');
+
 -- Exams (boards, periods and acts of the 2026 school year). PÉREZ (23444555)
 -- sits on four published boards: president of first-year MATEMÁTICA (REG.)
 -- on 18-12-2026, first member of BIOLOGÍA (LIB.), second member of the

@@ -4,12 +4,16 @@
 #include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
+#include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "outcomes/outcomes.h"
+#include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
 #include "staff/notices.h"
+#include "staff/payslips.h"
 
 namespace {
 
@@ -19,8 +23,12 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  printing::registerPreview();
+  gradeprint::install();
+  outcomes::install();
   exams::registerFeatures();
 }
 

@@ -366,6 +366,30 @@ bool Server::insert(const QString& table, const QStringList& columns, const QVar
   return true;
 }
 
+bool Server::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+  lastInsertId_ = 0;
+  if (rows.empty()) return true;
+  for (const QVariantList& values : rows) {
+    if (columns.size() != values.size() || columns.isEmpty()) {
+      report(kUnknownColumn, QStringLiteral("columnas y valores no coinciden"));
+      return false;
+    }
+  }
+  std::vector<const ColumnInfo*> cols;
+  if (!checkColumns(table, columns, &cols)) return false;
+  QString sql = u"INSERT INTO " + table + u" (";
+  for (int i = 0; i < columns.size(); ++i) sql += (i ? u"," : u"") + cols[i]->name;
+  sql += u") VALUES ";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    sql += r ? u",(" : u"(";
+    for (int i = 0; i < rows[r].size(); ++i) sql += (i ? u"," : u"") + render(cols[i], rows[r][i]);
+    sql += u')';
+  }
+  if (!run(sql, nullptr)) return false;
+  lastInsertId_ = mysql_ ? mysql_insert_id(mysql_) : 0;
+  return true;
+}
+
 bool Server::update(const QString& table, const QStringList& columns, const QVariantList& values,
                     const QString& where) {
   if (columns.size() != values.size() || columns.isEmpty()) {

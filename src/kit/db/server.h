@@ -88,6 +88,9 @@ class Server {
   bool insert(const QString& table, const QStringList& columns, const QVariantList& values);
   bool update(const QString& table, const QStringList& columns, const QVariantList& values,
               const QString& where);
+  // Several rows in one INSERT, written as insert() writes one. lastInsertId()
+  // is then the id of the first row; the others are not assumed consecutive.
+  bool insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
 
   bool begin();
   bool commit();  // rolls back and returns false when a statement of the transaction failed
