@@ -1,6 +1,7 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "attendance/attendance.h"
 #include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
@@ -12,6 +13,7 @@
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
+#include "students/students.h"
 #include "staff/notices.h"
 #include "staff/payslips.h"
 
@@ -29,6 +31,8 @@ void registerFeatures() {
   printing::registerPreview();
   gradeprint::install();
   outcomes::install();
+  attendance::install();
+  students::registerFeatures();
   exams::registerFeatures();
 }
 

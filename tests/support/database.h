@@ -14,6 +14,10 @@ namespace testsupport {
 
 // Connection values of the throwaway server started by the `database` fixture.
 kit::db::ConnectParams serverParams(const QString& database = QString());
+// The same for one node of the test cluster (scripts/test --cluster); on a
+// single server every node is that server. Tests write through node 1.
+kit::db::ConnectParams nodeParams(int node, const QString& database = QString());
+bool onCluster();
 
 // A database of its own for this test process, created from db/schema.sql on
 // first use. reset() empties every table, so each test starts from the schema
