@@ -115,6 +115,13 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
                       const std::vector<ActStudent>& students, const Act& act, const ActHeader& header,
                       const QString& teacher, int* missing = nullptr);
 
+// The save with its failure messages (one stop box), without the questions
+// and the closing box: on success the act in the list takes the header's
+// date, book and folio.
+bool saveAct(kit::db::Server& server, const QString& school, QChar level,
+             const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
+             const QString& teacher);
+
 // GRABAACTA: asks, checks every student's grade row and writes the grades
 // in one transaction. True when they were saved.
 bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,

@@ -160,14 +160,9 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
   return outcome;
 }
 
-bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
-               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher) {
-  if (actPosition < 0 || actPosition >= int(acts.size()) || students.empty()) return false;
-  Act& act = acts[size_t(actPosition)];
-  const bool unset = std::any_of(students.begin(), students.end(),
-                                 [](const ActStudent& s) { return !s.set && !s.withdrawn; });
-  if (unset && !kit::gui::MsgYesNo(kUnsetText, QStringLiteral("Atención"))) return false;
-  if (!kit::gui::MsgYesNo(kProcessText, QStringLiteral("Atención"))) return false;
+bool saveAct(kit::db::Server& server, const QString& school, QChar level,
+             const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
+             const QString& teacher) {
   int missing = -1;
   switch (saveActGrades(server, school, level, students, act, header, teacher, &missing)) {
     case ActSave::MissingGradeRow:
@@ -186,6 +181,18 @@ bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std:
   act.fecreg = header.date;
   act.libro = header.libro;
   act.folio = header.folio;
+  return true;
+}
+
+bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
+               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher) {
+  if (actPosition < 0 || actPosition >= int(acts.size()) || students.empty()) return false;
+  Act& act = acts[size_t(actPosition)];
+  const bool unset = std::any_of(students.begin(), students.end(),
+                                 [](const ActStudent& s) { return !s.set && !s.withdrawn; });
+  if (unset && !kit::gui::MsgYesNo(kUnsetText, QStringLiteral("Atención"))) return false;
+  if (!kit::gui::MsgYesNo(kProcessText, QStringLiteral("Atención"))) return false;
+  if (!saveAct(server, school, level, students, act, header, teacher)) return false;
   kit::gui::MsgInfo(savedText(act.nroacta), QStringLiteral("Información"));
   return true;
 }

@@ -183,32 +183,26 @@ TEST_F(Save, RunsUnderOnlyFullGroupBy) {
 }
 
 TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
-  quint64 statements = 0;
-  {
-    Scenario sc = build();
-    auto c = testsupport::silentConnection();
-    const quint64 start = c->statementCount();
-    questions();
-    box(Box::Info, exams::savedText(101), u"Información"_s);
-    ASSERT_TRUE(save(*c, sc));
-    statements = c->statementCount() - start;
-    user_->verifyDone();
-  }
-  ASSERT_GE(statements, 4u);
-  db().reset();
-  Scenario sc = build();
-  const auto before = snapshot();
-  const exams::ActList acts = sc.acts;
-  testsupport::everyStatementFault(statements, [&](kit::db::Server& c) {
-    testsupport::ScriptedUser user;
-    user.expectBox({.kind = Box::YesNo, .text = exams::kUnsetText, .answer = Answer::Yes});
-    user.expectBox({.kind = Box::YesNo, .text = exams::kProcessText, .answer = Answer::Yes});
-    user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
-    EXPECT_FALSE(save(c, sc));
-    EXPECT_EQ(user.boxes().size(), 3u);
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(sc.acts[0].fecreg, acts[0].fecreg);
-  });
+  auto c = std::make_unique<kit::db::Server>();
+  c->setErrorHandler([](const kit::db::Error&) {});
+  ASSERT_TRUE(c->connect(db().params()));
+  Scenario sc;
+  std::vector<QStringList> before;
+  const quint64 statements = testsupport::faultEveryStatement(
+      *c,
+      [&] {
+        db().reset();
+        sc = build();
+        before = snapshot();
+      },
+      [&] { return exams::saveAct(*c, kSchool, u'M', sc.students, sc.acts[0], sc.header, kTeacher); },
+      [&] {
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(sc.acts[0].fecreg.isValid());
+      },
+      shell::saveFailedText());
+  EXPECT_EQ(statements, 5u)
+      << "the grade-row check, then START TRANSACTION, the locking read, one UPDATE, COMMIT";
 }
 
 }  // namespace
