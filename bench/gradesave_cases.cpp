@@ -81,7 +81,7 @@ const Register bimesters({u"medio B por asignatura"_s, [](School& school, int st
 
 const Register byStudent({u"medio T por alumno"_s, [](School& school, int students) {
                             school.setUp(u'M', u'T', plan());
-                            school.assign(subject(1));
+                            school.assign(subject(1).mid(1));
                             const std::vector<qlonglong> sheet =
                                 enrol(school, u"medio"_s, students, {{u"e1_1"_s, 7.0}},
                                       [](int n, int) { return n == 1; });

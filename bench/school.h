@@ -46,7 +46,8 @@ class School {
   // An enrolled, attending student (cursado "0  ") unless said otherwise.
   qlonglong student(int n, const QVariantMap& values = {});
   kit::db::Record studentRecord(int n);
-  // The signed-in teacher holds the subject of this course.
+  // The signed-in teacher holds the subject of this course; `materia` is
+  // the 3-character subject code ("101"), as db/demo.sql stores it.
   void assign(const QString& materia);
   // A grade row of the course this year, for student n and a subject key.
   qlonglong grade(const QString& table, int n, const QString& materia, const QVariantMap& values = {});

@@ -28,7 +28,7 @@ function(quelvar_test name)
   quelvar_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen" "QUELVAR_TEST_DB_ENV=${QUELVAR_TEST_DB_DIR}/server.env"
-          "QUELVAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/config" "QUELVAR_SETTINGS=${CMAKE_BINARY_DIR}/test-tmp/config/quelvar/${name}.ini" "QT_LOGGING_RULES=qt.qpa.*=false")
+          "QUELVAR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/config" "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/data/${name}" "QUELVAR_SETTINGS=${CMAKE_BINARY_DIR}/test-tmp/config/quelvar/${name}.ini" "QT_LOGGING_RULES=qt.qpa.*=false")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})

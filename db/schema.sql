@@ -86,6 +86,14 @@ CREATE TABLE IF NOT EXISTS personal (
   -- Wrong secret answers since the last sign-in or new password; the
   -- third locks the account.
   fallas_respuesta INT NOT NULL DEFAULT 0,
+  -- Wrong sign-in passwords in a row and when the last one was typed (server
+  -- time): the limit of tries holds across runs of the client.
+  fallas_clave INT NOT NULL DEFAULT 0,
+  falla_clave_hora DATETIME,
+  -- Wrong answers in the forgotten-password dialog and when the last one was
+  -- typed: each makes the next try wait longer, across runs.
+  fallas_olvido INT NOT NULL DEFAULT 0,
+  falla_olvido_hora DATETIME,
   PRIMARY KEY (sql_rowid),
   UNIQUE KEY personal_codigo (codigo),
   KEY personal_nombre (nombre)
@@ -752,7 +760,8 @@ CREATE TABLE IF NOT EXISTS inicobs (
   obs_2_j TEXT,
   obs_3_j TEXT,
   PRIMARY KEY (sql_rowid),
-  KEY inicobs_colegio (colegio, codigo)
+  -- One row per student and school: two saves at once update one row.
+  UNIQUE KEY inicobs_colegio (colegio, codigo)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
 CREATE TABLE IF NOT EXISTS novealu (
@@ -814,6 +823,7 @@ CREATE TABLE IF NOT EXISTS informe_pedagogico (
   t_4 TEXT,
   usuario_q VARCHAR(8),
   PRIMARY KEY (sql_rowid),
+  UNIQUE KEY informe_pedagogico_espacio (colegio, codigo, c_lectivo, materia),
   KEY informe_pedagogico_alumno (colegio, codigo, c_lectivo, posicion)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 

@@ -1,10 +1,11 @@
 // quelvar-publish: the publisher's tool. Makes the signing key, signs a built
-// client and publishes the signed file into the update database row that the
+// program (the signature covers its product name, its version and its
+// bytes) and publishes a signed client into the update database row that the
 // client downloads.
 //
 //   quelvar-publish keygen KEYFILE
-//   quelvar-publish sign --key KEYFILE [--output FILE] PROGRAM
-//   quelvar-publish publish --key KEYFILE [--version yy.mm.dd.n] [--row N]
+//   quelvar-publish sign --key KEYFILE [--product NAME] [--version yy.mm.dd.n] [--output FILE] PROGRAM
+//   quelvar-publish publish --key KEYFILE [--product NAME] [--version yy.mm.dd.n] [--row N]
 //                   [--host H] [--port P] [--socket S] [--user U] [--database D]
 //                   [--tls auto|required|off] [--ca FILE] PROGRAM
 //
@@ -40,8 +41,9 @@ int fail(const QString& text) {
 const QString kUsage = QStringLiteral(
     "uso:\n"
     "  quelvar-publish keygen ARCHIVO_CLAVE\n"
-    "  quelvar-publish sign --key ARCHIVO_CLAVE [--output ARCHIVO] PROGRAMA\n"
-    "  quelvar-publish publish --key ARCHIVO_CLAVE [--version aa.mm.dd.n] [--row N] [--host H] [--port P]\n"
+    "  quelvar-publish sign --key ARCHIVO_CLAVE [--product NOMBRE] [--version aa.mm.dd.n] [--output ARCHIVO]\n"
+    "                  PROGRAMA\n"
+    "  quelvar-publish publish --key ARCHIVO_CLAVE [--product NOMBRE] [--version aa.mm.dd.n] [--row N] [--host H] [--port P]\n"
     "                  [--socket S] [--user U] [--database D] [--tls auto|required|off] [--ca ARCHIVO] PROGRAMA");
 
 // Options as "--name value" pairs and the remaining words.
@@ -141,8 +143,37 @@ std::optional<Program> readProgram(const QString& path, QString* error) {
   return p;
 }
 
+// yy.mm.dd followed by a fourth part, with a real date (the client takes the
+// new file's date from it).
+bool validVersion(const QString& version) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{2})\\.\\d{1,4}$"));
+  const auto m = re.match(version);
+  return m.hasMatch() && QDate(2000 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid();
+}
+
+// What a program is signed as: the product (default: its file name) and the
+// version (default: the build's date, yy.mm.dd.0).
+std::optional<kit::sign::Signed> signedAs(const CommandLine& c, const QString& path, const Program& program,
+                                          QString* error) {
+  kit::sign::Signed what;
+  what.product = c.options.value(QStringLiteral("product"), kit::sign::productOf(QFileInfo(path).fileName()));
+  what.version = c.options.value(QStringLiteral("version"),
+                                 program.modified.date().toString(QStringLiteral("yy.MM.dd")) + u".0");
+  if (!validVersion(what.version)) {
+    *error = QStringLiteral("la versión '%1' no es válida (debe ser aa.mm.dd.n con una fecha real)").arg(what.version);
+    return std::nullopt;
+  }
+  static const QRegularExpression productRe(QStringLiteral("^[!-~]{1,32}$"));
+  if (!productRe.match(what.product).hasMatch()) {
+    *error = QStringLiteral("el producto '%1' no es válido (de 1 a 32 caracteres ASCII sin blancos)").arg(what.product);
+    return std::nullopt;
+  }
+  return what;
+}
+
 int sign(const QStringList& args) {
-  const CommandLine c = parse(args, {QStringLiteral("key"), QStringLiteral("output")});
+  const CommandLine c =
+      parse(args, {QStringLiteral("key"), QStringLiteral("output"), QStringLiteral("product"), QStringLiteral("version")});
   if (!c.error.isEmpty()) return fail(c.error);
   if (c.words.size() != 1 || !c.options.contains(QStringLiteral("key"))) return fail(kUsage);
   QString error;
@@ -153,25 +184,22 @@ int sign(const QStringList& args) {
   if (!program) return fail(error);
   if (kit::sign::hasTrailer(program->data))
     return fail(QStringLiteral("el programa '%1' ya está firmado").arg(input));
+  const auto what = signedAs(c, input, *program, &error);
+  if (!what) return fail(error);
 
   const QString output = c.options.value(QStringLiteral("output"), input);
   QSaveFile out(output);
-  if (!out.open(QIODevice::WriteOnly) || out.write(kit::sign::signData(program->data, *key)) < 0 || !out.commit())
+  if (!out.open(QIODevice::WriteOnly) || out.write(kit::sign::signData(program->data, *key, *what)) < 0 ||
+      !out.commit())
     return fail(QStringLiteral("no se pudo escribir '%1'").arg(output));
   // The build's date stays: the published version is taken from it.
   QFile stamped(output);
   if (stamped.open(QIODevice::ReadWrite)) stamped.setFileTime(program->modified, QFileDevice::FileModificationTime);
   QFile::setPermissions(output, QFile::permissions(input) | QFileDevice::ExeOwner);
-  say(QStringLiteral("Firmado: %1 (%2 bytes)").arg(output).arg(QFileInfo(output).size()));
+  say(QStringLiteral("Firmado: %1 (%2 %3, %4 bytes)")
+          .arg(output, what->product, what->version)
+          .arg(QFileInfo(output).size()));
   return 0;
-}
-
-// yy.mm.dd followed by a fourth part, with a real date (the client takes the
-// new file's date from it).
-bool validVersion(const QString& version) {
-  static const QRegularExpression re(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{2})\\.\\d{1,4}$"));
-  const auto m = re.match(version);
-  return m.hasMatch() && QDate(2000 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid();
 }
 
 kit::db::ConnectParams connectParams(const CommandLine& c) {
@@ -195,7 +223,7 @@ kit::db::ConnectParams connectParams(const CommandLine& c) {
 }
 
 int publish(const QStringList& args) {
-  const CommandLine c = parse(args, {QStringLiteral("key"), QStringLiteral("version"), QStringLiteral("row"),
+  const CommandLine c = parse(args, {QStringLiteral("key"), QStringLiteral("version"), QStringLiteral("product"), QStringLiteral("row"),
                                      QStringLiteral("host"), QStringLiteral("port"), QStringLiteral("socket"),
                                      QStringLiteral("user"), QStringLiteral("database"), QStringLiteral("tls"),
                                      QStringLiteral("ca")});
@@ -207,18 +235,25 @@ int publish(const QStringList& args) {
   const auto program = readProgram(c.words[0], &error);
   if (!program) return fail(error);
 
+  // The row's version is the signed one: the client trusts only the latter.
   QByteArray file = program->data;
+  kit::sign::Signed what;
   if (kit::sign::hasTrailer(file)) {
-    if (!kit::sign::verifyData(file, publicHalf(*key)))
+    if (!kit::sign::verifyData(file, publicHalf(*key), &what))
       return fail(QStringLiteral("el programa '%1' está firmado con otra clave o fue modificado").arg(c.words[0]));
+    if (c.options.contains(QStringLiteral("version")) && c.options.value(QStringLiteral("version")) != what.version)
+      return fail(QStringLiteral("el programa '%1' está firmado como versión %2, no %3")
+                      .arg(c.words[0], what.version, c.options.value(QStringLiteral("version"))));
   } else {
-    file = kit::sign::signData(file, *key);
+    const auto as = signedAs(c, c.words[0], *program, &error);
+    if (!as) return fail(error);
+    what = *as;
+    file = kit::sign::signData(file, *key, what);
   }
-
-  const QString version = c.options.value(QStringLiteral("version"),
-                                          program->modified.date().toString(QStringLiteral("yy.MM.dd")) + u".0");
-  if (!validVersion(version))
-    return fail(QStringLiteral("la versión '%1' no es válida (debe ser aa.mm.dd.n con una fecha real)").arg(version));
+  if (what.product != QStringLiteral("QUELVAR"))
+    return fail(QStringLiteral("el programa '%1' está firmado como '%2': solo se publica el cliente QUELVAR")
+                    .arg(c.words[0], what.product));
+  const QString version = what.version;
   bool rowOk = false;
   const int row = c.options.value(QStringLiteral("row"), QStringLiteral("3")).toInt(&rowOk);
   if (!rowOk || row <= 0) return fail(QStringLiteral("la fila '%1' no es válida").arg(c.options.value(QStringLiteral("row"))));

@@ -120,12 +120,6 @@ QString fixed(const QString& text, int width) { return text.leftJustified(width,
 
 // The final of a letters or adults row: "--.--" where the stored number is a
 // mark of no final (0, 98, and 92 for adults by modules).
-QString lettersFinal(Hundredths stored, const QString& kind) {
-  if (stored == Hundredths::whole(98) || (kind.trimmed() == u"U" && stored == Hundredths::whole(92)))
-    return grading::kNoGrade5.toString();
-  return grading::gradeText5(stored);
-}
-
 }  // namespace
 
 void ARMAMATRIXW(const kit::db::Query& q, grading::GradeRows& rows, const QString& element1, const QString& element2,
@@ -181,7 +175,7 @@ void ARMAMATRIXW(const kit::db::Query& q, grading::GradeRows& rows, const QStrin
       fill(row, q, kMedioLetters);
       row.set(grading::medio::areaomodu, fixed(row.text(grading::medio::areaomodu), 4));
       row.set(grading::medio::nombre, subject.value(QStringLiteral("nombre")).toString());
-      row.set(grading::medio::finalText, lettersFinal(number(q.value(QStringLiteral("definitiva"))), kind));
+      row.set(grading::medio::finalText, grading::storedFinalText(number(q.value(QStringLiteral("definitiva"))), kind));
       row.set(grading::medio::finalValue, Hundredths().toVariant());
       break;
   }

@@ -53,10 +53,6 @@ bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& te
   const QString first = observations.value(0), second = observations.value(1);
   const bool primary = level.value(QStringLiteral("codigo")).trimmed() == u"P";
   return shell::saveInTransaction(server, [&] {
-    auto q = server.query(QStringLiteral("SELECT sql_rowid FROM inicobs WHERE ") + rowCondition(school, student) +
-                          QStringLiteral(" LIMIT 1"));
-    if (!q->ok()) return false;
-    const qlonglong rowId = q->isEmpty() ? 0 : q->value(QStringLiteral("sql_rowid")).toLongLong();
     QStringList columns;
     QVariantList values;
     const QString suffix = extendedDay && primary ? QStringLiteral("_j") : QString();
@@ -67,14 +63,16 @@ bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& te
       columns << QStringLiteral("obs_3") + suffix;
       values << QString();
     }
-    bool ok = false;
-    if (rowId == 0) {
-      ok = server.insert(QStringLiteral("inicobs"), QStringList{QStringLiteral("colegio"), QStringLiteral("codigo")} + columns,
-                         QVariantList{school, student.value(QStringLiteral("codigo")).toString()} + values);
-    } else {
-      ok = server.update(QStringLiteral("inicobs"), columns, values,
-                         QStringLiteral("sql_rowid=") + kit::db::sqlLiteral(rowId));
+    // One row per student and school (a unique key): the insert becomes an
+    // update when the row is there, so two saves at once never make two.
+    QStringList literals{kit::db::sqlLiteral(school), kit::db::sqlLiteral(student.value(QStringLiteral("codigo")).toString())};
+    QStringList assignments;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+      literals << kit::db::sqlLiteral(values[i].toString().trimmed(), kit::db::SqlType::Text);
+      assignments << columns[i] + u"=VALUES(" + columns[i] + u')';
     }
+    const bool ok = server.execute(u"INSERT INTO inicobs (colegio,codigo," + columns.join(u',') + u") VALUES (" +
+                                   literals.join(u',') + u") ON DUPLICATE KEY UPDATE " + assignments.join(u','));
     if (!ok) return false;
     QStringList flags{QStringLiteral("etapa_1"), QStringLiteral("etapa_2")};
     QVariantList flagValues{hasContent(first), hasContent(second)};

@@ -122,13 +122,17 @@ bool isAdultMark(const QString& text) {
 }
 
 // The subjects of the course a teacher holds: course-and-subject
-// assignments and active subject posts.
+// assignments and active subject posts. A grade row's subject is its level
+// letter and the 3-character code ("L101"); an assignment holds the code
+// alone ("101", in a four-character column), a post's key the whole subject.
 bool teachesSubject(kit::db::Server& db, const Save& s, const QString& subject, bool* failed) {
   using kit::db::sqlLiteral;
+  const QString key = subject.trimmed();
   const QString school = sqlLiteral(s.school()), teacher = sqlLiteral(s.teacher),
-                course = sqlLiteral(s.courseKey()), materia = sqlLiteral(subject);
+                course = sqlLiteral(s.courseKey()), materia = sqlLiteral(key),
+                code = sqlLiteral(key.size() == 4 ? key.mid(1) : key);
   auto q = db.query(u"SELECT 1 AS asignada FROM cargosnd WHERE colegio=" + school + u" and codigo=" +
-                    teacher + u" and curso=" + course + u" and materia=" + materia +
+                    teacher + u" and curso=" + course + u" and TRIM(materia)=" + code +
                     u" UNION ALL SELECT 1 FROM cargos WHERE colegio=" + school + u" and codigo=" + teacher +
                     u" and (fechabaja IS NULL or fechabaja='0000-00-00') and substring(clave,1,4)=" +
                     materia + u" and substring(clave,8,12)=" + course + u" LIMIT 1");
@@ -227,6 +231,9 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
   }
 
   const bool saved = shell::saveInTransaction(server, [&] {
+    // The writes travel with the next read or with the commit: a save costs
+    // one exchange per read it needs, and one more.
+    server.deferUpdates();
     switch (level.unicode()) {
       case u'I':
         return detail::saveInicial(s);

@@ -247,18 +247,26 @@ class Copy {
   GradeRow& r_;
 };
 
+// Whether an adults' row keeps its final in `definitiva`: its annual average
+// passes and is not 98. Otherwise 0 is stored.
+bool adultFinalStored(const Save& s, const GradeRow& r) {
+  const Hundredths annual = grading::valueOf(r.text(grading::letras::pf));
+  return grading::passes(annual, s.ctx) && annual != Hundredths::whole(98);
+}
+
 // The final of an adults' row: a code of the grading forms A and U, or its
-// annual average when it passes.
+// annual average when it passes. Its text is the one the row shows when it
+// is read again: the final as it is stored.
 void adultFinal(const Save& s, GradeRow& r, bool codes) {
+  Hundredths final;
   if (const grading::SituationCode* c = codes ? exactCode(r.text(conduc_1)) : nullptr) {
-    r.set(finalText, c->label.toString());
-    r.set(finalValue, Hundredths::whole(c->finalFormsAU));
-    return;
+    final = Hundredths::whole(c->finalFormsAU);
+  } else {
+    const Hundredths v = grading::valueOf(r.text(grading::letras::pf));
+    final = !v.isZero() && grading::passes(v, s.ctx) ? v : Hundredths();
   }
-  const Hundredths v = grading::valueOf(r.text(grading::letras::pf));
-  const bool passed = !v.isZero() && grading::passes(v, s.ctx);
-  r.set(finalText, passed ? grading::gradeText5(v) : grading::kNoGrade5.toString());
-  r.set(finalValue, passed ? v : Hundredths());
+  r.set(finalValue, final);
+  r.set(finalText, grading::storedFinalText(adultFinalStored(s, r) ? final : Hundredths(), r.text(numolet)));
 }
 
 bool earlier(const QString& date, const QString& than) {
@@ -482,8 +490,7 @@ Columns columnsFor(const Save& s, const GradeRow& r, const QDate& latest) {
       text(QStringLiteral("rasgos_1pe"), rasgos_1pe);
       text(QStringLiteral("rasgos_2pe"), rasgos_2pe);
     }
-    const Hundredths annual = grading::valueOf(r.text(pf));
-    const bool dated = isAdult(kind) && grading::passes(annual, s.ctx) && annual != Hundredths::whole(98);
+    const bool dated = isAdult(kind) && adultFinalStored(s, r);
     c.number(QStringLiteral("DEFINITIVA"), dated ? r.value(finalValue) : Hundredths());
     c.date(QStringLiteral("FECHAEXA"), dated ? latest : QDate());
   }

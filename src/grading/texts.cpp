@@ -84,6 +84,11 @@ QString gradeText5(Hundredths v) {
   return rightAligned(v.toString(2), 5);
 }
 
+QString storedFinalText(Hundredths stored, QStringView kind) {
+  if (isWhole(stored, 98) || (kind.trimmed() == u"U" && isWhole(stored, 92))) return kNoGrade5.toString();
+  return gradeText5(stored);
+}
+
 QString tertiaryText(Hundredths v) {
   if (isWhole(v, 99)) return QStringLiteral("A ");
   if (isWhole(v, 98)) return QStringLiteral("P ");

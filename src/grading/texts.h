@@ -34,6 +34,10 @@ QString gradeText2(Hundredths v);
 QString gradeText2D(Hundredths v);
 // Five characters with two decimals (" 7.50", "10.00"); "--.--" for 0.
 QString gradeText5(Hundredths v);
+// The final grade text of a kind L, A or U row of level M, the same after a
+// save and after reading the row again: gradeText5 of the stored final, with
+// "--.--" also for 98 and, for kind U, for 92.
+QString storedFinalText(Hundredths stored, QStringView kind);
 // Tertiary marks: 99 "A ", 98 "P ", 97 "N ", otherwise two characters; two blanks for 0.
 QString tertiaryText(Hundredths v);
 // "dd-mm-yyyy"; "  -  -    " for no date.

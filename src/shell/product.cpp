@@ -8,6 +8,7 @@
 
 #include "kit/gui/cursor.h"
 #include "kit/gui/dialog.h"
+#include "kit/gui/errors.h"
 #include "kit/gui/messages.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
@@ -87,6 +88,22 @@ bool needsFetch(const QString& path, const HelperFile& file) {
   return false;
 }
 
+bool isProgramFile(const QString& localName, const QByteArray& contents) {
+  return localName.endsWith(QStringLiteral(".EXE"), Qt::CaseInsensitive) || contents.startsWith("\x7f" "ELF") ||
+         contents.startsWith("#!");
+}
+
+namespace {
+
+std::optional<QByteArray> publisherKey() {
+  return kit::sign::parsePublicKey(kit::os::setting(QStringLiteral("update/publickey")));
+}
+
+// The helper errors that do not stop start-up go to the error log.
+void logRefusal(const QString& text) { kit::gui::appendToErrorLog(text); }
+
+}  // namespace
+
 bool refreshHelperFiles(const QString& folder) {
   QString why;
   const auto files = helperFiles(&why);
@@ -98,24 +115,43 @@ bool refreshHelperFiles(const QString& folder) {
   }
   for (const HelperFile& f : *files) {
     const QString path = folder + f.local;
-    if (needsFetch(path, f) && !ACTUALIZA_ARCHIVO(path, f.row)) return false;
+    if (!needsFetch(path, f)) continue;
+    Fetch result = Fetch::Failed;
+    QString reason;
+    WAITERO(QStringLiteral("Aguarde... Descargando archivo del Sistema!"),
+            [&](QWidget*) { result = fetchFile(path, f.row, &reason); });
+    if (result == Fetch::Refused) {
+      // Like a refused client download: the copy in place stays and start-up
+      // goes on (without a good update helper there is no self-update).
+      logRefusal(QStringLiteral("No se aceptó el archivo '") + f.row + QStringLiteral("': ") + reason);
+      continue;
+    }
+    if (result == Fetch::Failed) {
+      kit::gui::MsgStop(QStringLiteral("No pudo descargarse el Archivo '") + f.row +
+                            QStringLiteral("', el Sistema se detendrá..."),
+                        QStringLiteral("Atención"));
+      return false;
+    }
+    // A signed program dated before the test's date would be fetched again
+    // at every start.
+    if (needsFetch(path, f)) logRefusal(QStringLiteral("El archivo '") + f.row + QStringLiteral("' publicado no pasa su prueba."));
   }
   return true;
 }
 
-bool installFile(const QString& target, const QByteArray& data, qint64 size, const QDateTime& stamp,
-                 const std::function<bool(const QString& temporary)>& accept) {
+bool installFile(const QString& target, const QByteArray& data, qint64 size, QDateTime stamp,
+                 const std::function<bool(const QString& temporary, QDateTime& stamp)>& accept, bool program) {
+  if (size <= 0 || data.isEmpty()) return false;
   const QFileInfo info(target);
   QTemporaryFile file(info.absolutePath() + u"/." + info.fileName() + QStringLiteral(".XXXXXX"));
   if (!file.open()) return false;
   if (file.write(data) != data.size() || !file.flush()) return false;
   if (QFileInfo(file.fileName()).size() != size || data.size() != size) return false;
-  if (accept && !accept(file.fileName())) return false;
+  if (accept && !accept(file.fileName(), stamp)) return false;
   if (stamp.isValid()) file.setFileTime(stamp, QFileDevice::FileModificationTime);
   QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                   QFileDevice::ReadOther;
-  if (data.startsWith("\x7f" "ELF") || data.startsWith("#!"))
-    mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  if (program) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
   file.setPermissions(mode);
   file.close();
   // rename() puts the new file in place in one step, over the old one.
@@ -125,18 +161,63 @@ bool installFile(const QString& target, const QByteArray& data, qint64 size, con
   return true;
 }
 
-bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row) {
-  if (!connected()) return false;
+Fetch fetchFile(const QString& path, const QString& row, QString* why) {
+  auto say = [why](const QString& text) {
+    if (why) *why = text;
+  };
+  if (!connected()) return Fetch::Failed;
   auto q = OSERVER().query(QStringLiteral("SELECT archivo,tamano,fecha,hora FROM archivos WHERE nombre=") +
                            CLIPVALUE2SQL(row));
-  if (!q->ok() || q->isEmpty()) return false;
+  if (!q->ok() || q->isEmpty()) return Fetch::Failed;
   const QDate date = q->value(QStringLiteral("fecha")).toDate();
   QTime time = QTime::fromString(q->value(QStringLiteral("hora")).trimmed(), QStringLiteral("hh:mm:ss"));
   if (!time.isValid()) time = QTime(0, 0);
   const QDateTime stamp = date.isValid() ? QDateTime(date, time) : QDateTime();
-  return installFile(path, q->value(QStringLiteral("archivo")).toBytes(),
-                     q->value(QStringLiteral("tamano")).toLongLong(), stamp);
+  const QByteArray contents = q->value(QStringLiteral("archivo")).toBytes();
+  const qint64 size = q->value(QStringLiteral("tamano")).toLongLong();
+  const QString local = QFileInfo(path).fileName();
+  if (!isProgramFile(local, contents))
+    return installFile(path, contents, size, stamp) ? Fetch::Fetched : Fetch::Failed;
+
+  bool refused = false;
+  const auto accept = [&](const QString& temporary, QDateTime& when) {
+    refused = true;
+    const auto key = publisherKey();
+    if (!key) {
+      say(QStringLiteral("no hay clave pública del editor (update/publickey)."));
+      return false;
+    }
+    QString error;
+    kit::sign::Signed what;
+    if (!kit::sign::verifyFile(temporary, *key, &error, &what)) {
+      say(error);
+      return false;
+    }
+    const QString product = kit::sign::productOf(local);
+    if (what.product != product) {
+      say(QStringLiteral("está firmado como '%1', no como '%2'.").arg(what.product, product));
+      return false;
+    }
+    const auto versionDay = versionDate(what.version);
+    if (!versionDay) {
+      say(QStringLiteral("la versión firmada '%1' no es válida.").arg(what.version));
+      return false;
+    }
+    kit::sign::Signed present;
+    if (kit::sign::verifyFile(path, *key, nullptr, &present) && present.product == product &&
+        newerVersion(present.version, what.version)) {
+      say(QStringLiteral("la versión firmada %1 es anterior a la instalada %2.").arg(what.version, present.version));
+      return false;
+    }
+    when = QDateTime(*versionDay, time);
+    refused = false;
+    return true;
+  };
+  if (installFile(path, contents, size, stamp, accept, true)) return Fetch::Fetched;
+  return refused ? Fetch::Refused : Fetch::Failed;
 }
+
+bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row) { return fetchFile(path, row) == Fetch::Fetched; }
 
 bool ACTUALIZA_ARCHIVO(const QString& path, const QString& row) {
   bool ok = false;
@@ -253,7 +334,7 @@ int sweepStaleConnections(const SweepAccounts& a, int idleSeconds, int vendorSec
 QString helperFolderArgument(const QString& folder) { return QString(folder).replace(u' ', u'%'); }
 
 bool RECUPERA_ACTUALIZACION() {
-  const auto key = kit::sign::parsePublicKey(kit::os::setting(QStringLiteral("update/publickey")));
+  const auto key = publisherKey();
   if (!key) return false;
   bool rowOk = false;
   const int row = kit::os::setting(QStringLiteral("update/row"), QStringLiteral("3")).toInt(&rowOk);
@@ -267,17 +348,22 @@ bool RECUPERA_ACTUALIZACION() {
   QString time;
   QDate published;
   {
-    auto q = update->query(QStringLiteral("SELECT archivo,tamano,version FROM actualizaciones_tovark WHERE id=") +
+    // The row's `version` is not trusted: the date comes from the version
+    // that the publisher signed, and it must be newer than the running one.
+    auto q = update->query(QStringLiteral("SELECT archivo,tamano FROM actualizaciones_tovark WHERE id=") +
                            CLIPVALUE2SQL(row));
     if (!q->ok() || q->isEmpty()) return false;
-    const auto date = versionDate(q->value(QStringLiteral("version")).toString());
-    if (!date) return false;
-    published = *date;
-    const bool accepted =
-        installFile(download, q->value(QStringLiteral("archivo")).toBytes(),
-                    q->value(QStringLiteral("tamano")).toLongLong(), QDateTime(),
-                    [&key](const QString& file) { return kit::sign::verifyFile(file, *key); });
-    if (!accepted) return false;
+    const auto accept = [&](const QString& file, QDateTime&) {
+      kit::sign::Signed what;
+      if (!kit::sign::verifyFile(file, *key, nullptr, &what) || what.product != kClientProduct) return false;
+      const auto date = versionDate(what.version);
+      if (!date || !newerVersion(what.version, state().MVERSION)) return false;
+      published = *date;
+      return true;
+    };
+    if (!installFile(download, q->value(QStringLiteral("archivo")).toBytes(),
+                     q->value(QStringLiteral("tamano")).toLongLong(), QDateTime(), accept, true))
+      return false;
     time = QFileInfo(download).lastModified().time().toString(QStringLiteral("hh:mm:ss"));
   }
 

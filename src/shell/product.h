@@ -38,25 +38,48 @@ bool needsFetch(const QString& path, const HelperFile& file);
 
 // Checks the helper files of the folder in their order and fetches those that
 // need it. A fetch that fails has been told to the user; the files after it
-// are not looked at and the result is false.
+// are not looked at and the result is false. A program whose signature is
+// refused is left as it was (written to the error log) and start-up goes on.
 bool refreshHelperFiles(const QString& folder);
 
+// The product that the publisher signs the client as.
+inline const QString kClientProduct = QStringLiteral("QUELVAR");
+
+// A helper file that is a program (named *.EXE, or an executable image or
+// script by its contents): it is accepted only signed by the publisher.
+bool isProgramFile(const QString& localName, const QByteArray& contents);
+
+enum class Fetch {
+  Fetched,  // in place, stamped
+  Failed,   // no row, no contents, a short transfer, no room: nothing replaced
+  Refused   // a program without a good signature, of another product, or
+            // older than the copy in place: nothing replaced
+};
+// Fetches a file of `archivos` into the path, silent. The contents go to a
+// temporary file beside the path and replace it only when they pass: size
+// equal to the row's `tamano` and not 0; a program (isProgramFile) also
+// signed with the publisher's key (setting update/publickey) as the product
+// of its file name, at a version not older than the signed copy in place.
+// A file is stamped with the row's `fecha` and `hora`, a program with the
+// date of its signed version and the row's `hora`; only programs get the
+// execute bit. `why`, when given, receives the reason of a refusal.
+Fetch fetchFile(const QString& path, const QString& row, QString* why = nullptr);
+
 // Fetches a file of `archivos` into the path inside the wait box; a failure
-// is told ("No pudo descargarse el Archivo ...") and gives false.
+// or refusal is told ("No pudo descargarse el Archivo ...") and gives false.
 bool ACTUALIZA_ARCHIVO(const QString& path, const QString& row);
-// The work itself, silent. The contents go to a temporary file beside the
-// path; only when its size is the row's `tamano` is it stamped with the row's
-// `fecha` and `hora` and renamed over the path, so a cut-off transfer never
-// replaces a good file. Programs get their execute bit.
+// The work itself, silent: fetchFile() gave Fetched.
 bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row);
 
 // Writes data as `target` by way of a temporary file in its folder: the size
-// on disk must equal `size` and `accept` (when given) must pass the
-// temporary file; then it is stamped (when the stamp is valid), made
-// executable when it is a program, and renamed over the target. On any
-// failure the temporary file is removed and the target is untouched.
-bool installFile(const QString& target, const QByteArray& data, qint64 size, const QDateTime& stamp,
-                 const std::function<bool(const QString& temporary)>& accept = {});
+// on disk must equal `size` (which must not be 0) and `accept` (when given)
+// must pass the temporary file, and may set the stamp; then it is stamped
+// (when the stamp is valid), given the execute bit when `program`, and
+// renamed over the target. On any failure the temporary file is removed and
+// the target is untouched.
+bool installFile(const QString& target, const QByteArray& data, qint64 size, QDateTime stamp,
+                 const std::function<bool(const QString& temporary, QDateTime& stamp)>& accept = {},
+                 bool program = false);
 
 // ---------------------------------------------------------------- product row
 
@@ -112,8 +135,9 @@ QString helperFolderArgument(const QString& folder);
 // Downloads the published program file from the update database, accepts it
 // only when its size is the published one and its signature verifies against
 // the publisher's key (setting update/publickey; without it nothing is
-// accepted), starts RENOVEX with its four arguments and ends both
-// connections. True when RENOVEX has it (the process is to end now); false
+// accepted) as the client at a version newer than the running one, starts
+// RENOVEX with its four arguments (the date is the signed version's, never
+// the database's) and ends both connections. True when RENOVEX has it (the process is to end now); false
 // when start-up is to go on with the running version.
 bool RECUPERA_ACTUALIZACION();
 

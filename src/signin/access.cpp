@@ -31,6 +31,14 @@ QString temporaryPasswordText() {
       "con el botón \"Crear una contraseña de usuario\".");
 }
 
+QString barredText(int seconds) {
+  const int minutes = (seconds + 59) / 60;
+  return QStringLiteral("Se ingresó una contraseña errónea %1 veces seguidas para este Número de Documento.\r\n"
+                        "Por seguridad, podrá volver a intentarlo dentro de %2 minuto(s)...")
+      .arg(kSignInTries)
+      .arg(minutes);
+}
+
 // The dialog of a locked password; it closes itself after 10 s.
 void ERRORCLAVE() {
   kit::gui::Dialog dialog(QStringLiteral("ERRORCLAVE"));
@@ -147,8 +155,8 @@ bool ACCESO() {
                        "el Establecimiento, por lo que, si no está conforme con la misma, deberá "
                        "dirigirse al mismo y hacer el reclamo correspondiente. Muchas gracias!"),
         QStringLiteral("Estimado docente"));
-    // The coming exam boards are an offer nobody asked for: while that
-    // feature is missing, sign-in says nothing about it.
+    // The teacher's exam boards of the coming days, offered by the exams
+    // feature the program registers (a program without it offers nothing).
     if (shell::hasFeature(QStringLiteral("CONSUHORARIOEXA"))) shell::runFeature(QStringLiteral("CONSUHORARIOEXA"), 0);
   }
   return signedIn;
@@ -186,8 +194,12 @@ bool VALIDACLA(Session& s) {
     offerOnlyCreation(s);
     return false;
   }
+  if (const int barred = signInBarredSeconds(); barred > 0) {
+    kit::gui::MsgStop(barredText(barred), QStringLiteral("Acceso Denegado!"));
+    return true;
+  }
   const PasswordMatch match = matchPassword(typed);
-  if (match.temporary) {
+  if (match.temporary && consumeTemporaryPassword(match)) {
     s.temporaryProven.insert(staffRowId());
     kit::gui::MsgInfo(temporaryPasswordText(), kInformation);
     offerOnlyCreation(s);
@@ -195,7 +207,9 @@ bool VALIDACLA(Session& s) {
   }
   ++s.attempts;
   if (!match.password) {
-    if (s.attempts < 3) {
+    // The count of the teacher's row outlives this dialog.
+    const int inRow = countWrongPassword();
+    if (s.attempts < 3 && inRow < kSignInTries) {
       shell::MENSAERROR(1);
       field->clear();
       field->setFocus();

@@ -2,10 +2,13 @@
 
 #include <QRandomGenerator>
 
+#include <limits>
+
 #include "kit/gui/text.h"
 #include "kit/sign/sign.h"
 #include "shell/session.h"
 #include "shell/state.h"
+#include "signin/signin.h"
 
 namespace signin {
 namespace {
@@ -40,35 +43,35 @@ PasswordState stateOf(int code) {
   }
 }
 
-// A stored secret that is either an Argon2id hash or (left from before) plain
-// text: the hash comes back for checking here, a plain text is compared by
-// the server and only the outcome comes back.
+// A stored secret: an Argon2id hash, or (left from before) plain text. It
+// is read as it is stored and checked here, so a typed secret never travels
+// inside a statement (where the server's process list and logs would show
+// it to every connection of the shared account).
 struct StoredSecret {
   bool found = false;
-  QString hash;
-  bool plainMatch = false;
+  QString stored;
   PasswordState state = PasswordState::None;
   QString temporary;  // unexpired temporary password hash (password only)
 
+  bool plain() const { return !kit::sign::isPasswordHash(stored); }
+  // Trimmed texts compared exactly, letter case included.
   bool matches(const QString& typed) const {
-    return hash.isEmpty() ? plainMatch : kit::sign::verifyPassword(hash, typed);
+    if (typed.isEmpty()) return false;
+    return plain() ? stored.trimmed() == typed : kit::sign::verifyPassword(stored, typed);
   }
 };
 
-StoredSecret readSecret(const QString& column, const QString& typed, bool withTemporary) {
+StoredSecret readSecret(const QString& column, bool withTemporary) {
   StoredSecret s;
   if (!shell::connected() || staffRowId() == 0) return s;
-  const QString c = u'`' + column + u'`';
-  QString sql = u"SELECT IF(" + c + u" LIKE '$argon2id$%', " + c + u", NULL) AS hash, BINARY TRIM(" + c +
-                u") = BINARY " + literal(typed) + u" AS plano, " + kStateSql + u" AS estado";
+  QString sql = u"SELECT `" + column + u"` AS guardado, " + kStateSql + u" AS estado";
   if (withTemporary)
     sql += QStringLiteral(", IF(clave_temporal_vence > NOW(), clave_temporal, NULL) AS temporal");
   sql += u" FROM personal WHERE " + rowCondition();
   auto q = OSERVER().query(sql);
   if (!q->ok() || q->isEmpty()) return s;
   s.found = true;
-  s.hash = q->value(QStringLiteral("hash")).toString();
-  s.plainMatch = !typed.trimmed().isEmpty() && q->value(QStringLiteral("plano")).toInt() == 1;
+  s.stored = q->value(QStringLiteral("guardado")).toString();
   s.state = stateOf(q->value(QStringLiteral("estado")).toInt());
   if (withTemporary) s.temporary = q->value(QStringLiteral("temporal")).toString();
   return s;
@@ -103,7 +106,8 @@ bool readStaffRow(const QString& document) {
   if (!shell::connected()) return false;
   slot = OSERVER().query(
       u"SELECT sql_rowid, codigo, nombre, pregunta, creacion, email, mensaje, bloqueado, fechanaci,"
-      u" fallas_respuesta, " +
+      u" fallas_respuesta, fallas_clave, TIMESTAMPDIFF(SECOND, falla_clave_hora, NOW()) AS desde_falla_clave,"
+      u" fallas_olvido, TIMESTAMPDIFF(SECOND, falla_olvido_hora, NOW()) AS desde_falla_olvido, " +
       kStateSql + u" AS estado FROM personal WHERE codigo = " + literal(document));
   return staffRow() != nullptr;
 }
@@ -131,14 +135,15 @@ PasswordMatch matchPassword(const QString& typed) {
   PasswordMatch m;
   const QString t = typed.trimmed();
   if (t.isEmpty()) return m;
-  const StoredSecret s = readSecret(QStringLiteral("password"), t, true);
+  const StoredSecret s = readSecret(QStringLiteral("password"), true);
   if (!s.found || s.state == PasswordState::Locked || s.state == PasswordState::None) return m;
   if (s.state == PasswordState::Set && s.matches(t)) {
     m.password = true;
-    m.plain = s.hash.isEmpty();
-    m.stale = !m.plain && kit::sign::needsRehash(s.hash);
+    m.plain = s.plain();
+    m.stale = !m.plain && kit::sign::needsRehash(s.stored);
   }
   m.temporary = !m.password && !s.temporary.isEmpty() && kit::sign::verifyPassword(s.temporary, t);
+  m.temporaryHash = m.temporary ? s.temporary : QString();
   return m;
 }
 
@@ -154,8 +159,9 @@ bool afterSignIn(const QString& typed, const PasswordMatch& match) {
       values << hash;
     }
   }
-  if (row->value(QStringLiteral("fallas_respuesta")).toInt() != 0) {
-    columns << QStringLiteral("fallas_respuesta");
+  for (const QString column : {QStringLiteral("fallas_respuesta"), QStringLiteral("fallas_clave")}) {
+    if (row->value(column).toInt() == 0) continue;
+    columns << column;
     values << 0;
   }
   if (columns.isEmpty()) return true;
@@ -165,9 +171,9 @@ bool afterSignIn(const QString& typed, const PasswordMatch& match) {
 bool matchAnswer(const QString& typed) {
   const QString t = typed.trimmed();
   if (t.isEmpty()) return false;
-  const StoredSecret s = readSecret(QStringLiteral("respuesta"), t, false);
+  const StoredSecret s = readSecret(QStringLiteral("respuesta"), false);
   if (!s.found || s.state == PasswordState::Locked || !s.matches(t)) return false;
-  if (s.hash.isEmpty()) {
+  if (s.plain()) {
     const QVariant hash = hashOf(t);
     if (hash.isValid())
       OSERVER().update(QStringLiteral("personal"), {QStringLiteral("respuesta")}, {hash}, rowCondition());
@@ -189,6 +195,60 @@ int countWrongAnswer() {
   return row ? row->value(QStringLiteral("fallas_respuesta")).toInt() : -1;
 }
 
+namespace {
+
+int rowNumber(const QString& column) {
+  const auto* row = staffRow();
+  return row ? row->value(column).toInt() : 0;
+}
+
+// Adds one to a count of failures and dates it now (server time); a count
+// whose last failure is older than `windowSeconds` starts again at 1.
+int countFailure(const QString& count, const QString& when, int windowSeconds) {
+  if (!shell::connected() || staffRowId() == 0) return -1;
+  // The count is assigned before its date changes, so it sees the old date.
+  if (!OSERVER().execute(u"UPDATE personal SET " + count + u" = IF(" + when + u" IS NULL OR " + when +
+                         u" < NOW() - INTERVAL " + QString::number(windowSeconds) + u" SECOND, 1, " + count +
+                         u" + 1), " + when + u" = NOW() WHERE " + rowCondition()))
+    return -1;
+  rereadStaffRow();
+  return rowNumber(count);
+}
+
+// Seconds since the last failure of a count, or a large number when none.
+qlonglong secondsSince(const QString& column) {
+  const auto* row = staffRow();
+  const QVariant v = row ? row->value(column).toVariant() : QVariant();
+  return v.isNull() ? std::numeric_limits<int>::max() : v.toLongLong();
+}
+
+}  // namespace
+
+int signInBarredSeconds() {
+  if (rowNumber(QStringLiteral("fallas_clave")) < kSignInTries) return 0;
+  const qlonglong left = kSignInBarSeconds - secondsSince(QStringLiteral("desde_falla_clave"));
+  return left > 0 ? int(left) : 0;
+}
+
+int countWrongPassword() {
+  return countFailure(QStringLiteral("fallas_clave"), QStringLiteral("falla_clave_hora"), kSignInBarSeconds);
+}
+
+int forgottenWaitSeconds() {
+  const qlonglong left = forgottenDelaySeconds(rowNumber(QStringLiteral("fallas_olvido"))) -
+                         secondsSince(QStringLiteral("desde_falla_olvido"));
+  return left > 0 ? int(left) : 0;
+}
+
+int countForgottenWrong() {
+  return countFailure(QStringLiteral("fallas_olvido"), QStringLiteral("falla_olvido_hora"), 24 * 3600);
+}
+
+int forgottenDelaySeconds(int wrongAnswers) {
+  if (wrongAnswers <= 0) return 0;
+  return wrongAnswers >= 7 ? 60 : 1 << (wrongAnswers - 1);
+}
+
 bool saveAccount(SaveKind kind, const QString& password, int pregunta, const QString& answer,
                  const QString& email) {
   if (staffRowId() == 0) return false;
@@ -206,9 +266,10 @@ bool saveAccount(SaveKind kind, const QString& password, int pregunta, const QSt
                QStringLiteral("personal"),
                {QStringLiteral("password"), QStringLiteral("pregunta"), QStringLiteral("respuesta"),
                 QStringLiteral("creacion"), QStringLiteral("email"), QStringLiteral("clave_temporal"),
-                QStringLiteral("clave_temporal_vence"), QStringLiteral("fallas_respuesta")},
+                QStringLiteral("clave_temporal_vence"), QStringLiteral("fallas_respuesta"),
+                QStringLiteral("fallas_clave"), QStringLiteral("fallas_olvido")},
                {passwordHash, pregunta, answerHash, shell::state().FECHASIS, email.trimmed(), QVariant(),
-                QVariant(), 0},
+                QVariant(), 0, 0, 0},
                rowCondition() + u" AND " + guard) &&
            OSERVER().affectedRows() == 1;
   });
@@ -233,6 +294,26 @@ bool storeTemporaryPassword(const QString& temporary, const QDateTime& expires) 
                             {hash, expires}, rowCondition()) &&
            OSERVER().affectedRows() == 1;
   });
+}
+
+bool clearTemporaryPassword() {
+  if (staffRowId() == 0) return false;
+  return shell::saveInTransaction([&] {
+    return OSERVER().update(QStringLiteral("personal"),
+                            {QStringLiteral("clave_temporal"), QStringLiteral("clave_temporal_vence")},
+                            {QVariant(), QVariant()}, rowCondition());
+  });
+}
+
+bool consumeTemporaryPassword(const PasswordMatch& match) {
+  if (!match.temporary || match.temporaryHash.isEmpty() || staffRowId() == 0 || !shell::connected()) return false;
+  // Only the run that ends the hash's validity has used it: a second use, at
+  // the same time or later, matches no row. The hash stays until the new
+  // password is saved: it lets that run create one over the old password.
+  return OSERVER().update(QStringLiteral("personal"), {QStringLiteral("clave_temporal_vence")}, {QVariant()},
+                          rowCondition() + u" AND clave_temporal_vence > NOW() AND clave_temporal = " +
+                              CLIPVALUE2SQL(match.temporaryHash, SqlType::Text)) &&
+         OSERVER().affectedRows() == 1;
 }
 
 qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,

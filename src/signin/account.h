@@ -14,8 +14,9 @@
 //
 // `password` and `respuesta` hold Argon2id hashes. The markers written by
 // the school's administration stay plain: blank (no password yet),
-// "BLOQUEADA" (locked) and the document number (must be replaced). A plain
-// password or answer left from before is compared by the server and
+// "BLOQUEADA" (locked) and the document number (must be replaced). The
+// stored value is read and checked here, never a typed secret sent to the
+// server; a plain password or answer left from before is compared here and
 // replaced by its hash once it has matched. Typed texts are compared
 // trimmed and exactly, letter case included.
 namespace signin {
@@ -29,9 +30,27 @@ QString questionText(int pregunta);
 
 // Reads the staff row of a document number into slot 0: sql_rowid, codigo,
 // nombre, pregunta, creacion, email, mensaje, bloqueado, fechanaci,
-// fallas_respuesta and the password state (never the password or the
-// answer). False when there is no such row.
+// fallas_respuesta, the failure counts with the seconds since their last
+// failure, and the password state (never the password or the answer). False when there is no such row.
 bool readStaffRow(const QString& document);
+// Wrong sign-in passwords: after kSignInTries in a row a teacher's sign-in
+// is barred for kSignInBarSeconds from the last one, in every run of the
+// client; a good sign-in or a new password starts the count again.
+constexpr int kSignInTries = 3;
+constexpr int kSignInBarSeconds = 15 * 60;
+// The seconds the staff row's sign-in stays barred (0: not barred).
+int signInBarredSeconds();
+// Counts one wrong password; the count in a row, or -1 when it could not be
+// written.
+int countWrongPassword();
+
+// Wrong answers in the forgotten-password dialog: each one makes the next
+// try wait longer (forgottenDelaySeconds), in every run; a day without one
+// starts the count again, and so does a new password.
+int forgottenWaitSeconds();
+// Counts one; the count, or -1 when it could not be written.
+int countForgottenWrong();
+
 // Reads the row again after a write.
 void rereadStaffRow();
 // The staff row, or nullptr when none is held.
@@ -45,6 +64,7 @@ struct PasswordMatch {
   bool temporary = false;  // an unexpired temporary password from a recovery mail
   bool plain = false;      // the stored password was still plain text
   bool stale = false;      // a hash made with older parameters
+  QString temporaryHash;   // the temporary password's stored hash, when it matched
 };
 // A lookup error gives no match.
 PasswordMatch matchPassword(const QString& typed);
@@ -77,9 +97,15 @@ bool saveAccount(SaveKind kind, const QString& password, int pregunta, const QSt
 constexpr int kTemporaryMinutes = 60;
 // Ten characters that are easy to read and type.
 QString makeTemporaryPassword();
-// Keeps its hash beside the real password until `expires` (server time).
-// False when the write failed (the user has been told).
+// Keeps its hash beside the real password until `expires` (server time),
+// committed before the mail goes. False when the write failed (the user has
+// been told).
 bool storeTemporaryPassword(const QString& temporary, const QDateTime& expires);
+// Takes the temporary password away again (its mail was not sent).
+bool clearTemporaryPassword();
+// Uses up a temporary password that matched: true only for the one use that
+// ends its validity.
+bool consumeTemporaryPassword(const PasswordMatch& match);
 
 // The usage-log row of this run; its id, or 0 when the insert failed.
 qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,

@@ -184,11 +184,15 @@ void recoveryMail(const MailSettings& mail) {
       QString(),
       QStringLiteral("Tovark"),
   });
+  // The password is in the database before anyone can read it in the mail;
+  // a mail that did not go takes it away again.
+  if (!storeTemporaryPassword(temporary, expires)) return;
   if (!sendShowing(u"Enviando Correo Electrónico a '" + email + u"', espere mientras prepara la conexión...",
                    QStringLiteral("Recuperación de Contraseña"), mail.account, mail.sender, email,
-                   QStringLiteral("RECUPERACIÓN DE CONTRASEÑA Quelvar Aula"), body))
+                   QStringLiteral("RECUPERACIÓN DE CONTRASEÑA Quelvar Aula"), body)) {
+    clearTemporaryPassword();
     return;
-  if (!storeTemporaryPassword(temporary, expires)) return;
+  }
   MsgInfo(
       u"Ha sido enviado un Correo Electrónico a '" + email +
           u"' con una Contraseña temporal para ingresar,\r\npor favor, verifique su casilla de mensajes...",
@@ -214,11 +218,6 @@ void resetRequestMail(const MailSettings& mail, const QString& typedEmail) {
 }
 
 }  // namespace
-
-int forgottenDelaySeconds(int wrongAnswers) {
-  if (wrongAnswers <= 0) return 0;
-  return wrongAnswers >= 7 ? 60 : 1 << (wrongAnswers - 1);
-}
 
 int ALTACLA(Session& s) {
   if (passwordState() == PasswordState::Set && !s.temporaryProven.count(staffRowId())) {
@@ -280,20 +279,25 @@ void OLVIDO(Session& s) {
   };
   setNewPasswordEnabled(false);
   bool answered = false;
-  // Each wrong answer makes the next try wait longer; it never locks.
-  const QString document = s.document();
-  auto slowDown = [&] {
-    const int wrong = ++s.forgottenWrong[document];
+  // Each wrong answer makes the next try wait longer, also after the client
+  // is started again; it never locks.
+  auto wait = [&](int seconds) {
+    if (seconds <= 0) return;
     accept->setEnabled(false);
     save->setEnabled(false);
     dialog.addTimer(
-        forgottenDelaySeconds(wrong) * 1000,
+        seconds * 1000,
         [&] {
           accept->setEnabled(true);
           save->setEnabled(answered);
         },
         true);
   };
+  auto slowDown = [&] {
+    const int wrong = countForgottenWrong();
+    wait(forgottenDelaySeconds(wrong < 0 ? 1 : wrong));
+  };
+  wait(forgottenWaitSeconds());
   form.wrongOldAnswer = slowDown;
   dialog.onButton(21, [&] {
     if (ESONO(s, false, form.oldAnswer, shown, form.password)) {

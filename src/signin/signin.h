@@ -32,9 +32,6 @@ struct Session {
   int attempts = 0;                // password tries, for every document number typed
   bool signedIn = false;
   staff::NoticeList notices;  // unread notices of the signed-in teacher
-  // Wrong answers in the forgotten-password dialog, by document number: each
-  // one makes the next try wait longer.
-  std::map<QString, int> forgottenWrong;
   // Staff rows whose temporary password was typed in this dialog: they may
   // create a new password.
   std::set<qlonglong> temporaryProven;

@@ -108,6 +108,7 @@ TEST_F(RecordTest, ColumnsByLevelAndForm) {
   EXPECT_EQ(headers(r).mid(0, 3), (QStringList{QStringLiteral("Asignatura"), QStringLiteral("I1"), QStringLiteral("I2")}));
   EXPECT_EQ(r.columns[1].text(0), QStringLiteral("P "));
   EXPECT_EQ(headers(r).back(), QStringLiteral("Ausentismo del Alumno"));
+  EXPECT_EQ(r.columns.back().align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << "centred, as in the grade book";
 }
 
 TEST_F(RecordTest, StatementsDoNotGrowWithTheNumberOfSubjects) {

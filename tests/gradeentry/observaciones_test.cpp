@@ -2,6 +2,8 @@
 // stage flags they set, and a failed save that leaves everything as it was.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fixture.h"
 #include "gradeentry/observaciones.h"
 #include "scripted_user.h"
@@ -96,8 +98,39 @@ TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
       ++failures;
     }
   }
-  EXPECT_GE(failures, 6) << "a lookup, a write and the flags, each failed and dropped";
+  EXPECT_GE(failures, 4) << "the write and the flags, each failed and dropped";
   EXPECT_EQ(load(s, false).value(0), QStringLiteral("Antes"));
+}
+
+// Two teachers saving the same student's observations at the same moment,
+// each on a connection of its own, leave one row: the last one's texts.
+TEST_F(ObservationsTest, TwoSavesAtOnceLeaveOneRow) {
+  const kit::db::Record lvl = levelRow(u'I');
+  const Course c = course(u'I', QStringLiteral("T"));
+  constexpr int kStudents = 12;
+  std::vector<kit::db::Record> pupils;
+  for (int n = 1; n <= kStudents; ++n) {
+    student(n, c);
+    pupils.push_back(studentRow(n));
+  }
+  auto saver = [&](int who) {
+    kit::db::Server server;
+    server.setErrorHandler([](const kit::db::Error&) {});
+    if (!server.connect(db().params())) return 0;
+    int saved = 0;
+    for (const kit::db::Record& p : pupils)
+      saved += GRABAMEMO(server, kSchool, kTeacher, p, lvl, {QStringLiteral("Texto %1").arg(who), QString()}, false);
+    return saved;
+  };
+  int savedA = 0, savedB = 0;
+  std::thread a([&] { savedA = saver(1); });
+  std::thread b([&] { savedB = saver(2); });
+  a.join();
+  b.join();
+  EXPECT_EQ(savedA + savedB, 2 * kStudents);
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM inicobs")), kStudents);
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT codigo) FROM inicobs")), kStudents);
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM inicobs WHERE obs_1 NOT IN ('Texto 1','Texto 2')")), 0);
 }
 
 TEST_F(ObservationsTest, TheDialogOpensTheCurrentStageAndSavesOnItsButton) {

@@ -61,7 +61,7 @@ class SecondaryTest : public SaveTest {
 TEST_F(SecondaryTest, PeriodGradesGoToEveryAreaSubjectOnTheSheetAndInTheTable) {
   school(u'M', u'T', {{u"101"_s, u"C1"_s}, {u"102"_s, u"C1"_s}, {u"103"_s, u"C1"_s}, {u"200"_s, u"  "_s}});
   const qlonglong alumno = student(1, {{u"etapa_2"_s, false}, {u"etapa_3"_s, false}});
-  assign(u"L101"_s);
+  assign(u"101"_s);
   std::vector<qlonglong> ids;
   for (const QString& m : {u"L101"_s, u"L102"_s, u"L103"_s, u"L200"_s})
     ids.push_back(grade(u"medio"_s, 1, m));
@@ -86,7 +86,7 @@ TEST_F(SecondaryTest, PeriodGradesGoToEveryAreaSubjectOnTheSheetAndInTheTable) {
 TEST_F(SecondaryTest, ByStudentOnlyTheTeachersSubjectsAreSaved) {
   school(u'M', u'T', {{u"101"_s, u"  "_s}, {u"102"_s, u"  "_s}});
   student(1);
-  assign(u"L102"_s);
+  assign(u"102"_s);
   const qlonglong a = grade(u"medio"_s, 1, u"L101"_s), b = grade(u"medio"_s, 1, u"L102"_s);
   Sheet s = sheet(u"medio"_s, {a, b}, Sheet::ByStudent);
   auto l = numeric({8});
@@ -274,7 +274,7 @@ TEST_F(SecondaryTest, AdultsKeepWhatWasTypedAndTheirFinalUnderEveryForm) {
 TEST_F(SecondaryTest, AModuleWithoutGradeLosesItsDateAndItsAreaItsFinal) {
   school(u'M', u'T', {{u"300"_s, u"  "_s}, {u"301"_s, u"  "_s}, {u"302"_s, u"  "_s}});
   student(1);
-  assign(u"L301"_s);
+  assign(u"301"_s);
   const qlonglong area = grade(u"medio"_s, 1, u"L300"_s, {{u"definitiva"_s, 7.5}});
   const qlonglong m1 =
       grade(u"medio"_s, 1, u"L301"_s,
@@ -325,6 +325,43 @@ TEST_F(SecondaryTest, FormAChecksTheAdultsGrades) {
       boxes.push_back({.kind = Box::Stop, .text = c.message, .caption = u"Atención"_s});
     EXPECT_EQ(save(s, 0, l, 1, boxes), c.message.isEmpty());
     EXPECT_EQ(focused, c.focus);
+  }
+}
+
+// Forms A and U: a situation code gives the final of the code table, kept
+// when the annual average passes; the row shows the same final text after
+// the save as after reading it again.
+TEST_F(SecondaryTest, AnAdultsCodeShowsOneFinalTextBeforeAndAfterReopening) {
+  struct Case {
+    QChar form;
+    QString kind, code;
+    double average;
+    QString stored, shown;
+  };
+  const Case cases[] = {{u'A', u"A"_s, u"SC"_s, 7.5, u"99.00"_s, u"99.00"_s},
+                        {u'A', u"A"_s, u"RL"_s, 7.5, u"98.00"_s, u"--.--"_s},
+                        {u'A', u"A"_s, u"NO"_s, 7.5, u"92.00"_s, u"92.00"_s},
+                        // A module row without a passing annual average keeps 0.
+                        {u'U', u"U"_s, u"TA"_s, 7.5, u"0.00"_s, u"--.--"_s},
+                        {u'A', u"A"_s, u"SC"_s, 0, u"0.00"_s, u"--.--"_s},
+                        {u'A', u"A"_s, u"--"_s, 8, u"8.00"_s, u" 8.00"_s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString(QString(c.form) + u" "_s + c.code).toStdString());
+    db().reset();
+    school(u'M', c.form, {{u"300"_s, u"  "_s}});
+    student(1);
+    const qlonglong id = grade(u"medio"_s, 1, u"L300"_s, {{u"numolet"_s, c.kind}});
+    Sheet s = sheet(u"medio"_s, {id});
+    auto l = lists();
+    l.scale = conductScale();
+    l.codes = gradesave::WorkingLists::specialCodes();
+    for (int slot = 1; slot <= 18; ++slot) l.setSlot(slot, QString());
+    l.setSlot(10, c.average);
+    l.choices = {0, position(l.codes, c.code), 0, 0, 0, 0, 0};
+    ASSERT_TRUE(save(s, 0, l, 1));
+    EXPECT_EQ(get(id, u"definitiva"_s), c.stored);
+    EXPECT_EQ(s.rows[0].text(M::finalText), c.shown);
+    EXPECT_EQ(sheet(u"medio"_s, {id}).rows[0].text(M::finalText), c.shown) << "the same after reopening";
   }
 }
 

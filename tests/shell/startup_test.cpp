@@ -20,6 +20,8 @@
 #include "kit/os/network.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
+#include "kit/os/errorlog.h"
+#include "kit/sign/sign.h"
 #include "scripted_user.h"
 #include "shell/features.h"
 #include "shell/inactivity.h"
@@ -42,6 +44,17 @@ namespace {
 const QString kFetching = u"Aguarde... Descargando archivo del Sistema!"_s;
 
 QByteArray bytes(qint64 size, char fill) { return QByteArray(size, fill); }
+
+// The publisher that the helper-file tests trust.
+const kit::sign::KeyPair& publisher() {
+  static const kit::sign::KeyPair k = kit::sign::generateKeyPair();
+  return k;
+}
+
+QByteArray signedHelper(const QByteArray& payload, const QString& version, const QString& product = u"RENOVEX"_s,
+                        const QByteArray& key = publisher().secretKey) {
+  return kit::sign::signData(payload, key, {product, version});
+}
 
 class Startup : public testsupport::DbTest {
  protected:
@@ -258,8 +271,9 @@ TEST_F(Startup, HelperFilesAreFetchedOutsideTheirBoundsAndKeptAtThem) {
       {"update helper of 30-11-2014", u"RENOVEX.EXE"_s, 1200, QDate(2014, 11, 30), true},
   };
   setEnv("QUELVAR_FILES_HELPERS", shell::defaultHelperFiles());
+  setEnv("QUELVAR_UPDATE_PUBLICKEY", kit::sign::keyToBase64(publisher().publicKey));
   kit::os::reloadSettings();
-  const QByteArray helper = QByteArray("\x7f" "ELF") + bytes(2000, 'r');
+  const QByteArray helper = signedHelper(QByteArray("\x7f" "ELF") + bytes(2000, 'r'), u"25.02.03.0"_s);
   addFile(u"TOVARK.JPG"_s, bytes(49500, 'J'), QDate(2025, 2, 1), u"10:20:30"_s);
   addFile(u"Cumple.GIF"_s, bytes(34500, 'G'), QDate(2025, 2, 2), u"11:00:00"_s);
   addFile(u"RENOVEX_quelvar.EXE"_s, helper, QDate(2025, 2, 3), u"12:00:00"_s);
@@ -290,7 +304,8 @@ TEST_F(Startup, HelperFilesAreFetchedOutsideTheirBoundsAndKeptAtThem) {
     }
   }
 
-  // A fetched file carries the row's date and time; a fetched program can run.
+  // A fetched file carries the row's date and time, a fetched program the
+  // date of its signed version; only a program can run.
   QFile::remove(folder_.filePath(u"RENOVEX.EXE"_s));
   {
     ScriptedUser user;
@@ -303,6 +318,97 @@ TEST_F(Startup, HelperFilesAreFetchedOutsideTheirBoundsAndKeptAtThem) {
   EXPECT_TRUE(renovex.isExecutable());
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Hidden | QDir::Files).filter(u".RENOVEX"_s), QStringList())
       << "no temporary file is left";
+  EXPECT_FALSE(QFileInfo(folder_.filePath(u"TOVARK.JPG"_s)).isExecutable());
+}
+
+// A program among the helper files is taken only as the publisher signed
+// it: anything else leaves the copy in place, says why in error.log and lets
+// start-up go on. A row without contents stops the client like a failed
+// fetch.
+TEST_F(Startup, AHelperProgramIsTakenOnlySignedAndNotOlderThanTheCopyInPlace) {
+  const QByteArray image = QByteArray("\x7f" "ELF") + bytes(3000, 'n');
+  const QByteArray good = signedHelper(image, u"25.02.03.0"_s);
+  QByteArray tampered = good;
+  tampered[100] = char(tampered[100] ^ 1);
+  const QByteArray inPlace = signedHelper(QByteArray("\x7f" "ELF") + bytes(2500, 'o'), u"25.01.10.0"_s);
+  struct Case {
+    const char* name;
+    QByteArray row;
+    QByteArray local;  // the copy in place, dated before 01-12-2014 so that it is fetched
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"signed and newer", good, inPlace, true},
+      {"signed, nothing in place", good, QByteArray(), true},
+      {"unsigned", image, inPlace, false},
+      {"a script, unsigned", QByteArray("#!/bin/sh\necho hola\n"), inPlace, false},
+      {"one byte changed", tampered, inPlace, false},
+      {"cut short, trailer gone", good.left(good.size() - 1), inPlace, false},
+      {"signed by another key", signedHelper(image, u"25.02.03.0"_s, u"RENOVEX"_s, kit::sign::generateKeyPair().secretKey),
+       inPlace, false},
+      {"signed as the client", signedHelper(image, u"25.02.03.0"_s, u"QUELVAR"_s), inPlace, false},
+      {"signed, older than the copy in place", signedHelper(image, u"25.01.09.0"_s), inPlace, false},
+      {"signed at a date before the test's date", signedHelper(image, u"14.11.30.0"_s), QByteArray(), true},
+  };
+  setEnv("QUELVAR_FILES_HELPERS", u"RENOVEX.EXE,RENOVEX_quelvar.EXE,01-12-2014"_s);
+  setEnv("QUELVAR_UPDATE_PUBLICKEY", kit::sign::keyToBase64(publisher().publicKey));
+  kit::os::reloadSettings();
+  shell::resetState();
+  shell::state().OSERVER = shell::CONNECTTO(db().params());
+  const QString dir = folder_.path() + u'/';
+  const QString path = folder_.filePath(u"RENOVEX.EXE"_s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().exec(u"DELETE FROM archivos"_s);
+    addFile(u"RENOVEX_quelvar.EXE"_s, c.row, QDate(2025, 2, 3), u"12:00:00"_s);
+    QFile::remove(path);
+    if (!c.local.isEmpty()) writeLocal(u"RENOVEX.EXE"_s, c.local, QDate(2014, 1, 1));
+    QFile::remove(kit::os::errorLogPath());
+    const QDateTime before = QFileInfo(path).lastModified();
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Run, .text = kFetching});
+    EXPECT_TRUE(shell::refreshHelperFiles(dir)) << "start-up goes on";
+    if (c.taken) {
+      EXPECT_EQ(local(u"RENOVEX.EXE"_s), c.row);
+      EXPECT_TRUE(QFileInfo(path).isExecutable());
+    } else {
+      EXPECT_EQ(local(u"RENOVEX.EXE"_s), c.local);
+      EXPECT_EQ(QFileInfo(path).lastModified(), before);
+      QFile logFile(kit::os::errorLogPath());
+      const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+      EXPECT_TRUE(log.contains(u"No se aceptó el archivo 'RENOVEX_quelvar.EXE'"_s)) << log.toStdString();
+    }
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Hidden | QDir::Files).filter(u".RENOVEX"_s), QStringList());
+  }
+
+  // Without the publisher's key no program is taken.
+  qunsetenv("QUELVAR_UPDATE_PUBLICKEY");
+  kit::os::reloadSettings();
+  db().exec(u"DELETE FROM archivos"_s);
+  addFile(u"RENOVEX_quelvar.EXE"_s, good, QDate(2025, 2, 3), u"12:00:00"_s);
+  QFile::remove(path);
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Run, .text = kFetching});
+    EXPECT_TRUE(shell::refreshHelperFiles(dir));
+  }
+  EXPECT_FALSE(QFileInfo::exists(path));
+
+  // A row without contents is no file at all.
+  for (const QString& name : {u"RENOVEX.EXE"_s, u"TOVARK.JPG"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    setEnv("QUELVAR_FILES_HELPERS", name + u',' + name + u",10-20"_s);
+    kit::os::reloadSettings();
+    db().exec(u"DELETE FROM archivos"_s);
+    addFile(name, QByteArray(), QDate(2025, 2, 3), u"12:00:00"_s);
+    QFile::remove(folder_.filePath(name));
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Run, .text = kFetching});
+    user.expectBox({.kind = Box::Stop,
+                    .text = u"No pudo descargarse el Archivo '"_s + name + u"', el Sistema se detendrá..."_s});
+    EXPECT_FALSE(shell::refreshHelperFiles(dir));
+    EXPECT_FALSE(QFileInfo::exists(folder_.filePath(name)));
+  }
 }
 
 TEST_F(Startup, ACutOffTransferNeverReplacesTheFileItWasFetchedFor) {

@@ -18,6 +18,7 @@
 #include "kit/gui/ending.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
+#include "kit/sign/sign.h"
 #include "scripted_user.h"
 #include "shell/features.h"
 #include "shell/product.h"
@@ -96,7 +97,7 @@ class SelfUpdate : public testsupport::DbTest {
 
     // The publisher: a key, a program above RENOVEX's 1,000,000-byte floor
     // (the padding after the image does not keep it from running), signed,
-    // then published as 25.03.15.0 into row 3 of a fresh update database.
+    // as 25.03.15.0, then published into row 3 of a fresh update database.
     keyFile_ = work_->filePath(u"editor.key"_s);
     const ProgramRun key = run(QStringLiteral(PUBLISH_PATH), {u"keygen"_s, keyFile_});
     ASSERT_EQ(key.exitCode, 0) << key.err.toStdString();
@@ -112,16 +113,16 @@ class SelfUpdate : public testsupport::DbTest {
     const auto p = db().params();
     const QString signedPath = work_->filePath(u"build/QUELVAR.firmado"_s);
     const ProgramRun sign = run(QStringLiteral(PUBLISH_PATH),
-                                {u"sign"_s, u"--key"_s, keyFile_, u"--output"_s, signedPath, sample});
+                                {u"sign"_s, u"--key"_s, keyFile_, u"--version"_s, u"25.03.15.0"_s, u"--output"_s,
+                                 signedPath, sample});
     ASSERT_EQ(sign.exitCode, 0) << sign.err.toStdString();
     const ProgramRun published = run(QStringLiteral(PUBLISH_PATH),
-                                     {u"publish"_s, u"--key"_s, keyFile_, u"--version"_s, u"25.03.15.0"_s,
-                                      u"--socket"_s, p.socket, u"--user"_s, p.user, u"--database"_s, updateDb_,
+                                     {u"publish"_s, u"--key"_s, keyFile_, u"--socket"_s, p.socket, u"--user"_s, p.user, u"--database"_s, updateDb_,
                                       signedPath});
     ASSERT_EQ(published.exitCode, 0) << published.err.toStdString();
     signed_ = readFile(signedPath);
     const QString table = updateDb_ + u".actualizaciones_tovark"_s;
-    ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + table + u" WHERE id=3"_s), image.size() + 80);
+    ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + table + u" WHERE id=3"_s), image.size() + kit::sign::kTrailerBytes);
 
     // The client's settings.
     shelltest::useDatabase("CENTRAL", p);
@@ -221,6 +222,29 @@ TEST_F(SelfUpdate, ADownloadWithOneByteChangedIsRefused) {
   ASSERT_EQ(db().scalar(u"SELECT LENGTH(archivo) FROM "_s + updateDb_ + u".actualizaciones_tovark WHERE id=3"_s),
             signed_.size());
   expectRefused();
+}
+
+// The signature names the product and the version: a signed client that is
+// not newer than the running one (whatever the database's rows say), or a
+// signed program of another product, is refused as well.
+TEST_F(SelfUpdate, ASignedDownloadNotNewerOrOfAnotherProductIsRefused) {
+  QFile keyText(keyFile_);
+  ASSERT_TRUE(keyText.open(QIODevice::ReadOnly));
+  const auto secret = kit::sign::parseSecretKey(QString::fromLatin1(keyText.readAll()));
+  ASSERT_TRUE(secret);
+  const auto payload = kit::sign::stripTrailer(signed_);
+  ASSERT_TRUE(payload);
+  for (const kit::sign::Signed& as : {kit::sign::Signed{u"QUELVAR"_s, u"25.03.07.0"_s},
+                                      kit::sign::Signed{u"QUELVAR"_s, u"25.03.06.9"_s},
+                                      kit::sign::Signed{u"RENOVEX"_s, u"25.03.15.0"_s}}) {
+    SCOPED_TRACE(as.product.toStdString() + " " + as.version.toStdString());
+    const QByteArray file = kit::sign::signData(*payload, *secret, as);
+    ASSERT_TRUE(db().admin().update(updateDb_ + u".actualizaciones_tovark"_s,
+                                    {u"archivo"_s, u"tamano"_s, u"version"_s},
+                                    {file, qlonglong(file.size()), u"25.03.15.0"_s}, u"id=3"_s));
+    signIns_ = 0;
+    expectRefused();
+  }
 }
 
 TEST_F(SelfUpdate, WithoutThePublishersKeyNoUpdateIsAccepted) {

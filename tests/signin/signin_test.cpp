@@ -103,6 +103,77 @@ TEST_F(Access, ThirdWrongPasswordEndsWithAccessDenied) {
   EXPECT_EQ(shell::OMAIN().mPUNTEROSEMAFORO, 0);
 }
 
+// The limit of tries is kept in the teacher's row: starting the client again
+// gives no fresh tries, and only time or a good sign-in starts it again.
+TEST_F(Access, TheTriesLimitHoldsAcrossRunsOfTheClient) {
+  teacher(u"11111111"_s, u"UNO"_s, hashed(u"Secreto"_s));
+  const QString barred =
+      u"Se ingresó una contraseña errónea 3 veces seguidas para este Número de Documento.\r\n"
+      u"Por seguridad, podrá volver a intentarlo dentro de 15 minuto(s)..."_s;
+  // Two wrong passwords, then the client is closed.
+  expectPasswordError(1);
+  expectPasswordError(1);
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    enter(d, u"11111111"_s, u"uno"_s);
+    enter(d, u"11111111"_s, u"dos"_s);
+    d.escape();
+  }));
+  EXPECT_EQ(column(u"11111111"_s, u"fallas_clave"_s), u"2"_s);
+  // Started again: the next wrong one is the third in a row.
+  expectPasswordError(2);
+  EXPECT_FALSE(signIn([&](DialogDriver& d) { enter(d, u"11111111"_s, u"tres"_s); }));
+  // And again: even the right password is refused for a while.
+  box(Box::Stop, barred, u"Acceso Denegado!"_s);
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    enter(d, u"11111111"_s, u"Secreto"_s);
+    EXPECT_FALSE(d.isOpen());
+  }));
+  EXPECT_EQ(count(u"semaforo_quelvar"_s), 0);
+  // Once the time has passed the right password signs in and the count
+  // starts again.
+  db().exec(u"UPDATE personal SET falla_clave_hora = NOW() - INTERVAL 16 MINUTE"_s);
+  expectSignedIn();
+  EXPECT_TRUE(signIn([&](DialogDriver& d) { enter(d, u"11111111"_s, u"Secreto"_s); }));
+  EXPECT_EQ(column(u"11111111"_s, u"fallas_clave"_s), u"0"_s);
+}
+
+// A typed password or answer is checked here against the stored value: it
+// never travels inside a statement, where the server's process list and its
+// logs would show it.
+TEST_F(Access, TypedSecretsNeverReachTheServer) {
+  teacher(u"11111111"_s, u"UNO"_s, hashed(u"Kq7Palabra"_s),
+          {{u"pregunta"_s, 5}, {u"respuesta"_s, u"Wx9Mascota"_s}, {u"email"_s, u"uno@escuela.example"_s}});
+  db().exec(u"SET GLOBAL log_output = 'TABLE'"_s);
+  db().exec(u"SET GLOBAL general_log = 1"_s);
+  const unsigned long thread = shell::OSERVER().threadId();
+  expectPasswordError(1);
+  box(Box::Alert, u"La Respuesta ingresada, no coincide con la registrada inicialmente - Verifique..."_s,
+      u"Atención"_s);
+  expectSignedIn();
+  user_->onDialog(u"OLVIDO"_s, [&](DialogDriver& d) {
+    d.type(13, u"Mz3Errada"_s);
+    d.press(21);
+    clock_->advance(1000);
+    d.type(13, u"Wx9Mascota"_s);
+    d.press(21);
+    d.press(22);
+  });
+  EXPECT_TRUE(signIn([&](DialogDriver& d) {
+    enter(d, u"11111111"_s, u"Jn4Errada"_s);
+    typeDocument(d, u"11111111"_s);
+    d.click(4001);
+    enter(d, u"11111111"_s, u"Kq7Palabra"_s);
+  }));
+  db().exec(u"SET GLOBAL general_log = 0"_s);
+  const QString logged = db().text(
+      u"SELECT COALESCE(GROUP_CONCAT(CONVERT(argument USING utf8mb4) SEPARATOR '\n'), '') FROM mysql.general_log "
+      u"WHERE thread_id = "_s + QString::number(thread));
+  EXPECT_TRUE(logged.contains(u"FROM personal"_s)) << "the log holds this connection's statements";
+  for (const QString& secret : {u"Kq7Palabra"_s, u"Jn4Errada"_s, u"Wx9Mascota"_s, u"Mz3Errada"_s})
+    EXPECT_FALSE(logged.contains(secret)) << secret;
+  db().exec(u"TRUNCATE mysql.general_log"_s);
+}
+
 TEST_F(Access, DocumentNumberAsPasswordIsRefusedAndNeverCounted) {
   teacher(u"11111111"_s, u"UNO"_s, hashed(u"Secreto"_s));
   box(Box::Info, kDocumentNumberText, u"Información"_s);

@@ -120,7 +120,10 @@ TEST_F(PublishTool, SignAppendsAVerifiableTrailerAndKeepsTheBuildDate) {
   const ToolRun r = publishTool({QStringLiteral("sign"), QStringLiteral("--key"), keyFile_, program_});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   QString error;
-  EXPECT_TRUE(kit::sign::verifyFile(program_, pk, &error)) << error.toStdString();
+  kit::sign::Signed what;
+  EXPECT_TRUE(kit::sign::verifyFile(program_, pk, &error, &what)) << error.toStdString();
+  EXPECT_EQ(what.product, QStringLiteral("QUELVAR")) << "the product is the program's name";
+  EXPECT_EQ(what.version, QStringLiteral("25.03.15.0")) << "the version is the build's date";
   EXPECT_EQ(kit::sign::stripTrailer(readFile(program_)).value_or(QByteArray()), original);
   EXPECT_EQ(QFileInfo(program_).lastModified(), built);
   EXPECT_TRUE(QFileInfo(program_).isExecutable());
@@ -138,6 +141,17 @@ TEST_F(PublishTool, SignAppendsAVerifiableTrailerAndKeepsTheBuildDate) {
             0);
   EXPECT_EQ(readFile(copy), original) << "with --output the input is left alone";
   EXPECT_TRUE(kit::sign::verifyFile(out, pk));
+
+  // A helper program is signed under its own name and the version asked for.
+  const QString helper = dir_->filePath(QStringLiteral("RENOVEX"));
+  writeProgram(helper, original, built);
+  ASSERT_EQ(publishTool({QStringLiteral("sign"), QStringLiteral("--key"), keyFile_, QStringLiteral("--version"),
+                         QStringLiteral("25.04.02.1"), helper})
+                .exitCode,
+            0);
+  EXPECT_TRUE(kit::sign::verifyFile(helper, pk, nullptr, &what));
+  EXPECT_EQ(what.product, QStringLiteral("RENOVEX"));
+  EXPECT_EQ(what.version, QStringLiteral("25.04.02.1"));
 
   for (const ToolRun& run : {r, twice}) {
     const QString all = run.out + run.err;
@@ -178,17 +192,28 @@ TEST_F(PublishTool, PublishWritesTheSignedFileIntoRowThree) {
     EXPECT_EQ(rows[1], (QStringList{QStringLiteral("3"), size, version, size}));
     auto q = db().admin().query(u"SELECT archivo FROM " + upd + u".actualizaciones_tovark WHERE id=3");
     const QByteArray stored = q->value(0).toBytes();
-    EXPECT_TRUE(kit::sign::verifyData(stored, pk));
+    kit::sign::Signed what;
+    EXPECT_TRUE(kit::sign::verifyData(stored, pk, &what));
+    EXPECT_EQ(what.version, version) << "the row's version is the signed one";
     EXPECT_EQ(kit::sign::stripTrailer(stored).value_or(QByteArray()), original);
   };
   check(QStringLiteral("25.03.15.0"));
   EXPECT_EQ(readFile(program_), original) << "publish signs in memory";
 
-  // Publishing again replaces the row; an already signed file goes in as it is.
-  ASSERT_EQ(publishTool({QStringLiteral("sign"), QStringLiteral("--key"), keyFile_, program_}).exitCode, 0);
-  const ToolRun again = publishTool(QStringList{QStringLiteral("publish"), QStringLiteral("--key"), keyFile_,
-                                            QStringLiteral("--version"), QStringLiteral("25.04.01.2")} +
-                                connection(upd) + QStringList{program_});
+  // Publishing again replaces the row; an already signed file goes in as it
+  // is, under the version it was signed with and no other.
+  ASSERT_EQ(publishTool({QStringLiteral("sign"), QStringLiteral("--key"), keyFile_, QStringLiteral("--version"),
+                         QStringLiteral("25.04.01.2"), program_})
+                .exitCode,
+            0);
+  const ToolRun other = publishTool(QStringList{QStringLiteral("publish"), QStringLiteral("--key"), keyFile_,
+                                                QStringLiteral("--version"), QStringLiteral("25.05.01.0")} +
+                                    connection(upd) + QStringList{program_});
+  EXPECT_NE(other.exitCode, 0);
+  EXPECT_TRUE(other.err.contains(u"25.04.01.2")) << other.err.toStdString();
+  check(QStringLiteral("25.03.15.0"));
+  const ToolRun again = publishTool(QStringList{QStringLiteral("publish"), QStringLiteral("--key"), keyFile_} +
+                                    connection(upd) + QStringList{program_});
   ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
   check(QStringLiteral("25.04.01.2"));
 }
@@ -216,6 +241,7 @@ TEST_F(PublishTool, BadInputWritesNothing) {
       {"month 13", key + QStringList{QStringLiteral("--version"), QStringLiteral("25.13.01.0")} + connection(upd) + QStringList{program_}, u"versión"},
       {"version without a fourth part", key + QStringList{QStringLiteral("--version"), QStringLiteral("25.03.01")} + connection(upd) + QStringList{program_}, u"versión"},
       {"signed by another key", key + connection(upd) + QStringList{foreign}, u"otra clave"},
+      {"not the client", key + QStringList{QStringLiteral("--product"), QStringLiteral("RENOVEX")} + connection(upd) + QStringList{program_}, u"solo se publica"},
       {"missing program", key + connection(upd) + QStringList{dir_->filePath(QStringLiteral("no"))}, u"no se puede leer"},
       {"no database named", key + connection(QString()) + QStringList{program_}, u"faltan"},
       {"server not reachable", key + closed + QStringList{program_}, u"error"},

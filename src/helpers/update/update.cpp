@@ -1,5 +1,9 @@
 #include "helpers/update/update.h"
 
+#include "kit/os/errorlog.h"
+#include "kit/os/settings.h"
+#include "kit/sign/sign.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,6 +59,29 @@ bool recordStart(const QString& recordFile, const QString& program) {
 
 }  // namespace
 
+std::optional<QDateTime> signedStamp(const QString& download, const QDateTime& given, QString* error) {
+  auto fail = [error](const QString& text) -> std::optional<QDateTime> {
+    if (error) *error = text;
+    return std::nullopt;
+  };
+  const auto key = kit::sign::parsePublicKey(kit::os::setting(QStringLiteral("update/publickey")));
+  if (!key) return fail(QStringLiteral("no hay clave pública del editor (update/publickey)"));
+  QString why;
+  kit::sign::Signed what;
+  if (!kit::sign::verifyFile(download, *key, &why, &what)) return fail(why);
+  if (what.product != kProduct)
+    return fail(QStringLiteral("está firmado como '%1', no como '%2'").arg(what.product, kProduct));
+  static const QRegularExpression versionRe(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{2})\\."));
+  const auto m = versionRe.match(what.version);
+  const QDate date =
+      m.hasMatch() ? QDate(2000 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
+  if (!date.isValid()) return fail(QStringLiteral("la versión firmada '%1' no es válida").arg(what.version));
+  if (date != given.date())
+    return fail(QStringLiteral("la versión firmada %1 no es la fecha %2 recibida")
+                    .arg(what.version, given.date().toString(QStringLiteral("dd-MM-yyyy"))));
+  return QDateTime(date, given.time());
+}
+
 std::optional<Arguments> parseArguments(const QStringList& arguments, QString* error) {
   auto fail = [error](const QString& text) -> std::optional<Arguments> {
     if (error) *error = text;
@@ -88,11 +115,19 @@ Outcome run(const QStringList& arguments, const QString& folder) {
   QString why;
   const auto args = parseArguments(arguments, &why);
   if (!args) {
-    reportError(folder, QStringLiteral("RENOVEX: ") + why + QStringLiteral("; no se actualizó el programa."));
+    reportError(QStringLiteral("RENOVEX: ") + why + QStringLiteral("; no se actualizó el programa."));
     return Outcome::BadArguments;
   }
   const QByteArray download = path(folder, kDownloadName);
   if (!isLargeEnoughFile(download)) return Outcome::NoDownload;
+  // The client checked the download before it ended; it is checked again
+  // here, where it is about to become the program, and it is dated with the
+  // version that the publisher signed.
+  const auto stamp = signedStamp(QFile::decodeName(download), args->stamp, &why);
+  if (!stamp) {
+    reportError(QStringLiteral("RENOVEX: no se instala '%1': %2").arg(kDownloadName, why));
+    return Outcome::Refused;
+  }
 
   QThread::msleep(kWaitMilliseconds);
 
@@ -102,21 +137,21 @@ Outcome run(const QStringList& arguments, const QString& folder) {
   // pass for the new version) nor restarted.
   const QByteArray program = path(folder, args->programName);
   if (::rename(download.constData(), program.constData()) != 0) {
-    reportError(folder, QStringLiteral("RENOVEX: no se pudo reemplazar '%1' por '%2': %3")
+    reportError(QStringLiteral("RENOVEX: no se pudo reemplazar '%1' por '%2': %3")
                             .arg(args->programName, kDownloadName, systemError(errno)));
     return Outcome::SwapFailed;
   }
   if (!makeExecutable(program))
-    reportError(folder, QStringLiteral("RENOVEX: no se pudo hacer ejecutable '%1': %2")
+    reportError(QStringLiteral("RENOVEX: no se pudo hacer ejecutable '%1': %2")
                             .arg(args->programName, systemError(errno)));
-  if (!setModificationTime(program, args->stamp))
-    reportError(folder, QStringLiteral("RENOVEX: no se pudo fechar '%1': %2").arg(args->programName, systemError(errno)));
+  if (!setModificationTime(program, *stamp))
+    reportError(QStringLiteral("RENOVEX: no se pudo fechar '%1': %2").arg(args->programName, systemError(errno)));
 
   const QString absolute = QDir(folder).absoluteFilePath(args->programName);
   const QString record = qEnvironmentVariable(kRecordStartVariable);
   const bool started = record.isEmpty() ? QProcess::startDetached(absolute, {}, folder) : recordStart(record, absolute);
   if (!started) {
-    reportError(folder, QStringLiteral("RENOVEX: no se pudo iniciar '%1'.").arg(absolute));
+    reportError(QStringLiteral("RENOVEX: no se pudo iniciar '%1'.").arg(absolute));
     return Outcome::StartFailed;
   }
   return Outcome::Started;
@@ -127,22 +162,17 @@ int MAIN(const QStringList& arguments) {
   try {
     run(arguments, folder);
   } catch (const std::exception& e) {
-    reportError(folder, QStringLiteral("RENOVEX: error inesperado: ") + QString::fromLocal8Bit(e.what()));
+    reportError(QStringLiteral("RENOVEX: error inesperado: ") + QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    reportError(folder, QStringLiteral("RENOVEX: error inesperado."));
+    reportError(QStringLiteral("RENOVEX: error inesperado."));
   }
   return 0;  // the exit code carries no meaning
 }
 
-void reportError(const QString& folder, const QString& text) {
+void reportError(const QString& text) {
   const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy, hh:mm:ss")) +
                        QStringLiteral("  ") + text + QStringLiteral("\r\n");
-  QFile log(folder + QStringLiteral("/error.log"));
-  if (log.open(QIODevice::Append) && log.write(line.toUtf8()) > 0) {
-    log.close();
-  } else {
-    fputs(line.toLocal8Bit().constData(), stderr);
-  }
+  if (!kit::os::writeErrorLog(line, true)) fputs(line.toLocal8Bit().constData(), stderr);
   if (dialogHook()) dialogHook()(text);
 }
 

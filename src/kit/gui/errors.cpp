@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "kit/gui/dialog.h"
+#include "kit/os/errorlog.h"
 
 namespace kit::gui {
 namespace {
@@ -60,17 +61,12 @@ class ErrorDialog : public Dialog {
   }
 };
 
-void writeLog(const QString& report) {
-  QFile log(QDir::current().filePath(QStringLiteral("error.log")));
-  if (log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    log.write(report.toUtf8());
-    log.close();
-  }
-}
+void writeLog(const QString& report) { kit::os::writeErrorLog(report, false); }
 
 // Crashes: only what is safe inside a signal handler.
 void onCrash(int signal) {
-  const int fd = ::open("error.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const char* path = kit::os::crashLogPath();
+  const int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
   if (fd >= 0) {
     const char* what = signal == SIGSEGV ? "Error: acceso inválido a memoria (SIGSEGV)\n"
                        : signal == SIGFPE ? "Error: operación aritmética inválida (SIGFPE)\n"
@@ -145,7 +141,14 @@ void reportUnexpectedError(const QString& error) {
 
 void setErrorExit(std::function<void(int)> exit) { exitFunction() = std::move(exit); }
 
+void appendToErrorLog(const QString& text) {
+  kit::os::writeErrorLog(QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")) +
+                             QStringLiteral("  ") + text + u'\n',
+                         true);
+}
+
 void installErrorHandler() {
+  kit::os::prepareCrashLog();
   std::set_terminate(onTerminate);
   previousHandler() = qInstallMessageHandler(onMessage);
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(s, onCrash);

@@ -4,9 +4,9 @@
 #include <functional>
 
 // The standard error handler: an unexpected error (an exception that no code
-// caught, a fatal Qt message, a crash) writes "error.log" in the current
-// folder with the error and the call stack, shows both in a dialog and ends
-// the program.
+// caught, a fatal Qt message, a crash) writes "error.log" in the user's data
+// folder (kit/os/errorlog.h: owner-only, never through a link) with the error
+// and the call stack, shows both in a dialog and ends the program.
 namespace kit::gui {
 
 // Installs the handler for uncaught exceptions, fatal messages and crash
@@ -17,6 +17,10 @@ void installErrorHandler();
 // Reports one unexpected error now (the call stack is taken here) and ends
 // the program.
 [[noreturn]] void reportUnexpectedError(const QString& error);
+
+// Adds one dated line to error.log without ending anything (a refused
+// download, say).
+void appendToErrorLog(const QString& text);
 
 // The call stack of the caller, one frame a line.
 QString callStack(int skip = 0);

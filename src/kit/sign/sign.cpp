@@ -33,25 +33,60 @@ const unsigned char* bytes(const QByteArray& b) { return reinterpret_cast<const 
 
 // The trailer's parts, once its magic and length agree with the total size.
 struct Trailer {
+  QByteArray fields;  // product and version, as stored
   QByteArray signature;
   quint64 payloadSize = 0;
 };
+
+constexpr int kFieldBytes = kProductBytes + kVersionBytes;
+
+// A field's text up to its padding; nothing when it is not printable ASCII
+// followed only by NUL bytes.
+std::optional<QString> fieldText(const QByteArray& field) {
+  const qsizetype end = field.indexOf('\0');
+  const QByteArray text = end < 0 ? field : field.left(end);
+  if (text.isEmpty()) return std::nullopt;
+  for (char c : text)
+    if (c < 0x21 || c > 0x7e) return std::nullopt;
+  for (qsizetype i = text.size(); i < field.size(); ++i)
+    if (field[i] != '\0') return std::nullopt;
+  return QString::fromLatin1(text);
+}
+
+std::optional<QByteArray> field(const QString& text, int width) {
+  const QByteArray raw = text.toLatin1();
+  if (raw.isEmpty() || raw.size() > width || QString::fromLatin1(raw) != text) return std::nullopt;
+  QByteArray out = raw;
+  out.append(width - raw.size(), '\0');
+  if (!fieldText(out)) return std::nullopt;
+  return out;
+}
+
+bool readFields(const Trailer& t, Signed* what) {
+  const auto product = fieldText(t.fields.left(kProductBytes));
+  const auto version = fieldText(t.fields.mid(kProductBytes));
+  if (!product || !version) return false;
+  if (what) *what = {*product, *version};
+  return true;
+}
 
 std::optional<Trailer> readTrailer(const QByteArray& tail, qint64 totalSize) {
   if (tail.size() != kTrailerBytes || totalSize < kTrailerBytes) return std::nullopt;
   if (tail.left(kMagicBytes) != QByteArray(kTrailerMagic, kMagicBytes)) return std::nullopt;
   Trailer t;
-  t.signature = tail.mid(kMagicBytes, kSignatureBytes);
-  t.payloadSize = fromLittleEndian(tail.constData() + kMagicBytes + kSignatureBytes);
+  t.fields = tail.mid(kMagicBytes, kFieldBytes);
+  t.signature = tail.mid(kMagicBytes + kFieldBytes, kSignatureBytes);
+  t.payloadSize = fromLittleEndian(tail.constData() + kMagicBytes + kFieldBytes + kSignatureBytes);
   if (t.payloadSize != quint64(totalSize - kTrailerBytes)) return std::nullopt;
   return t;
 }
 
-void startMessage(crypto_sign_state* state, quint64 payloadSize) {
+void startMessage(crypto_sign_state* state, quint64 payloadSize, const QByteArray& fields) {
   crypto_sign_init(state);
   crypto_sign_update(state, reinterpret_cast<const unsigned char*>(kTrailerMagic), kMagicBytes);
   const auto size = littleEndian(payloadSize);
   crypto_sign_update(state, size.data(), size.size());
+  crypto_sign_update(state, reinterpret_cast<const unsigned char*>(fields.constData()), quint64(fields.size()));
 }
 
 std::optional<QByteArray> decodeBase64(const QString& text) {
@@ -128,16 +163,27 @@ std::optional<QByteArray> parseSecretKey(const QString& text) {
   return raw;
 }
 
-QByteArray signData(const QByteArray& payload, const QByteArray& secretKey) {
+QString productOf(const QString& fileName) {
+  QString name = fileName.section(u'/', -1);
+  while (name.startsWith(u'_')) name.remove(0, 1);
+  return name.section(u'.', 0, 0).toUpper();
+}
+
+QByteArray signData(const QByteArray& payload, const QByteArray& secretKey, const Signed& what) {
   if (!ready() || secretKey.size() != kSecretKeyBytes) return {};
+  const auto product = field(what.product, kProductBytes);
+  const auto version = field(what.version, kVersionBytes);
+  if (!product || !version) return {};
+  const QByteArray fields = *product + *version;
   crypto_sign_state state;
-  startMessage(&state, quint64(payload.size()));
+  startMessage(&state, quint64(payload.size()), fields);
   crypto_sign_update(&state, bytes(payload), quint64(payload.size()));
   unsigned char sig[kSignatureBytes];
   crypto_sign_final_create(&state, sig, nullptr, bytes(secretKey));
   QByteArray out = payload;
   out.reserve(payload.size() + kTrailerBytes);
   out.append(kTrailerMagic, kMagicBytes);
+  out.append(fields);
   out.append(reinterpret_cast<const char*>(sig), kSignatureBytes);
   const auto size = littleEndian(quint64(payload.size()));
   out.append(reinterpret_cast<const char*>(size.data()), int(size.size()));
@@ -148,14 +194,15 @@ bool hasTrailer(const QByteArray& data) {
   return data.size() >= kTrailerBytes && readTrailer(data.right(kTrailerBytes), data.size()).has_value();
 }
 
-bool verifyData(const QByteArray& data, const QByteArray& publicKey) {
+bool verifyData(const QByteArray& data, const QByteArray& publicKey, Signed* what) {
   if (!ready() || publicKey.size() != kPublicKeyBytes || data.size() < kTrailerBytes) return false;
   const auto trailer = readTrailer(data.right(kTrailerBytes), data.size());
   if (!trailer) return false;
   crypto_sign_state state;
-  startMessage(&state, trailer->payloadSize);
+  startMessage(&state, trailer->payloadSize, trailer->fields);
   crypto_sign_update(&state, bytes(data), trailer->payloadSize);
-  return crypto_sign_final_verify(&state, bytes(trailer->signature), bytes(publicKey)) == 0;
+  if (crypto_sign_final_verify(&state, bytes(trailer->signature), bytes(publicKey)) != 0) return false;
+  return readFields(*trailer, what);
 }
 
 std::optional<QByteArray> stripTrailer(const QByteArray& data) {
@@ -163,7 +210,7 @@ std::optional<QByteArray> stripTrailer(const QByteArray& data) {
   return data.left(data.size() - kTrailerBytes);
 }
 
-bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error) {
+bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error, Signed* what) {
   auto fail = [error](const QString& text) {
     if (error) *error = text;
     return false;
@@ -178,7 +225,7 @@ bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error
   const auto trailer = readTrailer(f.read(kTrailerBytes), size);
   if (!trailer) return fail(QStringLiteral("El archivo '%1' no está firmado o está incompleto.").arg(path));
   crypto_sign_state state;
-  startMessage(&state, trailer->payloadSize);
+  startMessage(&state, trailer->payloadSize, trailer->fields);
   if (!f.seek(0)) return fail(QStringLiteral("No se pudo leer el archivo '%1'.").arg(path));
   quint64 left = trailer->payloadSize;
   while (left > 0) {
@@ -189,6 +236,8 @@ bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error
   }
   if (crypto_sign_final_verify(&state, bytes(trailer->signature), bytes(publicKey)) != 0)
     return fail(QStringLiteral("La firma del archivo '%1' no es válida.").arg(path));
+  if (!readFields(*trailer, what))
+    return fail(QStringLiteral("El archivo '%1' no nombra su producto y su versión.").arg(path));
   return true;
 }
 

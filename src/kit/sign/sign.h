@@ -16,13 +16,17 @@
 //
 //   offset          size  contents
 //   0               n     the payload (the original file, unchanged)
-//   n               8     the magic text "QVSIGN01" (ASCII, no terminator)
-//   n + 8           64    Ed25519ph signature (libsodium crypto_sign_final_create)
-//   n + 72          8     n, unsigned, little-endian
+//   n               8     the magic text "QVSIGN02" (ASCII, no terminator)
+//   n + 8           32    the product name, ASCII, padded with NUL bytes
+//   n + 40          16    the version text, ASCII, padded with NUL bytes
+//   n + 56          64    Ed25519ph signature (libsodium crypto_sign_final_create)
+//   n + 120         8     n, unsigned, little-endian
 //
 // The signed message is the magic, then n as 8 little-endian bytes, then the
-// payload, so a trailer cannot be moved onto a shorter or longer copy. The
-// trailer is 80 bytes; a file is accepted only when its size is exactly n + 80.
+// product and version fields as stored, then the payload: a trailer cannot
+// be moved onto a shorter or longer copy, nor a file passed off as another
+// product or another version. The trailer is 128 bytes; a file is accepted
+// only when its size is exactly n + 128.
 namespace kit::sign {
 
 // --- passwords -------------------------------------------------------------
@@ -43,8 +47,10 @@ bool isPasswordHash(const QString& text);
 constexpr int kPublicKeyBytes = 32;
 constexpr int kSecretKeyBytes = 64;
 constexpr int kSignatureBytes = 64;
-constexpr int kTrailerBytes = 80;
-inline constexpr char kTrailerMagic[] = "QVSIGN01";  // 8 characters
+constexpr int kProductBytes = 32;
+constexpr int kVersionBytes = 16;
+constexpr int kTrailerBytes = 128;
+inline constexpr char kTrailerMagic[] = "QVSIGN02";  // 8 characters
 
 struct KeyPair {
   QByteArray publicKey;  // 32 bytes
@@ -62,19 +68,34 @@ std::optional<QByteArray> parseSecretKey(const QString& text);
 
 // --- signed files ----------------------------------------------------------
 
-// The payload followed by its trailer; empty when the secret key is malformed.
-QByteArray signData(const QByteArray& payload, const QByteArray& secretKey);
+// What the publisher signed besides the bytes.
+struct Signed {
+  QString product;  // the program's name, as productOf() gives it
+  QString version;  // "yy.mm.dd.n"
+};
+
+// The product name of a program file: its name up to the first point, in
+// capitals, without leading "_" ("RENOVEX.EXE" and "RENOVEX" give "RENOVEX",
+// "__QUELVAR.EXE" gives "QUELVAR").
+QString productOf(const QString& fileName);
+
+// The payload followed by its trailer; empty when the secret key is
+// malformed or the product or version does not fit its field (printable
+// ASCII, 1 to 32 and 1 to 16 characters).
+QByteArray signData(const QByteArray& payload, const QByteArray& secretKey, const Signed& what);
 // True when the data ends in a trailer that fits its size (whether or not the
 // signature is good).
 bool hasTrailer(const QByteArray& data);
-// True when the data is a payload with a good trailer by this public key.
-bool verifyData(const QByteArray& data, const QByteArray& publicKey);
+// True when the data is a payload with a good trailer by this public key;
+// `what` receives the signed product and version.
+bool verifyData(const QByteArray& data, const QByteArray& publicKey, Signed* what = nullptr);
 // The payload without its trailer; nothing when the data has no trailer.
 std::optional<QByteArray> stripTrailer(const QByteArray& data);
 
 // The same for a file on disk, read in blocks (the file is not loaded whole).
 // `error`, when given, receives a Spanish text saying why a file was refused.
-bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error = nullptr);
+bool verifyFile(const QString& path, const QByteArray& publicKey, QString* error = nullptr,
+                Signed* what = nullptr);
 // Truncates a verified file to its payload in place.
 bool stripTrailerFromFile(const QString& path, const QByteArray& publicKey, QString* error = nullptr);
 

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "helpers/update/update.h"
+#include "kit/os/errorlog.h"
+#include "kit/sign/sign.h"
 
 namespace {
 
@@ -72,6 +74,22 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The publisher of these tests and the one RENOVEX is told to trust.
+const kit::sign::KeyPair& publisher() {
+  static const kit::sign::KeyPair k = kit::sign::generateKeyPair();
+  return k;
+}
+
+const kit::sign::Signed kClient{QStringLiteral("QUELVAR"), QStringLiteral("25.03.15.0")};
+
+// A download of `size` bytes in all, signed.
+QByteArray signedDownload(qint64 size, char seed, const kit::sign::Signed& as = kClient,
+                          const QByteArray& secretKey = publisher().secretKey) {
+  return kit::sign::signData(pattern(size - kit::sign::kTrailerBytes, seed), secretKey, as);
+}
+
+QString errorLog() { return QString::fromUtf8(readFile(kit::os::errorLogPath())); }
+
 class Renovex : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,6 +128,7 @@ class Renovex : public ::testing::Test {
     p.setWorkingDirectory(folder_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (record) env.insert(QString::fromLatin1(helpers::update::kRecordStartVariable), record_);
+    env.insert(QStringLiteral("QUELVAR_UPDATE_PUBLICKEY"), kit::sign::keyToBase64(publisher().publicKey));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RENOVEX_PATH), args);
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -133,6 +152,7 @@ TEST_F(Renovex, ArgumentsAndSizesDecideWhetherTheDownloadIsInstalled) {
     QStringList args;
     qint64 download;        // bytes, or None / Directory
     bool installed;
+    QByteArray contents = QByteArray();  // when not a signed pattern of that size
     QDateTime stamp = QDateTime(QDate(2025, 3, 15), QTime(10, 20, 30));
   };
   const QStringList good = standardArguments();
@@ -161,6 +181,14 @@ TEST_F(Renovex, ArgumentsAndSizesDecideWhetherTheDownloadIsInstalled) {
       {"date with slashes", with(2, QStringLiteral("15/03/2025")), 1'000'001, false},
       {"hour 24", with(3, QStringLiteral("24:00:00")), 1'000'001, false},
       {"time without seconds", with(3, QStringLiteral("10:20")), 1'000'001, false},
+      {"unsigned", good, 1'000'001, false, pattern(1'000'001, 'N')},
+      {"signed by another key", good, 1'000'001, false,
+       signedDownload(1'000'001, 'N', kClient, kit::sign::generateKeyPair().secretKey)},
+      {"signed as another product", good, 1'000'001, false,
+       signedDownload(1'000'001, 'N', {QStringLiteral("RENOVEX"), kClient.version})},
+      {"signed version of another date", good, 1'000'001, false,
+       signedDownload(1'000'001, 'N', {kClient.product, QStringLiteral("25.03.16.0")})},
+      {"cut short after signing", good, 1'000'001, false, signedDownload(1'000'002, 'N').left(1'000'001)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +196,8 @@ TEST_F(Renovex, ArgumentsAndSizesDecideWhetherTheDownloadIsInstalled) {
     QDir().mkpath(folder_);
     QFile::remove(record_);
     const QByteArray oldProgram = pattern(2'000'000, 'a');
-    const QByteArray newProgram = c.download > 0 ? pattern(c.download, 'N') : QByteArray();
+    const QByteArray newProgram =
+        !c.contents.isEmpty() ? c.contents : c.download > 0 ? signedDownload(c.download, 'N') : QByteArray();
     writeFile(in(kProgram), oldProgram, kOldStamp);
     if (c.download == Directory) QDir().mkpath(in(kDownloadName));
     if (c.download > 0) writeFile(in(kDownloadName), newProgram, kDownloadStamp);
@@ -191,7 +220,7 @@ TEST_F(Renovex, ArgumentsAndSizesDecideWhetherTheDownloadIsInstalled) {
 }
 
 TEST_F(Renovex, FirstInstallWithoutAnOldProgram) {
-  const QByteArray newProgram = pattern(1'200'000, 'N');
+  const QByteArray newProgram = signedDownload(1'200'000, 'N');
   writeFile(in(kDownloadName), newProgram, kDownloadStamp);
   runRenovex(standardArguments());
   EXPECT_EQ(readFile(in(kProgram)), newProgram);
@@ -201,7 +230,7 @@ TEST_F(Renovex, FirstInstallWithoutAnOldProgram) {
 
 TEST_F(Renovex, WaitsForTheClientToEndBeforeTheSwap) {
   writeFile(in(kProgram), pattern(2'000'000, 'a'), kOldStamp);
-  writeFile(in(kDownloadName), pattern(1'000'001, 'N'), kDownloadStamp);
+  writeFile(in(kDownloadName), signedDownload(1'000'001, 'N'), kDownloadStamp);
   QElapsedTimer t;
   t.start();
   runRenovex(standardArguments());
@@ -238,7 +267,8 @@ TEST_F(Renovex, FailedSwapChangesNothingAndStartsNothing) {
     } else if (c.program.size() < 255) {
       writeFile(in(c.program), pattern(2'000'000, 'a'), kOldStamp);
     }
-    writeFile(in(kDownloadName), pattern(1'000'001, 'N'), kDownloadStamp);
+    writeFile(in(kDownloadName), signedDownload(1'000'001, 'N'), kDownloadStamp);
+    QFile::remove(kit::os::errorLogPath());
     const FileState programBefore = stateOf(in(c.program)), downloadBefore = stateOf(in(kDownloadName));
     if (c.readOnlyFolder && !setFolderWritable(false)) {
       // The superuser without chattr: the folder case covers the failed rename.
@@ -252,16 +282,18 @@ TEST_F(Renovex, FailedSwapChangesNothingAndStartsNothing) {
     EXPECT_EQ(stateOf(in(kDownloadName)), downloadBefore);
     EXPECT_TRUE(recordedStarts().isEmpty());
     if (!c.readOnlyFolder) {
-      const QString log = QString::fromUtf8(readFile(in(QStringLiteral("error.log"))));
+      const QString log = errorLog();
       EXPECT_TRUE(log.contains(u"no se pudo reemplazar")) << log.toStdString();
     }
   }
 }
 
 TEST_F(Renovex, BadArgumentsAreReportedInTheErrorLog) {
-  writeFile(in(kDownloadName), pattern(1'000'001, 'N'), kDownloadStamp);
+  writeFile(in(kDownloadName), signedDownload(1'000'001, 'N'), kDownloadStamp);
+  QFile::remove(kit::os::errorLogPath());
   runRenovex({QStringLiteral("x"), kProgram, QStringLiteral("32-01-2025"), QStringLiteral("10:20:30")});
-  const QString log = QString::fromUtf8(readFile(in(QStringLiteral("error.log"))));
+  const QString log = errorLog();
+  EXPECT_FALSE(QFileInfo::exists(in(QStringLiteral("error.log")))) << "not in the program folder";
   EXPECT_TRUE(log.contains(u"la fecha '32-01-2025' no es válida")) << log.toStdString();
   EXPECT_TRUE(log.endsWith(u"\r\n"));
 }
@@ -273,7 +305,7 @@ TEST_F(Renovex, StartsTheInstalledProgram) {
   QByteArray script = "#!/bin/sh\nprintf '%s|%s' \"$PWD\" \"$#\" > '" + QFile::encodeName(marker) + "'\nexit 0\n";
   script += '#' + QByteArray(1'000'100, 'x') + '\n';
   writeFile(in(kProgram), "old", kOldStamp);
-  writeFile(in(kDownloadName), script, kDownloadStamp);
+  writeFile(in(kDownloadName), kit::sign::signData(script, publisher().secretKey, kClient), kDownloadStamp);
   runRenovex({QStringLiteral("/x/Quelvar%Aula/"), kProgram, QStringLiteral("15-03-2025"), QStringLiteral("10:20:30")},
              false);
   QElapsedTimer t;

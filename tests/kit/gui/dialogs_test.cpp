@@ -9,6 +9,9 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
+
+#include "kit/os/errorlog.h"
 
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
@@ -248,7 +251,8 @@ TEST(ErrorHandler, WritesErrorLogShowsItAndEnds) {
   kit::gui::setErrorExit({});
   QDir::setCurrent(before);
   EXPECT_EQ(code, 1);
-  QFile log(dir.filePath(u"error.log"_s));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"error.log"_s))) << "not in the current folder";
+  QFile log(kit::os::errorLogPath());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString written = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(written.contains(u"Error: División por cero"_s));

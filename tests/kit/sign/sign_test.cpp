@@ -7,6 +7,7 @@
 #include "kit/sign/sign.h"
 
 using namespace kit::sign;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -25,6 +26,8 @@ QByteArray readFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+const Signed kClient{QStringLiteral("QUELVAR"), QStringLiteral("25.03.15.0")};
 
 TEST(PasswordHash, VerifiesTheExactTextOnly) {
   const QString password = QStringLiteral("Año-ñandú1");
@@ -97,23 +100,46 @@ TEST(SecretKeyText, RoundTripsAndRefusesDamage) {
 TEST(SignedData, TrailerLayoutAndStrip) {
   const KeyPair k = generateKeyPair();
   const QByteArray payload = sampleProgram(1000);
-  const QByteArray signedData = signData(payload, k.secretKey);
+  const QByteArray signedData = signData(payload, k.secretKey, kClient);
   ASSERT_EQ(signedData.size(), payload.size() + kTrailerBytes);
   EXPECT_TRUE(signedData.startsWith(payload)) << "the payload is left as it was";
-  EXPECT_EQ(signedData.mid(payload.size(), 8), QByteArray("QVSIGN01"));
+  EXPECT_EQ(signedData.mid(payload.size(), 8), QByteArray("QVSIGN02"));
+  EXPECT_EQ(signedData.mid(payload.size() + 8, 8), QByteArray("QUELVAR\0", 8));
+  EXPECT_EQ(signedData.mid(payload.size() + 40, 11), QByteArray("25.03.15.0\0", 11));
   const QByteArray length = signedData.right(8);
   EXPECT_EQ(length, QByteArray::fromHex("e803000000000000"));
   EXPECT_TRUE(hasTrailer(signedData));
-  EXPECT_TRUE(verifyData(signedData, k.publicKey));
+  Signed what;
+  EXPECT_TRUE(verifyData(signedData, k.publicKey, &what));
+  EXPECT_EQ(what.product, kClient.product);
+  EXPECT_EQ(what.version, kClient.version);
   const auto stripped = stripTrailer(signedData);
   ASSERT_TRUE(stripped);
   EXPECT_EQ(*stripped, payload);
   EXPECT_FALSE(stripTrailer(payload));
-  EXPECT_TRUE(signData(payload, k.publicKey).isEmpty()) << "a public key cannot sign";
+  EXPECT_TRUE(signData(payload, k.publicKey, kClient).isEmpty()) << "a public key cannot sign";
 
-  const QByteArray empty = signData(QByteArray(), k.secretKey);
+  const QByteArray empty = signData(QByteArray(), k.secretKey, kClient);
   EXPECT_EQ(empty.size(), kTrailerBytes);
   EXPECT_TRUE(verifyData(empty, k.publicKey));
+}
+
+TEST(SignedData, ProductAndVersionMustFitTheirFields) {
+  const KeyPair k = generateKeyPair();
+  const QByteArray payload = sampleProgram(100);
+  for (const Signed& bad : {Signed{QString(), kClient.version}, Signed{kClient.product, QString()},
+                            Signed{QString(33, u'Q'), kClient.version}, Signed{kClient.product, u"25.03.15.00000001"_s},
+                            Signed{u"QUEL VAR"_s, kClient.version}, Signed{u"QUELVAÑ"_s, kClient.version}})
+    EXPECT_TRUE(signData(payload, k.secretKey, bad).isEmpty()) << bad.product.toStdString() << bad.version.toStdString();
+  Signed what;
+  ASSERT_TRUE(verifyData(signData(payload, k.secretKey, {QString(32, u'Q'), u"25.03.15.123456"_s}), k.publicKey, &what));
+  EXPECT_EQ(what.product, QString(32, u'Q'));
+  EXPECT_EQ(what.version, u"25.03.15.123456"_s);
+
+  for (const auto& [file, product] : std::vector<std::pair<QString, QString>>{
+           {u"RENOVEX.EXE"_s, u"RENOVEX"_s}, {u"build/src/app/QUELVAR"_s, u"QUELVAR"_s},
+           {u"__QUELVAR.EXE"_s, u"QUELVAR"_s}, {u"renovex"_s, u"RENOVEX"_s}})
+    EXPECT_EQ(productOf(file), product) << file.toStdString();
 }
 
 // Every damaged copy is refused both in memory and on disk. The payload is
@@ -122,7 +148,7 @@ TEST(SignedData, DamagedCopiesAreRefused) {
   const KeyPair k = generateKeyPair();
   const KeyPair other = generateKeyPair();
   const QByteArray payload = sampleProgram(2'500'000);
-  const QByteArray good = signData(payload, k.secretKey);
+  const QByteArray good = signData(payload, k.secretKey, kClient);
   const qsizetype n = payload.size();
 
   auto flip = [&](qsizetype at) {
@@ -143,8 +169,11 @@ TEST(SignedData, DamagedCopiesAreRefused) {
       {"byte in a later block changed", flip(2'000'001)},
       {"last payload byte changed", flip(n - 1)},
       {"magic changed", flip(n + 3)},
-      {"signature changed", flip(n + 40)},
-      {"length changed", flip(n + 72)},
+      {"product changed", flip(n + 9)},
+      {"product padding changed", flip(n + 30)},
+      {"version changed", flip(n + 41)},
+      {"signature changed", flip(n + 80)},
+      {"length changed", flip(n + 120)},
       {"trailer only", good.right(kTrailerBytes)},
       {"unsigned", payload},
       {"empty", QByteArray()},
@@ -175,7 +204,7 @@ TEST(SignedFile, StripLeavesThePayloadOnlyWhenTheSignatureIsGood) {
   const QByteArray payload = sampleProgram(5000);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("QUELVAR"));
-  ASSERT_TRUE(writeFile(path, signData(payload, k.secretKey)));
+  ASSERT_TRUE(writeFile(path, signData(payload, k.secretKey, kClient)));
 
   QString error;
   EXPECT_FALSE(stripTrailerFromFile(path, generateKeyPair().publicKey, &error));

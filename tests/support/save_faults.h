@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/db/server.h"
+#include "scripted_user.h"
+
+// Fault injection for saves: a save is run once to count its statements,
+// then, from a freshly built state each time, each of its statements in
+// turn fails or meets a dropped connection. Every time the save must
+// return false, show exactly one box (its failure message) and leave the
+// database and the program's memory as they were.
+namespace testsupport {
+
+struct SaveCase {
+  std::string name;
+  // A fresh database and program state, as before the save.
+  std::function<void()> build;
+  // The connection the save writes through (after build).
+  std::function<kit::db::Server&()> server;
+  // The save itself; true when it reports success.
+  std::function<bool()> save;
+  // What the save must leave alone: taken after build, it returns the text
+  // of the database tables and memory that a failed save must not change.
+  std::function<std::vector<QStringList>()> state;
+  // The one box a failed save shows.
+  QString failureText;
+  QString failureCaption = QStringLiteral("Atención");
+  // Checks after the successful save (optional).
+  std::function<void()> saved = {};
+};
+
+// Runs one case; returns the number of statements of its successful save.
+inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
+  SCOPED_TRACE(c.name);
+  quint64 statements = 0;
+  {
+    c.build();
+    kit::db::Server& server = c.server();
+    const quint64 start = server.statementCount();
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "the save itself must succeed";
+    statements = server.statementCount() - start;
+    if (c.saved) c.saved();
+  }
+  EXPECT_GT(statements, 0u);
+  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
+    for (quint64 n = 1; n <= statements; ++n) {
+      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
+                                      << " of " << statements);
+      c.build();
+      const std::vector<QStringList> before = c.state();
+      kit::db::Server& server = c.server();
+      server.injectFault(fault, n);
+      {
+        ScriptedUser user;
+        user.expectBox({.kind = Box::Stop, .text = c.failureText, .caption = c.failureCaption});
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(user.boxes().size(), 1u) << "one message";
+      }
+      server.injectFault(kit::db::Server::Fault::None, 0);
+      EXPECT_EQ(c.state(), before);
+    }
+  }
+  return statements;
+}
+
+}  // namespace testsupport
