@@ -501,6 +501,44 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '48159264', '0001010003M000106M', 'L208', 3, 2026, 'L', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'MB', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, NULL, NULL, '23444555'),
   ('0001', '29874413', '0001020005M000001N', 'L403', 1, 2026, 'U', NULL, '--', '--', '--', 0, 0, 0, 0, 0, 0, 0, 0, 'AP', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', '--', NULL, ' 7.00', '12-05-2026', '23444555');
 
+-- Staff services: notices and pay slips of GÓMEZ (20111222).
+-- One notice the school has not read yet (the teacher's read mark set), one
+-- with a conversation already answered once.
+INSERT INTO personal_aviso (codigo, colegio, observa, leyo_profe, leyo_cole, ini, pri, med, ter) VALUES
+  ('20111222', '0001', 'Recordamos entregar las planillas de asistencia de marzo antes del viernes.', 1, 0, 1, 1, 0, 0),
+  ('20111222', '0001', 'Se solicita actualizar el domicilio declarado.\r\n\r\nGÓMEZ, MARÍA LAURA (el día: 02-03-2026, a las: 10:15:00) dijo:\r\nYa lo envié por correo.\r\n\r\nSECRETARÍA: Recibido, gracias.', 1, 0, 0, 1, 0, 0);
+
+-- The secondary level prints its own heading and CUIT on the slip; the
+-- primary level takes the school's.
+UPDATE niveles SET cuit = '30-71234567-3', direcole = 'Av. Colón 1234 - TELEFAX (0351) 421-0000' WHERE colegio = '0001' AND codigo = 'M';
+
+INSERT INTO codsuel (codigo, nombre, tipo, remune) VALUES
+  ('001', 'SUELDO BASICO', '1', 'S'), ('002', 'ANTIGUEDAD', '1', 'S'), ('003', 'ZONA', '1', 'S'),
+  ('004', 'PRESENTISMO', '1', 'S'), ('005', 'ADICIONAL DIDACTICO', '1', 'S'), ('006', 'FONID', '2', 'N'),
+  ('007', 'CONECTIVIDAD', '2', 'N'), ('008', 'MATERIAL DIDACTICO', '2', 'N'), ('009', 'SUMA NO REMUNERATIVA', '2', 'N'),
+  ('101', 'APORTE JUBILATORIO', '3', 'N'), ('102', 'OBRA SOCIAL', '3', 'N'), ('103', 'SEGURO DE VIDA', '3', 'N'),
+  ('104', 'CUOTA SINDICAL', '3', 'N'), ('105', 'FONDO COMPENSADOR', '3', 'N'), ('106', 'SEGURO OBLIGATORIO', '3', 'N'),
+  ('107', 'ANTICIPO', '3', 'N'), ('108', 'MUTUAL', '3', 'N'), ('109', 'PRESTAMO', '3', 'N'), ('110', 'AJUSTE', '3', 'N');
+
+-- Slip 1001: the primary post (no CUIT of its own), 19 lines, paid in
+-- January. Slip 1002: a secondary post without a course (level M, with CUIT).
+INSERT INTO e_sueldo (colegio, codigo, ano, mes, numero, clave, denoca, fec_liq, fechaalta, horas, neto) VALUES
+  ('0001', '20111222', 2026, 1, 1001, 'L101T000301M0002P00', 'MAESTRA DE GRADO', '2026-01-09', '2026-01-05', 6, 1148806.00),
+  ('0001', '20111222', 2026, 3, 1002, 'M000T--------------', 'PRECEPTORA', '2026-03-31', '2026-03-25', 0, 812345.67);
+
+INSERT INTO c_sueldo (colegio, numero, codsuel, imp1, imp2, imp3, posicion) VALUES
+  ('0001', 1001, '001', 650000.00, 0, 0, 1), ('0001', 1001, '002', 195000.00, 0, 0, 2),
+  ('0001', 1001, '003', 65000.00, 0, 0, 3), ('0001', 1001, '004', 45000.00, 0, 0, 4),
+  ('0001', 1001, '005', 38000.00, 0, 0, 5), ('0001', 1001, '006', 0, 52000.00, 0, 6),
+  ('0001', 1001, '007', 0, 18000.00, 0, 7), ('0001', 1001, '008', 0, 12000.00, 0, 8),
+  ('0001', 1001, '009', 0, 250000.00, 0, 9), ('0001', 1001, '101', 0, 0, 109950.00, 10),
+  ('0001', 1001, '102', 0, 0, 29850.00, 11), ('0001', 1001, '103', 0, 0, 1200.00, 12),
+  ('0001', 1001, '104', 0, 0, 19850.00, 13), ('0001', 1001, '105', 0, 0, 9950.00, 14),
+  ('0001', 1001, '106', 0, 0, 850.00, 15), ('0001', 1001, '107', 0, 0, 0, 16),
+  ('0001', 1001, '108', 0, 0, 4544.00, 17), ('0001', 1001, '109', 0, 0, 0, 18),
+  ('0001', 1001, '110', 0, 0, 0, 19),
+  ('0001', 1002, '001', 720000.00, 0, 0, 1), ('0001', 1002, '006', 0, 197345.67, 0, 2),
+  ('0001', 1002, '101', 0, 0, 105000.00, 3);
 -- Learning outcomes, notes and report texts: PÉREZ (23444555) keeps the
 -- template of first-year MATEMÁTICA (plan 0001010003M0000, subject 201) in
 -- both stages, and NÚÑEZ has been assessed on the first stage's lines; OVIEDO
