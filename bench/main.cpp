@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
     if (!far) return Result{0, 0, 0, false};
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
-    for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no"})
+    for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",
+                               u"aprendizajes_por_alumno", u"informe_pedagogico"})
       far->columnsOf(QString::fromUtf16(t));
     const quint64 statements = far->statementCount(), trips = proxy.roundTrips();
     const int boxes = user.boxes, before = errors;

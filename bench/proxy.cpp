@@ -88,7 +88,7 @@ void LatencyProxy::run() {
     const auto now = Clock::now();
     for (const auto& p : pairs)
       for (const auto* q : {&p->toServer, &p->toClient})
-        if (!q->empty())
+        if (!q->empty() && !stalled_)
           wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(q->front().due - now) +
                                     std::chrono::milliseconds(1));
     ::poll(fds.data(), fds.size(), int(std::max<long long>(0, wait.count())));
@@ -140,6 +140,7 @@ void LatencyProxy::run() {
     }
     const auto due = Clock::now();
     for (auto& p : pairs) {
+      if (stalled_) break;
       while (!p->toServer.empty() && p->toServer.front().due <= due) {
         if (!writeAll(p->server, p->toServer.front().bytes)) p->closing = true;
         p->toServer.pop_front();

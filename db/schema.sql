@@ -823,6 +823,7 @@ CREATE TABLE IF NOT EXISTS informe_pedagogico (
   t_4 TEXT,
   usuario_q VARCHAR(8),
   PRIMARY KEY (sql_rowid),
+  UNIQUE KEY informe_pedagogico_espacio (colegio, codigo, c_lectivo, materia),
   KEY informe_pedagogico_alumno (colegio, codigo, c_lectivo, posicion)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 

@@ -1,14 +1,21 @@
 // QUELVAR: the client of the school-records service.
 #include <QCoreApplication>
 
+#include "attendance/attendance.h"
+#include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
+#include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
 #include "kit/gui/errors.h"
+#include "outcomes/outcomes.h"
+#include "printing/preview.h"
 #include "shell/features.h"
 #include "shell/startup.h"
 #include "signin/signin.h"
+#include "students/students.h"
 #include "staff/notices.h"
+#include "staff/payslips.h"
 
 namespace {
 
@@ -18,8 +25,15 @@ namespace {
 void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
+  shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
+  printing::registerPreview();
+  gradeprint::install();
+  outcomes::install();
+  attendance::install();
+  students::registerFeatures();
+  exams::registerFeatures();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ grading::Context contextFromState() {
   ctx.NAP = grading::Hundredths::fromDouble(st.NAP);
   ctx.CPZ = st.CPZ;
   ctx.FECHASIS = st.FECHASIS;
+  ctx.C_LECTIVO = st.C_LECTIVO;
   return ctx;
 }
 
@@ -31,16 +32,6 @@ QString nothingToShowText(View view) {
 QString courseText(const QString& courseKey) {
   const QString k = courseKey.leftJustified(12, u' ');
   return k.mid(0, 2).trimmed() + u"º '" + k.mid(2, 2).trimmed() + u"' " + k.mid(5, 4).trimmed() + u' ' + k.mid(4, 1);
-}
-
-QString gradeTable(QChar level) {
-  switch (level.unicode()) {
-    case u'I': return QStringLiteral("inicial");
-    case u'P': return QStringLiteral("primario");
-    case u'M': return QStringLiteral("medio");
-    case u'T': return QStringLiteral("terciari");
-    default: return QString();
-  }
 }
 
 QString literalList(const QStringList& values) {
@@ -79,12 +70,6 @@ const kit::db::Record* findSubject(const kit::db::Records& subjects, const QStri
   return nullptr;
 }
 
-std::unique_ptr<kit::db::Query> one(kit::db::Server& server, const QString& sql, bool* ok) {
-  auto q = server.query(sql);
-  if (!q->ok()) *ok = false;
-  return q;
-}
-
 }  // namespace
 
 Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, const Assignments& assignments,
@@ -92,66 +77,65 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
   shell::State& st = shell::state();
   const QString school = line.school;
   const QString schoolLiteral = sqlLiteral(school);
-  bool ok = true;
 
   st.CODI_COLEGIO = school;
-  auto parameters = one(server,
-                        u"SELECT c_lectivo,con_aprendizajes,apruebacon FROM parametros WHERE codigo=" + schoolLiteral +
-                            u" LIMIT 1",
-                        &ok);
-  if (!ok) return Opening::Failed;
-  if (parameters->isEmpty()) return Opening::NoGradeRows;
-  st.C_LECTIVO = parameters->value(QStringLiteral("c_lectivo")).toInt();
-  st.CPZ = parameters->value(QStringLiteral("con_aprendizajes")).toBool();
-  st.NAP = parameters->value(QStringLiteral("apruebacon")).toDouble();
-
   sheet = Sheet();
   sheet.view = view;
-  auto level = one(server,
-                   u"SELECT * FROM niveles WHERE colegio=" + schoolLiteral + u" and codigo=" +
-                       sqlLiteral(QString(line.level)) + u" LIMIT 1",
-                   &ok);
-  sheet.level = level->record();
+
+  // The first exchange: every read that the selector line alone decides.
+  // By student the course is the student's own, read inside the statements
+  // that need it.
+  const QString studentRow = u"FROM alumnos WHERE colegio=" + schoolLiteral + u" and codigo=" +
+                             sqlLiteral(line.document) + u" LIMIT 1";
+  const QString courseCode =
+      view == View::ByStudent ? u"(SELECT clave " + studentRow + u')' : sqlLiteral(line.courseKey());
+  const QString modalityCode = view == View::ByStudent
+                                   ? u"SUBSTRING(RPAD(" + courseCode + u",12,' '),6,4)"
+                                   : sqlLiteral(line.courseKey().leftJustified(12, u' ').mid(5, 4));
+  const QString planCode =
+      u"(SELECT plan FROM cursos WHERE colegio=" + schoolLiteral + u" and codigo=" + courseCode + u" LIMIT 1)";
+  QStringList first{
+      u"SELECT c_lectivo,con_aprendizajes,apruebacon FROM parametros WHERE codigo=" + schoolLiteral + u" LIMIT 1",
+      u"SELECT * FROM niveles WHERE colegio=" + schoolLiteral + u" and codigo=" + sqlLiteral(QString(line.level)) +
+          u" LIMIT 1",
+      u"SELECT codigo,plan,forma_calificacion FROM cursos WHERE colegio=" + schoolLiteral + u" and codigo=" +
+          courseCode + u" LIMIT 1",
+      u"SELECT * FROM materias WHERE colegio=" + schoolLiteral + u" ORDER BY decual,codigo",
+      u"SELECT * FROM modali WHERE colegio=" + schoolLiteral + u" and codigo=" + modalityCode + u" LIMIT 1",
+      // Both lists of the plan in one statement: the added subjects after
+      // the plan's own, each in plan order.
+      u"SELECT 1 AS lista,m.* FROM m_plan m WHERE m.colegio=" + schoolLiteral + u" and m.codigo=" + planCode +
+          u" UNION ALL SELECT 2,a.* FROM a_plan a WHERE a.colegio=" + schoolLiteral + u" and a.codigo=" + planCode +
+          u" ORDER BY lista,posicion,sql_rowid"};
+  if (view == View::ByStudent) first << u"SELECT codigo,clave,nombre " + studentRow;
+  const auto read = server.batch(first);
+  if (!read[0]->ok()) return Opening::Failed;
+  const kit::db::Query& parameters = *read[0];
+  if (parameters.isEmpty()) return Opening::NoGradeRows;
+  for (const auto& q : read)
+    if (!q->ok()) return Opening::Failed;
+  st.C_LECTIVO = parameters.value(QStringLiteral("c_lectivo")).toInt();
+  st.CPZ = parameters.value(QStringLiteral("con_aprendizajes")).toBool();
+  st.NAP = parameters.value(QStringLiteral("apruebacon")).toDouble();
+  sheet.level = read[1]->record();
+  sheet.course = read[2]->record();
+  sheet.subjects = read[3]->records();
+  sheet.modality = read[4]->record();
+  for (const kit::db::Record& r : read[5]->records())
+    (r.value(QStringLiteral("lista")).toInt() == 1 ? sheet.plan : sheet.added).push_back(r);
 
   QString courseKey = line.courseKey();
   if (view == View::ByStudent) {
-    auto student = one(server,
-                       u"SELECT codigo,clave,nombre FROM alumnos WHERE colegio=" + schoolLiteral + u" and codigo=" +
-                           sqlLiteral(line.document) + u" LIMIT 1",
-                       &ok);
-    sheet.student = student->record();
+    sheet.student = read[6]->record();
     courseKey = sheet.student.value(QStringLiteral("clave")).toString();
   } else {
     sheet.subjectKey = line.subjectKey();
   }
-  auto course = one(server,
-                    u"SELECT codigo,plan,forma_calificacion FROM cursos WHERE colegio=" + schoolLiteral +
-                        u" and codigo=" + sqlLiteral(courseKey) + u" LIMIT 1",
-                    &ok);
-  sheet.course = course->record();
   const QString formText =
       reportKind.trimmed().isEmpty() ? sheet.course.value(QStringLiteral("forma_calificacion")).trimmed() : reportKind;
   sheet.form = formText.isEmpty() ? QChar(u' ') : formText.at(0);
-
-  auto subjects = one(server, u"SELECT * FROM materias WHERE colegio=" + schoolLiteral + u" ORDER BY decual,codigo", &ok);
-  sheet.subjects = subjects->records();
   const QString key = courseKey.leftJustified(12, u' ');
-  auto modality = one(server,
-                      u"SELECT * FROM modali WHERE colegio=" + schoolLiteral + u" and codigo=" +
-                          sqlLiteral(key.mid(5, 4)) + u" LIMIT 1",
-                      &ok);
-  sheet.modality = modality->record();
   const QString plan = sheet.course.value(QStringLiteral("plan")).toString();
-  // Both lists of the plan in one statement: the added subjects after the
-  // plan's own, each in plan order.
-  auto lists = one(server,
-                   u"SELECT 1 AS lista,m.* FROM m_plan m WHERE m.colegio=" + schoolLiteral + u" and m.codigo=" +
-                       sqlLiteral(plan) + u" UNION ALL SELECT 2,a.* FROM a_plan a WHERE a.colegio=" + schoolLiteral +
-                       u" and a.codigo=" + sqlLiteral(plan) + u" ORDER BY lista,posicion,sql_rowid",
-                   &ok);
-  for (const kit::db::Record& r : lists->records())
-    (r.value(QStringLiteral("lista")).toInt() == 1 ? sheet.plan : sheet.added).push_back(r);
-  if (!ok) return Opening::Failed;
 
   const QChar levelLetter = key.at(9);
   const QString table = gradeTable(levelLetter);
@@ -174,14 +158,21 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
       which += u" and materia IN (" + literalList(keys) + u')';
     }
   }
+  // The second exchange: the grade rows and, by subject, their students.
   const bool ordered = !(view == View::BySubject && levelLetter == u'M');
-  auto grades = one(server,
-                    u"SELECT * FROM " + table + u" WHERE colegio=" + schoolLiteral + u" and curso=" +
-                        sqlLiteral(sheet.sheetCourse) + u" and c_lectivo=" + QString::number(st.C_LECTIVO) +
-                        u" and (condicion IS NULL or condicion='' or condicion IN (" + listedConditions(levelLetter) +
-                        u")) and " + which + (ordered ? QStringLiteral(" ORDER BY posicion") : QString()),
-                    &ok);
-  if (!ok) return Opening::Failed;
+  const QString gradeRows = u" FROM " + table + u" WHERE colegio=" + schoolLiteral + u" and curso=" +
+                            sqlLiteral(sheet.sheetCourse) + u" and c_lectivo=" + QString::number(st.C_LECTIVO) +
+                            u" and (condicion IS NULL or condicion='' or condicion IN (" +
+                            listedConditions(levelLetter) + u")) and " + which;
+  QStringList second{u"SELECT *" + gradeRows + (ordered ? QStringLiteral(" ORDER BY posicion") : QString())};
+  if (view == View::BySubject)
+    second << u"SELECT codigo,sexo,nombre,clave,cursado FROM alumnos WHERE colegio=" + schoolLiteral +
+                  u" and codigo IN (SELECT codigo" + gradeRows +
+                  u") and borra=0 and SUBSTRING(cursado,3,1)=' ' ORDER BY codigo";
+  auto rowsRead = server.batch(second);
+  for (const auto& q : rowsRead)
+    if (!q->ok()) return Opening::Failed;
+  kit::db::Query* grades = rowsRead[0].get();
   if (grades->isEmpty()) return Opening::NoGradeRows;
 
   if (view == View::ByStudent && levelLetter == u'M') {
@@ -196,18 +187,8 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
 
   QHash<QString, kit::db::Record> students;
   if (view == View::BySubject) {
-    QStringList codes;
-    for (grades->first(); !grades->eof(); grades->next()) {
-      const QString c = grades->value(QStringLiteral("codigo")).toString();
-      if (!codes.contains(c)) codes << c;
-    }
-    auto read = one(server,
-                    u"SELECT codigo,sexo,nombre,clave,cursado FROM alumnos WHERE colegio=" + schoolLiteral +
-                        u" and codigo IN (" + literalList(codes) +
-                        u") and borra=0 and SUBSTRING(cursado,3,1)=' ' ORDER BY codigo",
-                    &ok);
-    if (!ok) return Opening::Failed;
-    for (const kit::db::Record& r : read->records()) students.insert(r.value(QStringLiteral("codigo")).toString(), r);
+    for (const kit::db::Record& r : rowsRead[1]->records())
+      students.insert(r.value(QStringLiteral("codigo")).toString(), r);
     if (const kit::db::Record* s = findSubject(sheet.subjects, sheet.subjectKey)) sheet.subject = *s;
   }
 

@@ -35,9 +35,7 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
 // The stop-box text of a sheet with nothing to show.
 QString nothingToShowText(View view);
 
-// The grade table of a level letter: "inicial", "primario", "medio",
-// "terciari"; empty for any other letter.
-QString gradeTable(QChar level);
+using grading::gradeTable;
 
 // The SQL literals of texts, separated by commas, for an IN list.
 QString literalList(const QStringList& values);

@@ -247,24 +247,6 @@ bool loadWholeRecord(kit::db::Server& server, const grading::Context& ctx, int s
   if (table.isEmpty()) return true;
   const QString ofSchool = QStringLiteral(" WHERE colegio=") + literal(school);
 
-  if (letter == u'M' || letter == u'P') {
-    auto course = server.query(QStringLiteral("SELECT codigo, plan, forma_calificacion FROM cursos") + ofSchool +
-                               QStringLiteral(" and codigo=") + literal(clave) + QStringLiteral(" LIMIT 1"));
-    if (!course->ok()) return false;
-    sheet.course = course->record();
-  }
-  const QString form = sheet.course.value(QStringLiteral("forma_calificacion")).trimmed();
-  if (letter == u'M') {
-    sheet.form = form.isEmpty() ? QChar() : form[0];
-    const QString plan = sheet.course.value(QStringLiteral("plan")).toString();
-    for (auto [name, list] : {std::pair{QStringLiteral("m_plan"), &sheet.plan}, std::pair{QStringLiteral("a_plan"), &sheet.added}}) {
-      auto q = server.query(QStringLiteral("SELECT * FROM ") + name + ofSchool + QStringLiteral(" and codigo=") +
-                            literal(plan) + QStringLiteral(" ORDER BY posicion"));
-      if (!q->ok()) return false;
-      *list = q->records();
-    }
-  }
-
   QString where = ofSchool + QStringLiteral(" and codigo=") + literal(code) + QStringLiteral(" and c_lectivo=") +
                   QString::number(schoolYear) + QStringLiteral(" and substring(curso,5,2)=") + literal(clave.left(2)) +
                   QStringLiteral(" and substring(curso,11,1)=") + literal(clave.mid(9, 1));
@@ -278,8 +260,34 @@ bool loadWholeRecord(kit::db::Server& server, const grading::Context& ctx, int s
     where += QStringLiteral(" and ") + blank +
              QStringLiteral(" or condicion in ('REG.','LIB.','CURSA','EGPASE','TRAY.','COLOQ.','T.E.A.'))");
   }
-  auto rows = server.query(QStringLiteral("SELECT * FROM ") + table + where + QStringLiteral(" ORDER BY posicion"));
-  if (!rows->ok()) return false;
+  // Every read in one exchange: the plan lists take the course's plan inside
+  // their own statements.
+  QStringList sql{QStringLiteral("SELECT * FROM ") + table + where + QStringLiteral(" ORDER BY posicion"),
+                  QStringLiteral("SELECT * FROM modali") + ofSchool + QStringLiteral(" and codigo=") +
+                      literal(clave.mid(5, 4)) + QStringLiteral(" LIMIT 1"),
+                  QStringLiteral("SELECT * FROM materias") + ofSchool + QStringLiteral(" ORDER BY decual, codigo")};
+  const bool withCourse = letter == u'M' || letter == u'P';
+  if (withCourse)
+    sql << QStringLiteral("SELECT codigo, plan, forma_calificacion FROM cursos") + ofSchool +
+               QStringLiteral(" and codigo=") + literal(clave) + QStringLiteral(" LIMIT 1");
+  if (letter == u'M') {
+    const QString plan = QStringLiteral("(SELECT plan FROM cursos") + ofSchool + QStringLiteral(" and codigo=") +
+                         literal(clave) + QStringLiteral(" LIMIT 1)");
+    for (const QString name : {QStringLiteral("m_plan"), QStringLiteral("a_plan")})
+      sql << QStringLiteral("SELECT * FROM ") + name + ofSchool + QStringLiteral(" and codigo=") + plan +
+                 QStringLiteral(" ORDER BY posicion");
+  }
+  const auto read = server.batch(sql);
+  for (const auto& q : read)
+    if (!q->ok()) return false;
+  if (withCourse) sheet.course = read[3]->record();
+  const QString form = sheet.course.value(QStringLiteral("forma_calificacion")).trimmed();
+  if (letter == u'M') {
+    sheet.form = form.isEmpty() ? QChar() : form[0];
+    sheet.plan = read[4]->records();
+    sheet.added = read[5]->records();
+  }
+  kit::db::Query* rows = read[0].get();
   if (rows->isEmpty()) return true;
 
   if (letter == u'M') {
@@ -289,12 +297,8 @@ bool loadWholeRecord(kit::db::Server& server, const grading::Context& ctx, int s
         sheet.areas.append(grading::MedioValues::fromQuery(*rows));
     }
   }
-  auto modality = server.query(QStringLiteral("SELECT * FROM modali") + ofSchool + QStringLiteral(" and codigo=") +
-                               literal(clave.mid(5, 4)) + QStringLiteral(" LIMIT 1"));
-  auto subjects = server.query(QStringLiteral("SELECT * FROM materias") + ofSchool + QStringLiteral(" ORDER BY decual, codigo"));
-  if (!modality->ok() || !subjects->ok()) return false;
-  sheet.modality = modality->record();
-  sheet.subjects = subjects->records();
+  sheet.modality = read[1]->record();
+  sheet.subjects = read[2]->records();
 
   std::optional<grading::AbsenceCounter> absences;
   gradebook::RowRules rules;

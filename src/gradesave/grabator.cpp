@@ -231,6 +231,9 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
   }
 
   const bool saved = shell::saveInTransaction(server, [&] {
+    // The writes travel with the next read or with the commit: a save costs
+    // one exchange per read it needs, and one more.
+    server.deferUpdates();
     switch (level.unicode()) {
       case u'I':
         return detail::saveInicial(s);

@@ -101,10 +101,4 @@ QString rowIdCondition(const std::vector<qlonglong>& ids) {
   return QStringLiteral("sql_rowid IN (") + parts.join(u',') + u')';
 }
 
-QString inList(const QStringList& codes) {
-  QStringList parts;
-  for (const QString& c : codes) parts << kit::db::sqlLiteral(c, kit::db::SqlType::Memo);
-  return parts.join(u',');
-}
-
 }  // namespace gradesave

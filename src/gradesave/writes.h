@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grading/hundredths.h"
+#include "kit/db/literal.h"
 
 namespace kit::db {
 class Server;
@@ -70,7 +71,6 @@ class RowWrites {
 
 // "sql_rowid=7" or "sql_rowid IN (7,9)".
 QString rowIdCondition(const std::vector<qlonglong>& ids);
-// "'a','b'" for an IN list of program-held codes, each escaped.
-QString inList(const QStringList& codes);
+using kit::db::inList;
 
 }  // namespace gradesave

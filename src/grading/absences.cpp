@@ -29,6 +29,12 @@ const QString kAbsenceColumns = QStringLiteral("fecha,codi_falta,cantidad,justif
 
 }  // namespace
 
+QString schoolYearBound(int year, const QString& column) {
+  if (year <= 0) return QString();
+  const QString y = QString::number(year);
+  return u" and " + column + u">=" + y + u"0101 and " + column + u"<=" + y + u"1231";
+}
+
 int AbsenceCatalogue::find(const QString& codigo) const {
   const QString code = codigo.trimmed();
   for (size_t i = 0; i < kinds.size(); ++i)
@@ -36,9 +42,15 @@ int AbsenceCatalogue::find(const QString& codigo) const {
   return -1;
 }
 
-bool CAR_TFALTA(kit::db::Server& server, const QString& school, AbsenceCatalogue& catalogue, bool withTotals) {
+namespace {
+
+QString catalogueSql(const QString& school) {
+  return u"SELECT * FROM t_faltas WHERE colegio=" + textLiteral(school) + u" ORDER BY codigo";
+}
+
+bool readCatalogue(kit::db::Query& rows, AbsenceCatalogue& catalogue, bool withTotals) {
   catalogue.withTotals = withTotals;
-  auto q = server.query(u"SELECT * FROM t_faltas WHERE colegio=" + textLiteral(school) + u" ORDER BY codigo");
+  kit::db::Query* q = &rows;
   for (q->first(); !q->eof(); q->next()) {
     AbsenceKind kind;
     kind.codigo = q->value(QStringLiteral("codigo")).trimmed();
@@ -52,6 +64,13 @@ bool CAR_TFALTA(kit::db::Server& server, const QString& school, AbsenceCatalogue
     catalogue.kinds.push_back(kind);
   }
   return q->ok();
+}
+
+}  // namespace
+
+bool CAR_TFALTA(kit::db::Server& server, const QString& school, AbsenceCatalogue& catalogue, bool withTotals) {
+  auto q = server.query(catalogueSql(school));
+  return readCatalogue(*q, catalogue, withTotals);
 }
 
 std::optional<CountedAbsence> countAbsence(AbsenceCatalogue& catalogue, const QString& codigo,
@@ -121,7 +140,8 @@ std::vector<AbsenceRow> readAbsences(kit::db::Server& server, const Context& ctx
   std::vector<AbsenceRow> rows;
   auto q = server.query(u"SELECT " + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
                         textLiteral(ctx.CODI_COLEGIO) + u" and codigo=" + textLiteral(student) +
-                        u" and fecha<=" + dateNumber(limit) + u" ORDER BY fecha,sql_rowid");
+                        u" and fecha<=" + dateNumber(limit) + schoolYearBound(ctx.C_LECTIVO) +
+                        u" ORDER BY fecha,sql_rowid");
   for (q->first(); !q->eof(); q->next()) rows.push_back(rowFrom(*q));
   return rows;
 }
@@ -152,9 +172,18 @@ void AbsenceCounter::prefetch(const QStringList& students) {
   if (missing.isEmpty() || !ctx_.FECHASIS.isValid()) return;
   QStringList literals;
   for (const QString& s : missing) literals << textLiteral(s);
-  auto q = server_.query(u"SELECT codigo," + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
-                         textLiteral(ctx_.CODI_COLEGIO) + u" and codigo IN (" + literals.join(u',') +
-                         u") and fecha<=" + dateNumber(ctx_.FECHASIS) + u" ORDER BY codigo,fecha,sql_rowid");
+  // The catalogue, when not read yet, in the same exchange.
+  QStringList sql{u"SELECT codigo," + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
+                  textLiteral(ctx_.CODI_COLEGIO) + u" and codigo IN (" + literals.join(u',') + u") and fecha<=" +
+                  dateNumber(ctx_.FECHASIS) + schoolYearBound(ctx_.C_LECTIVO) +
+                  u" ORDER BY codigo,fecha,sql_rowid"};
+  if (!catalogue_) sql << catalogueSql(ctx_.CODI_COLEGIO);
+  auto read = server_.batch(sql);
+  if (read.size() > 1) {
+    catalogue_.emplace();
+    readCatalogue(*read[1], *catalogue_, false);
+  }
+  kit::db::Query* q = read[0].get();
   if (!q->ok()) return;
   for (const QString& s : missing) rows_.insert(s, {});
   for (q->first(); !q->eof(); q->next()) rows_[q->value(QStringLiteral("codigo")).toString()].push_back(rowFrom(*q));

@@ -40,6 +40,13 @@ struct AbsenceCatalogue {
   int find(const QString& codigo) const;  // -1 when not in the catalogue
 };
 
+// The condition that keeps the absences of one school year: " and fecha>=...
+// and fecha<=..." over the calendar year (dates as yyyymmdd numbers), on
+// the column given (an alias may go before it). Every read of `ausentes`
+// that lists or counts goes through it, so every screen counts the same
+// rows. Year 0 (no school year set) gives no condition.
+QString schoolYearBound(int year, const QString& column = QStringLiteral("fecha"));
+
 // Appends the school's absence kinds (one statement). False when the
 // statement failed (told by the connection's error handler).
 bool CAR_TFALTA(kit::db::Server& server, const QString& school, AbsenceCatalogue& catalogue, bool withTotals);
@@ -90,8 +97,8 @@ class AbsenceBands {
 // The banded count of rows already read (oldest first).
 Hundredths countBanded(const std::vector<AbsenceRow>& rows, AbsenceCatalogue& catalogue, const LevelRow& level);
 
-// The student's absences at the current school up to the date, counted in
-// bands (one statement). Updates the catalogue's counters, so each count needs
+// The student's absences at the current school in its school year up to the
+// date, counted in bands (one statement). Updates the catalogue's counters, so each count needs
 // a fresh catalogue. No date counts nothing.
 Hundredths SUMATODO(kit::db::Server& server, const Context& ctx, const LevelRow& level, const QString& student,
                     AbsenceCatalogue& catalogue, const QDate& limit);

@@ -4,6 +4,16 @@
 
 namespace grading {
 
+QString gradeTable(QChar level) {
+  switch (level.unicode()) {
+    case u'I': return QStringLiteral("inicial");
+    case u'P': return QStringLiteral("primario");
+    case u'M': return QStringLiteral("medio");
+    case u'T': return QStringLiteral("terciari");
+    default: return QString();
+  }
+}
+
 namespace {
 template <class Row>
 Hundredths number(const Row& row, const char16_t* column) {

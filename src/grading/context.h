@@ -12,6 +12,10 @@ class Record;
 
 namespace grading {
 
+// The grade table of a level letter: "inicial", "primario", "medio",
+// "terciari"; empty for any other letter.
+QString gradeTable(QChar level);
+
 // The program-wide values the grading rules depend on. Callers fill it from
 // the program's state (the school opened last, its pass mark and
 // learning-outcome flag, the working date); the rules read nothing else.
@@ -20,6 +24,7 @@ struct Context {
   Hundredths NAP = Hundredths::whole(6);   // pass mark: a value passes at NAP or above
   bool CPZ = false;                        // the school grades by learning outcomes
   QDate FECHASIS;                          // the working date
+  int C_LECTIVO = 0;                       // the school's current year (0: no value)
 };
 
 // What the rules read of the school level's row (`niveles`).

@@ -27,10 +27,14 @@ const SessionStatement kSession[] = {
     {u"SET lc_time_names = 'es_ES'", u"Error al intentar establecer SET lc_time_names = 'es_ES'"},
 };
 
+// The five go in one exchange; the server runs none after one that fails.
 bool sendSessionStatements(kit::db::Server& server) {
-  for (const auto& s : kSession) {
-    if (!server.execute(QString::fromUtf16(s.sql))) {
-      kit::gui::MsgStop(QString::fromUtf16(s.message), QStringLiteral("Error"));
+  QStringList sql;
+  for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
+  const auto results = server.batch(sql);
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i]->ok()) {
+      kit::gui::MsgStop(QString::fromUtf16(kSession[i].message), QStringLiteral("Error"));
       return false;
     }
   }
@@ -75,6 +79,8 @@ QString MIERROR_TEXT(unsigned number, const QString& kitText) {
       return QStringLiteral(
           "Se ha perdido la conexión con la Base de Datos, verifique la conexión a Internet y reinicie el sistema!");
     case 9012: return QStringLiteral("Error en la grabación de datos de la tabla!");
+    case kit::db::kRowMissing:
+      return QStringLiteral("El registro que se quiso grabar ya no existe en la Base de Datos!");
     case kit::db::kNotRepresentable:
       // The kit's own description names the character that cannot be stored.
       if (!kitText.isEmpty()) return kitText;

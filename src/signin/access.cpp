@@ -155,8 +155,8 @@ bool ACCESO() {
                        "el Establecimiento, por lo que, si no está conforme con la misma, deberá "
                        "dirigirse al mismo y hacer el reclamo correspondiente. Muchas gracias!"),
         QStringLiteral("Estimado docente"));
-    // The coming exam boards are an offer nobody asked for: while that
-    // feature is missing, sign-in says nothing about it.
+    // The teacher's exam boards of the coming days, offered by the exams
+    // feature the program registers (a program without it offers nothing).
     if (shell::hasFeature(QStringLiteral("CONSUHORARIOEXA"))) shell::runFeature(QStringLiteral("CONSUHORARIOEXA"), 0);
   }
   return signedIn;

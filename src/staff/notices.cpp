@@ -1,5 +1,7 @@
 #include "staff/notices.h"
 
+#include "staff/teacher.h"
+
 #include <QScrollBar>
 
 #include "kit/gui/dialog.h"
@@ -16,16 +18,6 @@ namespace {
 using kit::gui::Column;
 
 QString yesNo(bool value) { return value ? QStringLiteral("SI") : QStringLiteral("NO"); }
-
-QString signedInTeacher() {
-  const auto& row = shell::OMAIN().oQuery[0];
-  return row ? row->value(QStringLiteral("codigo")).trimmed() : shell::OMAIN().mDOCU.trimmed();
-}
-
-QString signedInName() {
-  const auto& row = shell::OMAIN().oQuery[0];
-  return row ? row->value(QStringLiteral("nombre")).trimmed() : shell::OMAIN().mPROFE.trimmed();
-}
 
 std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
   const bool all = mode == NoticeMode::All;
@@ -56,6 +48,16 @@ std::vector<Column> listColumns(NoticeMode mode, const NoticeList& list) {
 
 }  // namespace
 
+QString signedInTeacher() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("codigo")).trimmed() : shell::OMAIN().mDOCU.trimmed();
+}
+
+QString signedInName() {
+  const auto& row = shell::OMAIN().oQuery[0];
+  return row ? row->value(QStringLiteral("nombre")).trimmed() : shell::OMAIN().mPROFE.trimmed();
+}
+
 QString levelsText(bool ini, bool pri, bool med, bool ter) {
   QStringList names;
   if (ini) names << QStringLiteral("'Inicial'");
@@ -69,8 +71,15 @@ QString answerHeading(const QString& teacher, const QDate& date, const QString& 
   return teacher.trimmed() + u" (el día: " + kit::gui::dateText(date) + u", a las: " + time + u") dijo:\r\n";
 }
 
+bool isBlankConversation(const QString& conversation) {
+  for (const QChar c : conversation) {
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  }
+  return true;
+}
+
 QString appendAnswer(const QString& conversation, const QString& heading, const QString& answer) {
-  const QString separator = conversation.trimmed().isEmpty() ? QString() : QStringLiteral("\r\n\r\n");
+  const QString separator = isBlankConversation(conversation) ? QString() : QStringLiteral("\r\n\r\n");
   return conversation + separator + heading + answer.trimmed();
 }
 
@@ -119,7 +128,7 @@ void CONSULNOTICIAS(NoticeMode mode, NoticeList& list) {
   kit::gui::Grid* grid = dialog.grid(100);
   grid->setColumns(listColumns(mode, list));
   grid->setFrozenColumns(1);
-  grid->setSelectionColors(QColor(0, 0, 128), QColor(240, 255, 255));
+  grid->setSelectionColors(QColor(0, 0, 128), QColor(0, 162, 232));
   grid->setRowCount(int(list.size()));
   grid->goTo(0);
   grid->onChoose([&](int row) {
@@ -195,28 +204,41 @@ bool GRABAMEMO1(NoticeMode mode, NoticeList& list, int position, QString& conver
   if (!kit::gui::MsgNoYes(QStringLiteral("Realmente desea enviar la respuesta al Establecimiento"),
                           QStringLiteral("Atención")))
     return false;
-  QString newConversation = conversation;
-  QStringList columns{QStringLiteral("leyo_profe"), QStringLiteral("leyo_cole")};
-  QVariantList values{read, false};
-  if (!answer.trimmed().isEmpty()) {
+  const bool answered = !answer.trimmed().isEmpty();
+  QString addition;
+  if (answered) {
     QString time;
     if (!shell::CALCULADIAYHORA(&time)) {
       kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
       return false;
     }
-    newConversation =
-        appendAnswer(conversation, answerHeading(signedInName(), shell::state().FECHASIS, time), answer);
-    columns.prepend(QStringLiteral("observa"));
-    values.prepend(kit::db::memo(newConversation));
+    addition = answerHeading(signedInName(), shell::state().FECHASIS, time) + answer.trimmed();
   }
-  const qlonglong rowId = list[position].rowId;
+  const QString where = u" WHERE sql_rowid = " + shell::CLIPVALUE2SQL(list[position].rowId, kit::db::SqlType::Number) +
+                        u" AND codigo = " + shell::CLIPVALUE2SQL(signedInTeacher(), kit::db::SqlType::Text);
+  // The answer joins the stored conversation on the server, so that a reply
+  // the school wrote after the list was read is kept; the blank test is
+  // isBlankConversation()'s.
+  QString sql = QStringLiteral("UPDATE personal_aviso SET ");
+  if (answered) {
+    sql += u"observa = CONCAT(CASE WHEN TRIM(REPLACE(REPLACE(REPLACE(COALESCE(observa, ''), '\\r', ''), "
+           u"'\\n', ''), '\\t', '')) = '' THEN COALESCE(observa, '') ELSE CONCAT(observa, '\\r\\n\\r\\n') END, " +
+           shell::CLIPVALUE2SQL(kit::db::memo(addition), kit::db::SqlType::Memo) + u"), ";
+  }
+  sql += u"leyo_profe = " + shell::CLIPVALUE2SQL(read, kit::db::SqlType::Logical) + u", leyo_cole = 0" + where;
+  QString stored;
   const bool saved = shell::saveInTransaction([&] {
-    return shell::OSERVER().update(QStringLiteral("personal_aviso"), columns, values,
-                                   u"sql_rowid=" + shell::CLIPVALUE2SQL(rowId, kit::db::SqlType::Number));
+    if (!shell::OSERVER().execute(sql)) return false;
+    // The notice as it now stands; gone (or not the teacher's) is a failure.
+    auto q = shell::OSERVER().query(u"SELECT observa FROM personal_aviso" + where);
+    if (!q->ok() || q->isEmpty()) return false;
+    q->first();
+    stored = q->value(QStringLiteral("observa")).toString();
+    return true;
   });
   if (!saved) return false;
-  conversation = newConversation;
-  if (!answer.trimmed().isEmpty()) answer.clear();
+  conversation = stored;
+  if (answered) answer.clear();
   list[position].conversation = conversation;
   if (mode == NoticeMode::All) list[position].readByTeacher = yesNo(read);
   kit::gui::MsgInfo(QStringLiteral("El mensaje fue enviado con éxito"), QStringLiteral("Información"));

@@ -23,6 +23,9 @@ QString levelsText(bool ini, bool pri, bool med, bool ter);
 
 // The heading that starts each answer added to a conversation.
 QString answerHeading(const QString& teacher, const QDate& date, const QString& time);
+// A conversation of nothing but blanks, tabs and line ends gets no separating
+// lines before its first answer (the same test runs on the server).
+bool isBlankConversation(const QString& conversation);
 // The conversation with an answer appended (blank line between when it had text).
 QString appendAnswer(const QString& conversation, const QString& heading, const QString& answer);
 
@@ -42,8 +45,10 @@ void CONSULNOTICIAS(NoticeMode mode, NoticeList& list);
 // One notice's conversation and the answer; `position` is 0-based in the list.
 void EDITANOTICIA(NoticeMode mode, NoticeList& list, int position, bool read);
 
-// Saves the answer and the read mark after asking; true when saved. On a
-// failed write nothing changes on the screen or in the list.
+// Saves the answer and the read mark after asking; true when saved. The
+// answer is appended to the stored conversation on the server and the
+// conversation is read back. A failed write, or a notice that is no longer
+// there, changes nothing on the screen or in the list.
 bool GRABAMEMO1(NoticeMode mode, NoticeList& list, int position, QString& conversation, QString& answer,
                 bool read);
 

@@ -274,5 +274,34 @@ TEST_F(FaultTest, SecondaryAreaWithTranscriptAndStageFlags) {
   }, 6);
 }
 
+// The edited row was deleted by someone else after the sheet was read: the
+// save wrote nothing for it, so it fails as a whole.
+TEST_F(FaultTest, ARowDeletedMeanwhileFailsTheSave) {
+  school(u'P', u'O', {{u"101"_s, u"A1"_s}, {u"102"_s, u"A1"_s}});
+  std::vector<qlonglong> ids;
+  for (int n = 1; n <= 2; ++n) {
+    student(n);
+    ids.push_back(grade(u"primario"_s, n, u"L101"_s, {{u"rasgos_2"_s, u"viejo"_s}}));
+    grade(u"primario"_s, n, u"L102"_s, {{u"rasgos_2"_s, u"viejo"_s}});
+  }
+  Scenario sc{sheet(u"primario"_s, ids), lists()};
+  sc.lists.scale = primaryScale();
+  sc.lists.setSlot(22, u"Trabajados nuevos"_s);
+  sc.lists.choices = {position(sc.lists.scale, u"MB"_s), 0, 0, 0, 0, 0, 0};
+  db().exec(u"DELETE FROM primario WHERE sql_rowid=%1;"_s.arg(ids[0]));
+  const auto before = snapshot();
+  const grading::GradeRows rows = sc.sheet.rows;
+  auto c = connection();
+  std::vector<unsigned> errors;
+  c->setErrorHandler([&](const kit::db::Error& e) { errors.push_back(e.number); });
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+  EXPECT_FALSE(gradesave::GRABATOR(*c, studentRecord(1), sc.sheet, 0, sc.lists));
+  EXPECT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(errors, std::vector<unsigned>{kit::db::kRowMissing});
+  EXPECT_EQ(snapshot(), before) << "nothing of the save is kept";
+  EXPECT_TRUE(sameRows(sc.sheet.rows, rows));
+}
+
 }  // namespace
 }  // namespace savetest

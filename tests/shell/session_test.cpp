@@ -236,15 +236,17 @@ TEST_F(KeepAlive, TenFailedTriesTellTheUserAndEndTheClient) {
   kit::gui::setMainWindow(&mainWindow);
   ScriptedUser user;
   // The server drops the connection and the account can no longer sign in:
-  // every try fails, each told by the error handler.
+  // every try fails, and the loss is told once, not once per try.
   db().exec(u"DROP USER '"_s + account + u"'@'localhost'"_s);
   db().exec(u"KILL "_s + QString::number(shell::OSERVER().threadId()));
-  for (int i = 0; i < shell::kKeepAliveTries; ++i) user.expectBox({.kind = Box::Stop});
+  user.expectBox({.kind = Box::Stop, .caption = u"Error: 1045"_s});
   user.expectBox({.kind = Box::Info, .text = shell::keepAliveLostText(), .caption = u"Información"_s});
   shell::OMAIN().mESPERADORP = clock_.elapsedMs() - 121'000;
+  const quint64 tries = shell::OSERVER().statementCount();
   EXPECT_FALSE(shell::CHECKPING(false));
   user.verifyDone();
-  EXPECT_EQ(user.boxes().size(), size_t(shell::kKeepAliveTries + 1));
+  EXPECT_EQ(user.boxes().size(), 2u);
+  EXPECT_EQ(shell::OSERVER().statementCount() - tries, quint64(1)) << "only the first try reached a connection";
   EXPECT_FALSE(shell::connected());
   EXPECT_TRUE(shell::state().OSERVER != nullptr) << "OSERVER still names the ended connection";
   EXPECT_EQ(shell::OMAIN().oQuery[0], nullptr);

@@ -134,6 +134,99 @@ TEST_F(Notices, FailedWriteIsNoSuccessAndKeepsTheAnswer) {
   EXPECT_EQ(row(list[0].rowId), (QStringList{u"Traer la planilla"_s, u"0"_s, u"1"_s}));
 }
 
+TEST_F(Notices, SchoolReplyWrittenAfterTheListIsKept) {
+  const qlonglong id = notice(u"0001"_s, u"Traer la planilla"_s, false, {1});
+  staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
+  // The school answers while the teacher writes.
+  db().exec(u"UPDATE personal_aviso SET observa = CONCAT(observa, '\\r\\nESCUELA: ¿y la firma?') WHERE sql_rowid = "_s +
+            QString::number(id));
+  QString conversation = list[0].conversation, answer = u"Línea 1\r\nLínea 2"_s;
+  box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+  box(Box::Info, kSent, u"Información"_s);
+  EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, false));
+  EXPECT_TRUE(conversation.startsWith(u"Traer la planilla\r\nESCUELA: ¿y la firma?\r\n\r\nNÚÑEZ, JOSÉ (el día: "_s))
+      << conversation;
+  EXPECT_TRUE(conversation.endsWith(u") dijo:\r\nLínea 1\r\nLínea 2"_s)) << "CR LF kept";
+  EXPECT_EQ(row(id)[0], conversation);
+  EXPECT_EQ(list[0].conversation, conversation);
+}
+
+TEST_F(Notices, FirstAnswerToABlankConversationHasNoSeparator) {
+  for (const QString& stored : {QString(), u"   "_s, u"\r\n\r\n"_s, u" \t\r\n"_s}) {
+    SCOPED_TRACE(stored.toStdString());
+    EXPECT_TRUE(staff::isBlankConversation(stored));
+    const qlonglong id = notice(u"0001"_s, stored, false, {1});
+    // Stored exactly (the kit's insert would make a blank text NULL).
+    db().exec(u"UPDATE personal_aviso SET observa = "_s +
+              (stored.isNull() ? u"NULL"_s : kit::db::sqlLiteral(kit::db::memo(stored), kit::db::SqlType::Memo)) +
+              u" WHERE sql_rowid = "_s + QString::number(id));
+    staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
+    const int at = int(list.size()) - 1;
+    ASSERT_EQ(list[at].rowId, id);
+    QString conversation = list[at].conversation, answer = u"Recibido"_s;
+    box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+    box(Box::Info, kSent, u"Información"_s);
+    EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, at, conversation, answer, true));
+    EXPECT_TRUE(conversation.startsWith(stored + u"NÚÑEZ, JOSÉ (el día: "_s)) << conversation;
+    EXPECT_EQ(row(id)[0], conversation);
+  }
+  EXPECT_FALSE(staff::isBlankConversation(u" x "_s));
+}
+
+TEST_F(Notices, RemovedNoticeIsNoSuccess) {
+  const qlonglong id = notice(u"0001"_s, u"Traer la planilla"_s, false, {1});
+  staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
+  db().exec(u"DELETE FROM personal_aviso WHERE sql_rowid = "_s + QString::number(id));
+  for (const QString& typed : {u"Listo"_s, QString()}) {
+    QString conversation = list[0].conversation, answer = typed;
+    box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+    box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
+    EXPECT_EQ(answer, typed);
+    EXPECT_EQ(conversation, u"Traer la planilla"_s);
+    EXPECT_EQ(list[0].readByTeacher, u"NO"_s);
+  }
+  // Another teacher's notice with that row id is not touched either.
+  const qlonglong other = notice(u"0001"_s, u"Ajeno"_s, false, {1}, u"22222222"_s);
+  list[0].rowId = other;
+  QString conversation, answer = u"Listo"_s;
+  box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+  box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+  EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
+  EXPECT_EQ(row(other), (QStringList{u"Ajeno"_s, u"0"_s, u"1"_s}));
+}
+
+TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
+  const qlonglong id = notice(u"0001"_s, u"Traer la planilla"_s, false, {1});
+  staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
+  const QStringList before = row(id);
+  // The server clock, BEGIN, the UPDATE, the read-back and COMMIT.
+  constexpr quint64 kStatements = 5;
+  for (auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
+    for (quint64 n = 1; n <= kStatements; ++n) {
+      SCOPED_TRACE(int(fault) * 10 + int(n));
+      QString conversation = list[0].conversation, answer = u"Listo"_s;
+      box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+      if (fault == kit::db::Server::Fault::Fail) box(Box::Stop, QString());
+      box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+      shell::OSERVER().injectFault(fault, n);
+      EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
+      shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+      user_->verifyDone();
+      EXPECT_EQ(answer, u"Listo"_s);
+      EXPECT_EQ(conversation, u"Traer la planilla"_s);
+      EXPECT_EQ(row(id), before);
+    }
+  }
+  // And the same save goes through afterwards in exactly those statements.
+  QString conversation = list[0].conversation, answer = u"Listo"_s;
+  box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+  box(Box::Info, kSent, u"Información"_s);
+  shell::OSERVER().resetStatementCount();
+  EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
+  EXPECT_EQ(shell::OSERVER().statementCount(), kStatements);
+}
+
 TEST_F(Notices, FullListShowsTheReadMarksAndTheNoticeSavesFromItsDialog) {
   // Without notices there is nothing to list.
   box(Box::Stop,
@@ -163,6 +256,7 @@ TEST_F(Notices, FullListShowsTheReadMarksAndTheNoticeSavesFromItsDialog) {
   user_->onDialog(u"CONSULNOTICIAS"_s, [&](DialogDriver& n) {
     auto* grid = n.control<kit::gui::Grid>(100);
     ASSERT_EQ(grid->columnCount(), 6);
+    EXPECT_EQ(grid->selectionBackground(), QColor(0, 162, 232)) << "azure of the system's screens";
     EXPECT_EQ(grid->column(5).header, u"Leído?"_s);
     EXPECT_EQ(grid->column(6).header, u"Leído Establec.?"_s);
     EXPECT_EQ(grid->cellText(0, 5), u"SI"_s);

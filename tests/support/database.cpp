@@ -18,7 +18,12 @@ QString envFile() {
 
 }  // namespace
 
-kit::db::ConnectParams serverParams(const QString& database) {
+kit::db::ConnectParams serverParams(const QString& database) { return nodeParams(1, database); }
+
+bool onCluster() { return nodeParams(3).port != nodeParams(1).port; }
+
+kit::db::ConnectParams nodeParams(int node, const QString& database) {
+  const QString prefix = node == 1 ? QStringLiteral("QUELVAR_TEST_DB_") : QStringLiteral("QUELVAR_TEST_DB_NODE%1_").arg(node);
   kit::db::ConnectParams p;
   QFile f(envFile());
   if (!f.open(QIODevice::ReadOnly)) {
@@ -31,8 +36,11 @@ kit::db::ConnectParams serverParams(const QString& database) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) continue;
     const QString key = line.left(eq), value = line.mid(eq + 1);
-    if (key == u"QUELVAR_TEST_DB_SOCKET") p.socket = value;
-    if (key == u"QUELVAR_TEST_DB_PORT") p.port = value.toUInt();
+    // A node the file does not name is node 1 (a single server).
+    if (key == u"QUELVAR_TEST_DB_SOCKET" && p.socket.isEmpty()) p.socket = value;
+    if (key == u"QUELVAR_TEST_DB_PORT" && p.port == 3306) p.port = value.toUInt();
+    if (node != 1 && key == prefix + u"SOCKET") p.socket = value;
+    if (node != 1 && key == prefix + u"PORT") p.port = value.toUInt();
     if (key == u"QUELVAR_TEST_DB_USER") p.user = value;
   }
   p.host = QStringLiteral("127.0.0.1");
@@ -133,6 +141,17 @@ std::vector<QStringList> TestDatabase::rows(const QString& sql) {
     out.push_back(r);
   }
   return out;
+}
+
+qlonglong insertRow(kit::db::Server& server, const QString& table, const QVariantMap& values) {
+  QStringList columns;
+  QVariantList list;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    columns << it.key();
+    list << it.value();
+  }
+  EXPECT_TRUE(server.insert(table, columns, list)) << table.toStdString();
+  return qlonglong(server.lastInsertId());
 }
 
 void DbTest::SetUp() {

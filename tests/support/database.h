@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace testsupport {
 
 // Connection values of the throwaway server started by the `database` fixture.
 kit::db::ConnectParams serverParams(const QString& database = QString());
+// The same for one node of the test cluster (scripts/test --cluster); on a
+// single server every node is that server. Tests write through node 1.
+kit::db::ConnectParams nodeParams(int node, const QString& database = QString());
+bool onCluster();
 
 // A database of its own for this test process, created from db/schema.sql on
 // first use. reset() empties every table, so each test starts from the schema
@@ -43,6 +48,10 @@ class TestDatabase {
   std::unique_ptr<kit::db::Server> admin_;
   QStringList tables_;
 };
+
+// One row through the kit's insert, from column names and values; its
+// sql_rowid. A failed insert fails the test.
+qlonglong insertRow(kit::db::Server& server, const QString& table, const QVariantMap& values);
 
 // Errors reported on a connection, kept so a test can expect them.
 struct ErrorLog {

@@ -85,8 +85,12 @@ void DialogDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(target ? target : &dialog_, key, modifiers);
 }
 
+DialogDriver DialogDriver::page(int folder, int n) const {
+  return DialogDriver(dialog_, dialog_.folder(folder)->page(n));
+}
+
 void DialogDriver::press(int id) {
-  auto* b = dialog_.control<QAbstractButton>(id);
+  auto* b = control<QAbstractButton>(id);
   if (!b->isVisible() || !b->isEnabled()) {
     ADD_FAILURE() << "button " << id << " of " << s(dialog_.resourceName()) << " is "
                   << (b->isVisible() ? "disabled" : "hidden");
@@ -102,7 +106,7 @@ void DialogDriver::click(int id) {
 }
 
 void DialogDriver::choose(int id, int position) {
-  auto* combo = dialog_.control<QComboBox>(id);
+  auto* combo = control<QComboBox>(id);
   if (!combo->isVisible() || !combo->isEnabled()) {
     ADD_FAILURE() << "list " << id << " of " << s(dialog_.resourceName()) << " is hidden or disabled";
     return;
@@ -115,7 +119,7 @@ void DialogDriver::choose(int id, int position) {
 }
 
 void DialogDriver::check(int id, bool on) {
-  auto* box = dialog_.control<QAbstractButton>(id);
+  auto* box = control<QAbstractButton>(id);
   if (box->isChecked() != on) press(id);
 }
 

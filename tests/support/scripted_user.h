@@ -62,13 +62,15 @@ struct BoxRecord {
 // keyboard, so field checks, focus and enabled states all apply.
 class DialogDriver {
  public:
-  explicit DialogDriver(kit::gui::Dialog& dialog) : dialog_(dialog) {}
+  explicit DialogDriver(kit::gui::Dialog& dialog, QWidget* scope = nullptr) : dialog_(dialog), scope_(scope) {}
 
   kit::gui::Dialog& dialog() const { return dialog_; }
   template <class T = QWidget>
   T* control(int id) const {
-    return dialog_.control<T>(id);
+    return scope_ ? kit::gui::control<T>(scope_, id) : dialog_.control<T>(id);
   }
+  // A driver of page n (from 1) of the dialog's folder: pages keep their own numbers.
+  DialogDriver page(int folder, int n) const;
 
   // Clicks into the field and types the text over what it holds.
   void type(int id, const QString& text);
@@ -89,6 +91,7 @@ class DialogDriver {
 
  private:
   kit::gui::Dialog& dialog_;
+  QWidget* scope_ = nullptr;
 };
 
 class ScriptedUser : public kit::gui::UserHook {

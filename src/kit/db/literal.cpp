@@ -3,6 +3,8 @@
 #include <QtNumeric>
 #include <cmath>
 
+#include "kit/db/cp1252.h"
+
 namespace kit::db {
 namespace {
 
@@ -20,18 +22,23 @@ QString escapeString(const QString& text) {
   QString out;
   out.reserve(text.size() + 8);
   for (QChar c : text) {
-    switch (c.unicode()) {
-      case 0: out += u"\\0"; break;
-      case '\n': out += u"\\n"; break;
-      case '\r': out += u"\\r"; break;
-      case 0x1A: out += u"\\Z"; break;
-      case '\'': out += u"\\'"; break;
-      case '"': out += u"\\\""; break;
-      case '\\': out += u"\\\\"; break;
-      default: out += c;
-    }
+    if (c == u'\'') out += u"''";
+    else if (c == u'\\') out += u"\\\\";
+    else out += c;
   }
   return out;
+}
+
+QString textLiteral(const QString& text) {
+  // A backslash reads differently with and without NO_BACKSLASH_ESCAPES, and
+  // a NUL is best not left to the parser: such texts travel as the bytes
+  // themselves. Doubled apostrophes read the same in every mode.
+  if (text.contains(u'\\') || text.contains(QChar(0))) {
+    QByteArray bytes;
+    if (toCp1252(text, &bytes)) return u"_latin1 X'" + QString::fromLatin1(bytes.toHex()) + u'\'';
+    // Not storable: left readable so the kit refuses the statement by its character.
+  }
+  return u'\'' + escapeString(text) + u'\'';
 }
 
 QString numberText(qlonglong value) { return QString::number(value); }
@@ -43,6 +50,12 @@ QString numberText(double value) {
   while (s.endsWith(u'0')) s.chop(1);
   if (s.endsWith(u'.')) s.chop(1);
   return s;
+}
+
+bool isFiniteNumber(const QVariant& value) {
+  const int id = value.metaType().id();
+  if (id == QMetaType::Double || id == QMetaType::Float) return qIsFinite(value.toDouble());
+  return true;
 }
 
 SqlType typeOf(const QVariant& value) {
@@ -72,7 +85,7 @@ QString sqlLiteral(const QVariant& value, SqlType type, bool quote, bool force) 
   static const QString kNull = QStringLiteral("NULL");
   switch (type) {
     case SqlType::Number: {
-      if (!value.isValid() || (value.metaType().id() == QMetaType::Double && qIsNaN(value.toDouble()))) {
+      if (!value.isValid() || value.isNull() || !isFiniteNumber(value)) {
         return force ? rightAligned(QStringLiteral("0"), 10) : kNull;
       }
       const int id = value.metaType().id();
@@ -98,11 +111,11 @@ QString sqlLiteral(const QVariant& value, SqlType type, bool quote, bool force) 
     case SqlType::Text: {
       const QString text = value.metaType() == QMetaType::fromType<Memo>() ? value.value<Memo>().text : value.toString();
       if (text.trimmed().isEmpty() && !force) return kNull;
-      return quoted(escapeString(text), quote);
+      return quote ? textLiteral(text) : escapeString(text);
     }
     case SqlType::Memo: {
       const QString text = value.metaType() == QMetaType::fromType<Memo>() ? value.value<Memo>().text : value.toString();
-      return quoted(escapeString(text), quote);
+      return quote ? textLiteral(text) : escapeString(text);
     }
     case SqlType::Bytes: {
       const QByteArray bytes = value.toByteArray();
@@ -113,6 +126,12 @@ QString sqlLiteral(const QVariant& value, SqlType type, bool quote, bool force) 
     case SqlType::Auto: break;
   }
   return quote ? QStringLiteral("''") : QString();
+}
+
+QString inList(const QStringList& codes) {
+  QStringList parts;
+  for (const QString& c : codes) parts << sqlLiteral(c, SqlType::Memo);
+  return parts.join(u',');
 }
 
 }  // namespace kit::db

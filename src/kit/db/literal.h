@@ -28,10 +28,21 @@ struct Memo {
 inline QVariant memo(const QString& text) { return QVariant::fromValue(Memo{text}); }
 
 // A number with no value (written as NULL unless forced).
-inline QVariant missingNumber() { return QVariant(qQNaN()); }
+inline QVariant missingNumber() { return QVariant(QMetaType::fromType<double>()); }
 
-// MySQL's string escapes: apostrophe, backslash, quote, NUL, line feed,
-// carriage return and Ctrl-Z.
+// False for a NaN or an infinite number: those are never written (the
+// kit's insert and update refuse them; a literal of one is NULL).
+bool isFiniteNumber(const QVariant& value);
+
+// The text literal of a text: between apostrophes with each apostrophe
+// doubled, or, when it holds a backslash or a NUL, its Windows-1252 bytes as
+// a latin1 hexadecimal literal. Both read the same whether or not the server
+// runs with NO_BACKSLASH_ESCAPES.
+QString textLiteral(const QString& text);
+
+// A text for use between apostrophes written by the caller: apostrophes and
+// backslashes doubled. Correct under the session mode the kit sets on every
+// connection (backslash escapes on); prefer sqlLiteral, which holds in any mode.
 QString escapeString(const QString& text);
 
 // The SQL literal of a value (the rules of CLIPVALUE2SQL). `quote` false
@@ -45,6 +56,10 @@ QString numberText(double value);
 QString numberText(qlonglong value);
 
 SqlType typeOf(const QVariant& value);
+
+// "'a','b'" for an IN list of program-held codes, each escaped (a blank
+// code is '', never NULL).
+QString inList(const QStringList& codes);
 
 }  // namespace kit::db
 

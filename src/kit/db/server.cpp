@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
+#include <time.h>
 
 #include "kit/db/cp1252.h"
 
@@ -16,6 +18,18 @@ struct Server::Result {
   std::vector<std::vector<std::optional<QByteArray>>> rows;
 };
 
+struct Server::Statement {
+  QByteArray sql;
+  bool counted = true;        // the caller's: counted, and faults apply to it
+  bool transactional = false;  // dropped when the transaction ends unsent
+  bool isBegin = false;
+  bool rowCheck = false;       // the kit's check of the update before it
+  qsizetype namedRows = 0;     // rows an update by row id must match
+  Result* result = nullptr;    // where the rows of a SELECT go
+  quint64 affected = 0;
+  bool ok = false;
+};
+
 namespace {
 
 bool isLocalHost(const QString& host) {
@@ -23,8 +37,28 @@ bool isLocalHost(const QString& host) {
 }
 
 bool isIdentifier(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+  // Anchored on the whole text: "$" alone would let a trailing line break through.
+  static const QRegularExpression re(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?")));
   return re.match(name).hasMatch();
+}
+
+// The number of rows an update condition names by row id, or 0 when it does
+// not address rows by id.
+qsizetype rowsNamedById(const QString& where) {
+  static const QRegularExpression one(QRegularExpression::anchoredPattern(
+      QStringLiteral("\\s*(?:sql_rowid|id)\\s*=\\s*'?\\s*(\\d+)\\s*'?\\s*")),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression list(QRegularExpression::anchoredPattern(
+      QStringLiteral("\\s*(?:sql_rowid|id)\\s+IN\\s*\\(([\\d\\s,]+)\\)\\s*")),
+      QRegularExpression::CaseInsensitiveOption);
+  if (one.match(where).hasMatch()) return 1;
+  const auto m = list.match(where);
+  if (!m.hasMatch()) return 0;
+  QStringList ids = m.captured(1).split(u',', Qt::SkipEmptyParts);
+  for (QString& id : ids) id = QString::number(id.trimmed().toLongLong());
+  ids.removeDuplicates();
+  return ids.size();
 }
 
 ColumnKind kindOf(const MYSQL_FIELD& f) {
@@ -94,14 +128,18 @@ bool Server::connect(const ConnectParams& params) {
   return true;
 }
 
-bool Server::open(bool first) {
+MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
   MYSQL* m = mysql_init(nullptr);
   if (!m) {
-    if (first) report(CR_OUT_OF_MEMORY, QStringLiteral("mysql_init"), true);
-    return false;
+    *errorNumber = CR_OUT_OF_MEMORY;
+    *errorText = QStringLiteral("mysql_init");
+    return nullptr;
   }
   unsigned timeout = params_.connectTimeoutSeconds;
   mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  unsigned readTimeout = params_.readTimeoutSeconds, writeTimeout = params_.writeTimeoutSeconds;
+  if (readTimeout) mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  if (writeTimeout) mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");
   my_bool off = 0;
   mysql_options(m, MYSQL_OPT_RECONNECT, &off);
@@ -123,17 +161,73 @@ bool Server::open(bool first) {
   toCp1252(params_.database, &db);
   const QByteArray socket = params_.socket.toLocal8Bit();
   const bool useSocket = !socket.isEmpty();
+  // Matched rows, not changed ones, are counted: an update that writes the
+  // values a row already holds still finds its row. Several statements per
+  // exchange are allowed by the server; the kit sends them only from batch()
+  // and refuses a text that holds more than one anywhere else.
   if (!mysql_real_connect(m, useSocket ? "localhost" : host.constData(), user.constData(), password.constData(),
                           db.isEmpty() ? nullptr : db.constData(), params_.port,
-                          useSocket ? socket.constData() : nullptr, 0)) {
-    const unsigned number = mysql_errno(m);
-    const QString text = QString::fromUtf8(mysql_error(m));
+                          useSocket ? socket.constData() : nullptr, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
+    *errorNumber = mysql_errno(m);
+    *errorText = QString::fromUtf8(mysql_error(m));
     mysql_close(m);
-    report(number, text, true);
+    return nullptr;
+  }
+  return m;
+}
+
+bool Server::open(bool first) {
+  unsigned number = 0;
+  QString text;
+  MYSQL* m = openRaw(&number, &text);
+  if (!m) {
+    // A connection that is lost and cannot be opened again is told once.
+    if (first || !lost_) report(number, text, true);
     return false;
   }
   mysql_ = m;
+  // The session's own mode, whatever the server's global one: it goes in
+  // front of the first exchange, before any statement of the caller.
+  pending_.clear();
+  auto mode = std::make_unique<Statement>();
+  mode->sql = QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + '\'';
+  mode->counted = false;
+  pending_.push_back(std::move(mode));
   return true;
+}
+
+void Server::dropFromOutside() {
+  // The server ends the session from another connection, as when the link
+  // breaks: the session's open transaction is rolled back by the server. A
+  // session that killed itself would, on some cluster engines, commit it.
+  const unsigned long id = mysql_thread_id(mysql_);
+  unsigned number = 0;
+  QString text;
+  MYSQL* other = openRaw(&number, &text);
+  if (!other) {
+    mysql_close(mysql_);  // no second connection: at least the link is gone
+    mysql_ = mysql_init(nullptr);
+    return;
+  }
+  const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(id));
+  mysql_real_query(other, kill.constData(), static_cast<unsigned long>(kill.size()));
+  // Wait until the server has finished with the session (its roll-back done).
+  const QByteArray gone = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID=" +
+                          QByteArray::number(qulonglong(id));
+  for (int i = 0; i < 500; ++i) {
+    if (mysql_real_query(other, gone.constData(), static_cast<unsigned long>(gone.size())) != 0) break;
+    MYSQL_RES* res = mysql_store_result(other);
+    bool still = false;
+    if (res) {
+      MYSQL_ROW row = mysql_fetch_row(res);
+      still = row && row[0] && QByteArray(row[0]) != "0";
+      mysql_free_result(res);
+    }
+    if (!still) break;
+    struct timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  mysql_close(other);
 }
 
 void Server::detachQueries() {
@@ -143,6 +237,9 @@ void Server::detachQueries() {
 
 void Server::end() {
   detachQueries();
+  lost_ = false;
+  pending_.clear();
+  deferUpdates_ = false;
   if (mysql_) {
     mysql_close(mysql_);
     mysql_ = nullptr;
@@ -157,81 +254,253 @@ void Server::injectFault(Fault fault, quint64 n) {
   faultAt_ = fault == Fault::None ? 0 : statements_ + n;
 }
 
+
+namespace {
+
+// True when the text is one statement: no ";" outside quotes and comments
+// (a final one is allowed). Quotes follow the session's mode: backslash
+// escapes on.
+bool singleStatement(QByteArray* sql) {
+  const QByteArray& s = *sql;
+  const qsizetype n = s.size();
+  char quote = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = s[i];
+    if (quote) {
+      if (c == '\\' && quote != '`') {
+        ++i;
+      } else if (c == quote) {
+        if (i + 1 < n && s[i + 1] == quote) ++i;
+        else quote = 0;
+      }
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 >= n || isspace(uchar(s[i + 2]))))) {
+      while (i < n && s[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*' && !(i + 2 < n && s[i + 2] == '!')) {
+      const qsizetype end = s.indexOf("*/", i + 2);
+      if (end < 0) return true;  // the server refuses the open comment itself
+      i = end + 1;
+    } else if (c == ';') {
+      for (qsizetype j = i + 1; j < n; ++j)
+        if (!isspace(uchar(s[j]))) return false;
+      sql->truncate(i);
+      return true;
+    }
+  }
+  return true;
+}
+
+bool isLostConnection(unsigned number) {
+  return number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == 1927 /* killed */ ||
+         number == 4031 /* closed for inactivity */;
+}
+
+}  // namespace
+
+bool Server::prepare(const QString& sql, Statement* statement) {
+  QChar bad;
+  if (!toCp1252(sql, &statement->sql, &bad)) {
+    report(kNotRepresentable,
+           QStringLiteral("El texto contiene el carácter \"%1\", que no puede guardarse en la Base de Datos.")
+               .arg(bad));
+    return false;
+  }
+  if (!singleStatement(&statement->sql)) {
+    report(kMultipleStatements, QStringLiteral("varias sentencias en un texto"));
+    return false;
+  }
+  return true;
+}
+
 bool Server::run(const QString& sql, Result* result) {
+  Statement st;
+  if (!prepare(sql, &st)) return false;
+  st.result = result;
+  std::vector<Statement*> own{&st};
+  const bool ok = exchange(own);
+  affectedRows_ = st.affected;
+  return ok;
+}
+
+bool Server::exchange(std::vector<Statement*>& own) {
+  if (!mysql_ && lost_ && !recovering_) {
+    // A connection lost earlier: each exchange tries to open it again; the
+    // loss was told once already.
+    if (!recoverLostConnection()) return false;
+  }
   if (!mysql_) {
-    report(kNotConnected, QStringLiteral("no hay conexión abierta"));
+    if (!lost_) report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
   if (inTransaction_ && transactionFailed_) {
     // A failed transaction is only rolled back; nothing more is written in it.
     return false;
   }
-  QByteArray bytes;
-  QChar bad;
-  if (!toCp1252(sql, &bytes, &bad)) {
-    report(kNotRepresentable,
-           QStringLiteral("El texto contiene el carácter \"%1\", que no puede guardarse en la Base de Datos.")
-               .arg(bad));
+  // The statements waiting for this exchange go first; an update by row id
+  // that other statements follow gets the kit's check right after it, so the
+  // server stops there when the row is gone.
+  std::vector<std::unique_ptr<Statement>> waiting = std::move(pending_);
+  pending_.clear();
+  std::vector<std::unique_ptr<Statement>> checks;
+  std::vector<Statement*> seq;
+  std::vector<Statement*> all;
+  for (auto& w : waiting) all.push_back(w.get());
+  all.insert(all.end(), own.begin(), own.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    seq.push_back(all[i]);
+    if (all[i]->namedRows > 0 && i + 1 < all.size()) {
+      auto c = std::make_unique<Statement>();
+      c->sql = "SELECT (SELECT 1 UNION ALL SELECT 2) FROM DUAL WHERE ROW_COUNT()<>" +
+               QByteArray::number(qlonglong(all[i]->namedRows));
+      c->counted = false;
+      c->rowCheck = true;
+      seq.push_back(c.get());
+      checks.push_back(std::move(c));
+    }
+  }
+  // A fault asked for at one of these statements.
+  size_t at = seq.size();
+  quint64 count = statements_;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (!seq[i]->counted) continue;
+    ++count;
+    if (fault_ != Fault::None && count == faultAt_) {
+      at = i;
+      break;
+    }
+  }
+  statements_ = count;
+  if (at == seq.size()) return sendSegment(seq, 0, seq.size());
+  const Fault f = fault_;
+  fault_ = Fault::None;
+  if (at > 0 && !sendSegment(seq, 0, at)) return false;
+  if (f == Fault::Fail) {
+    report(kInjectedFault, QStringLiteral("falla provocada"));
     return false;
   }
-  return send(bytes, result);
+  dropFromOutside();
+  return sendSegment(seq, at, seq.size());
 }
 
-bool Server::send(const QByteArray& sql, Result* result) {
-  ++statements_;
-  if (fault_ != Fault::None && statements_ == faultAt_) {
-    const Fault f = fault_;
-    fault_ = Fault::None;
-    if (f == Fault::Fail) {
-      report(kInjectedFault, QStringLiteral("falla provocada"));
+void Server::drainResults() {
+  if (!mysql_) return;
+  while (mysql_more_results(mysql_)) {
+    if (mysql_next_result(mysql_) != 0) break;
+    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+  }
+}
+
+bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
+  QByteArray text;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) text += ';';
+    text += seq[i]->sql;
+  }
+  ++exchanges_;
+  int status = mysql_real_query(mysql_, text.constData(), static_cast<unsigned long>(text.size()));
+  for (size_t i = from; i < to; ++i) {
+    Statement& st = *seq[i];
+    if (i > from) {
+      status = mysql_next_result(mysql_);
+      if (status < 0) break;  // the server ran no more (should not happen)
+    }
+    MYSQL_RES* res = nullptr;
+    if (status == 0) {
+      res = mysql_store_result(mysql_);
+      if (!res && mysql_field_count(mysql_) != 0) status = 1;  // failed while sending its rows
+    }
+    if (status != 0) {
+      const unsigned number = mysql_errno(mysql_);
+      const QString why = QString::fromUtf8(mysql_error(mysql_));
+      if (isLostConnection(number)) {
+        if (!recovering_) recoverLostConnection();
+        return false;
+      }
+      if (st.rowCheck && number == 1242) {
+        if (i > from) seq[i - 1]->ok = false;
+        report(kRowMissing, QStringLiteral("el registro ya no existe"));
+      } else {
+        report(number, why);
+      }
+      drainResults();
       return false;
     }
-    // The server drops the connection: kill it from its own session, so the
-    // statement below meets a closed connection as it would in real life.
-    const QByteArray kill = "KILL CONNECTION " + QByteArray::number(qulonglong(mysql_thread_id(mysql_)));
-    mysql_real_query(mysql_, kill.constData(), kill.size());
-  }
-  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-    const unsigned number = mysql_errno(mysql_);
-    const QString text = QString::fromUtf8(mysql_error(mysql_));
-    if (number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == 1927 /* killed */) {
-      if (!recovering_) recoverLostConnection();
+    st.affected = mysql_affected_rows(mysql_);
+    if (res) {
+      if (st.result) {
+        Result* result = st.result;
+        const unsigned n = mysql_num_fields(res);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        result->names.clear();
+        result->kinds.clear();
+        for (unsigned c = 0; c < n; ++c) {
+          result->names << fromCp1252(QByteArray(fields[c].name, int(fields[c].name_length)));
+          result->kinds.push_back(kindOf(fields[c]));
+        }
+        result->rows.clear();
+        result->rows.reserve(mysql_num_rows(res));
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+          const unsigned long* lengths = mysql_fetch_lengths(res);
+          std::vector<std::optional<QByteArray>> r(n);
+          for (unsigned c = 0; c < n; ++c)
+            if (row[c]) r[c] = QByteArray(row[c], qsizetype(lengths[c]));
+          result->rows.push_back(std::move(r));
+        }
+      }
+      mysql_free_result(res);
+    } else if (mysql_insert_id(mysql_) != 0) {
+      lastInsertId_ = mysql_insert_id(mysql_);
+    }
+    st.ok = true;
+    if (st.namedRows > 0 && st.affected < quint64(st.namedRows) && (i + 1 == to || !seq[i + 1]->rowCheck)) {
+      // The row was deleted meanwhile: nothing (or not everything) was written.
+      st.ok = false;
+      report(kRowMissing, QStringLiteral("el registro ya no existe"));
+      drainResults();
       return false;
     }
-    report(number, text);
-    return false;
   }
-  MYSQL_RES* res = mysql_store_result(mysql_);
-  if (!res) {
-    if (mysql_field_count(mysql_) != 0) {
-      report(mysql_errno(mysql_), QString::fromUtf8(mysql_error(mysql_)));
-      return false;
-    }
-    affectedRows_ = mysql_affected_rows(mysql_);
-    return true;
-  }
-  if (result) {
-    const unsigned n = mysql_num_fields(res);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    result->names.clear();
-    result->kinds.clear();
-    for (unsigned i = 0; i < n; ++i) {
-      result->names << fromCp1252(QByteArray(fields[i].name, int(fields[i].name_length)));
-      result->kinds.push_back(kindOf(fields[i]));
-    }
-    result->rows.clear();
-    result->rows.reserve(mysql_num_rows(res));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-      const unsigned long* lengths = mysql_fetch_lengths(res);
-      std::vector<std::optional<QByteArray>> r(n);
-      for (unsigned i = 0; i < n; ++i)
-        if (row[i]) r[i] = QByteArray(row[i], qsizetype(lengths[i]));
-      result->rows.push_back(std::move(r));
-    }
-  }
-  affectedRows_ = mysql_affected_rows(mysql_);
-  mysql_free_result(res);
+  drainResults();
   return true;
+}
+
+std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements) {
+  std::vector<std::unique_ptr<Query>> out;
+  std::vector<std::unique_ptr<Statement>> sts;
+  std::vector<std::unique_ptr<Result>> results;
+  std::vector<Statement*> own;
+  bool prepared = true;
+  for (const QString& sql : statements) {
+    out.emplace_back(new Query(this, sql));
+    auto st = std::make_unique<Statement>();
+    if (prepared && !prepare(sql, st.get())) prepared = false;
+    results.push_back(std::make_unique<Result>());
+    st->result = results.back().get();
+    own.push_back(st.get());
+    sts.push_back(std::move(st));
+  }
+  if (prepared && !own.empty()) exchange(own);
+  for (size_t i = 0; i < out.size(); ++i) {
+    Query& q = *out[i];
+    q.rerun_ = false;
+    if (!sts[i]->ok) continue;
+    q.ok_ = true;
+    q.affected_ = sts[i]->affected;
+    q.names_ = std::move(results[i]->names);
+    q.kinds_ = std::move(results[i]->kinds);
+    q.rows_ = std::move(results[i]->rows);
+    q.clampPosition();
+  }
+  for (auto& q : out) {
+    // Only reads are run again after a reconnection.
+    q->rerun_ = q->ok_ && !q->names_.isEmpty();
+    queries_.push_back(q.get());
+  }
+  if (!sts.empty()) affectedRows_ = sts.back()->affected;
+  return out;
 }
 
 bool Server::recoverLostConnection() {
@@ -239,15 +508,19 @@ bool Server::recoverLostConnection() {
   const bool hadTransaction = inTransaction_;
   inTransaction_ = false;
   transactionFailed_ = false;
-  mysql_close(mysql_);
+  if (mysql_) mysql_close(mysql_);
   mysql_ = nullptr;
   columns_.clear();
+  pending_.clear();
+  deferUpdates_ = false;
   recovering_ = true;
   bool ok = open(false) && (!onConnect_ || onConnect_(*this));
+  lost_ = !ok;
   if (ok) {
     ++reconnects_;
     const std::vector<Query*> open = queries_;
-    for (Query* q : open) q->refresh();
+    for (Query* q : open)
+      if (q->rerun_) q->refresh();
   } else if (mysql_) {
     mysql_close(mysql_);
     mysql_ = nullptr;
@@ -316,7 +589,7 @@ bool Server::checkColumns(const QString& table, const QStringList& columns,
 }
 
 QString Server::render(const ColumnInfo* column, const QVariant& value) const {
-  if (!value.isValid()) return QStringLiteral("NULL");
+  if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
   const bool isMemo = value.metaType() == QMetaType::fromType<Memo>();
   switch (column->type) {
     case ColumnInfo::Type::Char: {
@@ -348,36 +621,85 @@ QString Server::render(const ColumnInfo* column, const QVariant& value) const {
   return sqlLiteral(value);
 }
 
-bool Server::insert(const QString& table, const QStringList& columns, const QVariantList& values) {
-  lastInsertId_ = 0;
+bool Server::checkValues(const QStringList& columns, const QVariantList& values) {
   if (columns.size() != values.size() || columns.isEmpty()) {
     report(kUnknownColumn, QStringLiteral("columnas y valores no coinciden"));
     return false;
   }
+  for (int i = 0; i < values.size(); ++i) {
+    if (!isFiniteNumber(values[i])) {
+      report(kBadNumber, QStringLiteral("número no válido para la columna ") + columns[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Server::insert(const QString& table, const QStringList& columns, const QVariantList& values) {
+  return insertRows(table, columns, {values});
+}
+
+bool Server::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+  lastInsertId_ = 0;
+  if (rows.empty()) return true;
+  for (const QVariantList& values : rows)
+    if (!checkValues(columns, values)) return false;
   std::vector<const ColumnInfo*> cols;
   if (!checkColumns(table, columns, &cols)) return false;
   QString sql = u"INSERT INTO " + table + u" (";
   for (int i = 0; i < columns.size(); ++i) sql += (i ? u"," : u"") + cols[i]->name;
-  sql += u") VALUES (";
-  for (int i = 0; i < values.size(); ++i) sql += (i ? u"," : u"") + render(cols[i], values[i]);
-  sql += u')';
+  sql += u") VALUES ";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    sql += r ? u",(" : u"(";
+    for (int i = 0; i < rows[r].size(); ++i) sql += (i ? u"," : u"") + render(cols[i], rows[r][i]);
+    sql += u')';
+  }
   if (!run(sql, nullptr)) return false;
   lastInsertId_ = mysql_ ? mysql_insert_id(mysql_) : 0;
   return true;
 }
 
-bool Server::update(const QString& table, const QStringList& columns, const QVariantList& values,
-                    const QString& where) {
-  if (columns.size() != values.size() || columns.isEmpty()) {
-    report(kUnknownColumn, QStringLiteral("columnas y valores no coinciden"));
+bool Server::checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
+                           const QString& where, QString* sql, qsizetype* namedRows) {
+  if (where.trimmed().isEmpty()) {
+    report(kBlankCondition, QStringLiteral("actualización sin condición"));
     return false;
   }
+  if (!checkValues(columns, values)) return false;
   std::vector<const ColumnInfo*> cols;
   if (!checkColumns(table, columns, &cols)) return false;
-  QString sql = u"UPDATE " + table + u" SET ";
-  for (int i = 0; i < columns.size(); ++i) sql += (i ? u"," : u"") + cols[i]->name + u'=' + render(cols[i], values[i]);
-  if (!where.trimmed().isEmpty()) sql += u" WHERE " + where;
-  return run(sql, nullptr);
+  *sql = u"UPDATE " + table + u" SET ";
+  for (int i = 0; i < columns.size(); ++i) *sql += (i ? u"," : u"") + cols[i]->name + u'=' + render(cols[i], values[i]);
+  *sql += u" WHERE " + where;
+  *namedRows = rowsNamedById(where);
+  return true;
+}
+
+bool Server::update(const QString& table, const QStringList& columns, const QVariantList& values,
+                    const QString& where) {
+  QString sql;
+  qsizetype named = 0;
+  if (!checkedUpdate(table, columns, values, where, &sql, &named)) return false;
+  if (deferUpdates_ && inTransaction_ && mysql_) {
+    if (transactionFailed_) return false;
+    auto st = std::make_unique<Statement>();
+    if (!prepare(sql, st.get())) return false;
+    st->namedRows = named;
+    st->transactional = true;
+    pending_.push_back(std::move(st));
+    return true;
+  }
+  Statement st;
+  if (!prepare(sql, &st)) return false;
+  st.namedRows = named;
+  std::vector<Statement*> own{&st};
+  const bool ok = exchange(own);
+  affectedRows_ = st.affected;
+  return ok;
+}
+
+void Server::deferUpdates() {
+  if (inTransaction_) deferUpdates_ = true;
 }
 
 bool Server::begin() {
@@ -385,7 +707,15 @@ bool Server::begin() {
     transactionFailed_ = true;  // nested transactions are a programming error
     return false;
   }
-  if (!run(QStringLiteral("BEGIN"), nullptr)) return false;
+  if (!mysql_ && !lost_) {
+    report(kNotConnected, QStringLiteral("no hay conexión abierta"));
+    return false;
+  }
+  auto st = std::make_unique<Statement>();
+  st->sql = "BEGIN";
+  st->isBegin = true;
+  st->transactional = true;
+  pending_.push_back(std::move(st));
   inTransaction_ = true;
   transactionFailed_ = false;
   return true;
@@ -397,6 +727,17 @@ bool Server::commit() {
     rollback();
     return false;
   }
+  deferUpdates_ = false;
+  const bool unsent = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
+  const bool nothing = unsent && std::none_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    return p->transactional && !p->isBegin;
+  });
+  if (nothing) {
+    // Nothing was written: nothing is sent.
+    std::erase_if(pending_, [](const auto& p) { return p->transactional; });
+    inTransaction_ = false;
+    return true;
+  }
   const bool ok = run(QStringLiteral("COMMIT"), nullptr);
   const bool failed = transactionFailed_;
   inTransaction_ = false;
@@ -404,7 +745,8 @@ bool Server::commit() {
   if (!ok || failed) {
     if (mysql_) {
       const QByteArray rb = "ROLLBACK";
-      mysql_real_query(mysql_, rb.constData(), rb.size());
+      ++exchanges_;
+      if (mysql_real_query(mysql_, rb.constData(), static_cast<unsigned long>(rb.size())) == 0) drainResults();
     }
     return false;
   }
@@ -415,10 +757,13 @@ bool Server::rollback() {
   const bool was = inTransaction_;
   inTransaction_ = false;
   transactionFailed_ = false;
+  deferUpdates_ = false;
   if (!was) return false;
+  const bool unsent = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
+  std::erase_if(pending_, [](const auto& p) { return p->transactional; });
+  if (unsent) return true;  // the server never saw the transaction
   return run(QStringLiteral("ROLLBACK"), nullptr);
 }
-
 // ---------------------------------------------------------------------------
 
 Query::Query(Server* server, QString sql) : server_(server), sql_(std::move(sql)) {}

@@ -26,7 +26,16 @@ enum KitError : unsigned {
   kTransactionAborted = 9014,  // a statement after the open transaction failed or lost its connection
   kInjectedFault = 9015,       // a failure asked for by a test
   kBadIdentifier = 9016,       // a table or column name that is not a plain identifier
+  kRowMissing = 9017,          // an update by row id that matched fewer rows than it names
+  kBadNumber = 9018,           // a NaN or infinite number handed to insert or update
+  kBlankCondition = 9019,      // an update with no condition (it would change every row)
+  kMultipleStatements = 9020,  // several statements in a text sent as one (only batch() sends several)
 };
+
+// The sql_mode every session of the kit runs with, set at every
+// (re)connection whatever the server's global mode: strict, and backslash
+// escapes on (never NO_BACKSLASH_ESCAPES).
+inline constexpr const char* kSessionSqlMode = "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
 
 struct Error {
   unsigned number = 0;
@@ -45,6 +54,10 @@ struct ConnectParams {
   Tls tls = Tls::Auto;  // Auto: required with a checked certificate unless the server is local
   QString caFile;
   unsigned connectTimeoutSeconds = 15;
+  // A link that stops answering is found within these and handled as a lost
+  // connection.
+  unsigned readTimeoutSeconds = 30;
+  unsigned writeTimeoutSeconds = 30;
 };
 
 struct ColumnInfo {
@@ -60,6 +73,11 @@ class Query;
 // widget. When the server has gone away the connection is opened again, the
 // session statements are sent again, every open query is run again and the
 // statement that met the loss returns failure without reaching the handler.
+// When it cannot be opened again that is reported once; later statements
+// try to open it again and fail silently until one succeeds.
+// Rows are counted as matched, not changed: an update by row id
+// ("sql_rowid=N", "sql_rowid IN (...)", or "id=N") that matches fewer rows
+// than it names fails with kRowMissing.
 class Server {
  public:
   using ErrorHandler = std::function<void(const Error&)>;
@@ -77,10 +95,19 @@ class Server {
   bool connect(const ConnectParams& params);
   void end();
   bool isOpen() const { return mysql_ != nullptr; }
+  bool isLost() const { return lost_; }  // lost and not yet opened again
   unsigned long threadId() const;
 
+  // One statement each: a text that holds several is refused (kMultipleStatements).
   bool execute(const QString& sql);
   std::unique_ptr<Query> query(const QString& sql);  // never null; empty when it failed
+
+  // Several statements in one exchange with the server: one query per
+  // statement, in order (never null; a statement without rows gives an empty
+  // one that is ok). The first statement that fails is reported once; the
+  // server runs none after it, and those are not ok and not reported. The
+  // rules of single statements hold for each: counting, faults, transactions.
+  std::vector<std::unique_ptr<Query>> batch(const QStringList& statements);
 
   // One INSERT or UPDATE. Values are written by the column's type: texts lose
   // their outer blanks and blank texts and empty dates become NULL; long texts
@@ -88,16 +115,25 @@ class Server {
   bool insert(const QString& table, const QStringList& columns, const QVariantList& values);
   bool update(const QString& table, const QStringList& columns, const QVariantList& values,
               const QString& where);
+  // Several rows in one INSERT, written as insert() writes one. lastInsertId()
+  // is then the id of the first row; the others are not assumed consecutive.
+  bool insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
 
+  // "BEGIN" travels with the transaction's first statement; a transaction
+  // that sent nothing sends nothing at its end.
   bool begin();
   bool commit();  // rolls back and returns false when a statement of the transaction failed
   bool rollback();
+  // For the rest of the open transaction, update() only checks and renders
+  // its statement and returns true; the statement travels in the next
+  // exchange (the next statement, batch or the commit), whose failure fails
+  // the transaction. affectedRows() says nothing about such updates.
+  void deferUpdates();
   bool inTransaction() const { return inTransaction_; }
   bool transactionFailed() const { return transactionFailed_; }
 
   quint64 lastInsertId() const { return lastInsertId_; }  // of the last insert; 0 when it failed
   quint64 affectedRows() const { return affectedRows_; }
-  QString escape(const QString& text) const { return escapeString(text); }
 
   // The columns of a table as the server describes them (read once per table).
   const std::vector<ColumnInfo>* columnsOf(const QString& table);
@@ -105,20 +141,34 @@ class Server {
   // Statistics and fault injection for tests and benchmarks.
   quint64 statementCount() const { return statements_; }
   void resetStatementCount() { statements_ = 0; }
+  // Exchanges with the server (one per round trip a statement or a batch costs).
+  quint64 exchangeCount() const { return exchanges_; }
+  void resetExchangeCount() { exchanges_ = 0; }
   enum class Fault { None, Fail, Drop };
   // The n-th statement from now (1 = the next one) fails without being sent,
-  // or meets a connection that the server has dropped.
+  // or meets a connection that the server has dropped: Drop ends the session
+  // from a second connection, as a real loss is, and waits until the server
+  // has rolled back its open transaction.
   void injectFault(Fault fault, quint64 n);
   quint64 reconnectCount() const { return reconnects_; }
 
  private:
   friend class Query;
   struct Result;
+  struct Statement;
   bool run(const QString& sql, Result* result);
-  bool send(const QByteArray& sql, Result* result);
+  bool prepare(const QString& sql, Statement* statement);
+  bool exchange(std::vector<Statement*>& own);
+  bool sendSegment(std::vector<Statement*>& seq, size_t from, size_t to);
+  void drainResults();
+  bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
+                     const QString& where, QString* sql, qsizetype* namedRows);
   bool open(bool first);
+  st_mysql* openRaw(unsigned* errorNumber, QString* errorText) const;
+  void dropFromOutside();
   void report(unsigned number, const QString& text, bool connecting = false);
   bool recoverLostConnection();
+  bool checkValues(const QStringList& columns, const QVariantList& values);
   bool checkColumns(const QString& table, const QStringList& columns,
                     std::vector<const ColumnInfo*>* found);
   QString render(const ColumnInfo* column, const QVariant& value) const;
@@ -129,13 +179,17 @@ class Server {
   ErrorHandler onError_;
   SessionSetup onConnect_;
   std::vector<Query*> queries_;
+  std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
   bool inTransaction_ = false;
   bool transactionFailed_ = false;
   bool recovering_ = false;
+  bool lost_ = false;
+  bool deferUpdates_ = false;
   quint64 lastInsertId_ = 0;
   quint64 affectedRows_ = 0;
   quint64 statements_ = 0;
+  quint64 exchanges_ = 0;
   quint64 reconnects_ = 0;
   Fault fault_ = Fault::None;
   quint64 faultAt_ = 0;
@@ -151,6 +205,7 @@ class Query {
   Query& operator=(const Query&) = delete;
 
   bool ok() const { return ok_; }
+  quint64 affectedRows() const { return affected_; }  // of a write in a batch
   int rowCount() const { return int(rows_.size()); }
   int recNo() const { return rows_.empty() ? 0 : pos_ + 1; }
   bool eof() const { return eof_; }
@@ -188,6 +243,8 @@ class Query {
   Server* server_;
   QString sql_;
   bool ok_ = false;
+  quint64 affected_ = 0;
+  bool rerun_ = true;  // run again when the connection is opened again
   QStringList names_;
   mutable std::shared_ptr<const QStringList> sharedNames_;
   std::vector<ColumnKind> kinds_;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -91,6 +92,13 @@ class GridModel : public QAbstractTableModel {
 
 // ---------------------------------------------------------------- delegate
 
+namespace {
+constexpr int kEditButton = 18;  // width and height of a cell's edit button
+QRect editButtonIn(const QRect& cell) {
+  return QRect(cell.right() - kEditButton - 1, cell.top() + 2, kEditButton, std::min(kEditButton, cell.height() - 4));
+}
+}  // namespace
+
 // Paints the cells with the grid's colours whatever the desktop style: the
 // selected row in its colours, wrapped text for rows of several lines, the
 // check mark and pictures centred.
@@ -125,8 +133,16 @@ class GridDelegate : public QStyledItemDelegate {
       painter->setPen(text);
       painter->setFont(option.font);
       const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-      painter->drawText(option.rect.adjusted(3, 1, -3, -1), int(align) | Qt::TextWordWrap,
-                        index.data(Qt::DisplayRole).toString());
+      const bool editable = bool(grid_->columns_[size_t(index.column())].edit);
+      painter->drawText(option.rect.adjusted(3, 1, editable ? -(kEditButton + 5) : -3, -1),
+                        int(align) | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+      if (editable) {
+        QStyleOptionButton button;
+        button.rect = editButtonIn(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+      }
     }
     painter->restore();
   }
@@ -203,7 +219,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent) {
   auto doubleClicked = [this](const QModelIndex& index) {
     if (!index.isValid()) return;
     const int row = rowAtShown(index.row());
-    if (onDoubleClick_) onDoubleClick_(row);
+    if (onDoubleClickCell_) onDoubleClickCell_(row, index.column() + 1);
+    else if (onDoubleClick_) onDoubleClick_(row);
   };
   connect(view_, &QAbstractItemView::doubleClicked, this, doubleClicked);
   connect(frozenView_, &QAbstractItemView::doubleClicked, this, doubleClicked);
@@ -432,6 +449,14 @@ bool Grid::handleKey(QKeyEvent* event) {
     it->second(row);
     return true;
   }
+  if (key == Qt::Key_F2 && row >= 0) {
+    for (const Column& c : columns_) {
+      if (c.edit && !c.hidden) {
+        c.edit(row);
+        return true;
+      }
+    }
+  }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     if (onEnter_ && row >= 0) onEnter_(row);
     return true;
@@ -479,6 +504,19 @@ bool Grid::eventFilter(QObject* object, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && !onEscape_) return false;
   }
+  if (object == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex index = view_->indexAt(at);
+    if (index.isValid()) {
+      const int row = rowAtShown(index.row());
+      const Column& c = columns_[size_t(index.column())];
+      if (c.edit && editButtonRect(row, index.column() + 1).contains(at)) {
+        goTo(row);
+        c.edit(row);
+        return true;
+      }
+    }
+  }
   if ((object == view_->viewport() || object == frozenView_->viewport()) &&
       event->type() == QEvent::Resize) {
     updateFrozen();
@@ -519,6 +557,21 @@ void Grid::updateFrozen() {
   frozenView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
   frozenView_->show();
   frozenView_->raise();
+}
+
+QRect Grid::cellRect(int row, int column) const {
+  const int position = shownPosition(row);
+  if (position < 0 || column < 1 || column > columnCount()) return {};
+  const QRect r = view_->visualRect(model_->index(position, column - 1));
+  if (r.isEmpty()) return {};
+  return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QRect Grid::editButtonRect(int row, int column) const {
+  const int position = shownPosition(row);
+  if (position < 0 || column < 1 || column > columnCount() || !columns_[size_t(column - 1)].edit) return {};
+  const QRect r = view_->visualRect(model_->index(position, column - 1));
+  return r.isEmpty() ? QRect() : editButtonIn(r);
 }
 
 QString Grid::cellText(int row, int column) const {

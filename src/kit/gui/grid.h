@@ -32,6 +32,9 @@ struct Column {
   std::function<QPixmap(int row)> picture;    // Kind::Picture
   std::function<QVariant(int row)> sortKey;   // when the text does not sort right (dates)
   bool hidden = false;
+  // A cell with an edit button at its right end: a click on the button, or
+  // F2 on the row, runs this (the first such column takes F2).
+  std::function<void(int row)> edit;
 };
 
 class GridModel;
@@ -98,6 +101,14 @@ class Grid : public QWidget {
   void onDoubleClick(std::function<void(int row)> action) { onDoubleClick_ = std::move(action); }
   // Enter and double click alike.
   void onChoose(std::function<void(int row)> action);
+  // A double click that tells the cell's column (numbered from 1); it runs
+  // instead of onDoubleClick when set.
+  void onDoubleClickCell(std::function<void(int row, int column)> action) { onDoubleClickCell_ = std::move(action); }
+  // The cell's rectangle on the screen (global coordinates); empty when the
+  // row or column is not shown.
+  QRect cellRect(int row, int column) const;
+  // The edit button of a cell with one, in the view's viewport coordinates.
+  QRect editButtonRect(int row, int column) const;
   // Escape; without an action Escape goes on to the dialog (which closes).
   void onEscape(std::function<void(int row)> action) { onEscape_ = std::move(action); }
   void onKey(int key, std::function<void(int row)> action) { keys_[key] = std::move(action); }
@@ -149,6 +160,7 @@ class Grid : public QWidget {
   QPointer<Label> searchLabel_;
   QString search_;
   std::function<void(int)> onEnter_, onDoubleClick_, onEscape_, onChange_;
+  std::function<void(int, int)> onDoubleClickCell_;
   std::map<int, std::function<void(int)>> keys_;
   GridModel* model_ = nullptr;
   QTableView* view_ = nullptr;

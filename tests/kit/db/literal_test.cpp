@@ -20,17 +20,23 @@ struct Case {
 TEST(SqlLiteral, RulesOfEveryType) {
   const QString blanks8(8, u' ');
   const std::vector<Case> cases = {
-      {"apostrophe", QStringLiteral("O'Brien"), SqlType::Auto, true, false, QStringLiteral("'O\\'Brien'")},
-      {"backslash and quote", QStringLiteral("a\\b\"c"), SqlType::Auto, true, false, QStringLiteral("'a\\\\b\\\"c'")},
-      {"NUL, line ends, Ctrl-Z", QString(QString(QChar(0)) + QStringLiteral("x\r\n") + QChar(0x1A)), SqlType::Auto, true, false,
-       QStringLiteral("'\\0x\\r\\n\\Z'")},
+      // Forms that read the same with and without NO_BACKSLASH_ESCAPES.
+      {"apostrophe", QStringLiteral("O'Brien"), SqlType::Auto, true, false, QStringLiteral("'O''Brien'")},
+      {"quote", QStringLiteral("a\"c"), SqlType::Auto, true, false, QStringLiteral("'a\"c'")},
+      {"backslash", QStringLiteral("a\\'b"), SqlType::Auto, true, false, QStringLiteral("_latin1 X'615c2762'")},
+      {"NUL", QString(QStringLiteral("x") + QChar(0)), SqlType::Auto, true, false, QStringLiteral("_latin1 X'7800'")},
+      {"line ends, Ctrl-Z", QString(QStringLiteral("x\r\n") + QChar(0x1A)), SqlType::Auto, true, false,
+       QString(QStringLiteral("'x\r\n") + QChar(0x1A) + u'\'')},
+      {"accented, backslash", QStringLiteral("ñ\\"), SqlType::Auto, true, false, QStringLiteral("_latin1 X'f15c'")},
+      {"unquoted: doubled for the session's mode", QStringLiteral("a'\\"), SqlType::Text, false, false,
+       QStringLiteral("a''\\\\")},
       {"blanks kept inside", QStringLiteral(" a b "), SqlType::Auto, true, false, QStringLiteral("' a b '")},
       {"three blanks", QStringLiteral("   "), SqlType::Auto, true, false, QStringLiteral("NULL")},
       {"empty text", QString(), SqlType::Text, true, false, QStringLiteral("NULL")},
       {"forced blank text", QStringLiteral("  "), SqlType::Text, true, true, QStringLiteral("'  '")},
       {"text unquoted", QStringLiteral("abc"), SqlType::Text, false, false, QStringLiteral("abc")},
       {"empty memo", kit::db::memo(QString()), SqlType::Auto, true, false, QStringLiteral("''")},
-      {"memo", kit::db::memo(QStringLiteral("l1\nl2")), SqlType::Auto, true, false, QStringLiteral("'l1\\nl2'")},
+      {"memo", kit::db::memo(QStringLiteral("l1\nl'2")), SqlType::Auto, true, false, QStringLiteral("'l1\nl''2'")},
       {"empty date", QDate(), SqlType::Date, true, false, QStringLiteral("NULL")},
       {"forced empty date", QDate(), SqlType::Date, true, true, QStringLiteral("'0000-00-00'")},
       {"date", QDate(2025, 3, 5), SqlType::Auto, true, false, QStringLiteral("'2025-03-05'")},

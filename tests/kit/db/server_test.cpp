@@ -121,7 +121,7 @@ TEST_F(ServerTest, TextsOutsideTheCodePageAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(ServerTest, UpdateNamingAnUnknownColumnSendsNothing) {
   ASSERT_TRUE(server().update(QStringLiteral("kt"), {QStringLiteral("nombre")}, {QStringLiteral("a")},
-                              QStringLiteral("sql_rowid=0")));
+                              QStringLiteral("nombre='nadie'")));
   const quint64 before = server().statementCount();
   EXPECT_FALSE(server().update(QStringLiteral("kt"), {QStringLiteral("nombre"), QStringLiteral("no_existe")},
                                {QStringLiteral("a"), 1}, QStringLiteral("sql_rowid=1")));

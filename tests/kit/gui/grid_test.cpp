@@ -3,17 +3,16 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
 #include "scripted_user.h"
+#include "spreadsheet.h"
 
 using namespace Qt::StringLiterals;
 using kit::gui::Column;
@@ -186,54 +185,6 @@ TEST(Grid, MovesToKeyAndKeepsTheRowAcrossRefreshAndSort) {
   EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
 }
 
-// The texts of the cells of an .xlsx sheet, row by row, read from the file.
-std::vector<QStringList> readSheet(const QString& path) {
-  auto unzip = [&](const QString& member) {
-    QProcess p;
-    p.start(u"unzip"_s, {u"-p"_s, path, member});
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput();
-  };
-  QStringList shared;
-  {
-    QXmlStreamReader xml(unzip(u"xl/sharedStrings.xml"_s));
-    QString current;
-    bool inSi = false;
-    while (!xml.atEnd()) {
-      xml.readNext();
-      if (xml.isStartElement() && xml.name() == u"si") {
-        inSi = true;
-        current.clear();
-      } else if (xml.isStartElement() && xml.name() == u"t" && inSi) {
-        current += xml.readElementText();
-      } else if (xml.isEndElement() && xml.name() == u"si") {
-        shared << current;
-        inSi = false;
-      }
-    }
-  }
-  std::vector<QStringList> rows;
-  QXmlStreamReader xml(unzip(u"xl/worksheets/sheet1.xml"_s));
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement() && xml.name() == u"row") rows.emplace_back();
-    if (xml.isStartElement() && xml.name() == u"c") {
-      const bool isShared = xml.attributes().value(u"t"_s) == u"s";
-      const QString ref = xml.attributes().value(u"r"_s).toString();
-      const int column = ref.at(0).unicode() - 'A';
-      QString value;
-      while (!(xml.isEndElement() && xml.name() == u"c") && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"v") value = xml.readElementText();
-      }
-      QStringList& row = rows.back();
-      while (row.size() < column) row << QString();
-      row << (isShared ? shared.value(value.toInt()) : value);
-    }
-  }
-  return rows;
-}
-
 TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
   GridDialog g;
   Grid* grid = g.grid;
@@ -249,7 +200,7 @@ TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened.front().endsWith(u".xlsx"_s));
-  const auto sheet = readSheet(opened.front());
+  const auto sheet = testsupport::readSpreadsheet(opened.front());
   ASSERT_EQ(sheet.size(), 7u);  // title, headers, five rows
   EXPECT_EQ(sheet[0], QStringList{u"Docentes"_s});
   EXPECT_EQ(sheet[1], (QStringList{u"Apellido y Nombre"_s, u"Nº Documento"_s, u"Nota"_s}));

@@ -1,0 +1,139 @@
+#include "attendance/libre.h"
+
+#include "kit/db/literal.h"
+#include "kit/db/server.h"
+#include "kit/gui/messages.h"
+
+namespace attendance {
+
+using kit::db::sqlLiteral;
+
+namespace {
+
+QString ofStudent(const QString& school, const QString& student) {
+  return u"colegio=" + sqlLiteral(school) + u" and codigo=" + sqlLiteral(student);
+}
+
+QString dateNumber(const QDate& date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+
+}  // namespace
+
+QString reasonText(const QString& tipo) {
+  const QString t = tipo.trimmed().toUpper();
+  if (t == u"A") return QStringLiteral("LIBRE POR ABANDONO");
+  if (t == u"F") return QStringLiteral("LIBRE POR FALTAS");
+  if (t == u"S") return QStringLiteral("LIBRE POR SANCIONES");
+  if (t == u"M") return QStringLiteral("FALLECIMIENTO");
+  if (t == u"D") return QStringLiteral("LIBRE POR CLAUSTRO DOCENTE");
+  return QStringLiteral("PASE A OTRO COLEGIO");
+}
+
+bool LIBRES_0(kit::db::Server& server, const QString& school, const QString& student, NoveltyStatus& status) {
+  status = NoveltyStatus();
+  auto q = server.query(u"SELECT sql_rowid,fecha,tipo,libre FROM novealu WHERE " + ofStudent(school, student) +
+                        u" ORDER BY fecha DESC,sql_rowid DESC LIMIT 1");
+  if (!q->ok()) return false;
+  if (q->isEmpty()) return true;
+  status.any = true;
+  status.tipo = q->value(QStringLiteral("tipo")).trimmed();
+  status.fecha = q->value(QStringLiteral("fecha")).toDate();
+  status.libre = q->value(QStringLiteral("libre")).toBool();
+  if (status.libre)
+    status.reason = reasonText(status.tipo) + u"-Fecha: " + status.fecha.toString(QStringLiteral("dd-MM-yyyy"));
+  return true;
+}
+
+QString examGateText(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
+  auto q = server.query(u"SELECT nroacta FROM examenes WHERE " + ofStudent(school, student) +
+                        u" and nroacta<>'9999' and denacta<>'99' and rindio=0 ORDER BY sql_rowid LIMIT 1");
+  if (failed) *failed = !q->ok();
+  if (!q->ok() || q->isEmpty()) return QString();
+  if (q->value(QStringLiteral("nroacta")).toLongLong() == 0)
+    return QStringLiteral(
+        "El Alumno registra inscripción para Examen al menos en una Materia\r\n"
+        "Debe anular el Permiso antes de registrar la NOVEDAD!!");
+  return QStringLiteral(
+      "El Alumno está incluído al menos en algún Acta de Examen\r\n"
+      "Debe registrar las notas de ésas actas antes de registrar la NOVEDAD!!");
+}
+
+bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& student) {
+  bool failed = false;
+  const QString text = examGateText(server, school, student, &failed);
+  if (failed) return true;  // the connection's error handler told why
+  if (text.isEmpty()) return false;
+  kit::gui::MsgStop(text);
+  return true;
+}
+
+qlonglong DEVLIBNOV(kit::db::Server& server, const QString& school, const QString& student, const QDate& after) {
+  const QString dated = after.isValid() ? u" and fecha>" + dateNumber(after) : QString();
+  auto q = server.query(u"SELECT sql_rowid FROM novealu WHERE " + ofStudent(school, student) + dated +
+                        u" and (libre<>0 or tipo IN ('K','U')) ORDER BY sql_rowid LIMIT 1");
+  if (!q->ok()) return -1;
+  return q->isEmpty() ? 0 : q->value(QStringLiteral("sql_rowid")).toLongLong();
+}
+
+QChar libreCharacter(QChar kind) {
+  if (kind == u'F') return u'1';
+  if (kind == u'A') return u'2';
+  if (kind == u'S') return u'3';
+  return QChar();
+}
+
+QString gradeTable(QChar level) {
+  switch (level.unicode()) {
+    case u'I': return QStringLiteral("inicial");
+    case u'P': return QStringLiteral("primario");
+    case u'M': return QStringLiteral("medio");
+    case u'T': return QStringLiteral("terciari");
+    default: return QString();
+  }
+}
+
+LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
+  const QString levelCode = libre.level.value(QStringLiteral("codigo")).trimmed();
+  const QChar letter = levelCode.isEmpty() ? QChar() : levelCode.at(0);
+  const QChar status = libreCharacter(libre.kind);
+  if ((letter != u'M' && letter != u'T') || status.isNull() || !libre.date.isValid()) return LibreResult::Failed;
+  const QString student = libre.student.value(QStringLiteral("codigo")).toString();
+  const qlonglong later =
+      DEVLIBNOV(server, libre.school, student, libre.level.value(QStringLiteral("inicio")).toDate());
+  if (later < 0) return LibreResult::Failed;
+  if (later > 0) return LibreResult::AlreadyLibre;
+
+  if (!server.insert(QStringLiteral("novealu"),
+                     {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
+                      QStringLiteral("tipo"), QStringLiteral("libre"), QStringLiteral("curso"),
+                      QStringLiteral("usuario_q")},
+                     {libre.school, student, libre.date, QString(libre.kind), true, QString(12, u' '), libre.teacher}))
+    return LibreResult::Failed;
+
+  // Status and, for a member, the date of leaving in one statement; a NULL
+  // or short `cursado` is padded to two characters before the status.
+  const bool member = libre.student.value(QStringLiteral("asociado")).toBool();
+  const QString byRow = u" WHERE sql_rowid=" + sqlLiteral(libre.student.value(QStringLiteral("sql_rowid")).toLongLong()) +
+                        u" and " + ofStudent(libre.school, student);
+  QString update = u"UPDATE alumnos SET cursado=CONCAT(RPAD(IFNULL(LEFT(cursado,2),''),2,' '),'" + QString(status) +
+                   u"'),usuario_q=" + sqlLiteral(libre.teacher);
+  if (member) update += u",fechabaja=" + sqlLiteral(libre.date);
+  if (!server.execute(update + byRow)) return LibreResult::Failed;
+
+  if (member && !server.execute(u"UPDATE deu_soc SET importe=0,usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
+                                ofStudent(libre.school, student) + u" and ano=" + QString::number(libre.year) +
+                                u" and cuota<>0 and pago=0 and mes>" + QString::number(libre.date.month())))
+    return LibreResult::Failed;
+
+  if (!server.execute(u"UPDATE " + gradeTable(letter) + u" SET definitiva=0,condicion=IF(c_lectivo=" +
+                      QString::number(libre.year) + u",'LIB.','P.LIB.'),usuario_q=" + sqlLiteral(libre.teacher) +
+                      u" WHERE " + ofStudent(libre.school, student) + u" and proceso=0"))
+    return LibreResult::Failed;
+  return LibreResult::Written;
+}
+
+QString alreadyLibreText(const QString& name) {
+  return u"La novedad quedó registrada, pero el Alumno " + name +
+         u" ya tiene una novedad posterior al inicio del ciclo lectivo (libre, K o U): no se registró la condición de LIBRE.";
+}
+
+}  // namespace attendance

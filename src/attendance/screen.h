@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include "gradebook/selector.h"
+#include "kit/db/record.h"
+
+namespace kit::db {
+class Server;
+}
+
+namespace attendance {
+
+// What every mode of the attendance screen works on: the student, the
+// school and level rows and whether the student's latest novelty makes the
+// screen read-only. Filled by openScreen().
+struct Screen {
+  QString school;     // CODI_COLEGIO
+  int year = 0;       // C_LECTIVO
+  QString teacher;    // the signed-in teacher's document number
+  QDate today;        // FECHASIS
+  kit::db::Record student;
+  kit::db::Record level;
+  gradebook::Assignments assignments;
+  bool readOnly = false;
+  QString stopText;   // shown before a read-only screen opens
+
+  QChar levelLetter() const;
+  QString studentCode() const { return student.value(QStringLiteral("codigo")).toString(); }
+  QString name() const { return student.value(QStringLiteral("nombre")).trimmed(); }
+  QString courseKey() const { return student.value(QStringLiteral("clave")).toString(); }
+  QDate levelDate(const QString& column) const { return level.value(column).toDate(); }
+  // Buttons 110 and 107 may put the student into libre status.
+  bool libreLevel() const { return levelLetter() == u'M' || levelLetter() == u'T'; }
+};
+
+// The opening steps of every mode: school year, student, level and the
+// novelty test. False when a statement failed or the student or level row
+// is missing.
+bool openScreen(kit::db::Server& server, const QString& school, const QString& student, QChar level,
+                const QString& teacher, const QDate& today, Screen& screen, int* year = nullptr);
+
+// The stop text of a read-only screen for the latest novelty.
+QString readOnlyText(const QString& name, const QString& reason, const QDate& date);
+
+// The closing window: false once registration has closed for the level
+// (school "0087" never closes).
+bool registrationOpen(const Screen& screen);
+
+// The schools whose secondary level keeps the delete and modify buttons.
+bool keepsEditButtons(const QString& school);
+
+// Weekend question text for the date, empty on a working day.
+QString weekendQuestion(const QDate& date);
+// Whether the date lies in [fecing, final] and not after FECHASIS (an unset
+// bound is no bound).
+bool dateInRange(const Screen& screen, const QDate& date);
+QString badDateText();
+
+// "Alta" or "Modificación".
+QString actionWord(bool adding);
+
+}  // namespace attendance

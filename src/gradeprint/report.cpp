@@ -1,0 +1,494 @@
+#include "gradeprint/report.h"
+
+#include "grading/texts.h"
+#include "kit/db/server.h"
+#include "kit/print/memo.h"
+#include "kit/print/printer.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gradeprint {
+namespace {
+
+using kit::print::Centre;
+using kit::print::Font;
+using kit::print::Printer;
+using kit::print::Right;
+
+// The report's fixed wording, in one place.
+struct Wording {
+  const char16_t* closing;      // layout 1's closing paragraph
+  const char16_t* family[5];    // layout 2's message to the family
+  const char16_t* department;   // the cover's department
+};
+
+constexpr Wording kWording{
+    u"El Nivel Inicial ofrece a cada niño y niña experiencias de juego, exploración y encuentro con otros que "
+    u"acompañan su desarrollo. La familia comparte esta etapa con el Jardín: su presencia, su diálogo y su "
+    u"interés por lo que el niño vive cada día sostienen sus aprendizajes. La Institución renueva su compromiso "
+    u"con una educación de calidad para todos.",
+    {u"La Educación Inicial es la primera unidad pedagógica del sistema educativo: recibe a los niños desde los "
+     u"tres años y los acompaña en sus primeros pasos como alumnos.",
+     u"El Jardín de Infantes ofrece un ambiente cuidado donde jugar, explorar, expresarse y convivir con otros, "
+     u"y donde cada niño construye sus primeros saberes.",
+     u"Este informe cuenta a la familia cómo avanza su hijo o hija en cada campo de conocimiento, a lo largo de "
+     u"las dos etapas del año.",
+     u"La escuela y la familia trabajan juntas: leer este informe, conversar sobre él con el niño y con la "
+     u"docente es parte de ese trabajo compartido.",
+     u"Nos une un compromiso común, el que fija la Ley de Educación de la Provincia de Córdoba Nº 9870: "
+     u"garantizar a cada niño una educación integral, inclusiva y de calidad."},
+    u"CAPITAL",
+};
+
+QString text(const char16_t* t) { return QString::fromUtf16(t); }
+
+// Memo texts print with their line breaks as blanks.
+QString memo(const QString& t) {
+  QString s = t;
+  s.replace(u"\r\n"_s, u" "_s);
+  return s.trimmed();
+}
+
+QString dmy(const QDate& d) { return d.isValid() ? d.toString(u"dd-MM-yyyy"_s) : QString(); }
+
+struct Fonts {
+  Font f[9];
+  explicit Fonts(const Printer& p) {
+    f[1] = p.font(u"Calibri"_s, 10);
+    f[2] = p.font(u"Calibri"_s, 10, true);
+    f[3] = p.font(u"Calibri"_s, 9);
+    f[4] = p.font(u"Calibri"_s, 11);
+    f[5] = p.font(u"Calibri"_s, 11, true);
+    f[6] = p.font(u"Britannic Bold"_s, 15);
+    f[7] = p.font(u"Calibri"_s, 9, false, true);
+    f[8] = p.font(u"Calibri"_s, 8, false, true);
+  }
+  const Font& operator[](int n) const { return f[n]; }
+};
+
+void say(Printer& p, double row, double col, const QString& t, const Font& f, int align = kit::print::Left) {
+  p.CmSay(row, col, t, f, 0, Qt::black, true, align);
+}
+
+// The lowest row a line may start on: its text still ends inside the page.
+double lowestRow(const Printer& p, const Font& f) {
+  const double heightCm = p.fontHeight(f) / p.heightToDots(1.0);
+  return (p.nVertSize() + 3.0) / 10.0 - heightCm;
+}
+
+// --- Layout 1 ----------------------------------------------------------------
+
+void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportStudent& s, int year,
+             const Fonts& f) {
+  const kit::print::Pen pen = p.pen(9);
+  const QString label = studentLabel(s.row), name = studentName(s.row);
+  int sheet = 1;
+  const double bottom8 = lowestRow(p, f[8]);
+  const auto newSheet = [&] {
+    p.EndPage();
+    p.StartPage();
+    ++sheet;
+    say(p, 0.5, 20, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '), f[8],
+        Right);
+    return 1.2;
+  };
+  p.StartPage();
+  say(p, 0.1, 10.5, level.value(u"nomcolegio"_s).trimmed(), f[6], Centre);
+  say(p, 0.8, 10.5, level.value(u"direcole"_s).trimmed(), f[5], Centre);
+  say(p, 1.3, 10.5, u"Informe de Progreso Escolar"_s, f[6], Centre);
+  say(p, 2.3, 1.1, label + u":"_s, f[4]);
+  say(p, 2.3, 2.6, name, f[5]);
+  say(p, 2.3, 13, u"Tipo y Nº Documento:"_s, f[4]);
+  say(p, 2.3, 16.7, studentDocument(s.row), f[5]);
+  const QString clave = s.row.value(u"clave"_s).toString();
+  say(p, 2.7, 1.1, u"Sala: "_s, f[4]);
+  say(p, 2.7, 2.6, clave.mid(0, 2).trimmed() + u" Años '"_s + clave.mid(2, 2).trimmed() + u"'- "_s + studentShift(s.row),
+      f[5]);
+  say(p, 2.7, 13, u"Ciclo Lectivo:"_s, f[4]);
+  say(p, 2.7, 20, (stage == 1 ? u"Primera"_s : u"Segunda"_s) + u" Etapa/"_s + QString::number(year).rightJustified(4, u'0'),
+      f[5], Right);
+  if (s.areas.empty()) {
+    p.EndPage();
+    return;
+  }
+  double row = 3.5;
+  for (const Area& a : s.areas) {
+    if (row + 0.8 > bottom8) row = newSheet();
+    kit::print::XBOX(p, row, 1, row + 0.7, 20, pen);
+    say(p, row + 0.15, 10.5, a.field, f[5], Centre);
+    row += 0.8;
+    // Both columns go on together: where one passes the page's foot, both
+    // continue on the next sheet from the same row.
+    const auto left = kit::print::memoLines(memo(a.adicional), p, row, 7, f[8], 0.35);
+    const auto right = kit::print::memoLines(memo(stage == 1 ? a.a_1 : a.a_2), p, row, 11, f[3], 0.35);
+    double shift = 0, end = row;
+    const size_t n = std::max(left.size(), right.size());
+    for (size_t i = 0; i < n; ++i) {
+      double at = row + 0.35 * double(i) - shift;
+      if (at > std::min(bottom8, lowestRow(p, f[3]))) {
+        const double top = newSheet();
+        shift += at - top;
+        at = top;
+      }
+      if (i < left.size()) kit::print::printMemoLine(p, {at, left[i].text, left[i].justified}, 1.2, 7, f[8]);
+      if (i < right.size()) kit::print::printMemoLine(p, {at, right[i].text, right[i].justified}, 8.8, 11, f[3]);
+      end = at;
+    }
+    row = end + 0.7;
+    if (row > 23) row = newSheet();
+  }
+  // Observations, absences, signatures and the closing paragraph: each
+  // block starts a new sheet when it would pass the page's foot.
+  const auto room = [&](double needed) {
+    if (row + needed > bottom8) row = newSheet() + 0.3;
+  };
+  room(1.2);
+  kit::print::XLINEA(p, row, 1, row, 20, pen);
+  row += 0.5;
+  say(p, row - 0.3, 10.5, u"OBSERVACIONES "_s + (stage == 1 ? u"PRIMER"_s : u"SEGUNDO"_s) + u" ETAPA"_s, f[2], Centre);
+  kit::print::XLINEA(p, row + 0.2, 1, row + 0.2, 20, pen);
+  row += 0.4;
+  kit::print::IMP_MEMOW(memo(stage == 1 ? s.obs_1 : s.obs_2), p, row, 1, 19, f[8],
+                        {.step = 0.45, .lowestRow = bottom8, .newPage = newSheet});
+  row += 1.2;
+  room(6.5);
+  for (const auto& [t, l, b, r] : std::vector<std::array<double, 4>>{{0, 5, 2, 16.5},
+                                                                    {0, 5, 2, 8.5},
+                                                                    {0, 8.5, 1, 16.5},
+                                                                    {1, 8.5, 2, 12.5},
+                                                                    {1, 12.5, 2, 16.5},
+                                                                    {2, 5, 3, 8.5},
+                                                                    {2, 8.5, 3, 12.5},
+                                                                    {2, 12.5, 3, 16.5}}) {
+    kit::print::XBOX(p, row + t, l, row + b, r, pen);
+  }
+  say(p, row + 0.3, 12.5, u"I N A S I S T E N C I A S"_s, f[1], Centre);
+  say(p, row + 1.3, 10.5, u"JUSTIFICADAS"_s, f[1], Centre);
+  say(p, row + 1.3, 14.5, u"INJUSTIFICADAS"_s, f[1], Centre);
+  say(p, row + 2.3, 5.5, stage == 1 ? u"Primer Etapa"_s : u"Segunda Etapa"_s, f[1]);
+  say(p, row + 2.3, 10.5, absenceTotal(s.justified[stage - 1]), f[2], Centre);
+  say(p, row + 2.3, 14.5, absenceTotal(s.unjustified[stage - 1]), f[2], Centre);
+  const QString dots(44, u'.');
+  say(p, row + 5, 6, dots, f[1], Centre);
+  say(p, row + 5, 16, dots, f[1], Centre);
+  say(p, row + 5.5, 6, u"Firma de la Maestra"_s, f[1], Centre);
+  say(p, row + 5.5, 16, u"Firma del Padre, Madre o Tutor"_s, f[1], Centre);
+  row += 6.5;
+  room(1.0);
+  kit::print::IMP_MEMOW(text(kWording.closing), p, row, 1, 19, f[8],
+                        {.step = 0.45, .lowestRow = bottom8, .newPage = newSheet});
+  p.EndPage();
+}
+
+// --- Layout 2 ----------------------------------------------------------------
+
+void footer(Printer& p, const QString& label, const QString& name, int sheet, const Fonts& f) {
+  say(p, 20, 14.75, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '), f[8],
+      Centre);
+}
+
+void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, const ReportStudent& s, int year,
+             const Fonts& f) {
+  const kit::print::Pen pen = p.pen(9);
+  const QString label = studentLabel(s.row), name = studentName(s.row);
+  const kit::db::Record& par = data.parameters;
+  int sheet = 1;
+  // Cover.
+  p.StartPage();
+  say(p, 2.5, 7, par.value(u"tit1"_s).trimmed(), f[2], Centre);
+  say(p, 2.9, 7, par.value(u"tit2"_s).trimmed().toUpper(), f[1], Centre);
+  say(p, 3.3, 7, par.value(u"tit3"_s).trimmed().toUpper(), f[1], Centre);
+  say(p, 4.2, 1.5, u"Mensaje a la Familia"_s, f[1]);
+  const double starts[5] = {5.2, 8.2, 11.2, 14.2, 16.7};
+  for (int i = 0; i < 5; ++i) {
+    double row = starts[i];
+    kit::print::IMP_MEMOW(text(kWording.family[i]), p, row, 2.0, 11.5, f[3], {.step = 0.6});
+  }
+  // At 20.5 cm the form number would end below a landscape A4's printable
+  // area; it goes as low as it still fits.
+  say(p, std::min(20.5, lowestRow(p, f[8])), 2.0, u"(Frm-"_s + QString::number(20).rightJustified(4, u'0') + u")"_s, f[8]);
+  say(p, 2.5, 22, par.value(u"tit1"_s).trimmed(), f[2], Centre);
+  say(p, 2.9, 22, par.value(u"tit2"_s).trimmed().toUpper(), f[1], Centre);
+  say(p, 3.3, 22, par.value(u"tit3"_s).trimmed().toUpper(), f[1], Centre);
+  say(p, 3.7, 22, par.value(u"tit4"_s).trimmed(), f[4], Centre);
+  say(p, 4.8, 22, u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s, f[5], Centre);
+  say(p, 5.5, 22, level.value(u"nomcolegio"_s).trimmed(), f[6], Centre);
+  say(p, 6.9, 17.4, u"Domicilio"_s, f[4]);
+  say(p, 6.9, 20.0, level.value(u"sft_domic"_s).trimmed(), f[5]);
+  say(p, 7.7, 17.4, u"Localidad"_s, f[4]);
+  say(p, 7.7, 20.0, data.town, f[5]);
+  say(p, 8.5, 17.4, u"Departamento"_s, f[4]);
+  say(p, 8.5, 20.0, text(kWording.department), f[5]);
+  say(p, 9.7, 22, u"INFORME DE PROGRESO ESCOLAR"_s, f[5], Centre);
+  say(p, 10.2, 22, u"AÑO: "_s + QString::number(year).rightJustified(4, u'0'), f[5], Centre);
+  const QString clave = s.row.value(u"clave"_s).toString();
+  const int room = clave.mid(0, 2).trimmed().toInt();
+  if (room >= 3 && room <= 5) say(p, 11.0, 22, u"SALA DE %1 AÑOS"_s.arg(room), f[4], Centre);
+  say(p, 12.2, 16.6, label, f[4]);
+  say(p, 12.2, 19.0, name, f[5]);
+  say(p, 12.9, 16.6, u"Tipo y Número de Documento"_s, f[4]);
+  say(p, 12.9, 21.5, studentDocument(s.row), f[5]);
+  say(p, 13.6, 16.6, u"Lugar y Fecha de Nacimiento"_s, f[4]);
+  say(p, 13.6, 21.5, s.row.value(u"ciudad"_s).trimmed() + u" - "_s + dmy(s.row.value(u"fechanaci"_s).toDate()), f[5]);
+  say(p, 14.3, 16.6, u"Nacionalidad"_s, f[4]);
+  say(p, 14.3, 19.0, s.row.value(u"pais"_s).trimmed(), f[5]);
+  say(p, 15.0, 16.6, u"Provincia"_s, f[4]);
+  say(p, 15.0, 19.0, s.row.value(u"provincia"_s).trimmed(), f[5]);
+  say(p, 15.7, 16.6, u"Domicilio"_s, f[4]);
+  say(p, 15.7, 19.0, s.row.value(u"direccion"_s).trimmed(), f[5]);
+  say(p, 17.7, 16.6, u"Sala"_s, f[4]);
+  say(p, 17.7, 18.0, clave.mid(0, 2).trimmed() + u" '"_s + clave.mid(2, 2).trimmed() + u"'"_s, f[5]);
+  say(p, 17.7, 24.0, u"Turno"_s, f[4]);
+  say(p, 17.7, 25.2, studentShift(s.row), f[5]);
+  say(p, 19.2, 16.6, u"Matrícula Nro."_s, f[4]);
+  say(p, 19.2, 19.0, s.row.value(u"num_mat"_s).trimmed(), f[5]);
+  p.EndPage();
+
+  // Area pages, two areas a page. A text longer than its box goes on on a
+  // further sheet headed with its area and section.
+  struct Section {
+    const char16_t* title;
+    double top;     // the text's first row
+    double bottom;  // the line that closes its box
+    const Font* font;
+    double step;
+  };
+  const double boxBottom = 19.6;
+  for (size_t i = 0; i < s.areas.size(); i += 2) {
+    struct Overflow {
+      QString field, section;
+      std::vector<kit::print::MemoLine> lines;
+      const Font* font;
+      double step;
+      double left;
+    };
+    std::vector<Overflow> rest;
+    p.StartPage();
+    for (size_t k = i; k < std::min(i + 2, s.areas.size()); ++k) {
+      const Area& a = s.areas[k];
+      const bool leftHalf = k == i;
+      const double l = leftHalf ? 1.5 : 15.8, r = leftHalf ? 14.1 : 28.4, c = leftHalf ? 7.5 : 22;
+      say(p, 0.7, c, a.field, f[2], Centre);
+      kit::print::XLINEA(p, 1.2, l, 1.2, r, pen);
+      say(p, 1.3, c, u"APRENDIZAJES"_s, f[2], Centre);
+      kit::print::XLINEA(p, 1.8, l, 1.8, r, pen);
+      kit::print::XLINEA(p, 6.5, l, 6.5, r, pen);
+      say(p, 6.6, c, u"Primera Etapa"_s, f[2], Centre);
+      kit::print::XLINEA(p, 7.1, l, 7.1, r, pen);
+      kit::print::XLINEA(p, 14.0, l, 14.0, r, pen);
+      say(p, 14.1, c, u"Segunda Etapa"_s, f[2], Centre);
+      kit::print::XLINEA(p, 14.6, l, 14.6, r, pen);
+      const Section sections[3] = {{u"APRENDIZAJES", 2.0, 6.5, &f[3], 0.40},
+                                   {u"Primera Etapa", 7.3, 14.0, &f[7], 0.43},
+                                   {u"Segunda Etapa", 14.8, boxBottom, &f[7], 0.43}};
+      const QString texts[3] = {a.adicional, a.a_1, a.a_2};
+      for (int sct = 0; sct < 3; ++sct) {
+        const Section& sec = sections[sct];
+        const auto lines = kit::print::memoLines(memo(texts[sct]), p, sec.top, 12.6, *sec.font, sec.step);
+        const double last = sec.bottom - p.fontHeight(*sec.font) / p.heightToDots(1.0);
+        Overflow more{a.field, text(sec.title), {}, sec.font, sec.step, l};
+        for (const auto& line : lines) {
+          if (line.row <= last) {
+            kit::print::printMemoLine(p, line, l, 12.6, *sec.font);
+          } else {
+            more.lines.push_back(line);
+          }
+        }
+        if (!more.lines.empty()) rest.push_back(std::move(more));
+      }
+    }
+    footer(p, label, name, ++sheet, f);
+    p.EndPage();
+    // Continuation sheets of the texts that did not fit.
+    while (!rest.empty()) {
+      p.StartPage();
+      double row = 0.7;
+      std::vector<Overflow> still;
+      for (Overflow& o : rest) {
+        const double c = o.left < 10 ? 7.5 : 22;
+        const double r = o.left < 10 ? 14.1 : 28.4;
+        say(p, 0.7, c, o.field + u" - "_s + o.section + u" (cont.)"_s, f[2], Centre);
+        kit::print::XLINEA(p, 1.2, o.left, 1.2, r, p.pen(9));
+        row = 1.4;
+        const double last = boxBottom - p.fontHeight(*o.font) / p.heightToDots(1.0);
+        const double shift = o.lines.front().row - row;
+        Overflow more = o;
+        more.lines.clear();
+        for (auto line : o.lines) {
+          line.row -= shift;
+          if (line.row <= last) {
+            kit::print::printMemoLine(p, line, o.left, 12.6, *o.font);
+          } else {
+            more.lines.push_back(line);
+          }
+        }
+        if (!more.lines.empty()) still.push_back(std::move(more));
+      }
+      footer(p, label, name, ++sheet, f);
+      p.EndPage();
+      rest = std::move(still);
+    }
+  }
+
+  // Closing page.
+  p.StartPage();
+  say(p, 0.7, 7.5, u"OBSERVACIONES PRIMER ETAPA"_s, f[2], Centre);
+  kit::print::XLINEA(p, 1.2, 1.5, 1.2, 14, pen);
+  double row = 1.5;
+  kit::print::IMP_MEMOW(memo(s.obs_1), p, row, 1.5, 12.6, f[7], {.step = 0.45});
+  say(p, 10.7, 7.5, u"OBSERVACIONES SEGUNDA ETAPA"_s, f[2], Centre);
+  kit::print::XLINEA(p, 11.2, 1.5, 11.2, 14, pen);
+  row = 11.5;
+  kit::print::IMP_MEMOW(memo(s.obs_2), p, row, 1.5, 12.6, f[7], {.step = 0.45});
+  for (const auto& [t, l, b, r] : std::vector<std::array<double, 4>>{
+           {1.5, 16, 3.5, 27.5}, {1.5, 16, 3.5, 19.5}, {1.5, 19.5, 2.5, 27.5}, {2.5, 19.5, 3.5, 23.5},
+           {2.5, 23.5, 3.5, 27.5}, {3.5, 16, 4.5, 19.5}, {3.5, 19.5, 4.5, 23.5}, {3.5, 23.5, 4.5, 27.5},
+           {4.5, 16, 5.5, 27.5}, {4.5, 19.5, 5.5, 23.5}, {4.5, 23.5, 5.5, 27.5}, {5.5, 16, 6.5, 27.5},
+           {5.5, 19.5, 6.5, 23.5}, {5.5, 23.5, 6.5, 27.5}}) {
+    kit::print::XBOX(p, t, l, b, r, pen);
+  }
+  say(p, 1.8, 23.5, u"I N A S I S T E N C I A S"_s, f[1], Centre);
+  say(p, 2.8, 21.5, u"JUSTIFICADAS"_s, f[1], Centre);
+  say(p, 2.8, 25.5, u"INJUSTIFICADAS"_s, f[1], Centre);
+  const QString stages[3] = {u"Primer Etapa"_s, u"Segunda Etapa"_s, u"Total"_s};
+  for (int k = 0; k < 3; ++k) {
+    const double at = 3.8 + k;
+    const double j = k < 2 ? s.justified[k] : s.justified[0] + s.justified[1];
+    const double u = k < 2 ? s.unjustified[k] : s.unjustified[0] + s.unjustified[1];
+    say(p, at, 16.5, stages[k], f[1]);
+    say(p, at, 21.5, absenceTotal(j), f[2], Centre);
+    say(p, at, 25.5, absenceTotal(u), f[2], Centre);
+  }
+  say(p, 7.5, 16, u"LUGAR Y FECHA: "_s + data.town + u" - "_s + dmy(level.value(u"final"_s).toDate()), f[1]);
+  say(p, 9.7, 18.4, QString(28, u'.'), f[1], Centre);
+  say(p, 9.7, 26, QString(29, u'.'), f[1], Centre);
+  say(p, 10, 18.4, u"DOCENTE"_s, f[1], Centre);
+  say(p, 10, 22.1, u"SELLO"_s, f[1], Centre);
+  say(p, 10, 26, u"DIRECTOR/A"_s, f[1], Centre);
+  say(p, 11.9, 19.5, QString(38, u'.'), f[1], Centre);
+  say(p, 12.2, 19.5, u"FIRMA DEL PADRE/MADRE o TUTOR"_s, f[1], Centre);
+  say(p, 13.5, 22, u"CAMBIO DE JARDÍN DE INFANTES"_s, f[2], Centre);
+  say(p, 14.0, 22, u"La primer casilla debe ser llenada por el Jardín de Infantes"_s, f[1], Centre);
+  say(p, 14.4, 22, u"que inicia el Informe."_s, f[1], Centre);
+  kit::print::XBOX(p, 15, 15.5, 19.6, 28.4, pen);
+  kit::print::XBOX(p, 16.2, 15.5, 17.9, 28.4, pen);
+  for (double c : {18.2, 20.5, 23.5, 26.3}) kit::print::XLINEA(p, 15, c, 19.6, c, pen);
+  kit::print::XLINEA(p, 15.7, 22, 19.6, 22, pen);
+  kit::print::XLINEA(p, 15.7, 20.5, 15.7, 23.5, pen);
+  say(p, 15.3, 16.9, u"Jardín de"_s, f[3], Centre);
+  say(p, 15.7, 16.9, u"Infantes"_s, f[3], Centre);
+  say(p, 15.3, 19.4, u"Nº de"_s, f[3], Centre);
+  say(p, 15.7, 19.4, u"Inscripción"_s, f[3], Centre);
+  say(p, 15.2, 22, u"Fecha de"_s, f[3], Centre);
+  say(p, 15.8, 21.3, u"Ingreso"_s, f[3], Centre);
+  say(p, 15.8, 22.7, u"Egreso"_s, f[3], Centre);
+  say(p, 15.5, 24.9, u"Causa"_s, f[3], Centre);
+  say(p, 15.3, 27.4, u"Firma del/la"_s, f[3], Centre);
+  say(p, 15.7, 27.4, u"Director/a"_s, f[3], Centre);
+  footer(p, label, name, ++sheet, f);
+  p.EndPage();
+}
+
+}  // namespace
+
+QString studentLabel(const kit::db::Record& s) {
+  return u"Alumn"_s + (s.value(u"sexo"_s).trimmed() == u"F" ? u"a"_s : u"o"_s);
+}
+
+QString studentName(const kit::db::Record& s) {
+  return s.value(u"sft_nombr"_s).trimmed() + u" "_s + s.value(u"sft_apell"_s).trimmed();
+}
+
+QString studentDocument(const kit::db::Record& s) {
+  const QString d = s.value(u"codigo"_s).toString();
+  return s.value(u"tido"_s).toString() + u" - "_s + d.mid(0, 2) + u"."_s + d.mid(2, 3) + u"."_s + d.mid(5, 3);
+}
+
+QString studentShift(const kit::db::Record& s) {
+  return s.value(u"clave"_s).toString().mid(4, 1) == u"M" ? u"MAÑANA"_s : u"TARDE"_s;
+}
+
+QString absenceTotal(double total) {
+  if (total == 0) return u"---"_s;
+  return QString::number(total, 'g', 6).rightJustified(3, u' ');
+}
+
+bool readReport(kit::db::Server& db, const kit::db::Record& level, int year, const QString& document,
+                ReportData& data) {
+  const QString school = shell::CLIPVALUE2SQL(level.value(u"colegio"_s).toString());
+  const QString doc = shell::CLIPVALUE2SQL(document);
+  const QString yearText = QString::number(year);
+  auto students = db.query(
+      u"SELECT a.tido,a.sexo,a.codigo,a.sft_nombr,a.sft_apell,a.cod_ciu_na,a.fechanaci,a.clave,a.direccion,"
+      "a.num_mat,l.ciudad,l.provincia,l.pais FROM alumnos AS a LEFT JOIN locali AS l ON l.codigo=a.cod_ciu_na "
+      "WHERE a.colegio="_s + school + u" AND a.codigo="_s + doc);
+  auto areas = db.query(
+      u"SELECT i.codigo,i.materia,i.a_1,i.a_2,m.area,m.adicional FROM inicial AS i LEFT JOIN materias AS m ON "
+      "m.colegio=i.colegio AND m.decual=LEFT(i.materia,1) AND m.codigo=SUBSTRING(i.materia,2,3) WHERE i.colegio="_s +
+      school + u" AND i.codigo="_s + doc + u" AND i.c_lectivo="_s + yearText + u" ORDER BY i.codigo,i.posicion"_s);
+  auto obs = db.query(u"SELECT codigo,obs_1,obs_2 FROM inicobs WHERE colegio="_s + school + u" AND codigo="_s + doc);
+  auto absences = db.query(u"SELECT codigo,fecha,justifica,cantidad FROM ausentes WHERE colegio="_s + school +
+                           u" AND codigo="_s + doc + u" AND YEAR(fecha)="_s + yearText);
+  auto params = db.query(
+      u"SELECT p.tit1,p.tit2,p.tit3,p.tit4,l.ciudad FROM parametros AS p LEFT JOIN locali AS l ON "
+      "l.codigo=p.ciudad WHERE p.codigo="_s + school + u" LIMIT 1"_s);
+  if (!students->ok() || !areas->ok() || !obs->ok() || !absences->ok() || !params->ok()) return false;
+  data = {};
+  data.parameters = params->record();
+  data.town = params->isEmpty() ? QString() : params->value(u"ciudad"_s).trimmed();
+  const QDate fin1 = level.value(u"fin_1"_s).toDate();
+  for (const kit::db::Record& row : students->records()) {
+    ReportStudent s;
+    s.row = row;
+    const QString code = row.value(u"codigo"_s).toString();
+    for (const kit::db::Record& a : areas->records()) {
+      if (a.value(u"codigo"_s).toString() != code) continue;
+      s.areas.push_back({grading::SACACAMPO(a.value(u"area"_s).toInt()), a.value(u"adicional"_s).toString(),
+                         a.value(u"a_1"_s).toString(), a.value(u"a_2"_s).toString()});
+    }
+    for (const kit::db::Record& o : obs->records()) {
+      if (o.value(u"codigo"_s).toString() != code) continue;
+      s.obs_1 = o.value(u"obs_1"_s).toString();
+      s.obs_2 = o.value(u"obs_2"_s).toString();
+    }
+    for (const kit::db::Record& a : absences->records()) {
+      if (a.value(u"codigo"_s).toString() != code) continue;
+      const QDate date = a.value(u"fecha"_s).toDate();
+      const int stage = fin1.isValid() && date.isValid() && date <= fin1 ? 0 : 1;
+      (a.value(u"justifica"_s).toBool() ? s.justified : s.unjustified)[stage] += a.value(u"cantidad"_s).toDouble();
+    }
+    data.students.push_back(std::move(s));
+  }
+  return true;
+}
+
+void printReport(Printer& p, const kit::db::Record& level, int layout, int stage, const ReportData& data, int year) {
+  const Fonts fonts(p);
+  for (const ReportStudent& s : data.students) {
+    if (layout == 1) {
+      layout1(p, level, stage, s, year, fonts);
+    } else {
+      layout2(p, level, data, s, year, fonts);
+    }
+  }
+}
+
+void ININFORME(const kit::db::Record& level, int layout, int stage, const QString& document) {
+  shell::State& st = shell::state();
+  st.CODI_COLEGIO = level.value(u"colegio"_s).toString();
+  if (!shell::connected()) return;
+  ReportData data;
+  if (!readReport(shell::OSERVER(), level, st.C_LECTIVO, document, data)) return;
+  auto prn = Printer::begin({.document = u"Vista previa impresión del Informe de Progreso Escolar..."_s,
+                             .modal = true,
+                             .paper = kit::print::Paper::A4,
+                             .orientation = layout == 2 ? kit::print::Orientation::Landscape
+                                                        : kit::print::Orientation::Portrait});
+  if (!prn) return;
+  printReport(*prn, level, layout, stage, data, st.C_LECTIVO);
+  prn->End();
+}
+
+}  // namespace gradeprint

@@ -1,0 +1,477 @@
+#include "staff/payslip.h"
+
+#include <QStringList>
+#include <cstdlib>
+
+namespace staff {
+namespace {
+
+// Word lists; every word carries one trailing blank.
+const QStringList& units() {  // U[1..29] at [0..28]
+  static const QStringList u{
+      QStringLiteral("ÚN "),         QStringLiteral("DOS "),         QStringLiteral("TRES "),
+      QStringLiteral("CUATRO "),     QStringLiteral("CINCO "),       QStringLiteral("SEIS "),
+      QStringLiteral("SIETE "),      QStringLiteral("OCHO "),        QStringLiteral("NUEVE "),
+      QStringLiteral("DIEZ "),       QStringLiteral("ONCE "),        QStringLiteral("DOCE "),
+      QStringLiteral("TRECE "),      QStringLiteral("CATORCE "),     QStringLiteral("QUINCE "),
+      QStringLiteral("DIECISÉIS "),  QStringLiteral("DIECISIETE "),  QStringLiteral("DIECIOCHO "),
+      QStringLiteral("DIECINUEVE "), QStringLiteral("VEINTE "),      QStringLiteral("VEINTIUNO "),
+      QStringLiteral("VEINTIDÓS "),  QStringLiteral("VEINTITRÉS "),  QStringLiteral("VEINTICUATRO "),
+      QStringLiteral("VEINTICINCO "), QStringLiteral("VEINTISÉIS "), QStringLiteral("VEINTISIETE "),
+      QStringLiteral("VEINTIOCHO "), QStringLiteral("VEINTINUEVE "),
+  };
+  return u;
+}
+QString U(int n) { return n >= 1 && n <= 29 ? units().at(n - 1) : QString(); }
+QString T(int n) {
+  static const QStringList t{QStringLiteral("TREINTA "),  QStringLiteral("CUARENTA "), QStringLiteral("CINCUENTA "),
+                             QStringLiteral("SESENTA "),  QStringLiteral("SETENTA "),  QStringLiteral("OCHENTA "),
+                             QStringLiteral("NOVENTA ")};
+  return n >= 3 && n <= 9 ? t.at(n - 3) : QString();
+}
+QString H(int n) {
+  static const QStringList h{QStringLiteral("CIENTO "),        QStringLiteral("DOSCIENTOS "),
+                             QStringLiteral("TRESCIENTOS "),   QStringLiteral("CUATROCIENTOS "),
+                             QStringLiteral("QUINIENTOS "),    QStringLiteral("SEISCIENTOS "),
+                             QStringLiteral("SETECIENTOS "),   QStringLiteral("OCHOCIENTOS "),
+                             QStringLiteral("NOVECIENTOS ")};
+  return n >= 1 && n <= 9 ? h.at(n - 1) : QString();
+}
+// VEINTIÚN: the first six characters of U[21] and U[1].
+QString V21() { return U(21).left(6) + U(1); }
+QString unitsOrV21(int n) { return n == 21 ? V21() : U(n); }
+
+// Appends a piece; the first piece that would cross the line width is moved
+// to the next line by blanks up to exactly the width. `counted` is the
+// length the crossing test takes for the piece.
+void append(QString& out, const QString& piece, qsizetype counted) {
+  if (out.size() + counted > kWordsLineWidth && out.size() < kWordsLineWidth) {
+    out += QString(kWordsLineWidth - out.size(), u' ');
+  }
+  out += piece;
+}
+void append(QString& out, const QString& piece) { append(out, piece, piece.size()); }
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+QString TMES(int month) {
+  static const QStringList names{
+      QStringLiteral("  Enero   "), QStringLiteral(" Febrero  "), QStringLiteral("  Marzo   "),
+      QStringLiteral("  Abril   "), QStringLiteral("   Mayo   "), QStringLiteral("  Junio   "),
+      QStringLiteral("  Julio   "), QStringLiteral("  Agosto  "), QStringLiteral("Setiembre "),
+      QStringLiteral(" Octubre  "), QStringLiteral("Noviembre "), QStringLiteral("Diciembre "),
+  };
+  return month >= 1 && month <= 12 ? names.at(month - 1) : QString();
+}
+
+QString TDIA(int day) {
+  static const QStringList names{
+      QStringLiteral("DOMINGO  "), QStringLiteral("LUNES    "), QStringLiteral("MARTES   "),
+      QStringLiteral("MIÉRCOLES"), QStringLiteral("JUEVES   "), QStringLiteral("VIERNES  "),
+      QStringLiteral("SÁBADO   "),
+  };
+  return day >= 1 && day <= 7 ? names.at(day - 1) : QString();
+}
+
+QString NUMLETRA(qint64 cents) {
+  if (cents <= 0 || cents >= kWordsLimitCents) return QString();
+  // Positions 1 to 10 of the integer part, right-aligned; a blank is no digit.
+  const QString s = QString::number(cents / 100).rightJustified(10);
+  const auto digit = [&](int p) { return s.at(p - 1) == u' ' ? 0 : s.at(p - 1).digitValue(); };
+  const auto zeros = [&](int from, int to) {
+    for (int p = from; p <= to; ++p) {
+      if (digit(p) != 0) return false;
+    }
+    return true;
+  };
+  const auto upTo = [&](int p) { return s.left(p).trimmed().toLongLong(); };
+  // "prev" lets a units position speak: a blank, "0", or "3" to "9".
+  const auto unitsSpeak = [&](int p) {
+    const QChar prev = p > 1 ? s.at(p - 2) : QChar(u' ');
+    return prev == u' ' || prev == u'0' || (prev >= u'3' && prev <= u'9');
+  };
+
+  QString out;
+  for (int p = 1; p <= 10; ++p) {
+    const int d = digit(p);
+    if (d == 0) continue;
+    const int nn = p < 10 ? d * 10 + digit(p + 1) : d;
+    switch (p) {
+      case 1:
+        append(out, (d == 1 ? QStringLiteral("MIL ") : U(d) + QStringLiteral("MIL ")));
+        if (zeros(2, 4)) append(out, QStringLiteral("MILLONES "));
+        break;
+      case 2:
+        if (d == 1) {
+          append(out, zeros(3, 4) ? QStringLiteral("CIEN MILLONES ") : QStringLiteral("CIENTO "));
+        } else {
+          append(out, H(d));
+          if (zeros(3, 4)) append(out, QStringLiteral("MILLONES "));
+        }
+        break;
+      case 3:
+        if (d >= 3) {
+          append(out, T(d) + (digit(4) != 0 ? QStringLiteral("Y ") : QStringLiteral("MILLONES ")));
+        } else {
+          append(out, unitsOrV21(nn) + QStringLiteral("MILLONES "));
+        }
+        break;
+      case 4:
+        if (unitsSpeak(p)) append(out, U(d) + (upTo(p) == 1 ? QStringLiteral("MILLON ") : QStringLiteral("MILLONES ")));
+        break;
+      case 5:
+        if (d == 1) {
+          append(out, zeros(6, 7) ? QStringLiteral("CIEN MIL ") : QStringLiteral("CIENTO "));
+        } else {
+          append(out, H(d));
+          if (zeros(6, 7)) append(out, QStringLiteral("MIL "));
+        }
+        break;
+      case 6:
+        if (d >= 3) {
+          append(out, T(d) + (digit(7) != 0 ? QStringLiteral("Y ") : QStringLiteral("MIL ")));
+        } else {
+          append(out, unitsOrV21(nn) + QStringLiteral("MIL "));
+        }
+        break;
+      case 7:
+        if (unitsSpeak(p)) append(out, upTo(p) > 1 ? U(d) + QStringLiteral("MIL ") : QStringLiteral("MIL "));
+        break;
+      case 8:
+        if (d == 1) {
+          append(out, zeros(9, 10) ? QStringLiteral("CIEN ") : QStringLiteral("CIENTO "));
+        } else {
+          append(out, H(d));
+        }
+        break;
+      case 9:
+        if (d >= 3) {
+          append(out, T(d) + (digit(10) != 0 ? QStringLiteral("Y ") : QString()));
+        } else {
+          append(out, U(nn));
+        }
+        break;
+      case 10:
+        if (unitsSpeak(p)) append(out, d == 1 ? QStringLiteral("UNO ") : U(d));
+        break;
+    }
+  }
+  const int c = int(cents % 100);
+  if (c != 0) {
+    const QString words = c < 30 ? unitsOrV21(c) : T(c / 10) + (c % 10 != 0 ? QStringLiteral("Y ") + U(c % 10) : QString());
+    append(out, QStringLiteral("CON "), 4);
+    append(out, words);
+    append(out, QStringLiteral("CENTAVO(S)."), 9);
+  }
+  return out;
+}
+
+QString wordsLine(qint64 netCents) {
+  const qint64 absolute = std::llabs(netCents);
+  const QString words = netCents >= 0 ? NUMLETRA(absolute) : QStringLiteral("(-) ") + NUMLETRA(absolute);
+  const qsizetype con = words.indexOf(QStringLiteral("CON "));
+  if (con >= 0) {
+    return QStringLiteral("Son Pesos: ") + words.left(con).trimmed() + QStringLiteral(" con ") +
+           twoDigits(int(absolute % 100)) + QStringLiteral("/100");
+  }
+  return QStringLiteral("Son Pesos: ") + words.trimmed() + QStringLiteral(" con 00/100");
+}
+
+std::optional<qint64> parseCents(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  qsizetype i = 0;
+  bool negative = false;
+  if (t.at(0) == u'-' || t.at(0) == u'+') {
+    negative = t.at(0) == u'-';
+    ++i;
+  }
+  qint64 whole = 0;
+  int digits = 0;
+  for (; i < t.size() && t.at(i).isDigit(); ++i, ++digits) {
+    if (whole > 100'000'000'000'000) return std::nullopt;
+    whole = whole * 10 + t.at(i).digitValue();
+  }
+  qint64 fraction = 0;
+  int decimals = 0;
+  bool roundUp = false;
+  if (i < t.size() && t.at(i) == u'.') {
+    for (++i; i < t.size() && t.at(i).isDigit(); ++i, ++decimals) {
+      if (decimals < 2) {
+        fraction = fraction * 10 + t.at(i).digitValue();
+      } else if (decimals == 2) {
+        roundUp = t.at(i).digitValue() >= 5;
+      }
+    }
+  }
+  if (i != t.size() || digits + decimals == 0) return std::nullopt;
+  if (decimals == 1) fraction *= 10;
+  const qint64 cents = whole * 100 + fraction + (roundUp ? 1 : 0);
+  return negative ? -cents : cents;
+}
+
+QString amountText(qint64 cents) {
+  const qint64 a = std::llabs(cents);
+  const QString text = (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + u'.' +
+                       twoDigits(int(a % 100));
+  return text.rightJustified(10);
+}
+
+QString positiveAmountText(qint64 cents, const QString& otherwise) {
+  return cents > 0 ? amountText(cents) : otherwise;
+}
+
+QString SlipLine::kind() const {
+  return amounts[0] > 0 ? QStringLiteral("1") : amounts[1] > 0 ? QStringLiteral("2") : QStringLiteral("3");
+}
+
+QString SlipLine::amountColumn(int column) const {
+  return positiveAmountText(amounts[size_t(column)], QStringLiteral("     --.--"));
+}
+
+std::array<qint64, 3> columnTotals(const std::vector<SlipLine>& lines) {
+  std::array<qint64, 3> t{};
+  for (const SlipLine& l : lines) {
+    for (size_t i = 0; i < 3; ++i) {
+      if (l.amounts[i] > 0) t[i] += l.amounts[i];
+    }
+  }
+  return t;
+}
+
+qint64 netCents(const std::array<qint64, 3>& totals) { return totals[0] + totals[1] - totals[2]; }
+
+QString postName(const QString& clave, const NameLookup& subjectName, const NameLookup& levelName) {
+  const QString key = clave.leftJustified(19);
+  const QString coursePart = key.mid(5, 14);
+  bool allDashes = true;
+  for (const QChar c : coursePart) {
+    if (c != u'-') allDashes = false;
+  }
+  if (!allDashes) return subjectName(key.left(4)).trimmed();
+  return QStringLiteral("DOCENTE: ") + levelName(key.left(1)).trimmed();
+}
+
+QString slipLevel(const QString& clave) {
+  const QString key = clave.leftJustified(19);
+  return key.at(16) == u'-' ? key.left(1) : key.mid(16, 1);
+}
+
+QString logoName(const QString& school, const QString& level, bool levelHasCuit) {
+  const auto plain = [](const QString& code) {
+    if (code.isEmpty()) return false;
+    for (const QChar c : code) {
+      if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+    }
+    return true;
+  };
+  const QString s = school.trimmed();
+  if (!plain(s)) return QString();
+  if (!levelHasCuit) return s + QStringLiteral(".BMP");
+  const QString l = level.trimmed();
+  return plain(l) ? s + u'_' + l + QStringLiteral(".BMP") : QString();
+}
+
+QString depositDateText(const QDate& settlement) {
+  if (!settlement.isValid()) return QString();
+  const QDate previousMonth = settlement.addMonths(-1);  // the month's last day when shorter
+  const int day = qMin(settlement.day(), previousMonth.daysInMonth());
+  return twoDigits(day) + u'-' + twoDigits(previousMonth.month()) + u'-' + twoDigits(previousMonth.year() % 100);
+}
+
+QString depositPeriodText(int month, int year) {
+  if (month < 1 || month > 12) return QString();
+  return month == 1 ? TMES(12).trimmed().toUpper() + u' ' + QString::number(year - 1)
+                    : TMES(month - 1).trimmed().toUpper() + u' ' + QString::number(year);
+}
+
+QString bankText(const QString& school) {
+  if (school == u"0032") return QStringLiteral("INTERBANKING");
+  if (school == u"0091") return QStringLiteral("BANCO MACRO S.A.");
+  return QStringLiteral("BANCO DE LA PROV. DE CÓRDOBA");
+}
+
+QString periodText(int month, int year) {
+  if (month < 1 || month > 12) return QString();
+  return QStringLiteral("Período: 30 Días ") + TMES(month).trimmed().toUpper() + QStringLiteral(" de ") +
+         QString::number(year);
+}
+
+QString slipNumberText(qlonglong number) { return QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')); }
+
+QString monthYearText(int month, int year) {
+  return twoDigits(month) + u'/' + QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString netListText(qint64 cents) { return u'$' + amountText(cents); }
+
+double lineStep(int lineCount) { return lineCount > 18 ? 0.35 : 0.5; }
+
+namespace {
+
+using Kind = SlipItem::Kind;
+
+// Where a copy's item belongs: the receipt block is the left copy's alone,
+// the signature block moves by its own distance, totals print on the last
+// page only.
+enum class Block { Body, Receipt, Signature, Totals };
+
+// The texts a table entry can show.
+enum class Field {
+  None, Heading1, Heading2, Cuit, Name, Cuil, Escalafon, Condition, Post, Hours,
+  Remuneration, Bonus, Deduction, Period, Net, Words, Signer, Bank, DepositPeriod, DepositDate, Settlement,
+};
+
+struct Entry {
+  Kind kind;
+  double row, col, row2, col2;
+  QString fixed;  // the text, or what goes before the field
+  Field field;
+  SlipFont font;
+  SlipAlign align;
+  Block block;
+};
+
+using F = SlipFont;
+using A = SlipAlign;
+
+// The left copy; the right copy is the same moved by kRightCopyShift.
+const std::vector<Entry>& leftCopy() {
+  static const std::vector<Entry> table{
+      {Kind::Box, 0.6, 1.8, 20, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Logo, 1, 2.2, 1.6, 1.6, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 1.0, 4, 0, 0, {}, Field::Heading1, F::F1, A::Left, Block::Body},
+      {Kind::Text, 1.5, 4, 0, 0, {}, Field::Heading2, F::F2, A::Left, Block::Body},
+      {Kind::Text, 2.0, 4, 0, 0, QStringLiteral("C.U.I.T.: "), Field::Cuit, F::F2, A::Left, Block::Body},
+      {Kind::Line, 2.7, 1.8, 2.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 2.9, 2.2, 0, 0, QStringLiteral("Apellido y Nombre:"), Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 2.9, 4.4, 0, 0, {}, Field::Name, F::F4, A::Left, Block::Body},
+      {Kind::Text, 2.9, 10, 0, 0, QStringLiteral("C.U.I.L.: "), Field::Cuil, F::F3, A::Left, Block::Body},
+      {Kind::Text, 3.2, 2.2, 0, 0, QStringLiteral("Escalafón: "), Field::Escalafon, F::F3, A::Left, Block::Body},
+      {Kind::Text, 3.2, 10, 0, 0, QStringLiteral("Sit.Rev.: "), Field::Condition, F::F3, A::Left, Block::Body},
+      {Kind::Text, 3.5, 2.2, 0, 0, QStringLiteral("Cargo : "), Field::Post, F::F3, A::Left, Block::Body},
+      {Kind::Text, 3.5, 10, 0, 0, QStringLiteral("Horas   : "), Field::Hours, F::F3, A::Left, Block::Body},
+      {Kind::Line, 4, 1.8, 4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 4, 8, 14.7, 8, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 4, 10, 14.7, 10, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 4, 12, 14.7, 12, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 4.2, 5, 0, 0, QStringLiteral("Conceptos Liquidados"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 4.2, 9, 0, 0, QStringLiteral("Remuneraciones"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 4.2, 11, 0, 0, QStringLiteral("Bonif.No Remun."), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 4.2, 13, 0, 0, QStringLiteral("Descuentos"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Line, 4.7, 1.8, 4.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Line, 14, 1.8, 14, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 14.2, 2.5, 0, 0, QStringLiteral("TOTALES:"), Field::None, F::F3, A::Left, Block::Totals},
+      {Kind::Text, 14.2, 9.8, 0, 0, {}, Field::Remuneration, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.2, 11.8, 0, 0, {}, Field::Bonus, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.2, 13.8, 0, 0, {}, Field::Deduction, F::F3, A::Right, Block::Totals},
+      {Kind::Line, 14.7, 1.8, 14.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 14.9, 2.5, 0, 0, {}, Field::Period, F::F3, A::Left, Block::Body},
+      {Kind::Text, 14.9, 12, 0, 0, QStringLiteral("Neto:"), Field::None, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.9, 13.8, 0, 0, {}, Field::Net, F::F3, A::Right, Block::Totals},
+      {Kind::Line, 15.4, 1.8, 15.4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 15.6, 2.5, 0, 0, {}, Field::Words, F::F3, A::Left, Block::Totals},
+      {Kind::Line, 16.1, 1.8, 16.1, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 17.2, 5, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Receipt},
+      {Kind::Text, 17.5, 5, 0, 0, QStringLiteral("Recibí Conforme"), Field::None, F::F3, A::Centre, Block::Receipt},
+      {Kind::Signature, 16.3, 10, 0.9, 2.2, {}, Field::None, F::F3, A::Left, Block::Signature},
+      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature},
+      {Kind::Text, 17.2, 11, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Signature},
+      {Kind::Text, 17.5, 11, 0, 0, QStringLiteral("Firma Autorizado"), Field::None, F::F3, A::Centre, Block::Signature},
+      {Kind::Line, 17.9, 1.8, 17.9, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 17.9, 11.8, 20, 11.8, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 18.1, 6.8, 0, 0, QStringLiteral("Último Depósito aporte jubilatorio"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 18.4, 12.9, 0, 0, QStringLiteral("Fecha pago"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Line, 18.6, 1.8, 18.6, 11.8, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 18.6, 6.6, 20, 6.6, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::VLine, 18.6, 9, 20, 9, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 18.8, 4.4, 0, 0, QStringLiteral("Banco:"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 18.8, 7.8, 0, 0, QStringLiteral("Período"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 18.8, 10.4, 0, 0, QStringLiteral("Fecha:"), Field::None, F::F3, A::Centre, Block::Body},
+      {Kind::Line, 19.3, 1.8, 19.3, 14, {}, Field::None, F::F3, A::Left, Block::Body},
+      {Kind::Text, 19.5, 2, 0, 0, {}, Field::Bank, F::F3, A::Left, Block::Body},
+      {Kind::Text, 19.5, 7.8, 0, 0, {}, Field::DepositPeriod, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 19.5, 10.4, 0, 0, {}, Field::DepositDate, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 19.5, 12.9, 0, 0, {}, Field::Settlement, F::F3, A::Centre, Block::Body},
+  };
+  return table;
+}
+
+QString fieldText(Field f, const SlipData& d, const std::array<qint64, 3>& totals) {
+  const QString blank(10, u' ');
+  switch (f) {
+    case Field::None: return QString();
+    case Field::Heading1: return d.heading1;
+    case Field::Heading2: return d.heading2;
+    case Field::Cuit: return d.cuit;
+    case Field::Name: return d.teacherName;
+    case Field::Cuil: return d.cuil;
+    case Field::Escalafon: return d.escalafon;
+    case Field::Condition: return d.condition;
+    case Field::Post: return d.post + QStringLiteral(" (") + d.denomination + u')';
+    case Field::Hours: return d.hours;
+    case Field::Remuneration: return positiveAmountText(totals[0], blank);
+    case Field::Bonus: return positiveAmountText(totals[1], blank);
+    case Field::Deduction: return positiveAmountText(totals[2], blank);
+    case Field::Period: return periodText(d.month, d.year);
+    case Field::Net: return amountText(netCents(totals));
+    case Field::Words: return wordsLine(netCents(totals));
+    case Field::Signer: return d.signerCaption;
+    case Field::Bank: return bankText(d.school);
+    case Field::DepositPeriod: return depositPeriodText(d.month, d.year);
+    case Field::DepositDate: return depositDateText(d.settlement);
+    case Field::Settlement: return d.settlement.isValid() ? d.settlement.toString(QStringLiteral("dd-MM-yyyy")) : QString();
+  }
+  return QString();
+}
+
+}  // namespace
+
+std::vector<std::vector<SlipItem>> slipPages(const SlipData& data) {
+  const std::array<qint64, 3> totals = columnTotals(data.lines);
+  const int lineCount = int(data.lines.size());
+  const int pageCount = qMax(1, (lineCount + kLinesPerPage - 1) / kLinesPerPage);
+  const double step = lineStep(lineCount);
+  static const std::array<double, 3> amountColumns{9.8, 11.8, 13.8};
+  const QString blank(10, u' ');
+
+  std::vector<std::vector<SlipItem>> pages;
+  for (int page = 0; page < pageCount; ++page) {
+    const bool last = page == pageCount - 1;
+    std::vector<SlipItem> items;
+    for (int copy = 0; copy < 2; ++copy) {
+      const double shift = copy == 0 ? 0 : kRightCopyShift;
+      for (const Entry& e : leftCopy()) {
+        if (e.block == Block::Receipt && copy == 1) continue;
+        if (e.block == Block::Totals && !last) continue;
+        const double s = (e.block == Block::Signature && copy == 1) ? kRightSignatureShift : shift;
+        SlipItem item;
+        item.kind = e.kind;
+        item.row = e.row;
+        item.col = e.col + s;
+        item.row2 = e.row2;
+        // Lines and boxes end further right too; pictures keep their size.
+        item.col2 = (e.kind == Kind::Logo || e.kind == Kind::Signature) ? e.col2 : e.col2 + s;
+        item.text = e.fixed + fieldText(e.field, data, totals);
+        item.font = e.font;
+        item.align = e.align;
+        items.push_back(item);
+      }
+      for (int i = page * kLinesPerPage; i < qMin(lineCount, (page + 1) * kLinesPerPage); ++i) {
+        const SlipLine& line = data.lines[size_t(i)];
+        const double row = 5 + (i - page * kLinesPerPage) * step;
+        items.push_back({Kind::Text, row, 2.5 + shift, 0, 0, line.name, F::F3, A::Left});
+        for (size_t c = 0; c < 3; ++c) {
+          items.push_back({Kind::Text, row, amountColumns[c] + shift, 0, 0,
+                           positiveAmountText(line.amounts[c], blank), F::F3, A::Right});
+        }
+      }
+    }
+    pages.push_back(std::move(items));
+  }
+  return pages;
+}
+
+}  // namespace staff

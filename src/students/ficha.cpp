@@ -1,0 +1,461 @@
+#include "students/ficha.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include "kit/db/server.h"
+#include "kit/os/process.h"
+#include "kit/zip/zip.h"
+
+namespace students {
+
+using kit::db::Record;
+using kit::db::sqlLiteral;
+
+namespace {
+
+const QString kCaptionEnrol = QStringLiteral("Sala/Grado/Curso a inscribir");
+const QString kCaptionLast = QStringLiteral("Última sala/grado/curso");
+
+QString footerText(bool attends, int schoolYear) {
+  return (attends ? QStringLiteral("Cursará Ciclo Lectivo ") : QStringLiteral("NO Cursará Ciclo Lectivo ")) +
+         QString::number(schoolYear);
+}
+
+QString text(const Record& r, const char* column) { return r.value(QString::fromLatin1(column)).toString(); }
+QString trimmed(const Record& r, const char* column) { return text(r, column).trimmed(); }
+
+// "dd-mm-yy" with the year in 1980-2079.
+QDate shortDate(const QString& t) {
+  const QString s = t.trimmed();
+  if (s.size() != 8 || s.at(2) != u'-' || s.at(5) != u'-') return {};
+  bool okD = false, okM = false, okY = false;
+  const int d = s.mid(0, 2).toInt(&okD), m = s.mid(3, 2).toInt(&okM), y = s.mid(6, 2).toInt(&okY);
+  if (!okD || !okM || !okY) return {};
+  return QDate(y >= 80 ? 1900 + y : 2000 + y, m, d);
+}
+
+int collectorIndex(const Catalogues& c, qlonglong code) {
+  return indexOfCode(c.collectors, code == 0 ? QString() : QString::number(code));
+}
+
+Relative relativeFrom(const Catalogues& c, const Record& r, const QString& suffix) {
+  auto v = [&](const QString& stem) { return r.value(stem + suffix); };
+  Relative p;
+  p.documentType = indexOfCode(c.documentTypes, v(QStringLiteral("tdoc_")).toString());
+  p.document = v(QStringLiteral("doc_")).trimmed().toLongLong();
+  p.name = v(QStringLiteral("nom_")).toString();
+  p.birth = v(QStringLiteral("fnac_")).toDate();
+  p.address = v(QStringLiteral("dir_")).toString();
+  p.locality = indexOfCode(c.localities, v(QStringLiteral("ciu_")).toString());
+  p.workplace = v(QStringLiteral("lugt_")).toString();
+  p.occupation = indexOfCode(c.occupations, v(QStringLiteral("prof_")).toString());
+  p.email = v(QStringLiteral("email_")).toString();
+  p.mayCollect = v(QStringLiteral("ret_")).toBool();
+  p.phone = v(QStringLiteral("tel_")).toString();
+  return p;
+}
+
+// The slots that a modify reads and a copy takes from the found row.
+void personalFrom(Ficha& f, const Catalogues& c, const Record& r) {
+  f.documentType = indexOfCode(c.documentTypes, text(r, "tido"));
+  f.document = DocumentNumber::fromCode(text(r, "codigo")).number;
+  f.sex = trimmed(r, "sexo") == u"F" ? 1 : 2;
+  f.surname = text(r, "sft_apell");
+  f.names = text(r, "sft_nombr");
+  f.phone = text(r, "te");
+  f.birth = r.value(QStringLiteral("fechanaci")).toDate();
+  f.address = text(r, "direccion");
+  f.locality = indexOfCode(c.localities, text(r, "cod_ciu"));
+  f.birthLocality = indexOfCode(c.localities, text(r, "cod_ciu_na"));
+  f.father = relativeFrom(c, r, QStringLiteral("pad"));
+  f.mother = relativeFrom(c, r, QStringLiteral("mad"));
+  f.tutor = relativeFrom(c, r, QStringLiteral("tut"));
+  f.certificateType = text(r, "t_const");
+  // c_const: "Emitida por" (30) and the date "dd-mm-yy". The kit trims what
+  // it writes, so a blank "Emitida por" leaves the date alone.
+  const QString constancy = text(r, "c_const");
+  if (constancy.size() == 8 && shortDate(constancy).isValid()) {
+    f.issuedBy.clear();
+    f.issued = shortDate(constancy);
+  } else {
+    f.issuedBy = constancy.left(30);
+    f.issued = shortDate(constancy.mid(30, 8));
+  }
+  f.birthRecord = text(r, "partida");
+  f.remarks = text(r, "observa");
+  f.bloodGroup = indexOfCode(c.bloodGroups, text(r, "sangre"));
+  f.healthInsurance = text(r, "o_social");
+  f.extra1 = text(r, "datos1");
+  f.extra2 = text(r, "datos2");
+  f.extra3 = text(r, "datos3");
+  f.email = text(r, "email");
+  f.cuil = text(r, "cuil");
+}
+
+// What every fill sets the same way.
+void commonSlots(Ficha& f, const FillContext& context) {
+  f.transfer = false;
+  f.owesEnrolmentFee = false;
+  f.paidEnrolmentFee = false;
+  f.member = false;
+  f.enrolmentFee = 0;
+  f.subjects.clear();
+  f.divisionChange = 1;
+  f.newCourse.clear();
+  f.changeDate = context.today;
+  f.newAlternatives = false;
+}
+
+// The slots a new record gets (an add, or the copy from another school).
+void freshSlots(Ficha& f, const Record& level, const FillContext& context) {
+  f.level = 1;
+  f.fileNumber = level.value(QStringLiteral("legajo")).toInt() + 1;
+  f.enrolmentNumber.clear();
+  f.start = startWithin(context.today, level);
+  f.courseCaption = kCaptionEnrol;
+  f.category = 1;
+  f.collector = 1;
+  f.fitnessCertificate = false;
+  f.sportsRecord = false;
+  f.insured = false;
+  f.insuredSince = QDate();
+  f.preEnrolment = 1;
+  f.preEnrolledCourse.clear();
+  f.status.clear();
+  f.preEnrolledLevel = 1;
+  f.footer = footerText(context.attends, context.schoolYear);
+}
+
+}  // namespace
+
+QString Locality::region() const { return provincia.trimmed() + u'-' + departa.trimmed() + u'-' + pais.trimmed(); }
+
+bool noDocuments(const std::vector<Document>& documents) {
+  return documents.empty() || (documents.size() == 1 && documents.front().isBlank());
+}
+
+bool hasSubjects(const CourseEntry& entry) {
+  return entry.level != u'P' || entry.contratu.trimmed() != u"-";
+}
+
+CourseList CARGACURSO(int mode, const QString& studentCourse, const std::vector<CourseRowFull>& rows, Ficha& ficha,
+                      const std::function<bool(const QString& plan)>& alternativesOf) {
+  CourseList list;
+  list.push_back({});
+  auto append = [&](bool active) {
+    for (const CourseRowFull& r : rows)
+      if (r.active == active)
+        list.push_back({CourseKey(r.code).label(), r.plan, r.code, CourseKey(r.code).level(), r.contratu});
+  };
+  if (mode == 1) {
+    append(true);
+    ficha.course = 1;
+    ficha.courseSet = 1;
+  } else {
+    const auto own = std::find_if(rows.begin(), rows.end(),
+                                  [&](const CourseRowFull& r) { return r.code.trimmed() == studentCourse.trimmed(); });
+    if (own != rows.end()) {
+      append(own->active);
+      ficha.courseSet = own->active ? 1 : 2;
+    }
+    ficha.course = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+      if (list[i].key.trimmed() == studentCourse.trimmed()) ficha.course = int(i) + 1;
+  }
+  const CourseEntry* chosen =
+      ficha.course >= 1 && ficha.course <= int(list.size()) ? &list[size_t(ficha.course - 1)] : nullptr;
+  ficha.alternatives = chosen && !chosen->plan.trimmed().isEmpty() && alternativesOf(chosen->plan);
+  return list;
+}
+
+QDate startWithin(const QDate& today, const Record& level) {
+  QDate d = today;
+  const QDate inicio = level.value(QStringLiteral("inicio")).toDate();
+  const QDate final = level.value(QStringLiteral("final")).toDate();
+  if (inicio.isValid() && d < inicio) d = inicio;
+  if (final.isValid() && d > final) d = final;
+  return d;
+}
+
+Ficha fillForAdd(const Catalogues& c, const Record& level, const QString& schoolCity, const FillContext& context) {
+  Ficha f;
+  const int city = indexOfCode(c.localities, schoolCity);
+  f.locality = f.birthLocality = city;
+  f.father.locality = f.mother.locality = f.tutor.locality = city;
+  freshSlots(f, level, context);
+  f.attends = true;
+  f.vaccines.clear();
+  f.cuil.clear();
+  f.documents = {Document{}};
+  f.document = 0;
+  f.sex = 1;
+  f.birth = context.today;
+  commonSlots(f, context);
+  return f;
+}
+
+Ficha fillForModify(const Catalogues& c, const Record& student, const QStringList& vaccines,
+                    const FillContext& context) {
+  Ficha f;
+  personalFrom(f, c, student);
+  const CourseKey course(text(student, "clave"));
+  f.level = indexOfCode(c.levels, QString(course.level()));
+  f.fileNumber = student.value(QStringLiteral("legajo")).toInt();
+  f.enrolmentNumber = text(student, "num_mat");
+  f.start = student.value(QStringLiteral("fecing")).toDate();
+  const bool stays = student.value(QStringLiteral("borra")).toInt() == 0;
+  f.attends = context.attends && stays;
+  f.courseCaption = stays ? kCaptionEnrol : kCaptionLast;
+  f.footer = footerText(f.attends, context.schoolYear);
+  f.fitnessCertificate = student.value(QStringLiteral("cer_p_f")).toBool();
+  f.sportsRecord = student.value(QStringLiteral("fic_e_f")).toBool();
+  f.insured = student.value(QStringLiteral("seguro")).toBool();
+  f.insuredSince = student.value(QStringLiteral("fec_seg")).toDate();
+  f.vaccines = vaccines;
+  if (student.value(QStringLiteral("asociado")).toBool()) {
+    f.category = indexOfCode(c.categories, text(student, "categoria"));
+    f.collector = collectorIndex(c, student.value(QStringLiteral("cobrador")).toLongLong());
+  }
+  if (student.value(QStringLiteral("preinscri")).toBool()) {
+    const CourseKey pre(text(student, "preinscur"));
+    f.preEnrolment = 2;
+    f.preEnrolledCourse = pre.text;
+    f.status = u"Preinscripto en " + pre.label();
+    f.preEnrolledLevel = indexOfCode(c.levels, QString(pre.level()));
+  }
+  commonSlots(f, context);
+  return f;
+}
+
+void copyFrom(Ficha& f, const Catalogues& c, const Record& found, const QStringList& vaccines, const Record& level,
+              const FillContext& context) {
+  personalFrom(f, c, found);
+  f.vaccines = vaccines;
+  freshSlots(f, level, context);
+  f.attends = context.attends && context.today.year() == context.schoolYear;
+  f.member = false;
+  f.transfer = false;
+  f.owesEnrolmentFee = false;
+  f.paidEnrolmentFee = false;
+  f.enrolmentFee = 0;
+  f.divisionChange = 1;
+  f.newCourse.clear();
+  f.changeDate = context.today;
+  f.newAlternatives = false;
+}
+
+// ---- reads ------------------------------------------------------------
+
+std::vector<CatalogueEntry> levelsOf(const Record& level) {
+  std::vector<CatalogueEntry> levels{{}};
+  if (!level.isEmpty()) levels.push_back({text(level, "nombre"), trimmed(level, "codigo")});
+  return levels;
+}
+
+Catalogues readCatalogues(kit::db::Server& server, const QString& school) {
+  Catalogues c;
+  const QString s = sqlLiteral(school);
+  // Every catalogue in one statement: k tells which, o orders within it.
+  auto q = server.query(
+      u"SELECT 1 AS k,LPAD(sql_rowid,10,'0') AS o,nombre AS a,codigo AS b,'' AS c,'' AS d,'' AS e FROM tipodocu"
+      u" UNION ALL SELECT 2,ciudad,ciudad,codigo,provincia,departa,pais FROM locali"
+      u" UNION ALL SELECT 3,descri,descri,codigo,'','','' FROM ocupa WHERE colegio=" + s +
+      u" UNION ALL SELECT 4,descri,descri,codigo,importe,anual,'' FROM catego WHERE colegio=" + s +
+      u" UNION ALL SELECT 5,nombre,nombre,codigo,'','','' FROM cobrador WHERE colegio=" + s +
+      u" UNION ALL SELECT 6,descri,descri,codigo,'','','' FROM sangre"
+      u" UNION ALL SELECT 7,identi,descri,identi,'','','' FROM vacuna ORDER BY k,o");
+  for (auto* list : {&c.documentTypes, &c.occupations, &c.collectors, &c.bloodGroups}) list->push_back({});
+  c.localities.push_back({});
+  c.categories.push_back({});
+  for (q->first(); !q->isEmpty() && !q->eof(); q->next()) {
+    const QString a = q->value(QStringLiteral("a")).toString(), b = q->value(QStringLiteral("b")).toString();
+    switch (q->value(QStringLiteral("k")).toInt()) {
+      case 1: c.documentTypes.push_back({a, b}); break;
+      case 2: {
+        Locality l{a, b, q->value(QStringLiteral("c")).toString(), q->value(QStringLiteral("d")).toString(),
+                   q->value(QStringLiteral("e")).toString(), QString()};
+        l.label = l.ciudad.trimmed() + u" (" + l.code.left(4) + u") " + l.provincia.trimmed();
+        c.localities.push_back(l);
+        break;
+      }
+      case 3: c.occupations.push_back({a, b}); break;
+      case 4: {
+        FeeCategory f;
+        const QString amount = q->value(QStringLiteral("c")).toString();
+        f.importe = amount.toDouble();
+        f.label = a + u"-$ " + amount.rightJustified(6, u' ');
+        f.code = b;
+        f.anual = q->value(QStringLiteral("d")).toInt() != 0;
+        c.categories.push_back(f);
+        break;
+      }
+      case 5: c.collectors.push_back({a, b}); break;
+      case 6: c.bloodGroups.push_back({a, b}); break;
+      case 7: c.vaccines.push_back({a, b}); break;
+      default: break;
+    }
+  }
+  return c;
+}
+
+std::vector<CourseRowFull> readCourses(kit::db::Server& server, const QString& school, const QString& courseKey) {
+  std::vector<CourseRowFull> rows;
+  auto q = server.query(u"SELECT codigo,plan,contratu,actual FROM cursos WHERE colegio=" + sqlLiteral(school) +
+                        u" AND codigo=" + sqlLiteral(courseKey) + u" ORDER BY codigo");
+  for (q->first(); !q->isEmpty() && !q->eof(); q->next())
+    rows.push_back({q->value(QStringLiteral("codigo")).toString(), q->value(QStringLiteral("plan")).toString(),
+                    q->value(QStringLiteral("contratu")).toString(), q->value(QStringLiteral("actual")).toBool()});
+  return rows;
+}
+
+QStringList readVaccines(kit::db::Server& server, const QString& school, const QString& student) {
+  QStringList out;
+  auto q = server.query(u"SELECT identi FROM vacalu WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" +
+                        sqlLiteral(student) + u" ORDER BY sql_rowid");
+  for (q->first(); !q->isEmpty() && !q->eof(); q->next()) out << q->value(QStringLiteral("identi")).trimmed();
+  return out;
+}
+
+std::vector<Document> readDocuments(kit::db::Server& server, const QString& school, const QString& student) {
+  std::vector<Document> docs;
+  auto q = server.query(u"SELECT documentacion,nombrearchivo,archivo,sql_rowid FROM documentacion WHERE colegio=" +
+                        sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student) + u" ORDER BY sql_rowid");
+  for (q->first(); !q->isEmpty() && !q->eof(); q->next())
+    docs.push_back({q->value(QStringLiteral("documentacion")).toString(),
+                    q->value(QStringLiteral("nombrearchivo")).toString(), q->value(QStringLiteral("archivo")).toBytes(),
+                    q->value(QStringLiteral("sql_rowid")).toLongLong()});
+  if (docs.empty()) docs.push_back({});
+  return docs;
+}
+
+PhotoRead readPhoto(kit::db::Server& server, const QString& student, QStringList& files) {
+  PhotoRead out;
+  auto q = server.query(u"SELECT fotografia FROM fotos WHERE codigo=" + sqlLiteral(student) +
+                        u" ORDER BY sql_rowid LIMIT 1");
+  if (!q->ok() || q->isEmpty()) return out;
+  q->first();
+  const kit::zip::Unpacked u = kit::zip::unpackFirst(q->value(QStringLiteral("fotografia")).toBytes());
+  if (u.status == kit::zip::Unpacked::Status::NoEntry) return out;
+  if (!u.ok()) {
+    out.unreadable = true;
+    return out;
+  }
+  const QString folder = kit::os::tempFolder();
+  if (folder.isEmpty()) {
+    out.unreadable = true;
+    return out;
+  }
+  const QString suffix = u.name.contains(u'.') ? u.name.mid(u.name.lastIndexOf(u'.')) : QString();
+  QTemporaryFile file(folder + u"/foto-XXXXXX" + suffix);
+  file.setAutoRemove(false);
+  if (!file.open() || file.write(u.content) != u.content.size() || !file.flush()) {
+    file.remove();
+    out.unreadable = true;
+    return out;
+  }
+  out.path = file.fileName();
+  files << out.path;
+  return out;
+}
+
+NumberCheck checkNumber(kit::db::Server& server, const QString& school, qlonglong number) {
+  NumberCheck check;
+  if (number <= 0) return check;
+  const QString s = sqlLiteral(school);
+  // The school's own row first, else the first row of any school.
+  auto q = server.query(u"SELECT *,(colegio=" + s + u") AS propio FROM alumnos WHERE codigo=" +
+                        sqlLiteral(DocumentNumber(number).code()) + u" ORDER BY (colegio=" + s +
+                        u") DESC,sql_rowid LIMIT 1");
+  if (!q->ok() || q->isEmpty()) return check;
+  q->first();
+  check.name = q->value(QStringLiteral("nombre")).trimmed();
+  if (q->value(QStringLiteral("propio")).toBool()) {
+    check.outcome = NumberCheck::Outcome::Refuse;
+  } else {
+    check.outcome = NumberCheck::Outcome::OfferCopy;
+    check.found = q->record();
+  }
+  return check;
+}
+
+QString duplicateNumberText(const QString& code8, const QString& name) {
+  return u"El Documento Nº " + code8 + u" ya está registrado en la Base de Datos,\r\ncorresponde a: " + name +
+         u", es imposible volver a darlo de alta...";
+}
+
+QString copyQuestionText(const QString& code8, const QString& name) {
+  return u"El Documento Nº " + code8 + u" corresponde a " + name + u", desea recuperar los datos de la Ficha del mismo?";
+}
+
+QString fileNumberHolder(kit::db::Server& server, const QString& school, QChar level, int number, int mode,
+                         const QString& student) {
+  if (number <= 0) return {};
+  auto q = server.query(u"SELECT codigo,nombre FROM alumnos WHERE colegio=" + sqlLiteral(school) +
+                        u" AND SUBSTRING(clave,10,1)=" + sqlLiteral(QString(level)) + u" AND legajo=" +
+                        QString::number(number) + u" ORDER BY sql_rowid");
+  if (!q->ok() || q->isEmpty()) return {};
+  q->first();
+  if (mode == 1 || q->value(QStringLiteral("codigo")).trimmed() != student.trimmed())
+    return q->value(QStringLiteral("nombre")).trimmed();
+  return {};
+}
+
+QString fileNumberQuestion(const QString& name) {
+  return u"El Número de Legajo ya existe en Archivo,\r\ncorresponde a: " + name + u"\r\nAún así desea grabar el mismo número?";
+}
+
+FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
+                     const QDate& today, const Catalogues& catalogues, FormData& d) {
+  if (!line.hasParameters) return FormOpening::NoParameters;
+  d.level = readLevel(server, line.school, CourseKey(line.key).level());
+  if (mode == 2) {
+    auto q = server.query(u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(line.school) + u" AND sql_rowid=" +
+                          QString::number(rowId));
+    if (!q->ok() || q->isEmpty()) return FormOpening::NoStudent;
+    q->first();
+    d.student = q->record();
+  }
+  d.cat = catalogues;
+  d.cat.levels = levelsOf(d.level);
+  const FillContext ctx{today, line.schoolYear, attends};
+  if (mode == 1) {
+    d.ficha = fillForAdd(d.cat, d.level, line.city, ctx);
+  } else {
+    const QString code = trimmed(d.student, "codigo");
+    d.ficha = fillForModify(d.cat, d.student, readVaccines(server, line.school, code), ctx);
+    const PhotoRead photo = readPhoto(server, code, d.tempFiles);
+    d.ficha.photo = photo.path;
+    d.ficha.photoUnreadable = photo.unreadable;
+    d.ficha.documents = readDocuments(server, line.school, code);
+  }
+  loadCourses(server, line, mode, d);
+  if (d.ficha.level > 1) loadSubjects(server, line, mode, d);
+  return FormOpening::Opened;
+}
+
+void loadCourses(kit::db::Server& server, const CourseLine& line, int mode, FormData& d) {
+  const QString studentKey = mode == 2 ? text(d.student, "clave") : QString(12, u' ');
+  d.courses = CARGACURSO(mode, studentKey, readCourses(server, line.school, line.key), d.ficha,
+                         [&](const QString& plan) { return BUSCALTERN(server, line.school, plan, true); });
+}
+
+CourseKey formCourse(const FormData& d, int mode) {
+  const int chosen = d.ficha.course;
+  if (chosen >= 2 && chosen <= int(d.courses.size())) return CourseKey(d.courses[size_t(chosen - 1)].key);
+  return CourseKey(mode == 2 ? text(d.student, "clave") : QString());
+}
+
+void loadSubjects(kit::db::Server& server, const CourseLine& line, int mode, FormData& d) {
+  SubjectContext ctx;
+  ctx.mode = mode;
+  ctx.course = formCourse(d, mode);
+  ctx.attends = d.ficha.attends;
+  ctx.alternatives = d.ficha.alternatives;
+  ctx.divisionChange = d.ficha.divisionChange;
+  d.planData = readPlanData(server, line.school, ctx.course, d.ficha.courseSet,
+                            DocumentNumber(d.ficha.document).code(), line.schoolYear, mode == 2);
+  RECARGUEITOR_1(d.planData, ctx, d.plans, d.ficha.subjects);
+}
+
+}  // namespace students

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+#include "attendance/screen.h"
+#include "database.h"
+
+namespace attendancetest {
+
+// A student of school "0085" at level M with thresholds 12/10/10, the
+// school's absence types and the signed-in teacher's subjects; the test
+// adds absences and opens the screen as the selector would.
+class AttendanceTest : public testsupport::DbTest {
+ protected:
+  void SetUp() override;
+  // The rows every test starts from (again after db().reset()).
+  virtual void seed();
+
+  // Rows of `ausentes` for the student: date, type code, quantity, justified.
+  struct Absence {
+    QDate fecha;
+    int type;
+    QString cantidad;
+    bool justified = false;
+    QString motivo = QString();
+  };
+  void absences(const std::vector<Absence>& rows, const QString& school = QString());
+  // `n` absences of type 1 (quantity 1) on working days from 2 March.
+  void plainAbsences(int n, const QString& school = QString());
+  // The opened screen (asserts that it opened).
+  attendance::Screen open(const QString& school = QString(), QChar level = u'M');
+  // Every row of the tables a save may touch, in order.
+  std::vector<QStringList> snapshot();
+
+  QString school = QStringLiteral("0085");
+  QString student = QStringLiteral("40111222");
+  QString teacher = QStringLiteral("20111222");
+  QDate today = QDate(2026, 6, 16);
+  gradebook::Assignments assignments;
+};
+
+}  // namespace attendancetest

@@ -1,0 +1,215 @@
+// Saving an act's grades against the real server: what is written for each
+// student, the grade-row check, the act processed or changed meanwhile, and
+// a failure or a lost connection at every statement of the save.
+#include <gtest/gtest.h>
+
+#include "exams/acts.h"
+#include "faults.h"
+#include "fixture.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace examstest {
+namespace {
+
+const QDate kActDate(2026, 12, 18);
+const QDate kOwnDate(2026, 12, 17);
+const QDate kLoadedDate(2026, 12, 10);
+
+struct Scenario {
+  exams::ActList acts;
+  exams::ActHeader header;
+  std::vector<exams::ActStudent> students;
+  qlonglong otherActRow = 0;
+};
+
+class Save : public ExamTest {
+ protected:
+  // Act 101 of MATEMÁTICA (REG.) with four students: 1 and 2 to be graded,
+  // 3 left unset, 4 withdrawn with a stored grade; student 1 also sits act
+  // 102 of the same period. Every student has a REG. grade row, student 1's
+  // with the condition padded as some rows hold it.
+  Scenario build(bool openFirst = true) {
+    school();
+    const QStringList names{u"ALBORNOZ, JUAN"_s, u"BRITOS, EVA"_s, u"CORIA, ALEJO"_s, u"DÍAZ, MATEO"_s};
+    for (int n = 1; n <= 4; ++n) {
+      student(doc(n), names[n - 1]);
+      exam(doc(n), {{u"denacta"_s, n == 4 ? 99 : n}, {u"nropermiso"_s, 10 + n}});
+      if (n > 1)
+        insert(u"medio"_s, {{u"colegio"_s, kSchool},
+                            {u"codigo"_s, doc(n)},
+                            {u"curso"_s, u"0001010003M000001M"_s},
+                            {u"materia"_s, u"L201"_s},
+                            {u"c_lectivo"_s, 2025},
+                            {u"condicion"_s, u"REG."_s}});
+    }
+    // The kit trims what it writes: this row keeps its blanks as older data does.
+    db().exec(
+        u"INSERT INTO medio (colegio, codigo, curso, materia, c_lectivo, condicion) VALUES ('0001', '"_s +
+        doc(1) + u"', '0001010003M000001M', 'L201', 2025, 'REG.  ')"_s);
+    db().exec(u"UPDATE examenes SET nota=5, fecharindi='2026-12-10' WHERE codigo='"_s + doc(4) + u'\'');
+    Scenario sc;
+    sc.otherActRow = exam(doc(1), {{u"nroacta"_s, 102}, {u"materia"_s, u"L203"_s}});
+    insert(u"actas"_s, {{u"colegio"_s, kSchool},
+                        {u"c_lectivo"_s, kYear},
+                        {u"turnoexa"_s, 22026},
+                        {u"curso"_s, u"0001010003M000001M"_s},
+                        {u"materia"_s, u"L201"_s},
+                        {u"nroacta"_s, 101},
+                        {u"condicion"_s, u"REG."_s},
+                        {u"libro"_s, u"00012"_s},
+                        {u"folio"_s, u"045"_s}});
+    const std::vector<exams::Position> positions{{kSchool, u"0101M0003M00"_s, u"201"_s}};
+    const exams::SchoolLevel m{u"ESCUELA NORMAL-(Nivel Medio)"_s, u"0001M"_s, kYear, false, false};
+    const exams::Period december{u"DICIEMBRE 2026"_s, 2, 2026, {}, {}};
+    EXPECT_TRUE(exams::RECARGACTAS(shell::OSERVER(), sc.acts, exams::ActFilter::All, m, positions, &december,
+                                   QDate(2026, 12, 15)));
+    EXPECT_EQ(sc.acts.size(), 1u);
+    EXPECT_TRUE(exams::loadAct(shell::OSERVER(), kSchool, u'M', u"DICIEMBRE 2026"_s, december, sc.acts[0],
+                               QDate(2026, 12, 15), sc.header, sc.students));
+    EXPECT_EQ(sc.students.size(), 4u);
+    sc.header.date = kActDate;
+    if (openFirst) grade(sc);
+    return sc;
+  }
+  // The teacher's entries: 7.5 with its own date, and absent without a date.
+  static void grade(Scenario& sc) {
+    sc.students[0].gradeText = u" 7.50"_s;
+    sc.students[0].date = kOwnDate;
+    sc.students[0].set = true;
+    sc.students[1].gradeText = u"--.--"_s;
+    sc.students[1].date = QDate();
+    sc.students[1].set = true;
+  }
+  static QString doc(int n) { return QStringLiteral("%1").arg(n, 8, 10, QChar(u'0')); }
+
+  std::vector<QStringList> snapshot() {
+    auto rows = db().rows(
+        u"SELECT sql_rowid, codigo, nroacta, nota, fecharindi, usuario_q FROM examenes ORDER BY sql_rowid"_s);
+    for (const auto& r :
+         db().rows(u"SELECT sql_rowid, registro, fecreg, libro, folio FROM actas ORDER BY sql_rowid"_s))
+      rows.push_back(r);
+    return rows;
+  }
+  bool save(kit::db::Server& server, Scenario& sc) {
+    return exams::GRABAACTA(server, kSchool, u'M', sc.students, sc.acts, 0, sc.header, kTeacher);
+  }
+  void questions() {
+    box(Box::YesNo, exams::kUnsetText, u"Atención"_s, Answer::Yes);
+    box(Box::YesNo, exams::kProcessText, u"Atención"_s, Answer::Yes);
+  }
+};
+
+TEST_F(Save, WritesEachStudentAndReadsBackTheGrades) {
+  Scenario sc = build();
+  questions();
+  box(Box::Info, exams::savedText(101), u"Información"_s);
+  ASSERT_TRUE(save(shell::OSERVER(), sc));
+  const auto rows = db().rows(
+      u"SELECT codigo, nota, fecharindi, usuario_q FROM examenes WHERE nroacta=101 ORDER BY denacta"_s);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (QStringList{doc(1), u"7.50"_s, u"2026-12-17"_s, kTeacher}));
+  EXPECT_EQ(rows[1], (QStringList{doc(2), u"0.00"_s, u"2026-12-18"_s, kTeacher})) << "absent without a date";
+  EXPECT_EQ(rows[2], (QStringList{doc(3), u"0.00"_s, u"2026-12-18"_s, kTeacher})) << "left unset: absent";
+  EXPECT_EQ(rows[3], (QStringList{doc(4), u"5.00"_s, u"2026-12-10"_s, kTeacher})) << "withdrawn: as loaded";
+  EXPECT_EQ(db().rows(u"SELECT nota, fecharindi, usuario_q FROM examenes WHERE sql_rowid="_s +
+                      QString::number(sc.otherActRow))[0],
+            (QStringList{u"0.00"_s, u"NULL"_s, u"NULL"_s}))
+      << "the row of another act is untouched";
+  EXPECT_EQ(db().rows(u"SELECT registro, fecreg, libro FROM actas"_s)[0],
+            (QStringList{u"0"_s, u"NULL"_s, u"00012"_s}))
+      << "the act itself is the school's";
+  EXPECT_EQ(sc.acts[0].fecreg, kActDate);
+
+  exams::ActHeader header;
+  std::vector<exams::ActStudent> again;
+  ASSERT_TRUE(exams::loadAct(shell::OSERVER(), kSchool, u'M', u"DICIEMBRE 2026"_s,
+                             {u"DICIEMBRE 2026"_s, 2, 2026, {}, {}}, sc.acts[0], QDate(2026, 12, 15), header,
+                             again));
+  QStringList texts;
+  for (const auto& s : again) texts << s.gradeText;
+  EXPECT_EQ(texts, (QStringList{u" 7.50"_s, u"Ausente"_s, u"Ausente"_s, u" 5.00"_s}));
+  EXPECT_EQ(again[0].permit, u"0011"_s);
+  EXPECT_EQ(header.date, kActDate);
+}
+
+TEST_F(Save, AnswersNoOrAStudentWithoutAGradeRowWriteNothing) {
+  Scenario sc = build();
+  const auto before = snapshot();
+  box(Box::YesNo, exams::kUnsetText, u"Atención"_s, Answer::No);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  box(Box::YesNo, exams::kUnsetText, u"Atención"_s, Answer::Yes);
+  box(Box::YesNo, exams::kProcessText, u"Atención"_s, Answer::No);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  // Every student set: only the second question.
+  for (auto& s : sc.students) s.set = true;
+  box(Box::YesNo, exams::kProcessText, u"Atención"_s, Answer::No);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  db().exec(u"UPDATE medio SET condicion='LIB.' WHERE codigo='"_s + doc(3) + u'\'');
+  box(Box::YesNo, exams::kProcessText, u"Atención"_s, Answer::Yes);
+  box(Box::Stop, exams::gradeRowMissingText(101, u"CORIA, ALEJO"_s), u"Atención"_s);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(sc.acts[0].fecreg.isValid());
+}
+
+TEST_F(Save, AnActProcessedOrChangedMeanwhileIsRefused) {
+  Scenario sc = build();
+  db().exec(u"UPDATE actas SET registro=1"_s);
+  const auto processed = snapshot();
+  questions();
+  box(Box::Stop, exams::processedMeanwhileText(101), u"Atención"_s);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  EXPECT_EQ(snapshot(), processed);
+
+  db().exec(u"UPDATE actas SET registro=0"_s);
+  db().exec(u"UPDATE examenes SET nroacta=103 WHERE codigo='"_s + doc(3) + u"' and nroacta=101"_s);
+  const auto moved = snapshot();
+  questions();
+  box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+  EXPECT_FALSE(save(shell::OSERVER(), sc));
+  EXPECT_EQ(snapshot(), moved) << "a student moved to another act fails the save";
+  EXPECT_EQ(user_->boxes().size(), 6u);
+}
+
+TEST_F(Save, RunsUnderOnlyFullGroupBy) {
+  Scenario sc = build();
+  ASSERT_TRUE(shell::OSERVER().execute(u"SET SESSION sql_mode=CONCAT(@@sql_mode, ',ONLY_FULL_GROUP_BY')"_s));
+  questions();
+  box(Box::Info, exams::savedText(101), u"Información"_s);
+  EXPECT_TRUE(save(shell::OSERVER(), sc));
+}
+
+TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
+  quint64 statements = 0;
+  {
+    Scenario sc = build();
+    auto c = testsupport::silentConnection();
+    const quint64 start = c->statementCount();
+    questions();
+    box(Box::Info, exams::savedText(101), u"Información"_s);
+    ASSERT_TRUE(save(*c, sc));
+    statements = c->statementCount() - start;
+    user_->verifyDone();
+  }
+  ASSERT_GE(statements, 4u);
+  db().reset();
+  Scenario sc = build();
+  const auto before = snapshot();
+  const exams::ActList acts = sc.acts;
+  testsupport::everyStatementFault(statements, [&](kit::db::Server& c) {
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::YesNo, .text = exams::kUnsetText, .answer = Answer::Yes});
+    user.expectBox({.kind = Box::YesNo, .text = exams::kProcessText, .answer = Answer::Yes});
+    user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+    EXPECT_FALSE(save(c, sc));
+    EXPECT_EQ(user.boxes().size(), 3u);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(sc.acts[0].fecreg, acts[0].fecreg);
+  });
+}
+
+}  // namespace
+}  // namespace examstest

@@ -1,0 +1,144 @@
+// The class sheets printed to PDF and read back: pages, paper, the grid's
+// lines and that nothing leaves the printable area.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "fixture.h"
+#include "kit/db/server.h"
+#include "kit/print/output.h"
+#include "kit/print/printer.h"
+#include "outcomes/classsheet.h"
+#include "pdf_reader.h"
+#include "scripted_user.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace outcomestest {
+namespace {
+
+using testsupport::Answer;
+using testsupport::Box;
+
+constexpr double kMarginPt = 3 / 25.4 * 72;  // the device's unprintable margin
+
+class ClassSheetPrintTest : public OutcomesTest {
+ protected:
+  void SetUp() override {
+    OutcomesTest::SetUp();
+    previous_ = kit::print::setPreview([this](const std::shared_ptr<kit::print::Printer>& p) { jobs_.push_back(p); });
+    shell::state().OMAIN->mPROFE = u"PÉREZ, CARLOS ALBERTO"_s.leftJustified(30);
+  }
+  void TearDown() override {
+    kit::print::setPreview(previous_);
+    for (auto& j : jobs_) j->release();
+    OutcomesTest::TearDown();
+  }
+  // A secondary course of `students` students graded in the subject.
+  gradebook::Sheet course(int students, const QString& form = u"T"_s) {
+    secondary(form);
+    db().exec(u"UPDATE niveles SET direcole='Av. Colón 1234 - Córdoba - TELEFAX (0351) 422-1234'"_s);
+    for (int n = 4; n <= students; ++n) {
+      student(n, QStringLiteral("ALUMNO %1").arg(n, 3, 10, QChar(u'0')), u"F"_s, courseKey(u'M'));
+      grade(u'M', n, u"L201"_s);
+    }
+    gradebook::Sheet sheet;
+    sheet.level = central().query(u"SELECT * FROM niveles WHERE codigo='M'"_s)->record();
+    sheet.course = central().query(u"SELECT * FROM cursos"_s)->record();
+    sheet.subject = central().query(u"SELECT * FROM materias WHERE codigo='201'"_s)->record();
+    sheet.form = form.at(0);
+    return sheet;
+  }
+  void timetable(int hours) {
+    for (int h = 0; h < hours; ++h)
+      insert(u"hs_profe"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"c_lectivo"_s, kYear},
+                             {u"curso"_s, courseKey(u'M')}, {u"materia"_s, u"L201"_s}, {u"dia"_s, 2 + h % 5},
+                             {u"hora"_s, QStringLiteral("%1:00").arg(7 + h / 5, 2, 10, QChar(u'0'))},
+                             {u"hora_h"_s, QStringLiteral("%1:40").arg(7 + h / 5, 2, 10, QChar(u'0'))}});
+  }
+  QString pdf() {
+    EXPECT_EQ(jobs_.size(), 1u);
+    if (jobs_.empty()) return {};
+    const QString file = dir_.filePath(QStringLiteral("planilla%1.pdf").arg(++files_));
+    EXPECT_TRUE(kit::print::writePdf(*jobs_.back(), file));
+    return file;
+  }
+  void insideThePage(const QString& file, int pages) {
+    for (int p = 1; p <= pages; ++p) {
+      for (const auto& w : testsupport::pdfWords(file, p)) {
+        EXPECT_GE(w.xMin, kMarginPt - 1) << w.text.toStdString();
+        EXPECT_LE(w.xMax, 841.89 - kMarginPt + 1) << w.text.toStdString();
+        EXPECT_LE(w.yMax, 595.28 - kMarginPt + 1) << w.text.toStdString();
+      }
+    }
+  }
+
+  kit::print::PreviewFunction previous_;
+  std::vector<std::shared_ptr<kit::print::Printer>> jobs_;
+  QTemporaryDir dir_;
+  int files_ = 0;
+};
+
+TEST_F(ClassSheetPrintTest, TwentyThreeLinesAPageOnA4Landscape) {
+  struct Case {
+    int students;
+    int pages;
+  };
+  for (const Case& c : {Case{19, 1}, Case{20, 2}, Case{70, 4}}) {
+    SCOPED_TRACE(c.students);
+    db().reset();
+    jobs_.clear();
+    const gradebook::Sheet sheet = course(c.students);
+    testsupport::ScriptedUser user;
+    outcomes::PLANILLA(2, sheet);
+    EXPECT_TRUE(user.boxes().empty()) << "no timetable, no question";
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_EQ(jobs_[0]->cDocument(), u"Vista previa impresión del Informe de la Planilla..."_s);
+    EXPECT_FALSE(jobs_[0]->lPrvModal()) << "the preview stays beside the grade book";
+    const QString file = pdf();
+    const auto info = testsupport::pdfInfo(file);
+    EXPECT_EQ(info.pages, c.pages);
+    EXPECT_NEAR(info.widthPt, 841.89, 1);
+    EXPECT_NEAR(info.heightPt, 595.28, 1);
+    const QStringList text = testsupport::pdfLines(file, 1);
+    const QString all = text.join(u'\n');
+    EXPECT_TRUE(all.contains(u"Establecimiento: ESCUELA 0001 M"_s));
+    EXPECT_TRUE(all.contains(u"Docente: PÉREZ, CARLOS ALBERTO"_s));
+    EXPECT_TRUE(all.contains(u"Asignatura: MATEMÁTICA"_s));
+    EXPECT_TRUE(all.contains(u"1er.TRIMESTRE"_s));
+    EXPECT_TRUE(all.contains(u"ACOSTA, ANA"_s));
+    const QString last = testsupport::pdfLines(file, c.pages).join(u'\n');
+    EXPECT_TRUE(last.contains(QString::number(c.students + 4) + QChar(0xA6))) << "the last blank line's number";
+    insideThePage(file, c.pages);
+  }
+}
+
+TEST_F(ClassSheetPrintTest, TheTimetableIsAskedForAndALongOneGoesOnTheNextPage) {
+  const gradebook::Sheet sheet = course(19);
+  timetable(40);  // eight hours a day
+  {
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::YesNo, .text = outcomes::timetableQuestion(), .answer = Answer::No});
+    outcomes::PLANILLA(1, sheet);
+    user.verifyDone();
+    EXPECT_EQ(testsupport::pdfInfo(pdf()).pages, 1);
+  }
+  jobs_.clear();
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .text = outcomes::timetableQuestion(), .answer = Answer::Yes});
+  outcomes::PLANILLA(1, sheet);
+  user.verifyDone();
+  const QString file = pdf();
+  const int pages = testsupport::pdfInfo(file).pages;
+  EXPECT_EQ(pages, 2);
+  const QString page2 = testsupport::pdfLines(file, 2).join(u'\n');
+  EXPECT_TRUE(page2.contains(u"HORARIO:"_s));
+  EXPECT_TRUE(page2.contains(u"MIÉRCOLES"_s));
+  EXPECT_EQ(page2.count(u"07:00-07:40"_s), 5);
+  EXPECT_FALSE(page2.contains(u"Establecimiento"_s));
+  insideThePage(file, pages);
+}
+
+}  // namespace
+}  // namespace outcomestest

@@ -1,0 +1,272 @@
+// Pay slips without a printer: the amounts in words, the texts of a slip and
+// the items of its printed page.
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <cmath>
+
+#include "staff/payslip.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using staff::SlipItem;
+
+TEST(AmountInWords, FromTheRules) {
+  struct Case {
+    qint64 cents;
+    QString words;  // NUMLETRA
+    QString line;   // the slip's words line
+  };
+  const QString pad7(7, u' ');
+  const Case cases[] = {
+      {0, QString(), u"Son Pesos:  con 00/100"_s},
+      {21, u"CON VEINTIÚN CENTAVO(S)."_s, u"Son Pesos:  con 21/100"_s},
+      {100, u"UNO "_s, u"Son Pesos: UNO con 00/100"_s},
+      {2100, u"VEINTIUNO "_s, u"Son Pesos: VEINTIUNO con 00/100"_s},
+      {3100, u"TREINTA Y UNO "_s, u"Son Pesos: TREINTA Y UNO con 00/100"_s},
+      {10000, u"CIEN "_s, u"Son Pesos: CIEN con 00/100"_s},
+      {10100, u"CIENTO UNO "_s, u"Son Pesos: CIENTO UNO con 00/100"_s},
+      {123450, u"MIL DOSCIENTOS TREINTA Y CUATRO CON CINCUENTA CENTAVO(S)."_s,
+       u"Son Pesos: MIL DOSCIENTOS TREINTA Y CUATRO con 50/100"_s},
+      {2100000, u"VEINTIÚN MIL "_s, u"Son Pesos: VEINTIÚN MIL con 00/100"_s},
+      {3100000, u"TREINTA Y ÚN MIL "_s, u"Son Pesos: TREINTA Y ÚN MIL con 00/100"_s},
+      {100000000, u"ÚN MILLON "_s, u"Son Pesos: ÚN MILLON con 00/100"_s},
+      {100100000, u"ÚN MILLON ÚN MIL "_s, u"Son Pesos: ÚN MILLON ÚN MIL con 00/100"_s},
+      {250000000, u"DOS MILLONES QUINIENTOS MIL "_s, u"Son Pesos: DOS MILLONES QUINIENTOS MIL con 00/100"_s},
+      // 60 characters exactly with "CENTAVO(S)." counted as 9: no padding.
+      {891988, u"OCHO MIL NOVECIENTOS DIECINUEVE CON OCHENTA Y OCHO CENTAVO(S)."_s,
+       u"Son Pesos: OCHO MIL NOVECIENTOS DIECINUEVE con 88/100"_s},
+      // "CON " would cross the 60th character: blanks before it.
+      {15195405, u"CIENTO CINCUENTA Y ÚN MIL NOVECIENTOS CINCUENTA Y CUATRO    CON CINCO CENTAVO(S)."_s,
+       u"Son Pesos: CIENTO CINCUENTA Y ÚN MIL NOVECIENTOS CINCUENTA Y CUATRO con 05/100"_s},
+      // The padding goes before the whole piece "CINCUENTA Y ".
+      {114755600, u"ÚN MILLON CIENTO CUARENTA Y SIETE MIL QUINIENTOS "_s + QString(11, u' ') + u"CINCUENTA Y SEIS "_s,
+       u"Son Pesos: ÚN MILLON CIENTO CUARENTA Y SIETE MIL QUINIENTOS "_s + QString(11, u' ') +
+           u"CINCUENTA Y SEIS con 00/100"_s},
+      // Counted in characters: the accented letters are one each.
+      {121601616, u"ÚN MILLON DOSCIENTOS DIECISÉIS MIL DIECISÉIS CON DIECISÉIS  CENTAVO(S)."_s,
+       u"Son Pesos: ÚN MILLON DOSCIENTOS DIECISÉIS MIL DIECISÉIS con 16/100"_s},
+      {123456789, u"ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS "_s + pad7 +
+                      u"SESENTA Y SIETE CON OCHENTA Y NUEVE CENTAVO(S)."_s,
+       u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS "_s + pad7 + u"SESENTA Y SIETE con 89/100"_s},
+      {999999999999, u"NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS  NOVENTA Y NUEVE MIL "_s
+                     u"NOVECIENTOS NOVENTA Y NUEVE CON NOVENTA Y NUEVE CENTAVO(S)."_s,
+       u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS  NOVENTA Y NUEVE MIL "_s
+       u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s},
+      {1000000000000, QString(), u"Son Pesos:  con 00/100"_s},
+      {-1234, QString(), u"Son Pesos: (-) DOCE con 34/100"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cents);
+    EXPECT_EQ(staff::NUMLETRA(c.cents), c.words);
+    EXPECT_EQ(staff::wordsLine(c.cents), c.line);
+  }
+  // A few more of the pieces.
+  EXPECT_EQ(staff::NUMLETRA(10000000000), u"CIEN MILLONES "_s);
+  EXPECT_EQ(staff::NUMLETRA(2000000000), u"VEINTE MILLONES "_s);
+  EXPECT_EQ(staff::NUMLETRA(100000000000), u"MIL MILLONES "_s);
+  EXPECT_EQ(staff::NUMLETRA(1), u"CON ÚN CENTAVO(S)."_s);
+  EXPECT_EQ(staff::NUMLETRA(1100000), u"ONCE MIL "_s);
+  EXPECT_EQ(staff::NUMLETRA(10000000), u"CIEN MIL "_s);
+}
+
+TEST(SlipTexts, NamesAndAmounts) {
+  EXPECT_EQ(staff::TMES(9), u"Setiembre "_s);
+  EXPECT_EQ(staff::TMES(5), u"   Mayo   "_s);
+  EXPECT_EQ(staff::TMES(0), QString());
+  EXPECT_EQ(staff::TMES(13), QString());
+  for (int m = 1; m <= 12; ++m) EXPECT_EQ(staff::TMES(m).size(), 10);
+  EXPECT_EQ(staff::TDIA(4), u"MIÉRCOLES"_s);
+  EXPECT_EQ(staff::TDIA(1), u"DOMINGO  "_s);
+  for (int d = 1; d <= 7; ++d) EXPECT_EQ(staff::TDIA(d).size(), 9);
+  EXPECT_EQ(staff::TDIA(8), QString());
+
+  struct Parse {
+    QString text;
+    std::optional<qint64> cents;
+  };
+  const Parse parses[] = {
+      {u"1234.5"_s, 123450}, {u" 7 "_s, 700},  {u"-12.34"_s, -1234}, {u"0.005"_s, 1},
+      {u"0.004"_s, 0},       {u".5"_s, 50},    {u"12."_s, 1200},     {u""_s, std::nullopt},
+      {u"abc"_s, std::nullopt}, {u"1,5"_s, std::nullopt}, {u"99999999.99"_s, 9999999999},
+  };
+  for (const Parse& p : parses) EXPECT_EQ(staff::parseCents(p.text), p.cents) << p.text.toStdString();
+
+  EXPECT_EQ(staff::amountText(123450), u"   1234.50"_s);
+  EXPECT_EQ(staff::amountText(5), u"      0.05"_s);
+  EXPECT_EQ(staff::amountText(-1234), u"    -12.34"_s);
+  EXPECT_EQ(staff::amountText(12345678901), u"123456789.01"_s) << "wider than 10: whole, never cut";
+  EXPECT_EQ(staff::netListText(150000), u"$   1500.00"_s);
+  EXPECT_EQ(staff::slipNumberText(42), u"00000042"_s);
+  EXPECT_EQ(staff::monthYearText(3, 2025), u"03/2025"_s);
+}
+
+TEST(SlipTexts, LinesAndTotals) {
+  const std::vector<staff::SlipLine> lines{
+      {u"001"_s, u"SUELDO BASICO"_s, {150000, 0, 0}},
+      {u"010"_s, u"ADICIONAL"_s, {0, 2550, 0}},
+      {u"100"_s, u"JUBILACION"_s, {0, 0, 16500}},
+      {u"101"_s, u"AJUSTE"_s, {-500, 0, 0}},
+  };
+  EXPECT_EQ(lines[0].kind(), u"1"_s);
+  EXPECT_EQ(lines[1].kind(), u"2"_s);
+  EXPECT_EQ(lines[2].kind(), u"3"_s);
+  EXPECT_EQ(lines[3].kind(), u"3"_s);
+  EXPECT_EQ(lines[0].amountColumn(0), u"   1500.00"_s);
+  EXPECT_EQ(lines[0].amountColumn(1), u"     --.--"_s);
+  EXPECT_EQ(lines[3].amountColumn(0), u"     --.--"_s);
+  const auto totals = staff::columnTotals(lines);
+  EXPECT_EQ(totals, (std::array<qint64, 3>{150000, 2550, 16500})) << "negative amounts stay out of the sums";
+  EXPECT_EQ(staff::netCents(totals), 136050);
+}
+
+TEST(SlipTexts, PostLevelLogoAndDeposit) {
+  const auto subject = [](const QString& key) { return key == u"M101" ? u" MATEMATICA  "_s : QString(); };
+  const auto level = [](const QString& code) { return code == u"M" ? u" MEDIO "_s : QString(); };
+  EXPECT_EQ(staff::postName(u"M1011----1A T123M--"_s, subject, level), u"MATEMATICA"_s);
+  EXPECT_EQ(staff::postName(u"M0001--------------"_s, subject, level), u"DOCENTE: MEDIO"_s);
+  EXPECT_EQ(staff::slipLevel(u"M1011----1A T123P--"_s), u"P"_s);
+  EXPECT_EQ(staff::slipLevel(u"M0001--------------"_s), u"M"_s);
+
+  EXPECT_EQ(staff::logoName(u"0001"_s, u"M"_s, true), u"0001_M.BMP"_s);
+  EXPECT_EQ(staff::logoName(u"0001"_s, u"M"_s, false), u"0001.BMP"_s);
+  EXPECT_EQ(staff::logoName(u"../x"_s, u"M"_s, false), QString());
+  EXPECT_EQ(staff::logoName(u"0001"_s, u"/"_s, true), QString());
+
+  struct Deposit {
+    QDate settlement;
+    QString date;
+  };
+  const Deposit deposits[] = {
+      {QDate(2025, 3, 5), u"05-02-25"_s},
+      {QDate(2025, 1, 10), u"10-12-24"_s},
+      {QDate(2025, 3, 31), u"28-02-25"_s},  // no 31 February: the month's last day
+      {QDate(2024, 3, 30), u"29-02-24"_s},
+      {QDate(), QString()},
+  };
+  for (const Deposit& d : deposits) EXPECT_EQ(staff::depositDateText(d.settlement), d.date);
+  EXPECT_EQ(staff::depositPeriodText(1, 2025), u"DICIEMBRE 2024"_s);
+  EXPECT_EQ(staff::depositPeriodText(10, 2025), u"SETIEMBRE 2025"_s);
+  EXPECT_EQ(staff::depositPeriodText(0, 2025), QString());
+  EXPECT_EQ(staff::depositPeriodText(13, 2025), QString());
+  EXPECT_EQ(staff::periodText(9, 2025), u"Período: 30 Días SETIEMBRE de 2025"_s);
+  EXPECT_EQ(staff::periodText(13, 2025), QString());
+  EXPECT_EQ(staff::bankText(u"0032"_s), u"INTERBANKING"_s);
+  EXPECT_EQ(staff::bankText(u"0091"_s), u"BANCO MACRO S.A."_s);
+  EXPECT_EQ(staff::bankText(u"0001"_s), u"BANCO DE LA PROV. DE CÓRDOBA"_s);
+}
+
+staff::SlipData slip(int lineCount) {
+  staff::SlipData d;
+  d.school = u"0001"_s;
+  d.heading1 = u"INSTITUTO"_s;
+  d.teacherName = u"NÚÑEZ, JOSÉ"_s;
+  d.signerCaption = u"DIRECTORA"_s;
+  d.month = 1;
+  d.year = 2025;
+  d.settlement = QDate(2025, 1, 10);
+  for (int i = 0; i < lineCount; ++i) {
+    d.lines.push_back({QString::number(i), u"CONCEPTO "_s + QString::number(i + 1), {1000, 0, 0}});
+  }
+  return d;
+}
+
+bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+const SlipItem* findText(const std::vector<SlipItem>& items, const QString& text, double minCol = 0) {
+  for (const SlipItem& i : items) {
+    if (i.kind == SlipItem::Kind::Text && i.text == text && i.col >= minCol) return &i;
+  }
+  return nullptr;
+}
+
+TEST(SlipPage, BothCopiesWithTheRightOneMovedByRule) {
+  const auto pages = staff::slipPages(slip(3));
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& p = pages[0];
+  // The right copy: 13.8 cm further; its signature block 13.7; no receipt block.
+  const SlipItem* leftName = findText(p, u"NÚÑEZ, JOSÉ"_s);
+  const SlipItem* rightName = findText(p, u"NÚÑEZ, JOSÉ"_s, 14);
+  ASSERT_TRUE(leftName && rightName);
+  EXPECT_DOUBLE_EQ(leftName->col, 4.4);
+  EXPECT_DOUBLE_EQ(rightName->col, 18.2);
+  EXPECT_EQ(rightName->font, staff::SlipFont::F4);
+  const SlipItem* firma = findText(p, u"Firma Autorizado"_s, 14);
+  ASSERT_TRUE(firma);
+  EXPECT_DOUBLE_EQ(firma->col, 24.7);
+  EXPECT_EQ(firma->align, staff::SlipAlign::Centre);
+  int receipts = 0, signatures = 0, boxes = 0;
+  for (const SlipItem& i : p) {
+    if (i.text == u"Recibí Conforme") {
+      ++receipts;
+      EXPECT_DOUBLE_EQ(i.col, 5);
+    }
+    if (i.kind == SlipItem::Kind::Signature) {
+      ++signatures;
+      EXPECT_TRUE(near(i.col, 10) || near(i.col, 23.7)) << i.col;
+      EXPECT_DOUBLE_EQ(i.col2, 2.2);
+      EXPECT_DOUBLE_EQ(i.row2, 0.9);
+    }
+    if (i.kind == SlipItem::Kind::Box) {
+      ++boxes;
+      EXPECT_TRUE((near(i.col, 1.8) && near(i.col2, 14)) || (near(i.col, 15.6) && near(i.col2, 27.8)));
+    }
+  }
+  EXPECT_EQ(receipts, 1);
+  EXPECT_EQ(signatures, 2);
+  EXPECT_EQ(boxes, 2);
+  int dotted = 0;
+  for (const SlipItem& i : p) dotted += i.text == u".............................." ? 1 : 0;
+  EXPECT_EQ(dotted, 3) << "the right copy has no dotted line over a receipt";
+  // Amounts right-aligned at 23.6, 25.6 and 27.6 on the right copy.
+  const SlipItem* total = findText(p, u"     30.00"_s, 14);
+  ASSERT_TRUE(total);
+  EXPECT_DOUBLE_EQ(total->col, 23.6);
+  EXPECT_DOUBLE_EQ(total->row, 14.2);
+  EXPECT_EQ(total->align, staff::SlipAlign::Right);
+  // January: December of the year before, and the deposit date in month 12.
+  EXPECT_TRUE(findText(p, u"DICIEMBRE 2024"_s));
+  EXPECT_TRUE(findText(p, u"10-12-24"_s));
+  EXPECT_TRUE(findText(p, u"10-01-2025"_s));
+  EXPECT_TRUE(findText(p, u"BANCO DE LA PROV. DE CÓRDOBA"_s));
+  EXPECT_TRUE(findText(p, u"Son Pesos: TREINTA con 00/100"_s));
+}
+
+TEST(SlipPage, LineStepAndContinuationPages) {
+  struct Case {
+    int lines;
+    size_t pages;
+    double step;
+  };
+  for (const Case& c : {Case{18, 1, 0.5}, Case{19, 1, 0.35}, Case{26, 1, 0.35}, Case{27, 2, 0.35}}) {
+    SCOPED_TRACE(c.lines);
+    const auto pages = staff::slipPages(slip(c.lines));
+    ASSERT_EQ(pages.size(), c.pages);
+    const SlipItem* first = findText(pages[0], u"CONCEPTO 1"_s);
+    const SlipItem* second = findText(pages[0], u"CONCEPTO 2"_s);
+    ASSERT_TRUE(first && second);
+    EXPECT_DOUBLE_EQ(first->row, 5);
+    EXPECT_NEAR(second->row - first->row, c.step, 1e-9);
+    // No line reaches the totals' row.
+    for (const auto& page : pages) {
+      for (const SlipItem& i : page) {
+        if (i.text.startsWith(u"CONCEPTO")) {
+          EXPECT_LT(i.row, 14);
+        }
+      }
+    }
+    // Totals and words on the last page only; the heads on every page.
+    for (size_t n = 0; n < pages.size(); ++n) {
+      EXPECT_TRUE(findText(pages[n], u"Conceptos Liquidados"_s));
+      EXPECT_EQ(findText(pages[n], u"TOTALES:"_s) != nullptr, n + 1 == pages.size());
+    }
+  }
+  const auto two = staff::slipPages(slip(27));
+  const SlipItem* last = findText(two[1], u"CONCEPTO 27"_s);
+  ASSERT_TRUE(last);
+  EXPECT_DOUBLE_EQ(last->row, 5);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The student-records screen and the student file form, driven by a
+// scripted user on the offscreen platform against the demo schools.
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "kit/gui/dialog.h"
+#include "kit/gui/resources.h"
+#include "shell/features.h"
+#include "shell/state.h"
+#include "students/students.h"
+
+using testsupport::Answer;
+using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+
+namespace {
+
+class Screen : public studenttest::DemoTest {};
+
+const QString kNotAvailable = QStringLiteral("Esta opción del Sistema aún no está disponible en esta versión...");
+
+kit::gui::Grid* grid(DialogDriver& d, int id) { return d.control<kit::gui::Grid>(id); }
+
+// Moves the course browse to the course with that key.
+void chooseCourse(DialogDriver& d, const QString& school, const QString& key) {
+  kit::gui::Grid* courses = grid(d, 101);
+  ASSERT_TRUE(courses->locate([&](int r) {
+    return courses->cellText(r, 3) == key && courses->cellText(r, 4) == school;
+  }));
+  QApplication::processEvents();
+}
+
+// Moves the student browse to the student with that name.
+void chooseStudent(DialogDriver& d, const QString& name) {
+  kit::gui::Grid* students = grid(d, 104);
+  ASSERT_TRUE(students->locate([&](int r) { return students->cellText(r, 2) == name; }));
+}
+
+// "Cursa?" shows the ON picture.
+bool taken(kit::gui::Grid* g, int row) {
+  return g->column(1).picture(row).toImage() == kit::gui::bitmap(QStringLiteral("ON")).toImage();
+}
+
+// The form's footer (its numbers repeat those of the pages).
+DialogDriver footer(DialogDriver& d) { return DialogDriver(d.dialog(), d.dialog().control(1001)); }
+
+bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
+bool shown(DialogDriver& d, int id) { return d.control(id)->isVisibleTo(d.control(id)->window()) && !d.control(id)->isHidden(); }
+
+TEST_F(Screen, StaffWithoutCoursesIsStopped) {
+  shell::OMAIN().mDOCU = QStringLiteral("23444555");
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop,
+                  .text = QStringLiteral("Usted no tiene habilitado el proceso de Alta y Modificación de Alumnos..."),
+                  .caption = QStringLiteral("Atención")});
+  students::ALUMNOS();
+  EXPECT_TRUE(user.dialogs().isEmpty());
+}
+
+TEST_F(Screen, ListsTheCourseStudentsInTheLevelsOrderWithTheirColours) {
+  db().exec(QStringLiteral("INSERT INTO c_prece (colegio,codigo,curso) VALUES ('0001','20111222','0303M0002P00')"));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Alta y Matriculación de Alumnos"));
+    kit::gui::Grid* courses = grid(d, 101);
+    EXPECT_EQ(courses->rowCount(), 8);
+    EXPECT_EQ(courses->cellText(0, 1), QStringLiteral("INSTITUTO GENERAL SAN MARTÍN"));
+    EXPECT_EQ(courses->cellText(0, 2), QStringLiteral("03º 01 M-0002"));
+    kit::gui::Grid* list = grid(d, 104);
+    ASSERT_EQ(list->rowCount(), 6);
+    EXPECT_EQ(list->frozenColumns(), 2);
+    EXPECT_EQ(list->cellText(0, 2), QStringLiteral("HERRERA, CATALINA"));
+    EXPECT_EQ(list->cellText(4, 2), QStringLiteral("IBÁÑEZ, THIAGO"));
+    EXPECT_EQ(list->cellText(2, 10).trimmed(), QStringLiteral("INSCRIP.-LIB.xFALT.-02-06-2026"));
+    EXPECT_EQ(list->column(2).color(2), QColor(255, 0, 0));  // a situation in position 3
+    EXPECT_EQ(list->column(2).color(0), QColor(0, 0, 255));
+    EXPECT_TRUE(shown(d, 103));
+    // A course without students hides the modify button.
+    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0303M0002P00"));
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_FALSE(shown(d, 103));
+    // Secondary of 0087 lists girls first ("F") too.
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->cellText(0, 2), QStringLiteral("ROMERO, PILAR"));
+    EXPECT_TRUE(shown(d, 103));
+    d.press(105);
+  });
+  students::ALUMNOS();
+  EXPECT_EQ(user.dialogs(), QStringList{QStringLiteral("AM_ALUMNOS")});
+}
+
+// The form's state when it comes up, by mode and student.
+TEST_F(Screen, FormInitialStateByModeAndStudent) {
+  db().exec(QStringLiteral("UPDATE alumnos SET borra=1 WHERE codigo='55347260'"));  // JUÁREZ
+  ScriptedUser user;
+  struct Expect {
+    QString student;  // empty: add
+    bool courseCombo, transfer, subjectsButton, subjectsShown, divisionShown, divisionEnabled, member;
+    QString caption;
+    bool preEnrolledBox;
+  };
+  const Expect cases[] = {
+      {QString(), false, false, false, true, false, false, true, QStringLiteral("Sala/Grado/Curso a inscribir"), false},
+      {QStringLiteral("HERRERA, CATALINA"), false, false, true, true, true, true, false,
+       QStringLiteral("Sala/Grado/Curso a inscribir"), false},
+      {QStringLiteral("JUÁREZ, EMMA"), true, false, true, false, false, false, false,
+       QStringLiteral("Última sala/grado/curso"), false},
+      {QStringLiteral("ORTIZ, BAUTISTA"), false, false, true, true, true, false, false,
+       QStringLiteral("Sala/Grado/Curso a inscribir"), true},
+  };
+  for (const Expect& e : cases) {
+    SCOPED_TRACE(e.student.toStdString());
+    if (e.preEnrolledBox)
+      user.expectBox({.kind = Box::Info,
+                      .text = QStringLiteral("El alumno se encuentra en condición de Preinscripción para el próximo Ciclo Lectivo!"),
+                      .caption = QStringLiteral("Información")});
+    user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+      EXPECT_EQ(d.dialog().windowTitle(),
+                e.student.isEmpty() ? QStringLiteral("Alta de Alumnos") : QStringLiteral("Modificación de Alumnos"));
+      DialogDriver p3 = d.page(1000, 3);
+      DialogDriver p4 = d.page(1000, 4);
+      DialogDriver p6 = d.page(1000, 6);
+      EXPECT_EQ(enabled(p3, 112), e.courseCombo);
+      EXPECT_EQ(enabled(p3, 116), e.transfer);
+      EXPECT_FALSE(enabled(p3, 110));
+      EXPECT_FALSE(enabled(p3, 115));
+      EXPECT_FALSE(enabled(p3, 117));
+      EXPECT_EQ(enabled(p3, 120), e.subjectsButton);
+      EXPECT_EQ(!p3.control(120)->isHidden(), e.subjectsShown);
+      EXPECT_EQ(!p3.control(122)->isHidden(), e.divisionShown);
+      if (e.divisionShown) {
+        EXPECT_EQ(enabled(p3, 122), e.divisionEnabled);
+      }
+      EXPECT_TRUE(p3.control(121)->isHidden());
+      EXPECT_TRUE(p3.control(113)->isHidden());
+      EXPECT_TRUE(footer(d).control(102)->isHidden());
+      EXPECT_EQ(enabled(p4, 112), e.member);
+      for (int id : {109, 110, 111, 113, 115, 120, 121, 122}) EXPECT_FALSE(enabled(p4, id)) << id;
+      EXPECT_EQ(enabled(p3, 101), e.student.isEmpty());
+      EXPECT_EQ(p3.control<kit::gui::Label>(111)->text(), e.caption);
+      const bool docs = e.student == u"PEREYRA, MILAGROS";
+      EXPECT_EQ(enabled(p6, 102), docs);
+      footer(d).press(104);
+    });
+    user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+      if (e.student.isEmpty()) {
+        d.press(102);
+      } else {
+        chooseStudent(d, e.student);
+        d.press(103);
+      }
+      d.press(105);
+    });
+    students::ALUMNOS();
+    user.verifyDone();
+  }
+}
+
+TEST_F(Screen, ModifyShowsTheStoredPhotoAndDocuments) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    DialogDriver p1 = d.page(1000, 1);
+    EXPECT_EQ(p1.control<kit::gui::Entry>(106)->value(), QStringLiteral("PEREYRA"));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(113)->value(), QStringLiteral("5000"));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(118)->value(), QStringLiteral("CÓRDOBA-GENERAL SAN MARTÍN-ARGENTINA"));
+    EXPECT_TRUE(p1.control<QRadioButton>(104)->isChecked());
+    EXPECT_FALSE(d.page(1000, 5).control<kit::gui::Image>(100)->isEmpty());
+    kit::gui::Grid* docs = d.page(1000, 6).control<kit::gui::Grid>(104);
+    ASSERT_EQ(docs->rowCount(), 1);
+    EXPECT_EQ(docs->cellText(0, 2), QStringLiteral("CONSTANCIA.TXT"));
+    EXPECT_EQ(footer(d).control<kit::gui::Label>(100)->text(), QStringLiteral("Cursará Ciclo Lectivo 2026"));
+    // Pieces of a later version tell so.
+    user.expectBox({.kind = Box::Info, .text = kNotAvailable});
+    footer(d).press(103);
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseStudent(d, QStringLiteral("PEREYRA, MILAGROS"));
+    d.press(103);
+    d.press(105);
+  });
+  students::ALUMNOS();
+}
+
+TEST_F(Screen, AddRefusesANumberOfTheSchoolAndOffersTheCopyOfAnotherSchools) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    auto* number = p1.control<kit::gui::Entry>(103);
+    user.expectBox({.kind = Box::Stop,
+                    .text = QStringLiteral("El Documento Nº 55433107 ya está registrado en la Base de Datos,\r\n"
+                                           "corresponde a: NAVARRO, AYELÉN, es imposible volver a darlo de alta...")});
+    p1.type(103, QStringLiteral("55433107"));
+    p1.key(Qt::Key_Tab);
+    EXPECT_EQ(p1.focused(), number);
+    const QString question = QStringLiteral(
+        "El Documento Nº 49301552 corresponde a ROMERO, PILAR, desea recuperar los datos de la Ficha del mismo?");
+    user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::No});
+    p1.type(103, QStringLiteral("49301552"));
+    p1.key(Qt::Key_Tab);
+    EXPECT_EQ(p1.focused(), number);
+    EXPECT_TRUE(p1.control<kit::gui::Entry>(106)->value().isEmpty());
+    user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::Yes});
+    p1.type(103, QStringLiteral("49301552"));
+    p1.key(Qt::Key_Tab);
+    EXPECT_NE(p1.focused(), number);
+    EXPECT_EQ(p1.control<kit::gui::Entry>(106)->value(), QStringLiteral("ROMERO"));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(107)->value(), QStringLiteral("PILAR"));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(119)->value(), QStringLiteral("23-49301552-4"));
+    EXPECT_EQ(d.page(1000, 2).control<kit::gui::Entry>(111)->value(), QStringLiteral("25111333"));
+    EXPECT_EQ(d.page(1000, 3).control<kit::gui::Entry>(107)->value().trimmed(), QStringLiteral("ESCUELA NORMAL VILLA MARÍA"));
+    EXPECT_EQ(d.page(1000, 3).control<kit::gui::DateField>(108)->date(), QDate(2024, 2, 15));
+    EXPECT_FALSE(d.page(1000, 5).control<kit::gui::Image>(100)->isEmpty());
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+}
+
+TEST_F(Screen, LevelAndCourseReactionsOpenTheSubjectsOfTheCourse) {
+  today(QDate::currentDate());
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("SELECCIONAMATERIAS"), [&](DialogDriver& d) {
+    kit::gui::Grid* list = d.control<kit::gui::Grid>(108);
+    ASSERT_EQ(list->rowCount(), 8);
+    EXPECT_EQ(list->cellText(3, 2), QStringLiteral("MATEMÁTICA"));
+    EXPECT_EQ(list->cellText(3, 4), QStringLiteral("Números"));
+    EXPECT_TRUE(enabled(d, 101));  // first year offers two plans
+    EXPECT_EQ(d.control<kit::gui::Combo>(101)->count(), 2);
+    EXPECT_FALSE(enabled(d, 102));  // the course's own year
+    EXPECT_TRUE(enabled(d, 109));   // second-year subjects are taken
+    d.press(109);
+  });
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(3);
+    DialogDriver p3 = d.page(1000, 3);
+    p3.choose(101, 2);
+    EXPECT_EQ(int(p3.control<kit::gui::Entry>(103)->number()), 501);
+    EXPECT_TRUE(enabled(p3, 112));
+    EXPECT_TRUE(enabled(p3, 116));
+    EXPECT_FALSE(enabled(p3, 120));
+    ASSERT_EQ(p3.control<kit::gui::Combo>(112)->count(), 2);
+    p3.choose(112, 2);
+    EXPECT_TRUE(enabled(p3, 120));
+    EXPECT_TRUE(enabled(p3, 115));  // the plan has an alternative subject
+    EXPECT_TRUE(p3.control<kit::gui::CheckBox>(115)->isChecked());
+    p3.press(120);
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+}
+
+// The subject list can be changed only for a student who attends, at levels M and T.
+TEST_F(Screen, SubjectsToggleOnlyForAttendingSecondaryStudents) {
+  today(QDate::currentDate());
+  ScriptedUser user;
+  auto doubleClick = [](kit::gui::Grid* g, int row, int column) {
+    QTableView* view = column <= g->frozenColumns() ? g->frozenView() : g->view();
+    const QRect r = view->visualRect(view->model()->index(row, column - 1));
+    // A double click comes after the press of its first click.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  };
+  user.onDialog(QStringLiteral("SELECCIONAMATERIAS"), [&](DialogDriver& d) {
+    kit::gui::Grid* list = d.control<kit::gui::Grid>(108);
+    ASSERT_EQ(list->rowCount(), 8);
+    // ROMERO's second-year MATEMÁTICA (row 3) is taken.
+    EXPECT_TRUE(taken(list, 3));
+    doubleClick(list, 3, 4);
+    EXPECT_EQ(list->cellText(3, 4), QStringLiteral("Letras"));
+    EXPECT_TRUE(taken(list, 3));
+    doubleClick(list, 3, 2);
+    EXPECT_FALSE(taken(list, 3));
+    list->goTo(3);
+    list->setFocus();
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    EXPECT_TRUE(taken(list, 3));
+    d.press(110);
+  });
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(3);
+    d.page(1000, 3).press(120);
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
+    d.press(103);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+
+  // Third grade of 0001 (level P): a double click changes nothing.
+  today(QDate(2026, 6, 15));
+  user.onDialog(QStringLiteral("SELECCIONAMATERIAS"), [&](DialogDriver& d) {
+    kit::gui::Grid* list = d.control<kit::gui::Grid>(108);
+    ASSERT_GT(list->rowCount(), 0);
+    const bool before = taken(list, 0);
+    doubleClick(list, 0, 2);
+    EXPECT_EQ(taken(list, 0), before);
+    EXPECT_TRUE(d.control(112)->isHidden());
+    d.press(109);
+  });
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(3);
+    d.page(1000, 3).press(120);
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseStudent(d, QStringLiteral("HERRERA, CATALINA"));
+    d.press(103);
+    d.press(105);
+  });
+  students::ALUMNOS();
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+#include "kit/db/server.h"
+
+namespace testsupport {
+
+// Fault injection for a save: one clean run counts the save's statements;
+// then, for each statement, the save runs again with that statement failed
+// and again with the connection dropped there. Before every run `reset`
+// brings back the starting state (database and memory); after a faulted run
+// the save must have returned false with one stop box (`failureText`, any
+// text when empty) and `unchanged` checks that nothing moved. Returns the
+// number of statements of the save.
+quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
+                            const std::function<bool()>& save, const std::function<void()>& unchanged,
+                            const QString& failureText = QString());
+// A connection to the test database whose errors are expected (a save under
+// fault injection reports them itself).
+std::unique_ptr<kit::db::Server> silentConnection();
+
+// The fault table of a save: for each statement from 1 to `statements`, first
+// failing it and then dropping the connection there, `attempt` runs the save
+// on a new silent connection with that fault armed; it checks that the save
+// reported the failure once and left the database and memory as they were.
+void everyStatementFault(quint64 statements, const std::function<void(kit::db::Server& server)>& attempt);
+
+}  // namespace testsupport
