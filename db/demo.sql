@@ -546,8 +546,10 @@ INSERT INTO ausentes (colegio, codigo, fecha, tipofalta, codi_falta, cantidad, j
   ('0001', '59123456', '2026-04-15', 1, 1, 1, 1, '20111222'),
   ('0001', '59123456', '2026-06-02', 1, 1, 1, 0, '20111222'),
   ('0001', '59123456', '2026-09-21', 1, 1, 2, 1, '20111222');
--- ====================================================================-- Attendance and sanctions (the course selector's attendance mode)
--- ====================================================================-- Physical education in 1º 01 of the secondary level lists its students in
+-- ===========================================================================
+-- Attendance and sanctions (the course selector's attendance mode)
+-- ===========================================================================
+-- Physical education in 1º 01 of the secondary level lists its students in
 -- the attendance mode; PÉREZ (23444555) teaches it.
 --   NÚÑEZ (50612384, 1º 01 M): a member with fees; 14 absences and two late
 --     arrivals (three make one): the next late arrival reaches 15 and offers
@@ -628,7 +630,6 @@ INSERT INTO observaciones (colegio, codigo, fecha, suceso, intervencion, registr
   ('0001', '54219374', '2026-05-19', 'Rompe una lámina del aula durante el recreo.', 'Diálogo con el alumno y aviso a la familia.', 'Acta 15 firmada por la madre.', 'GÓMEZ, MARÍA LAURA', '20111222'),
   ('0001', '54219374', '2026-06-30', 'Mejora su conducta en el aula.', NULL, NULL, 'GÓMEZ, MARÍA LAURA', '20111222');
 
-=======
 -- ===========================================================================
 -- Student records: more students of school 0001 and a second school, 0087
 -- ===========================================================================
@@ -737,7 +738,6 @@ FROM alumnos a
   JOIN cursos c ON c.colegio = a.colegio AND c.codigo = a.clave
   JOIN m_plan m ON m.colegio = c.colegio AND m.codigo = c.plan
   WHERE a.colegio = '0087';
-=======
 -- Exams (boards, periods and acts of the 2026 school year). PÉREZ (23444555)
 -- sits on four published boards: president of first-year MATEMÁTICA (REG.)
 -- on 18-12-2026, first member of BIOLOGÍA (LIB.), second member of the
