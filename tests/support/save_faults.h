@@ -34,6 +34,9 @@ struct SaveCase {
   QString failureCaption = QStringLiteral("Atención");
   // Checks after the successful save (optional).
   std::function<void()> saved = {};
+  // Statements the save runs after its commit (reading back what it
+  // wrote): a fault there cannot undo the save, so none is injected.
+  quint64 afterCommit = 0;
 };
 
 // Runs one case; returns the number of statements of its successful save.
@@ -49,9 +52,9 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
     statements = server.statementCount() - start;
     if (c.saved) c.saved();
   }
-  EXPECT_GT(statements, 0u);
+  EXPECT_GT(statements, c.afterCommit);
   for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
+    for (quint64 n = 1; n + c.afterCommit <= statements; ++n) {
       SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
                                       << " of " << statements);
       c.build();

@@ -1,6 +1,11 @@
 // Dialog timers, the program-wide ending, help topics and the standard
 // error handler.
 #include <QApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <set>
+
+#include "kit/gui/resources.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -177,6 +182,32 @@ TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
   kit::gui::showHelp(77);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
   EXPECT_EQ(shown, kit::gui::missingTopicText(77));
+}
+
+// Every help topic number that the program's code opens has its page.
+TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
+  static const QRegularExpression call(QStringLiteral("(?:setHelpTopic|showHelp)\\((\\d+)\\)"));
+  std::set<int> topics;
+  QDirIterator it(QStringLiteral(QUELVAR_SOURCE_DIR "/src"), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const auto& m : call.globalMatch(QString::fromUtf8(f.readAll()))) topics.insert(m.captured(1).toInt());
+  }
+  ASSERT_GE(topics.size(), 5u) << "the sign-in, account, revalidation and course topics at least";
+  for (int topic : topics) {
+    SCOPED_TRACE(topic);
+    const QString path = kit::gui::helpTopicPath(topic);
+    ASSERT_FALSE(path.isEmpty()) << "no page for topic " << topic;
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QTextBrowser browser;
+    browser.setHtml(QString::fromUtf8(page.readAll()));
+    const QString text = browser.toPlainText();
+    EXPECT_GT(text.size(), 300) << "what the screen is for, its fields, buttons and keys";
+    EXPECT_TRUE(text.contains(u"Teclas"_s)) << text.toStdString();
+  }
 }
 
 TEST(FileChooser, PatternsIgnoreLetterCase) {
