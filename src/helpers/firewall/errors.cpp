@@ -412,18 +412,7 @@ void handleSignal(int signal) {
 
 namespace {
 
-void onTerminate() {
-  QString what = QStringLiteral("desconocida");
-  if (std::exception_ptr e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      what = QString::fromLocal8Bit(ex.what());
-    } catch (...) {
-    }
-  }
-  handleException(what);
-}
+void onTerminate() { handleException(kit::gui::currentExceptionText(QStringLiteral("desconocida"))); }
 
 void onSignal(int signal) { handleSignal(signal); }
 

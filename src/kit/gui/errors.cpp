@@ -83,18 +83,7 @@ void onCrash(int signal) {
   std::_Exit(128 + signal);
 }
 
-void onTerminate() {
-  QString what = QStringLiteral("excepción no capturada");
-  if (std::exception_ptr e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      what = QString::fromLocal8Bit(ex.what());
-    } catch (...) {
-    }
-  }
-  reportUnexpectedError(what);
-}
+void onTerminate() { reportUnexpectedError(currentExceptionText(QStringLiteral("excepción no capturada"))); }
 
 QtMessageHandler& previousHandler() {
   static QtMessageHandler h = nullptr;
@@ -152,6 +141,18 @@ void installErrorHandler() {
   std::set_terminate(onTerminate);
   previousHandler() = qInstallMessageHandler(onMessage);
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(s, onCrash);
+}
+
+QString currentExceptionText(const QString& fallback) {
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      return QString::fromLocal8Bit(ex.what());
+    } catch (...) {
+    }
+  }
+  return fallback;
 }
 
 }  // namespace kit::gui

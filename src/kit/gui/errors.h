@@ -25,6 +25,10 @@ void appendToErrorLog(const QString& text);
 // The call stack of the caller, one frame a line.
 QString callStack(int skip = 0);
 
+// The text of the exception being handled (inside std::terminate or a catch),
+// `fallback` when there is none or it is not a std::exception.
+QString currentExceptionText(const QString& fallback);
+
 // The text written to error.log and shown: when, the error, the stack.
 QString errorReport(const QString& error, const QString& stack);
 
