@@ -7,6 +7,17 @@
 
 namespace testsupport {
 
+void forEachStatementFault(quint64 count,
+                           const std::function<void(kit::db::Server::Fault fault, quint64 n)>& attempt) {
+  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
+    for (quint64 n = 1; n <= count; ++n) {
+      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop")
+                                      << " at statement " << n << " of " << count);
+      attempt(fault, n);
+    }
+  }
+}
+
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText) {
@@ -25,21 +36,17 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
   }
   const quint64 statements = server.statementCount() - start;
   EXPECT_GT(statements, 0u);
-  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
-      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at statement "
-                                      << n << " of " << statements);
-      reset();
-      ScriptedUser user;
-      user.expectBox({.kind = Box::Stop, .text = failureText});
-      server.injectFault(fault, n);
-      EXPECT_FALSE(save());
-      server.injectFault(kit::db::Server::Fault::None, 0);
-      EXPECT_EQ(user.boxes().size(), 1u);
-      user.verifyDone();
-      unchanged();
-    }
-  }
+  forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
+    reset();
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = failureText});
+    server.injectFault(fault, n);
+    EXPECT_FALSE(save());
+    server.injectFault(kit::db::Server::Fault::None, 0);
+    EXPECT_EQ(user.boxes().size(), 1u);
+    user.verifyDone();
+    unchanged();
+  });
   return statements;
 }
 
@@ -51,15 +58,11 @@ std::unique_ptr<kit::db::Server> silentConnection() {
 }
 
 void everyStatementFault(quint64 statements, const std::function<void(kit::db::Server& server)>& attempt) {
-  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
-      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
-                                      << " of " << statements);
-      auto c = silentConnection();
-      c->injectFault(fault, n);
-      attempt(*c);
-    }
-  }
+  forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
+    auto c = silentConnection();
+    c->injectFault(fault, n);
+    attempt(*c);
+  });
 }
 
 }  // namespace testsupport

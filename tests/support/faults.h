@@ -9,6 +9,12 @@
 
 namespace testsupport {
 
+// The loop every fault table shares: for each statement from 1 to `count`,
+// `attempt` runs first with that statement failing, then with the connection
+// dropped there (under a trace naming the fault and the statement).
+void forEachStatementFault(quint64 count,
+                           const std::function<void(kit::db::Server::Fault fault, quint64 n)>& attempt);
+
 // Fault injection for a save: one clean run counts the save's statements;
 // then, for each statement, the save runs again with that statement failed
 // and again with the connection dropped there. Before every run `reset`

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "faults.h"
 #include "kit/db/server.h"
 #include "scripted_user.h"
 
@@ -53,24 +54,23 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
     if (c.saved) c.saved();
   }
   EXPECT_GT(statements, c.afterCommit);
-  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n + c.afterCommit <= statements; ++n) {
-      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
-                                      << " of " << statements);
-      c.build();
-      const std::vector<QStringList> before = c.state();
-      kit::db::Server& server = c.server();
-      server.injectFault(fault, n);
-      {
-        ScriptedUser user;
-        user.expectBox({.kind = Box::Stop, .text = c.failureText, .caption = c.failureCaption});
-        EXPECT_FALSE(c.save());
-        EXPECT_EQ(user.boxes().size(), 1u) << "one message";
-      }
-      server.injectFault(kit::db::Server::Fault::None, 0);
-      EXPECT_EQ(c.state(), before);
-    }
-  }
+  // Statements after the commit cannot undo the save; they are not faulted.
+  forEachStatementFault(
+      statements > c.afterCommit ? statements - c.afterCommit : 0,
+      [&](kit::db::Server::Fault fault, quint64 n) {
+        c.build();
+        const std::vector<QStringList> before = c.state();
+        kit::db::Server& server = c.server();
+        server.injectFault(fault, n);
+        {
+          ScriptedUser user;
+          user.expectBox({.kind = Box::Stop, .text = c.failureText, .caption = c.failureCaption});
+          EXPECT_FALSE(c.save());
+          EXPECT_EQ(user.boxes().size(), 1u) << "one message";
+        }
+        server.injectFault(kit::db::Server::Fault::None, 0);
+        EXPECT_EQ(c.state(), before);
+      });
   return statements;
 }
 
