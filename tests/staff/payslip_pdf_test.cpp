@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "kit/print/output.h"
+#include "support/pictures.h"
 #include "kit/print/printer.h"
 #include "pdf_reader.h"
 #include "staff/payslip.h"
@@ -72,15 +73,7 @@ std::vector<PdfWord> find(const std::vector<PdfWord>& words, const QString& text
   return found;
 }
 
-QByteArray picture() {
-  QImage image(40, 20, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG");
-  return bytes;
-}
+QByteArray picture() { return testsupport::smallJpeg(); }
 
 TEST_F(SlipPdf, OneLandscapePageWithBothCopies) {
   const auto prn = staff::printSlip(slip(3), picture(), picture());

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "fixture.h"
+#include "support/pictures.h"
 #include "kit/gui/grid.h"
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
@@ -22,15 +23,7 @@ using namespace Qt::StringLiterals;
 namespace signintest {
 namespace {
 
-QByteArray jpg() {
-  QImage image(40, 20, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG");
-  return bytes;
-}
+QByteArray jpg() { return testsupport::smallJpeg(); }
 
 class PaySlips : public SignInTest {
  protected:
