@@ -696,25 +696,25 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
 }
 
 bool StudentWrites::documents() {
-  std::vector<const Document*> kept, added, changed;
+  std::vector<const Document*> added, changed;
+  std::vector<qlonglong> keptIds;
   for (const Document& d : f_.documents) {
+    if (d.rowId != 0) keptIds.push_back(d.rowId);
     if (d.description.trimmed().isEmpty() || d.fileName.trimmed().isEmpty()) continue;
     if (d.rowId == 0) {
       added.push_back(&d);
       continue;
     }
-    kept.push_back(&d);
     const auto before = std::find_if(stored_.documents.begin(), stored_.documents.end(),
                                      [&](const Document& s) { return s.rowId == d.rowId; });
     if (before == stored_.documents.end() || !(*before == d)) changed.push_back(&d);
   }
   if (!adding_) {
-    std::vector<qlonglong> storedIds, keptIds;
-    for (const Document& d : stored_.documents)
-      if (d.rowId != 0) storedIds.push_back(d.rowId);
-    for (const Document* d : kept) keptIds.push_back(d->rowId);
-    // Rows that left the list (or any row of the student the form did not know of).
-    if (keptIds.size() != storedIds.size() || c_.storedCode() != code_) {
+    // The rows that left the list.
+    const bool removed = std::any_of(stored_.documents.begin(), stored_.documents.end(), [&](const Document& s) {
+      return s.rowId != 0 && std::find(keptIds.begin(), keptIds.end(), s.rowId) == keptIds.end();
+    });
+    if (removed) {
       QString sql = u"DELETE FROM documentacion WHERE " + ofStudent();
       if (!keptIds.empty()) sql += u" AND sql_rowid NOT IN (" + ids(keptIds) + u')';
       if (!s_.execute(sql)) return false;
