@@ -2,9 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <map>
 
 #include "kit/db/server.h"
+#include "kit/db/writes.h"
+#include "kit/os/upload.h"
 #include "kit/gui/messages.h"
 #include "kit/zip/zip.h"
 #include "shell/session.h"
@@ -28,10 +29,6 @@ QString ids(const std::vector<qlonglong>& list) {
   return out.join(u',');
 }
 
-QString rowIds(const std::vector<qlonglong>& list) {
-  if (list.size() == 1) return u"sql_rowid=" + ids(list);
-  return u"sql_rowid IN (" + ids(list) + u')';
-}
 
 CheckFailure fail(int check, const QString& message, int page, int slot, bool restore, bool question = false) {
   return CheckFailure{check, message, question, page, slot, restore};
@@ -350,7 +347,7 @@ namespace {
 // read or packed.
 QByteArray packFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() >= kit::zip::kMaxEntrySize) return {};
+  if (!file.open(QIODevice::ReadOnly) || !kit::os::fitsUpload(file.size())) return {};
   const QByteArray content = file.readAll();
   if (content.size() != file.size()) return {};
   return kit::zip::pack(kit::zip::cp1252Safe(QFileInfo(path).fileName()), content);
@@ -656,7 +653,7 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
   const CourseKey course(text(c_.student, "clave"));
   QStringList columns;
   std::vector<QVariantList> inserts;
-  std::map<QString, std::vector<qlonglong>> numolet;  // the rows of each grading form
+  kit::db::RowWrites numolet(table, u"colegio=" + school_);  // the rows kept, with their grading form
   std::vector<qlonglong> deletes;
   for (const Subject& s : f_.subjects) {
     const QString plan = PlanCode(s.plan).padded();
@@ -679,18 +676,16 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
       columns = r.columns;
       inserts.push_back(r.values);
     } else if (s.taken) {
-      if (l == u'M') numolet[s.numolet].push_back(found->id);
+      if (l == u'M')
+        numolet.add(found->id, kit::db::Columns().text(QStringLiteral("numolet"), s.numolet).text(QStringLiteral("usuario_q"), c_.user));
     } else {
       deletes.push_back(found->id);
     }
   }
   if (!inserts.empty() && !s_.insertRows(table, columns, inserts)) return false;
-  for (const auto& [value, rows] : numolet)
-    if (!s_.update(table, {QStringLiteral("numolet"), QStringLiteral("usuario_q")}, {value, c_.user},
-                   u"colegio=" + school_ + u" AND " + rowIds(rows)))
-      return false;
+  if (!numolet.send(s_)) return false;
   if (!deletes.empty() &&
-      !s_.execute(u"DELETE FROM " + table + u" WHERE colegio=" + school_ + u" AND " + rowIds(deletes)))
+      !s_.execute(u"DELETE FROM " + table + u" WHERE colegio=" + school_ + u" AND " + kit::db::rowIdCondition(deletes)))
     return false;
   return true;
 }
