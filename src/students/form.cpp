@@ -9,6 +9,7 @@
 #include "shell/features.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
+#include "students/dialogs.h"
 #include "students/save.h"
 #include "students/students.h"
 
@@ -86,6 +87,7 @@ class FichaForm {
   void recomputeCuil();
   void enableFees();
   void save();
+  void documents(QChar mode);
   void showFailure(const CheckFailure& failure);
   bool levelChosenNow() const { return f_.level > 1; }
   QString studentCode() const { return DocumentNumber(f_.document).code(); }
@@ -512,11 +514,13 @@ void FichaForm::wire() {
   at<Button>(3, 122)->onClick([] {
     if (shell::CLICK()) notAvailable();
   });
-  at<Button>(4, 104)->onClick([] {
-    if (shell::CLICK()) notAvailable();
+  at<Button>(4, 104)->onClick([this] {
+    if (shell::CLICK()) VACUNERO(f_.vaccines, cat_.vaccines);
   });
-  for (int id : {101, 102, 103}) at<Button>(6, id)->onClick([] { notAvailable(); });
-  at<kit::gui::Grid>(6, 104)->onChoose([](int) { notAvailable(); });
+  const std::pair<int, QChar> documentModes[] = {{101, u'A'}, {102, u'B'}, {103, u'M'}};
+  for (const auto& [id, mode] : documentModes)
+    at<Button>(6, id)->onClick([this, mode] { documents(mode); });
+  at<kit::gui::Grid>(6, 104)->onChoose([this](int) { documents(u'C'); });
   foot<Button>(101)->onClick([] {
     if (shell::CLICK()) notAvailable();
   });
@@ -543,6 +547,17 @@ void FichaForm::showFailure(const CheckFailure& failure) {
   for (const SlotControl& s : kSlotControls)
     if (s.slot == failure.slot) target = kit::gui::control<QWidget>(pages_[size_t(s.page - 1)], s.id);
   if (target) target->setFocus();
+}
+
+void FichaForm::documents(QChar mode) {
+  kit::gui::Grid* grid = at<kit::gui::Grid>(6, 104);
+  if (DOCUMENTAL(mode, f_.documents, grid->current())) {
+    grid->refresh(int(f_.documents.size()));
+    grid->setFocus();
+  }
+  const bool none = noDocuments(f_.documents);
+  at<Button>(6, 102)->setEnabled(!none);
+  at<Button>(6, 103)->setEnabled(!none);
 }
 
 void FichaForm::save() {
