@@ -30,4 +30,11 @@ bool GRABADOCUMENTACION(std::vector<Document>& documents, int selected, QChar mo
 // true when it was written.
 bool DECARGAR_ARCHIVO(const Document& document);
 
+// FOTOGRAFIA: the photo dialog ("Fotografía del " + `word`). `photo` is the
+// path of the picture that stands for the photo; "Aceptar" keeps what was
+// chosen (a blank path becomes empty), any other way out puts back the path
+// it had. Pictures taken with the camera are JPG files of the private
+// temporary folder, added to `files` for the form to remove.
+void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files);
+
 }  // namespace students

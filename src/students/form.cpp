@@ -521,8 +521,14 @@ void FichaForm::wire() {
   for (const auto& [id, mode] : documentModes)
     at<Button>(6, id)->onClick([this, mode] { documents(mode); });
   at<kit::gui::Grid>(6, 104)->onChoose([this](int) { documents(u'C'); });
-  foot<Button>(101)->onClick([] {
-    if (shell::CLICK()) notAvailable();
+  foot<Button>(101)->onClick([this] {
+    if (!shell::CLICK()) return;
+    FOTOGRAFIA(f_.photo, QStringLiteral("Alumnos"), tempFiles_);
+    auto* image = at<kit::gui::Image>(5, 100);
+    if (f_.photo.isEmpty())
+      image->clear();
+    else
+      image->setImageFile(f_.photo);
   });
   foot<Button>(103)->onClick([this] { save(); });
   foot<Button>(104)->onClick([this] {

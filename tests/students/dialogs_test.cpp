@@ -1,11 +1,17 @@
 // The form's smaller dialogs on the offscreen platform: vaccines and documents.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+
+#include "fake_camera.h"
 #include "fixture.h"
+#include "pictures.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/grid.h"
 #include "kit/os/upload.h"
@@ -194,6 +200,94 @@ TEST_F(Dialogs, DeletingTheOnlyDocumentDisablesItsButtonsAndTheSaveRemovesTheRow
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentacion WHERE codigo='55459320'")), 0);
   // The photo was not changed, so it was not sent again.
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fotos WHERE codigo='55459320'")), 1);
+}
+
+// The "Opciones" menu of the capture window: start, stop, take, quit.
+std::vector<QAction*> captureMenu(kit::gui::Window& w) {
+  std::vector<QAction*> out;
+  auto* bar = w.findChild<QMenuBar*>();
+  if (!bar || bar->actions().isEmpty()) return out;
+  for (QAction* a : bar->actions().first()->menu()->actions())
+    if (!a->isSeparator()) out.push_back(a);
+  return out;
+}
+
+TEST_F(Dialogs, PhotoFromTheCameraOrAFileAndSalirPutsBackThePath) {
+  testsupport::FakeCameras cameras;
+  const QString earlier = write(QStringLiteral("antes.jpg"), testsupport::smallJpeg());
+  const QString chosen = write(QStringLiteral("nueva.jpg"), testsupport::smallJpeg());
+  QStringList files;
+  QString photo = earlier;
+  ScriptedUser user;
+  // The camera: the window's menu follows the connection; the picture becomes a JPG and the window closes.
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Fotografía del Alumnos"));
+    EXPECT_FALSE(d.control<kit::gui::Image>(100)->isEmpty());
+    user.onWindow(QStringLiteral("CAPTURA"), [&](kit::gui::Window& w) {
+      EXPECT_EQ(w.windowTitle(), QStringLiteral("Capturar Fotografía"));
+      const auto menu = captureMenu(w);
+      ASSERT_EQ(menu.size(), 4u);
+      EXPECT_EQ(menu[0]->text(), QStringLiteral("Iniciar Dispositivo de Captura..."));
+      auto states = [&] {
+        return std::vector<bool>{menu[0]->isEnabled(), menu[1]->isEnabled(), menu[2]->isEnabled(),
+                                 w.control<kit::gui::Button>(101)->isEnabled()};
+      };
+      EXPECT_EQ(states(), (std::vector<bool>{false, true, true, true}));
+      menu[1]->trigger();  // stop
+      EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false}));
+      menu[0]->trigger();  // start again
+      EXPECT_EQ(states(), (std::vector<bool>{false, true, true, true}));
+      QTest::mouseClick(w.control<kit::gui::Button>(101), Qt::LeftButton);
+    });
+    d.press(101);
+    QApplication::processEvents();
+    EXPECT_TRUE(user.windows().contains(QStringLiteral("CAPTURA")));
+    EXPECT_TRUE(d.dialog().findChildren<kit::gui::Window*>().isEmpty() ||
+                !d.dialog().findChild<kit::gui::Window*>()->isVisible());
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_NE(photo, earlier);
+  EXPECT_TRUE(photo.endsWith(QStringLiteral(".JPG")));
+  EXPECT_EQ(files, QStringList{photo});
+  QImage taken(photo, "JPG");
+  ASSERT_FALSE(taken.isNull());
+  EXPECT_EQ(taken.size(), testsupport::FakeCamera::picture().size());
+  EXPECT_NEAR(QColor(taken.pixel(30, 20)).red(), 255, 8);
+  // A file chosen, then "Salir": the path goes back.
+  const QString taken1 = photo;
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.answerFile(chosen);
+    d.press(102);
+    d.press(104);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_EQ(photo, taken1);
+  // A file chosen and accepted.
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.answerFile(chosen);
+    d.press(102);
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_EQ(photo, chosen);
+}
+
+TEST_F(Dialogs, NoCameraGivesTheStopBox) {
+  testsupport::FakeCameras none(false);
+  QStringList files;
+  QString photo;
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No se encontró un dispositivo de captura (WebCam) disponible..."),
+                    .caption = QStringLiteral("Atención")});
+    d.press(101);
+    EXPECT_TRUE(user.windows().isEmpty());
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_TRUE(photo.isEmpty());
+  EXPECT_TRUE(files.isEmpty());
 }
 
 }  // namespace
