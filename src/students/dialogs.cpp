@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include "kit/db/server.h"
 #include "kit/gui/camera.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/desktop.h"
@@ -20,6 +21,7 @@
 #include "kit/os/upload.h"
 #include "kit/zip/zip.h"
 #include "shell/inactivity.h"
+#include "students/plans.h"
 
 namespace students {
 
@@ -338,6 +340,104 @@ bool DOCUMENTAL(QChar mode, std::vector<Document>& documents, int selected) {
   dialog.onButton(106, [&] { dialog.reject(); });
   dialog.exec();
   return changed;
+}
+
+bool CAMBIODIVISION(kit::db::Server& server, Ficha& f, const QString& school, const QString& currentCourse,
+                    const kit::db::Record& student, const kit::db::Record& level, const QString& listCourse) {
+  using kit::db::sqlLiteral;
+  struct Course {
+    QString key, plan;
+  };
+  std::vector<Course> courses;
+  auto q = server.query(u"SELECT codigo,plan,actual FROM cursos WHERE colegio=" + sqlLiteral(school) +
+                        u" AND LEFT(codigo,2)=" + sqlLiteral(CourseKey(currentCourse).year()) + u" AND codigo=" +
+                        sqlLiteral(listCourse) + u" AND actual='1' ORDER BY codigo");
+  for (q->first(); q->ok() && !q->isEmpty() && !q->eof(); q->next())
+    courses.push_back({q->value(QStringLiteral("codigo")).toString(), q->value(QStringLiteral("plan")).toString()});
+  QStringList labels;
+  int start = 0;
+  const QString wanted = f.newCourse.trimmed().isEmpty() ? currentCourse : f.newCourse;
+  for (size_t i = 0; i < courses.size(); ++i) {
+    labels << CourseKey(courses[i].key).label();
+    if (courses[i].key.trimmed() == wanted.trimmed()) start = int(i) + 1;
+  }
+  if (start == 0 && !courses.empty()) start = 1;
+
+  kit::gui::setDialogGradient(true);
+  kit::gui::Dialog dialog(QStringLiteral("CAMBIODIVISION"));
+  kit::gui::setDialogGradient(false);
+  dialog.setTitle(QStringLiteral("Cambio de División?"));
+  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 11));
+  kit::gui::RadioGroup* answer = dialog.radios({101, 102});
+  kit::gui::Combo* combo = dialog.combo(103);
+  kit::gui::CheckBox* alternatives = dialog.checkBox(104);
+  kit::gui::DateField* date = dialog.dateField(105);
+  Ficha values = f;
+  answer->setValue(values.divisionChange);
+  combo->setItems(labels, start);
+  date->setDate(values.changeDate);
+  const QDate fecing = student.value(QStringLiteral("fecing")).toDate();
+  const QDate final = level.value(QStringLiteral("final")).toDate();
+  date->setCheck([date, fecing, final] {
+    const QDate d = date->date();
+    if (d.isValid() && (!fecing.isValid() || d > fecing) && (!final.isValid() || d < final)) return true;
+    kit::gui::MsgStop(QStringLiteral("La fecha de Cambio de División es incorrecta..."), kCaption);
+    return false;
+  });
+  auto chosen = [&]() -> const Course* {
+    const int p = combo->position();
+    return p >= 1 && p <= int(courses.size()) ? &courses[size_t(p - 1)] : nullptr;
+  };
+  auto courseChanged = [&] {
+    const Course* c = chosen();
+    values.newAlternatives = c && BUSCALTERN(server, school, c->plan, true);
+    alternatives->setChecked(values.newAlternatives);
+    alternatives->setEnabled(values.newAlternatives);
+  };
+  auto rules = [&] {
+    answer->setEnabled(courses.size() > 1);
+    const bool open = answer->value() == 2 && courses.size() > 1;
+    combo->setEnabled(open);
+    date->setEnabled(open);
+    const Course* c = chosen();
+    dialog.button(106)->setEnabled(open && c && c->key.trimmed() != currentCourse.trimmed());
+  };
+  answer->onChange(rules);
+  combo->onChange([&] {
+    courseChanged();
+    rules();
+  });
+  courseChanged();
+  rules();
+  bool confirmed = false;
+  dialog.onButton(106, [&] {
+    const Course* c = chosen();
+    if (!c) return;
+    values.divisionChange = 2;
+    values.newCourse = c->key;
+    values.changeDate = date->date();
+    values.newAlternatives = alternatives->isChecked();
+    confirmed = true;
+    dialog.accept();
+  });
+  bool leftWithSalir = false;
+  dialog.onButton(107, [&] {
+    leftWithSalir = true;
+    dialog.reject();
+  });
+  dialog.exec();
+  if (confirmed) {
+    f.divisionChange = values.divisionChange;
+    f.newCourse = values.newCourse;
+    f.changeDate = values.changeDate;
+    f.newAlternatives = values.newAlternatives;
+  } else if (leftWithSalir) {
+    f.divisionChange = 1;
+    f.newCourse = currentCourse;
+    f.newAlternatives = false;
+    f.status.clear();
+  }
+  return confirmed;
 }
 
 }  // namespace students

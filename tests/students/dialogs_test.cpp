@@ -157,7 +157,9 @@ TEST_F(Dialogs, DownloadWritesTheExactBytesOrNothing) {
       user.expectBox({.kind = Box::Info, .text = u"El archivo seleccionado ha sido grabado en: \r\n" + shown,
                       .caption = QStringLiteral("Información")});
     EXPECT_EQ(DECARGAR_ARCHIVO({QStringLiteral("DOC"), c.stored, c.archive, 3}), !c.written.isEmpty());
-    if (!c.written.isEmpty()) EXPECT_EQ(read(folder + u'/' + c.written), bytes);
+    if (!c.written.isEmpty()) {
+      EXPECT_EQ(read(folder + u'/' + c.written), bytes);
+    }
   }
   QStringList files = QDir(folder).entryList(QDir::Files);
   files.sort();
@@ -288,6 +290,47 @@ TEST_F(Dialogs, NoCameraGivesTheStopBox) {
   FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
   EXPECT_TRUE(photo.isEmpty());
   EXPECT_TRUE(files.isEmpty());
+}
+
+TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
+  today(QDate::currentDate());
+  kit::db::Server& server = shell::OSERVER();
+  const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
+  auto student = server.query(QStringLiteral("SELECT * FROM alumnos WHERE colegio='0087' AND codigo='49301552'"));
+  student->first();
+  const QString course = QStringLiteral("0201M0003M00");
+  struct Case {
+    const char* name;
+    bool inactive;
+    int courses;
+  };
+  for (const Case& c : {Case{"the student's course", false, 1}, Case{"an inactive course", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.inactive) db().exec(QStringLiteral("UPDATE cursos SET actual='0' WHERE colegio='0087' AND codigo='0201M0003M00'"));
+    Ficha f;
+    f.divisionChange = 2;
+    f.newCourse = QStringLiteral("0101M0003M00");
+    f.newAlternatives = true;
+    f.status = QStringLiteral("CAMBIO");
+    ScriptedUser user;
+    user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
+      EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Cambio de División?"));
+      EXPECT_EQ(d.control<kit::gui::Combo>(103)->count(), c.courses);
+      EXPECT_FALSE(d.control(101)->isEnabled());
+      EXPECT_FALSE(d.control(103)->isEnabled());
+      EXPECT_FALSE(d.control(105)->isEnabled());
+      EXPECT_FALSE(d.control(106)->isEnabled());
+      // The second year's plan has an alternative subject; with no course there is none.
+      EXPECT_EQ(d.control(104)->isEnabled(), c.courses == 1);
+      d.press(107);
+    });
+    EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
+    // "Salir" puts the values back.
+    EXPECT_EQ(f.divisionChange, 1);
+    EXPECT_EQ(f.newCourse, course);
+    EXPECT_FALSE(f.newAlternatives);
+    EXPECT_TRUE(f.status.isEmpty());
+  }
 }
 
 }  // namespace
