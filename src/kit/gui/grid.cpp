@@ -515,6 +515,10 @@ bool Grid::eventFilter(QObject* object, QEvent* event) {
         c.edit(row);
         return true;
       }
+      if (onClickCell_) {
+        goTo(row);
+        onClickCell_(row, index.column() + 1);
+      }
     }
   }
   if ((object == view_->viewport() || object == frozenView_->viewport()) &&
