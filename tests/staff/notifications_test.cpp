@@ -200,7 +200,7 @@ TEST_F(Notifications, SchoolsCoursesAndStudentsOfTheTeacher) {
   EXPECT_EQ(students[0].name, u"LUNA, SOFÍA"_s);
 }
 
-TEST_F(Notifications, NewDraftStartsFromTheTeachersSchools) {
+TEST_F(Notifications, DraftsStartFromTheTeachersSchools) {
   NotificationDraft d;
   ASSERT_TRUE(staff::startDraft(true, list_, -1, d));
   ASSERT_EQ(d.schools.size(), 3u);
@@ -219,6 +219,18 @@ TEST_F(Notifications, NewDraftStartsFromTheTeachersSchools) {
   EXPECT_EQ(d.studentPosition, 0);
   EXPECT_EQ(d.courses.size(), 1u);
   EXPECT_FALSE(staff::chooseSchool(d, 1)) << "the empty entry loads nothing";
+
+  // A saved row whose school left the teacher's list shows that school by name.
+  testsupport::insertRow(server(), u"notificaciones"_s,
+                         {{u"colegio"_s, u"0003"_s}, {u"usuario"_s, kTeacher}, {u"para_quien"_s, 3},
+                          {u"texto_quien"_s, u"53000001-SOLO, OTRA ESCUELA"_s}, {u"titulo"_s, u"Viaje"_s},
+                          {u"texto"_s, u"Texto"_s}});
+  list_ = staff::readNotifications(kTeacher);
+  ASSERT_TRUE(staff::startDraft(false, list_, 0, d));
+  EXPECT_EQ(d.schools[size_t(d.schoolPosition - 1)].name, u"COLEGIO SIN NIVEL"_s);
+  EXPECT_EQ(d.school(), u"0003"_s);
+  EXPECT_EQ(d.receivers, 3);
+  EXPECT_EQ(d.studentPosition, 0) << "the student is no longer listed";
 
   db().exec(u"DELETE FROM personal_colegio WHERE colegio = '0002'"_s);
   ASSERT_TRUE(staff::startDraft(true, list_, -1, d));
