@@ -835,3 +835,19 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '50735162', '0001010003M000001M', 'L201', 1, 2025, 'N', 'REG.', '--', '--', '--', '23444555'),
   ('0001', '49310255', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555'),
   ('0001', '49322871', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555');
+
+-- Student records, the save: careers, fee categories and collectors of school 0087
+-- ===========================================================================
+-- A new secondary student's chosen plans must begin one of the careers; the
+-- fee categories are monthly (M) and yearly (A).
+INSERT INTO carreras (colegio, nivel, cur_1, cur_2, t_certi, inspeccion) VALUES
+  ('0087', 'M', '0087010003M0000', '0087020003M0000', 'BEC', 'EDUCACIÓN SECUNDARIA ORIENTADA'),
+  ('0087', 'M', '0087010006M0000', NULL, 'TGE', 'EDUCACIÓN TÉCNICO PROFESIONAL');
+
+INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES
+  ('0087', 'M', 'CUOTA MENSUAL', 30000.0, 0),
+  ('0087', 'A', 'CUOTA ANUAL', 300000.0, 1);
+
+INSERT INTO cobrador (colegio, codigo, nombre) VALUES
+  ('0087', 1, 'TESORERÍA'),
+  ('0087', 2, 'DÉBITO AUTOMÁTICO');
