@@ -27,6 +27,8 @@ struct Case {
   // seconds at 30 ms round trip (0: the general limit of 0.5 s).
   int maxExchanges = 0;
   double maxSeconds = 0;
+  // At most this many bytes received from the server (0: no limit).
+  quint64 maxBytesReceived = 0;
 };
 
 std::vector<Case>& cases();

@@ -46,12 +46,16 @@ bool isIdentifier(const QString& name) {
 // The number of rows an update condition names by row id, or 0 when it does
 // not address rows by id.
 qsizetype rowsNamedById(const QString& where) {
+  // A row id (or a list of them), optionally narrowed by further conditions
+  // joined with AND (e.g. the school): fewer matched rows than named means
+  // a row is gone or is not one the condition allows.
+  constexpr auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
   static const QRegularExpression one(QRegularExpression::anchoredPattern(
-      QStringLiteral("\\s*(?:sql_rowid|id)\\s*=\\s*'?\\s*(\\d+)\\s*'?\\s*")),
-      QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral("\\s*(?:sql_rowid|id)\\s*=\\s*'?\\s*(\\d+)\\s*'?\\s*(?:\\sAND\\s.*)?")),
+      options);
   static const QRegularExpression list(QRegularExpression::anchoredPattern(
-      QStringLiteral("\\s*(?:sql_rowid|id)\\s+IN\\s*\\(([\\d\\s,]+)\\)\\s*")),
-      QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral("\\s*(?:sql_rowid|id)\\s+IN\\s*\\(([\\d\\s,]+)\\)\\s*(?:\\sAND\\s.*)?")),
+      options);
   if (one.match(where).hasMatch()) return 1;
   const auto m = list.match(where);
   if (!m.hasMatch()) return 0;

@@ -215,28 +215,26 @@ void Printer::SayPositioned(int y, const QString& text, const std::vector<double
   record(std::move(op));
 }
 
-void Printer::line(int x1, int y1, int x2, int y2, const Pen& pen) {
+namespace {
+PageOp shapeOp(PageOp::Kind kind, int x1, int y1, int x2, int y2, const Pen& pen) {
   PageOp op;
-  op.kind = PageOp::Line;
+  op.kind = kind;
   op.x = x1;
   op.y = y1;
   op.x2 = x2;
   op.y2 = y2;
   op.width = pen.width;
   op.colour = pen.colour;
-  record(std::move(op));
+  return op;
+}
+}  // namespace
+
+void Printer::line(int x1, int y1, int x2, int y2, const Pen& pen) {
+  record(shapeOp(PageOp::Line, x1, y1, x2, y2, pen));
 }
 
 void Printer::box(int left, int top, int right, int bottom, const Pen& pen) {
-  PageOp op;
-  op.kind = PageOp::Box;
-  op.x = left;
-  op.y = top;
-  op.x2 = right;
-  op.y2 = bottom;
-  op.width = pen.width;
-  op.colour = pen.colour;
-  record(std::move(op));
+  record(shapeOp(PageOp::Box, left, top, right, bottom, pen));
 }
 
 bool Printer::CmPicture(double row, double column, double width, double height, const QString& file) {

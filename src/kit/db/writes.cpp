@@ -1,8 +1,8 @@
-#include "gradesave/writes.h"
+#include "kit/db/writes.h"
 
 #include "kit/db/server.h"
 
-namespace gradesave {
+namespace kit::db {
 
 Columns& Columns::set(const QString& column, const QVariant& value) {
   const int i = indexOf(column);
@@ -17,8 +17,8 @@ Columns& Columns::set(const QString& column, const QVariant& value) {
 
 Columns& Columns::text(const QString& column, const QString& value) { return set(column, value); }
 
-Columns& Columns::number(const QString& column, grading::Hundredths value) {
-  return set(column, double(value.hundredths()) / 100.0);
+Columns& Columns::hundredths(const QString& column, qint64 value) {
+  return set(column, double(value) / 100.0);
 }
 
 Columns& Columns::number(const QString& column, qlonglong value) { return set(column, double(value)); }
@@ -89,7 +89,9 @@ bool RowWrites::send(kit::db::Server& server) const {
       sent[j] = true;
     }
     const Columns& c = rows_[i].columns;
-    if (!server.update(table_, c.names(), c.values(), rowIdCondition(ids))) return false;
+    QString condition = rowIdCondition(ids);
+    if (!extra_.isEmpty()) condition += QStringLiteral(" AND ") + extra_;
+    if (!server.update(table_, c.names(), c.values(), condition)) return false;
   }
   return true;
 }
@@ -101,4 +103,4 @@ QString rowIdCondition(const std::vector<qlonglong>& ids) {
   return QStringLiteral("sql_rowid IN (") + parts.join(u',') + u')';
 }
 
-}  // namespace gradesave
+}  // namespace kit::db
