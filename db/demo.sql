@@ -837,6 +837,23 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '49322871', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555');
 
 -- ===========================================================================
+-- Student records, the save: careers, fee categories and collectors of school 0087
+-- ===========================================================================
+-- A new secondary student's chosen plans must begin one of the careers; the
+-- fee categories are monthly (M) and yearly (A).
+INSERT INTO carreras (colegio, nivel, cur_1, cur_2, t_certi, inspeccion) VALUES
+  ('0087', 'M', '0087010003M0000', '0087020003M0000', 'BEC', 'EDUCACIÓN SECUNDARIA ORIENTADA'),
+  ('0087', 'M', '0087010006M0000', NULL, 'TGE', 'EDUCACIÓN TÉCNICO PROFESIONAL');
+
+INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES
+  ('0087', 'M', 'CUOTA MENSUAL', 30000.0, 0),
+  ('0087', 'A', 'CUOTA ANUAL', 300000.0, 1);
+
+INSERT INTO cobrador (colegio, codigo, nombre) VALUES
+  ('0087', 1, 'TESORERÍA'),
+  ('0087', 2, 'DÉBITO AUTOMÁTICO');
+
+-- ===========================================================================
 -- Enrolment (the enrolment list of the student-records screen, button 106)
 -- ===========================================================================
 -- School 0087 is the one whose dates follow the loading day: its level
@@ -853,19 +870,13 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
 --   PAZ, CLARA      owes three subjects from last year (above the level's 1)
 UPDATE niveles SET inicio = CURDATE() - INTERVAL 60 DAY, c_mat_repi = 1 WHERE colegio = '0087' AND codigo = 'M';
 
-INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES
-  ('0087', 'A', 'CUOTA MENSUAL', 30000.0, 0),
-  ('0087', 'C', 'CUOTA ANUAL', 300000.0, 1);
-INSERT INTO cobrador (colegio, codigo, nombre) VALUES
-  ('0087', 1, 'SECRETARÍA');
-
 INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, direccion, cod_ciu, cod_ciu_na, te, clave, cursado, preinscri, preinscur, legajo, num_mat, fecing, borra, usuario_q)
 SELECT '0087', '49400001', 'DNI', 'F', 'VERA, LUCÍA', 'VERA', 'LUCÍA', '2012-05-20', 'Corrientes 118', '59000', '59000', '0353 452-1201', '0101M0003M00', '10', 0, NULL, 404, 'B-404', CURDATE() - INTERVAL 465 DAY, 1, '20111222'
 UNION ALL SELECT '0087', '49400002', 'DNI', 'M', 'LUNA, MATEO', 'LUNA', 'MATEO', '2013-03-11', 'Tucumán 77', '59000', '59000', '0353 452-1202', NULL, '2', 1, '0101M0003M00', 405, NULL, NULL, 0, '20111222'
 UNION ALL SELECT '0087', '49400003', 'DNI', 'M', 'MOLINA, IVÁN', 'MOLINA', 'IVÁN', '2012-10-02', 'Salta 540', '59000', '59000', '0353 452-1203', '0101M0003M00', '10', 0, NULL, 406, 'B-406', CURDATE() - INTERVAL 465 DAY, 1, '20111222'
 UNION ALL SELECT '0087', '49400004', 'DNI', 'F', 'PAZ, CLARA', 'PAZ', 'CLARA', '2012-12-14', 'Jujuy 902', '59000', '59000', '0353 452-1204', '0101M0003M00', '11', 0, NULL, 407, 'B-407', CURDATE() - INTERVAL 465 DAY, 1, '20111222';
 
-UPDATE alumnos SET asociado = 1, categoria = 'A', cobrador = 1, fechaalta = CURDATE() - INTERVAL 60 DAY, titular_recibo = 4
+UPDATE alumnos SET asociado = 1, categoria = 'M', cobrador = 1, fechaalta = CURDATE() - INTERVAL 60 DAY, titular_recibo = 4
   WHERE colegio = '0087' AND codigo = '49318840';
 
 -- Last year's enrolments (any school) and last year's states in this school.
@@ -892,8 +903,8 @@ UNION ALL SELECT '0087', '49400004', '0087010003M000001M', 'L103', 3, YEAR(CURDA
 
 -- SALAS: this year's enrolment fee (month 2) paid, March charged and paid, April charged.
 INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q)
-SELECT '0087', '49318840', YEAR(CURDATE()), 2, 1, 'A', 25000.0, 25000.0, NULL, '20111222'
+SELECT '0087', '49318840', YEAR(CURDATE()), 2, 1, 'M', 25000.0, 25000.0, NULL, '20111222'
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 2, 0, NULL, 25000.0, 0.0, CURDATE() - INTERVAL 60 DAY, '20111222'
-UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 1, 'A', 30000.0, 30000.0, NULL, '20111222'
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 1, 'M', 30000.0, 30000.0, NULL, '20111222'
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 0, NULL, 30000.0, 0.0, CURDATE() - INTERVAL 50 DAY, '20111222'
-UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 4, 1, 'A', 30000.0, 0.0, NULL, '20111222';
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 4, 1, 'M', 30000.0, 0.0, NULL, '20111222';

@@ -8,6 +8,7 @@
 #include "kit/db/writes.h"
 #include "kit/gui/messages.h"
 #include "shell/session.h"
+#include "students/fees.h"
 
 namespace enrolment {
 
@@ -23,7 +24,7 @@ const QString kNoData = QStringLiteral("NO EXISTEN DATOS");
 
 QString n(qlonglong v) { return QString::number(v); }
 
-qlonglong hundredthsOf(const kit::db::Value& v) { return qRound64(v.toDouble() * 100.0); }
+qlonglong hundredthsOf(const kit::db::Value& v) { return students::hundredthsOf(v.toDouble()); }
 
 QString levelOf(const Record& student) {
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
@@ -425,14 +426,14 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
     if (newFees)
       deletes << u"SELECT mes,importe FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=0 AND pago>0 AND mes BETWEEN " +
                      n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth) + u" ORDER BY mes";
-    std::vector<std::pair<int, qlonglong>> payments;  // month, amount in hundredths
+    std::vector<students::FeePayment> payments;
     if (!deletes.isEmpty()) {
       auto done = server.batch(deletes);
       for (const auto& q : done)
         if (!q->ok()) return false;
       if (newFees)
         for (const Record& p : done[size_t(paymentsAt)]->records())
-          payments.emplace_back(p.value(QStringLiteral("mes")).toInt(), hundredthsOf(p.value(QStringLiteral("importe"))));
+          payments.push_back({p.value(QStringLiteral("mes")).toInt(), hundredthsOf(p.value(QStringLiteral("importe")))});
     }
     // 3. The grade rows of the subjects taken.
     if (!plan.inserts.empty()) {
@@ -468,8 +469,10 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
                                fees))
           return false;
       }
-      // The monthly charges of the year come from the student records' fee writer, not yet here.
-      (void)payments;
+      // The charges of the year (monthly or one yearly), paid as far as the payments read above go.
+      const students::FeeCharge charge{code, categoryCode, category ? category->amountHundredths : 0};
+      if (!students::ACOARCHI_A(server, ctx.firstMonth, ctx.lastMonth, category && category->yearly, charge, payments))
+        return false;
     }
     // 5. The student.
     kit::db::Columns student;

@@ -86,7 +86,7 @@ void ACHO(const QStringList& rows, const QString& title, const QString& header, 
   grid->setShowGrid(true);
   grid->setRowCount(int(rows.size()));
   grid->goTo(0);
-  if (d.hasControl(103)) d.label(103)->setText(footnote);
+  d.label(103)->setText(footnote);
   d.onButton(102, [&d] { d.accept(); });
   d.onInit([grid] { grid->setFocus(); });
   d.exec();
@@ -312,7 +312,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     if (const CourseChoice* c = chosenCourse())
       subjects = students::RECARGUEITOR_2(server, ctx.school, ctx.schoolYear,
                                           student.value(QStringLiteral("codigo")).trimmed(), cursado, clave,
-                                          PlanCode(c->plan), alternatives->isChecked());
+                                          PlanCode(c->plan), alternatives->isChecked() && model.visible(108));
   };
   auto alternativesOf = [&](const CourseChoice* c) {
     return c && CourseKey(c->key).level() == u'M' && students::BUSCALTERN(server, ctx.school, c->plan);
@@ -326,7 +326,12 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     model.chooseCourse(courseCombo->position() - 1, CourseKey(c->key).level(), true, alternativesOf(c));
     rebuildSubjects();
   }
-  // 5. Defaults.
+  // 5. Defaults. The date is valid from the positioned level's start to the end of the school year.
+  auto limitDate = [&] {
+    date->setRange(positioned ? positioned->value(QStringLiteral("inicio")).toDate() : QDate(ctx.schoolYear, 1, 1),
+                   QDate(ctx.schoolYear, 12, 31));
+  };
+  limitDate();
   date->setDate(positioned ? positioned->value(QStringLiteral("inicio")).toDate() : QDate());
   transfer->setChecked(transferDefault(cursado, student.value(QStringLiteral("borra")).toInt()));
   // 6. Fees.
@@ -390,7 +395,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     in.differentCourse = r.differentCourse;
     if (r.ok()) {
       positioned = levelNamed(levels, chosen.level());
-      alternatives->setChecked(false);
+      limitDate();
       model.chooseCourse(courseCombo->position() - 1, chosen.level(), true, alternativesOf(c));
       rebuildSubjects();
     } else {
@@ -528,7 +533,7 @@ void MATRI_ALUMN(students::Screen& screen) {
   grid->setColumns(std::move(columns));
   grid->setFrozenColumns(1);
   grid->setShowGrid(true);
-  grid->setIncrementalSearch(0, d.label(113));
+  grid->setIncrementalSearch(1, d.label(113));
   grid->setRowCount(int(rows.size()));
   grid->goTo(0);
   auto reread = [&] {

@@ -135,6 +135,28 @@ TEST_F(EnrolmentSave, NotEnrolledToSecondYearWithTransfer) {
   EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
 }
 
+TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
+  SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+  in.fees = in.pays = in.paid = true;
+  in.amountHundredths = 150000;
+  in.category = 0;   // A, 1200.00 a month
+  in.collector = 0;  // 1
+  ASSERT_TRUE(in.noFeeRows);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  std::vector<QStringList> expected = {
+      {u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s, u"NULL"_s},
+      {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s, u"2026-03-10"_s},
+  };
+  for (int m = 3; m <= 12; ++m)
+    expected.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s, u"NULL"_s});
+  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(fecha,'NULL') FROM deu_soc "
+                      u"WHERE colegio='0042' AND codigo='50000001' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+            expected);
+  EXPECT_EQ(studentRow(u"50000001"_s), (QStringList{u"0201M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"-"_s,
+                                                    u"2026-03-09"_s, u"1"_s, u"A"_s, u"1"_s, u"2026-03-09"_s, u"-"_s,
+                                                    u"4"_s, kUser}));
+}
+
 TEST_F(EnrolmentSave, RepeatingDropsTheRepeatedYearsRows) {
   SaveInput in = input(u"50000002"_s, u"0201M0003M00"_s, 3);
   ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
@@ -407,6 +429,12 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
   };
   const std::vector<Scenario> scenarios = {
       {"not enrolled, transfer", u"50000001"_s, u"0201M0003M00"_s, 1, [](SaveInput& in) { in.transfer = true; }},
+      {"not enrolled, member fees, enrolment fee paid", u"50000001"_s, u"0201M0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.fees = in.pays = in.paid = true;
+         in.amountHundredths = 150000;
+         in.category = in.collector = 0;
+       }},
       {"repeat", u"50000002"_s, u"0201M0003M00"_s, 3, [](SaveInput&) {}},
       {"plan change", u"50000003"_s, u"0101M0006M00"_s, 4, [](SaveInput&) {}},
       {"same course, one unticked", u"50000004"_s, u"0101M0003M00"_s, 1,

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include "database.h"
 #include "enrolment/views.h"
+#include "kit/gui/grid.h"
 #include "program_state.h"
 #include "scripted_user.h"
 #include "shell/session.h"
@@ -119,6 +121,47 @@ TEST_F(EnrolmentScreen, SavingEnrolsAndClosesTheDialog) {
   EXPECT_TRUE(open(u"50000001"_s));
   EXPECT_EQ(db().text(u"SELECT clave FROM alumnos WHERE colegio='0042' AND codigo='50000001'"_s), u"0201M0003M00"_s);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000001' AND c_lectivo=2026"_s), 3);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, CancellationFromTheEnrolledStudentsBox) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QComboBox>(100)->currentText(), u"NIVEL MEDIO"_s);
+    EXPECT_EQ(d.control<QComboBox>(101)->currentText(), u"01º '01' M 0003"_s);
+    EXPECT_TRUE(d.control<QCheckBox>(102)->isChecked());
+    EXPECT_TRUE(d.control<QRadioButton>(4001)->isChecked());
+    EXPECT_EQ(d.control<QRadioButton>(4010)->text(), u"Egresó con Claustro Docente"_s);
+    d.click(4010);
+    d.press(107);
+  });
+  user.expectBox({.kind = testsupport::Box::YesNo,
+                  .text = u"Está seguro de Anular la Matrícula el alumno DOMÍNGUEZ, DIEGO?"_s,
+                  .answer = testsupport::Answer::Yes});
+  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"1D"_s, u"1"_s}}));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, PendingPermitsStopTheEnrolment) {
+  db().exec(u"INSERT INTO examenes (colegio, codigo, curso, materia, nroacta, nropermiso, rindio) VALUES "
+            u"('0042', '50000003', '0042020003M000001M', 'L101', 0, 7, 0)"_s);
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QPushButton>(103)->text(), u"Permisos"_s);
+    d.press(103);
+  });
+  user.onDialog(u"BROW_CHIQUITO"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), u"Permisos generados al alumno"_s);
+    EXPECT_EQ(d.control<kit::gui::Grid>(101)->cellText(0, 1), u"0007 - MATEMÁTICA"_s);
+    d.press(102);
+  });
+  user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& d) { d.press(102); });  // "Cancelar"
+  EXPECT_FALSE(open(u"50000003"_s));
+  EXPECT_EQ(user.dialogs(), (QStringList{u"OPCIONES_2"_s, u"BROW_CHIQUITO"_s, u"OPCIONES_2"_s}));
   EXPECT_TRUE(log_.empty());
 }
 

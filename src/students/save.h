@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+#include "kit/db/record.h"
+#include "students/ficha.h"
+
+namespace kit::db {
+class Server;
+}
+
+// The save of the student file form: its checks in their fixed order, then
+// one transaction with every write of the student.
+namespace students {
+
+// What the save works on besides the form's values.
+struct SaveContext {
+  int mode = 1;                        // 1 add, 2 modify
+  bool attends = true;                 // the form's argument
+  kit::db::Record student;             // modifying: the stored `alumnos` row
+  kit::db::Record level;               // the `niveles` row of the level
+  const Catalogues* cat = nullptr;
+  const CourseList* courses = nullptr;
+  const PlanLists* plans = nullptr;
+  QDate today;                         // FECHASIS
+  int schoolYear = 0;                  // C_LECTIVO
+  QString school;                      // CODI_COLEGIO
+  QString user;                        // the signed-in staff member's document number
+  QChar levelLetter() const;           // `codigo` of the level row
+  QString storedCode() const;          // modifying: the stored `codigo`
+};
+
+// The context of a form's values: its level, student, lists and the program's state.
+SaveContext saveContext(const FormData& d, int mode, bool attends);
+
+// A `carreras` row: its non-blank plans in order and its certificate type.
+struct Career {
+  QStringList plans;
+  QString certificate;
+};
+
+// The reads and questions the checks need, so they run without widgets.
+struct CheckHooks {
+  // The trimmed name of another student of the school holding the number
+  // (8 digits); empty when there is none.
+  std::function<QString(const QString& code)> holder;
+  std::function<std::vector<Career>()> careers;
+  // `mes_i_coop` and `mes_f_coop` of the school.
+  std::function<std::pair<int, int>()> feeMonths;
+  // A yes/no question (caption "Atención"); true for "Si".
+  std::function<bool(const QString& question)> ask;
+};
+
+// Where a check failed: its number, the box's text (a stop box, or the
+// question already answered "No"), the page and the field (slot) it returns
+// to, and whether a modify puts the stored value back first.
+struct CheckFailure {
+  int check = 0;
+  QString text;
+  bool question = false;
+  int page = 0;
+  int slot = 0;  // 0 with check 12: the subject list's button
+  bool restore = false;
+};
+
+struct CheckOutcome {
+  CheckFailure failure;          // check 0: every check passed and the save was confirmed
+  QString certificate;           // adding at M or T: `t_certi` of the matching career
+  QStringList planList;          // the chosen plan codes, grade years in order
+  int firstFeeMonth = 0, lastFeeMonth = 0;
+  bool feeMonthsRead = false;
+  bool passed() const { return failure.check == 0; }
+};
+
+// Checks 1 to 15 of ALUMNOS_G, in order; the first that fails ends them.
+CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& hooks);
+// The hooks on the database and the message boxes.
+CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c);
+// A modify's restore of a field that failed its check from the stored row.
+void restoreField(Ficha& f, int slot, const kit::db::Record& student, const Catalogues& cat);
+
+// The blanks and placeholders of a grade row that holds no grades.
+struct RowValues {
+  QStringList columns;
+  QVariantList values;
+  void add(const QString& column, const QVariant& value) {
+    columns << column;
+    values << value;
+  }
+};
+// The level's grade table: inicial, primario, medio, terciari.
+QString gradeTable(QChar level);
+
+// REC_NOTAS: the empty grade row of one subject. `position` runs on and is
+// the row's `posicion`.
+RowValues REC_NOTAS(QChar level, int& position, const Subject& subject, const QString& code, const QString& course,
+                    const SaveContext& c);
+
+// The number change of a modify: every table whose rows follow a student's
+// document number, and the rows of the number moved.
+struct MovedTable {
+  const char* table;
+  const char* column;  // codigo, or usuario
+  bool everySchool;    // fotos and documentacion move in every school
+};
+const std::vector<MovedTable>& movedTables();
+
+struct SaveResult {
+  bool saved = false;
+  qlonglong rowId = 0;  // the student's row
+  CheckFailure failure; // when a check stopped the save
+};
+
+// The writes of a save that passed its checks, in one transaction (the
+// failure message shown once when it fails). `stored` is the form as it
+// was filled: a photo or document that did not change is not sent again.
+bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
+                  const CheckOutcome& checks, qlonglong* rowId);
+
+// ALUMNOS_G: the checks, their boxes, the confirmation and the writes. A
+// failed check leaves `f` with the field restored (when modifying).
+SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored);
+
+}  // namespace students

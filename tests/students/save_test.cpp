@@ -1,0 +1,432 @@
+// The student save and its row builders against the demo schools.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "kit/zip/zip.h"
+#include "pictures.h"
+#include "save_faults.h"
+#include "shell/session.h"
+#include "shell/state.h"
+#include "students/fees.h"
+#include "students/save.h"
+#include "students/students.h"
+
+using namespace students;
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using testsupport::Answer;
+using testsupport::Box;
+using testsupport::ScriptedUser;
+
+const QString kNew = QStringLiteral("45123456");
+const QString kRomero = QStringLiteral("49301552");
+
+// The student form's values as the form fills them, for a school-0087 course.
+struct OpenForm {
+  int mode = 1;
+  CourseLine line;
+  FormData d;
+  Ficha stored;
+  SaveContext ctx() const { return saveContext(d, mode, true); }
+  Ficha& f() { return d.ficha; }
+};
+
+class Save : public studenttest::DemoTest {
+ protected:
+  void SetUp() override {
+    DemoTest::SetUp();
+    prepare();
+  }
+  void prepare() {
+    shell::state().FECHASIS = QDate::currentDate();
+    shell::state().CODI_COLEGIO = QStringLiteral("0087");
+    shell::state().C_LECTIVO = year0087();
+  }
+  std::unique_ptr<OpenForm> open(int mode, const QString& key, const QString& code = QString()) {
+    auto o = std::make_unique<OpenForm>();
+    o->mode = mode;
+    for (const CourseLine& l : readCourseLines(shell::OSERVER(), studenttest::kPreceptor))
+      if (l.school == u"0087" && l.key == key) o->line = l;
+    EXPECT_EQ(o->line.key, key);
+    const qlonglong rowId =
+        code.isEmpty() ? 0
+                       : db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + code + u'\'');
+    const Catalogues cat = readCatalogues(shell::OSERVER(), QStringLiteral("0087"));
+    EXPECT_EQ(readForm(shell::OSERVER(), mode, true, rowId, o->line, shell::state().FECHASIS, cat, o->d),
+              FormOpening::Opened);
+    if (mode == 1) {
+      o->stored = o->d.ficha;
+      o->f().course = 2;
+      loadSubjects(shell::OSERVER(), o->line, mode, o->d);
+    } else {
+      o->stored = o->d.ficha;
+    }
+    return o;
+  }
+  // A new second-year student with every part of the save: a transfer, the
+  // fees with a paid enrolment fee, a photo, two vaccines and a document.
+  std::unique_ptr<OpenForm> newStudent(const QString& category = QStringLiteral("M")) {
+    auto o = open(1, QStringLiteral("0201M0003M00"));
+    Ficha& f = o->f();
+    const Catalogues& cat = o->d.cat;
+    f.documentType = indexOfCode(cat.documentTypes, QStringLiteral("DNI"));
+    f.document = kNew.toLongLong();
+    f.sex = 2;
+    f.cuil = CALCULACUIL(kNew, QStringLiteral("M"));
+    f.surname = QStringLiteral("GARCÍA");
+    f.names = QStringLiteral("LUCAS MARTÍN");
+    f.birth = QDate(2012, 5, 1);
+    f.transfer = true;
+    f.member = f.owesEnrolmentFee = f.paidEnrolmentFee = true;
+    f.enrolmentFee = 1500;
+    f.category = indexOfCode(cat.categories, category);
+    f.collector = indexOfCode(cat.collectors, QStringLiteral("1"));
+    f.vaccines = {QStringLiteral("BCG"), QStringLiteral("SRP")};
+    f.issuedBy = QStringLiteral("ESCUELA 25 DE MAYO");
+    f.issued = QDate(2025, 12, 12);
+    photoFile_ = files_.filePath(QStringLiteral("foto.jpg"));
+    QFile photo(photoFile_);
+    EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(testsupport::smallJpeg());
+    photo.close();
+    f.photo = photoFile_;
+    f.documents = {{QStringLiteral("PASE"), QStringLiteral("pase.txt"),
+                    kit::zip::pack(QStringLiteral("pase.txt"), QByteArrayLiteral("pase de la escuela 25")), 0}};
+    return o;
+  }
+  SaveResult save(OpenForm& o, const QString& confirm, int questions = 0) {
+    ScriptedUser user;
+    for (int i = 0; i < questions; ++i) user.expectBox({.kind = Box::YesNo, .answer = Answer::Yes});
+    user.expectBox({.kind = Box::YesNo, .text = confirm, .caption = QStringLiteral("Atención"), .answer = Answer::Yes});
+    return ALUMNOS_G(shell::OSERVER(), o.ctx(), o.f(), o.stored);
+  }
+  std::vector<QStringList> rows(const QString& sql) { return db().rows(sql); }
+
+  QTemporaryDir files_;
+  QString photoFile_;
+  // The fee rows of a student: "ano/mes/cuota/categoria/importe/pago/fecha/usuario_q".
+  std::vector<QStringList> feeRows(const QString& student) {
+    return db().rows(QStringLiteral("SELECT colegio, ano, mes, cuota, categoria, importe, pago, IFNULL(fecha,'-'), "
+                                    "usuario_q FROM deu_soc WHERE codigo='%1' ORDER BY mes, cuota DESC")
+                         .arg(student));
+  }
+};
+
+TEST_F(Save, FeeChargesOfTheYearInOneInsert) {
+  const QString year = QString::number(year0087());
+  auto row = [&](int month, const char* category, const char* amount, const char* paid) {
+    return QStringList{QStringLiteral("0087"), year, QString::number(month), QStringLiteral("1"),
+                       QString::fromLatin1(category), QString::fromLatin1(amount), QString::fromLatin1(paid),
+                       QStringLiteral("-"), studenttest::kPreceptor};
+  };
+  struct Case {
+    const char* name;
+    int first, last;
+    bool yearly;
+    qlonglong amount;
+    std::vector<FeePayment> payments;
+    std::vector<QStringList> rows;
+  };
+  const std::vector<Case> cases = {
+      {"monthly: payments summed per month, capped at the amount, other months unpaid",
+       3, 6, false, 125050,
+       {{3, 50000}, {3, 25025}, {4, 200000}, {7, 1000}, {99, 1000}},
+       {row(3, "B", "1250.50", "750.25"), row(4, "B", "1250.50", "1250.50"), row(5, "B", "1250.50", "0.00"),
+        row(6, "B", "1250.50", "0.00")}},
+      {"yearly: one charge of month 99 with only the yearly payments", 3, 12, true, 900000,
+       {{99, 600000}, {99, 400000}, {3, 1000}},
+       {row(99, "B", "9000.00", "9000.00")}},
+      {"monthly without payments", 11, 11, false, 100, {}, {row(11, "B", "1.00", "0.00")}},
+  };
+  qlonglong n = 30000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString student = QString::number(++n).rightJustified(8, u'0');
+    kit::db::Server& server = shell::OSERVER();
+    server.columnsOf(QStringLiteral("deu_soc"));  // the table's description is read once per connection
+    server.resetStatementCount();
+    EXPECT_TRUE(ACOARCHI_A(server, c.first, c.last, c.yearly, {student, QStringLiteral("B"), c.amount}, c.payments));
+    EXPECT_EQ(server.statementCount(), 1u);
+    EXPECT_EQ(feeRows(student), c.rows);
+  }
+}
+
+TEST_F(Save, FeeChargesOfAnEmptyRangeSendNothing) {
+  kit::db::Server& server = shell::OSERVER();
+  server.resetStatementCount();
+  EXPECT_TRUE(ACOARCHI_A(server, 7, 6, false, {QStringLiteral("30000009"), QStringLiteral("B"), 1000}, {}));
+  EXPECT_EQ(server.statementCount(), 0u);
+  EXPECT_TRUE(feeRows(QStringLiteral("30000009")).empty());
+}
+
+TEST_F(Save, FeeChargesReportAFailedInsert) {
+  kit::db::Server& server = shell::OSERVER();
+  server.injectFault(kit::db::Server::Fault::Fail, 1);
+  EXPECT_FALSE(ACOARCHI_A(server, 3, 12, false, {QStringLiteral("30000010"), QStringLiteral("B"), 1000}, {}));
+  EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kInjectedFault});
+  EXPECT_TRUE(feeRows(QStringLiteral("30000010")).empty());
+}
+
+
+const QString kAdd = QStringLiteral("Desea grabar el Alumno ingresado?");
+const QString kModify = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?");
+
+TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
+  auto o = newStudent();
+  const int year = year0087();
+  const SaveResult r = save(*o, kAdd);
+  ASSERT_TRUE(r.saved);
+  EXPECT_EQ(r.rowId, db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + kNew + u'\''));
+  EXPECT_EQ(rows(u"SELECT tido,sexo,nombre,cuil,clave,cursado,borra,legajo,fecing=CURDATE(),c_const,"
+                 u"asociado,categoria,cobrador,titular_recibo,fechaalta=fecing,preinscri,IFNULL(preinscur,'-'),usuario_q "
+                 u"FROM alumnos WHERE codigo='" + kNew + u'\''),
+            (std::vector<QStringList>{{u"DNI"_s, u"M"_s, u"GARCÍA, LUCAS MARTÍN"_s, u"20-45123456-1"_s, u"0201M0003M00"_s, u"02"_s, u"0"_s,
+                                       u"501"_s, u"1"_s, u"ESCUELA 25 DE MAYO            12-12-25"_s, u"1"_s, u"M"_s, u"1"_s, u"4"_s, u"1"_s,
+                                       u"0"_s, u"-"_s, studenttest::kPreceptor}}));
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT legajo FROM niveles WHERE colegio='0087'")), 501);
+  EXPECT_EQ(rows(u"SELECT tipo,fecha=CURDATE(),libre FROM novealu WHERE codigo='" + kNew + u'\''),
+            (std::vector<QStringList>{{u"I"_s, u"1"_s, u"0"_s}}));
+  EXPECT_EQ(rows(u"SELECT identi FROM vacalu WHERE colegio='0087' AND codigo='" + kNew + u"' ORDER BY sql_rowid"),
+            (std::vector<QStringList>{{u"BCG"_s}, {u"SRP"_s}}));
+  // The enrolment fee in month 2 (charge and payment), then one charge a month from 3 to 12.
+  const auto fees = feeRows(kNew);
+  ASSERT_EQ(fees.size(), 12u);
+  const QString y = QString::number(year);
+  EXPECT_EQ(fees[0], (QStringList{u"0087"_s, y, u"2"_s, u"1"_s, u"M"_s, u"1500.00"_s, u"1500.00"_s, u"-"_s, studenttest::kPreceptor}));
+  EXPECT_EQ(fees[1], (QStringList{u"0087"_s, y, u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s, QDate::currentDate().toString(u"yyyy-MM-dd"),
+                                  studenttest::kPreceptor}));
+  for (int m = 3; m <= 12; ++m)
+    EXPECT_EQ(fees[size_t(m - 1)], (QStringList{u"0087"_s, y, QString::number(m), u"1"_s, u"M"_s, u"30000.00"_s, u"0.00"_s, u"-"_s,
+                                                studenttest::kPreceptor}));
+  // The photo and the document as one-entry archives.
+  const kit::zip::Unpacked photo = kit::zip::unpackFirst(
+      db().admin().query(u"SELECT fotografia FROM fotos WHERE codigo='" + kNew + u'\'')->records().at(0).value(
+          QStringLiteral("fotografia")).toBytes());
+  EXPECT_EQ(photo.name, QStringLiteral("foto.jpg"));
+  EXPECT_EQ(photo.content, testsupport::smallJpeg());
+  EXPECT_EQ(rows(u"SELECT colegio,documentacion,nombrearchivo,usuario_q FROM documentacion WHERE codigo='" + kNew + u'\''),
+            (std::vector<QStringList>{{u"0087"_s, u"PASE"_s, u"pase.txt"_s, studenttest::kPreceptor}}));
+  // The transcript: the career of the two plans, one row per plan and per subject.
+  EXPECT_EQ(rows(u"SELECT t_certi FROM anali_ca WHERE codigo='" + kNew + u'\''), (std::vector<QStringList>{{u"BEC"_s}}));
+  EXPECT_EQ(rows(u"SELECT curso,condicion,numeros FROM anali_cu WHERE codigo='" + kNew + u"' ORDER BY sql_rowid"),
+            (std::vector<QStringList>{{u"0087010003M0000"_s, u"0"_s, u"__________"_s}, {u"0087020003M0000"_s, u"0"_s, u"__________"_s}}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM anali_no WHERE codigo='" + kNew +
+                        u"' AND condicion='______' AND fecha='________' AND establecim=0"),
+            qlonglong(o->f().subjects.size()));
+  // The grade rows of the subjects taken, numbered from 1, with their placeholders.
+  const auto grades = rows(u"SELECT curso,materia,posicion,c_lectivo,numolet,conduc_1,pf,r8,e1_1,IFNULL(condicion,'-') "
+                           u"FROM medio WHERE codigo='" + kNew + u"' ORDER BY posicion");
+  int taken = 0;
+  for (const Subject& s : o->f().subjects) taken += s.taken ? 1 : 0;
+  ASSERT_EQ(int(grades.size()), taken);
+  ASSERT_GT(taken, 0);
+  EXPECT_EQ(grades[0], (QStringList{u"0087020003M000001M"_s, u"L101"_s, u"1"_s, y, u"N"_s, u"--"_s, u"--"_s, u"--"_s, u"0.00"_s, u"-"_s}));
+}
+
+TEST_F(Save, AYearlyCategoryGivesOneChargeOfMonth99AndALowNumberKeepsTheCounter) {
+  auto o = newStudent(QStringLiteral("A"));
+  o->f().owesEnrolmentFee = o->f().paidEnrolmentFee = false;
+  o->f().fileNumber = 12;
+  ASSERT_TRUE(save(*o, kAdd).saved);
+  EXPECT_EQ(feeRows(kNew), (std::vector<QStringList>{{u"0087"_s, QString::number(year0087()), u"99"_s, u"1"_s, u"A"_s, u"300000.00"_s,
+                                                      u"0.00"_s, u"-"_s, studenttest::kPreceptor}}));
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT legajo FROM niveles WHERE colegio='0087'")), 500);
+  EXPECT_EQ(db().scalar(u"SELECT legajo FROM alumnos WHERE codigo='" + kNew + u'\''), 12);
+}
+
+TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
+  auto o = newStudent();
+  o->f().surname.clear();
+  kit::db::Server& server = shell::OSERVER();
+  server.resetStatementCount();
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El Apellido del Alumno no puede estar en blanco..."),
+                    .caption = QStringLiteral("Atención")});
+    const SaveResult r = ALUMNOS_G(server, o->ctx(), o->f(), o->stored);
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.failure.check, 4);
+  }
+  EXPECT_EQ(server.statementCount(), 1u);  // the duplicate number's read
+  o->f().surname = QStringLiteral("GARCÍA");
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::YesNo, .text = kAdd, .answer = Answer::No});
+    EXPECT_FALSE(ALUMNOS_G(server, o->ctx(), o->f(), o->stored).saved);
+  }
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM alumnos WHERE codigo='" + kNew + u'\''), 0);
+  EXPECT_TRUE(feeRows(kNew).empty());
+}
+
+TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
+  const int year = year0087();
+  const QString old = QString::number(year - 1);
+  // An earlier year's row of a subject now dropped, an unreadable photo, a vaccine the catalogue lacks.
+  db().exec(u"INSERT INTO medio (colegio,codigo,curso,materia,posicion,c_lectivo,numolet) VALUES "
+            u"('0087','" + kRomero + u"','0087010003M000001M','L102',2," + old + u",'N')");
+  db().exec(u"UPDATE fotos SET fotografia=X'0102030405' WHERE codigo='" + kRomero + u'\'');
+  db().exec(u"INSERT INTO vacalu (colegio,codigo,identi) VALUES ('0087','" + kRomero + u"','XYZ')");
+  auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+  ASSERT_TRUE(o->f().photoUnreadable);
+  ASSERT_TRUE(o->f().vaccines.contains(QStringLiteral("XYZ")));
+  SubjectList& subjects = o->f().subjects;
+  auto at = [&](const char* plan, const char* code) -> Subject& {
+    auto it = std::find_if(subjects.begin(), subjects.end(), [&](const Subject& s) {
+      return s.plan == QString::fromLatin1(plan) && s.subjectCode() == QString::fromLatin1(code);
+    });
+    EXPECT_NE(it, subjects.end()) << code;
+    return *it;
+  };
+  // Second year's LENGUA left, first year's taken (its earlier-year row does not count), INGLÉS in numbers.
+  ASSERT_TRUE(at("0087020003M0000", "102").taken);
+  ASSERT_FALSE(at("0087010003M0000", "102").taken);
+  at("0087020003M0000", "102").taken = false;
+  at("0087010003M0000", "102").taken = true;
+  at("0087020003M0000", "103").numolet = QStringLiteral("N");
+  o->f().issuedBy.clear();  // a date without "Emitida por"
+  const SaveResult r = save(*o, kModify, o->f().cuil == CALCULACUIL(kRomero, QStringLiteral("F")) ? 0 : 1);
+  ASSERT_TRUE(r.saved);
+  const QString now = QString::number(year);
+  EXPECT_EQ(rows(u"SELECT curso,materia,c_lectivo,numolet,IFNULL(conduc_1,'-'),IFNULL(r8,'-'),posicion,"
+                 u"IFNULL(usuario_q,'-') FROM medio WHERE codigo='" + kRomero + u"' ORDER BY c_lectivo,materia,curso"),
+            (std::vector<QStringList>{{u"0087010003M000001M"_s, u"L102"_s, old, u"N"_s, u"-"_s, u"-"_s, u"2"_s, u"-"_s},
+                                      {u"0087020003M000001M"_s, u"L101"_s, now, u"N"_s, u"--"_s, u"--"_s, u"1"_s, u"20111222"_s},
+                                      {u"0087010003M000001M"_s, u"L102"_s, now, u"N"_s, u"--"_s, u"--"_s, u"2"_s, u"20111222"_s},
+                                      {u"0087020003M000001M"_s, u"L103"_s, now, u"N"_s, u"--"_s, u"--"_s, u"3"_s, u"20111222"_s},
+                                      {u"0087020003M000001M"_s, u"L104"_s, now, u"N"_s, u"--"_s, u"--"_s, u"4"_s, u"20111222"_s}}));
+  EXPECT_EQ(rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + kRomero + u'\''),
+            (std::vector<QStringList>{{u"0102030405"_s}}));
+  EXPECT_EQ(rows(u"SELECT identi FROM vacalu WHERE colegio='0087' AND codigo='" + kRomero + u"' ORDER BY identi"),
+            (std::vector<QStringList>{{u"DTP"_s}, {u"HEPB"_s}, {u"XYZ"_s}}));
+  // The date of "c_const" survives a blank "Emitida por".
+  EXPECT_EQ(db().text(u"SELECT c_const FROM alumnos WHERE codigo='" + kRomero + u'\''), QStringLiteral("15-02-24"));
+  auto again = open(2, QStringLiteral("0201M0003M00"), kRomero);
+  EXPECT_EQ(again->f().issuedBy, QString());
+  EXPECT_EQ(again->f().issued, QDate(2024, 2, 15));
+  // A modify leaves the enrolment columns alone.
+  EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE codigo='" + kRomero + u'\''), QStringLiteral("00 "));
+}
+
+// Rows of the number in every table that follows it, here and in school 0001,
+// in a table outside the list, and the same number as a student of 0001.
+void seedNumber(testsupport::TestDatabase& db, const QString& code) {
+  for (const MovedTable& t : movedTables()) {
+    const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
+    if (table == u"fotos") {
+      db.exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + code + u"',X'00')");
+      continue;
+    }
+    for (const char* school : {"0087", "0001"})
+      db.exec(u"INSERT INTO " + table + u" (colegio," + column + u") VALUES ('" + QString::fromLatin1(school) +
+              u"','" + code + u"')");
+  }
+  db.exec(u"INSERT INTO prece (colegio,codigo,nombre) VALUES ('0087','" + code + u"','OTRO')");
+  db.exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + code + u"','ROMERO, PILAR')");
+}
+
+// "table/school/old/new" counts of every table of the number change.
+QStringList numberRows(testsupport::TestDatabase& db, const QString& from, const QString& to) {
+  QStringList out;
+  auto count = [&](const QString& table, const QString& column, const QString& code, const QString& school) {
+    return QString::number(db.scalar(u"SELECT COUNT(*) FROM " + table + u" WHERE " + column + u"='" + code + u'\'' +
+                                     (school.isEmpty() ? QString() : u" AND colegio='" + school + u'\'')));
+  };
+  for (const MovedTable& t : movedTables()) {
+    const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
+    if (table == u"fotos") {
+      out << table + u' ' + count(table, column, from, {}) + u'/' + count(table, column, to, {});
+      continue;
+    }
+    for (const char* school : {"0087", "0001"}) {
+      const QString s = QString::fromLatin1(school);
+      out << table + u' ' + s + u' ' + count(table, column, from, s) + u'/' + count(table, column, to, s);
+    }
+  }
+  for (const char* table : {"prece", "alumnos"})
+    for (const char* school : {"0087", "0001"})
+      out << QString::fromLatin1(table) + u' ' + QString::fromLatin1(school) + u' ' +
+                 count(QString::fromLatin1(table), QStringLiteral("codigo"), from, QString::fromLatin1(school)) + u'/' +
+                 count(QString::fromLatin1(table), QStringLiteral("codigo"), to, QString::fromLatin1(school));
+  return out;
+}
+
+TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere) {
+  const QString to = QStringLiteral("45999999");
+  seedNumber(db(), kRomero);
+  const QStringList before = numberRows(db(), kRomero, to);
+  auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+  o->f().document = to.toLongLong();
+  o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+  ASSERT_TRUE(save(*o, kModify).saved);
+  const QStringList after = numberRows(db(), kRomero, to);
+  ASSERT_EQ(after.size(), before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(before[i].toStdString());
+    const QStringList b = before[i].split(u' '), a = after[i].split(u' ');
+    const QString table = b[0];
+    const bool fotos = table == u"fotos";
+    const bool moves = fotos || table == u"documentacion" || (b[1] == u"0087" && table != u"prece") ;
+    const QStringList was = b.last().split(u'/');
+    const QStringList now = a.last().split(u'/');
+    if (moves)
+      EXPECT_EQ(now, (QStringList{QStringLiteral("0"), QString::number(was[0].toInt() + was[1].toInt())}));
+    else
+      EXPECT_EQ(now, was);
+  }
+}
+
+// Fault injection: every statement of an add and of a number change fails
+// and drops in turn; the tables and the form's values stay as they were.
+TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
+  const QString to = QStringLiteral("45999999");
+  std::unique_ptr<OpenForm> form;
+  CheckOutcome checks;
+  auto rebuild = [&](bool numberChange) {
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    if (numberChange) seedNumber(db(), kRomero);
+    shell::state().OSERVER = std::make_unique<kit::db::Server>();
+    shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
+    ASSERT_TRUE(shell::OSERVER().connect(db().params()));
+    prepare();
+    if (numberChange) {
+      form = open(2, QStringLiteral("0201M0003M00"), kRomero);
+      form->f().document = to.toLongLong();
+      form->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+    } else {
+      form = newStudent();
+    }
+    CheckHooks hooks = checkHooks(shell::OSERVER(), form->ctx());
+    hooks.ask = [](const QString&) { return true; };
+    checks = checkFicha(form->f(), form->ctx(), hooks);
+    ASSERT_TRUE(checks.passed());
+  };
+  auto state = [&](bool numberChange) {
+    std::vector<QStringList> out;
+    if (numberChange) out.push_back(numberRows(db(), kRomero, to));
+    for (const char* table : {"alumnos", "niveles", "novealu", "vacalu", "deu_soc", "fotos", "documentacion", "anali_ca",
+                              "anali_cu", "anali_no", "medio"})
+      out.push_back(db().rows(u"CHECKSUM TABLE " + QString::fromLatin1(table)).at(0));
+    out.push_back({db().text(QStringLiteral("SELECT legajo FROM niveles WHERE colegio='0087'")),
+                   QString::number(form->f().document), form->f().photo, QString::number(form->f().documents.size())});
+    return out;
+  };
+  for (bool numberChange : {false, true}) {
+    testsupport::SaveCase c{numberChange ? "number change" : "add",
+                            [&, numberChange] { rebuild(numberChange); },
+                            []() -> kit::db::Server& { return shell::OSERVER(); },
+                            [&] {
+                              qlonglong id = 0;
+                              return writeStudent(shell::OSERVER(), form->ctx(), form->f(), form->stored, checks, &id);
+                            },
+                            [&, numberChange] { return state(numberChange); },
+                            shell::saveFailedText()};
+    testsupport::everyStatementFailsAndDrops(c);
+  }
+}
+}  // namespace
