@@ -857,7 +857,7 @@ INSERT INTO cobrador (colegio, codigo, nombre) VALUES
 -- Enrolment (the enrolment list of the student-records screen, button 106)
 -- ===========================================================================
 -- School 0087 is the one whose dates follow the loading day: its level
--- started 60 days ago (the list opens up to 90 days after the start of the
+-- started 60 days ago, when its enrolled students entered (the list opens up to 90 days after the start of the
 -- school's first level) and up to 1 owed subject unit is let through. School
 -- 0001 keeps its fixed 2026 dates, so from 2 June 2026 on its list refuses
 -- with "FUERA DE TÉRMINO", and from 2027 on with the year-closing message.
@@ -869,6 +869,8 @@ INSERT INTO cobrador (colegio, codigo, nombre) VALUES
 --   MOLINA, IVÁN    a pending exam permit and an exam record not yet registered
 --   PAZ, CLARA      owes three subjects from last year (above the level's 1)
 UPDATE niveles SET inicio = CURDATE() - INTERVAL 60 DAY, c_mat_repi = 1 WHERE colegio = '0087' AND codigo = 'M';
+-- The students enrolled there entered on the level's first day.
+UPDATE alumnos SET fecing = CURDATE() - INTERVAL 60 DAY WHERE colegio = '0087' AND LEFT(cursado, 1) = '0';
 
 INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, direccion, cod_ciu, cod_ciu_na, te, clave, cursado, preinscri, preinscur, legajo, num_mat, fecing, borra, usuario_q)
 SELECT '0087', '49400001', 'DNI', 'F', 'VERA, LUCÍA', 'VERA', 'LUCÍA', '2012-05-20', 'Corrientes 118', '59000', '59000', '0353 452-1201', '0101M0003M00', '10', 0, NULL, 404, 'B-404', CURDATE() - INTERVAL 465 DAY, 1, '20111222'

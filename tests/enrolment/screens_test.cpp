@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -162,6 +163,32 @@ TEST_F(EnrolmentScreen, PendingPermitsStopTheEnrolment) {
   user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& d) { d.press(102); });  // "Cancelar"
   EXPECT_FALSE(open(u"50000003"_s));
   EXPECT_EQ(user.dialogs(), (QStringList{u"OPCIONES_2"_s, u"BROW_CHIQUITO"_s, u"OPCIONES_2"_s}));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, ADivisionChangeAsksForItsDate) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(102); });  // "Continúa"
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& o) {
+      EXPECT_TRUE(o.control<QLabel>(101)->text().startsWith(u"Está seleccionando UN GRADO/CURSO DISTINTO"_s));
+      o.press(102);  // "Matricula"
+    });
+    d.choose(106, 4);  // 01º '02' T 0003
+    user.onDialog(u"CAMBIAFECHA"_s, [](DialogDriver& c) {
+      EXPECT_EQ(c.control<QLabel>(101)->text(), u"Fecha del Cambio Curso    "_s);
+      c.type(102, u"01-03-2026"_s);  // before the student's entry date
+      c.press(103);
+      EXPECT_TRUE(c.isOpen());
+      c.type(102, u"20-04-2026"_s);
+      c.press(103);
+    });
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().rows(u"SELECT tipo,fecha,curso FROM novealu WHERE colegio='0042' AND codigo='50000004' AND tipo='U'"_s),
+            (std::vector<QStringList>{{u"U"_s, u"2026-04-20"_s, u"0101M0003M00"_s}}));
+  EXPECT_EQ(db().text(u"SELECT clave FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s), u"0102T0003M00"_s);
   EXPECT_TRUE(log_.empty());
 }
 
