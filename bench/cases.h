@@ -27,9 +27,22 @@ struct Case {
   // seconds at 30 ms round trip (0: the general limit of 0.5 s).
   int maxExchanges = 0;
   double maxSeconds = 0;
+  // At most this many bytes received from the server (0: no limit).
+  quint64 maxBytesReceived = 0;
 };
 
 std::vector<Case>& cases();
+
+// The program's features reach the central connection through the shell's
+// state: for the scope, that is the connection the harness hands the
+// operation (which the harness keeps owning).
+class LentConnection {
+ public:
+  explicit LentConnection(kit::db::Server& server);
+  ~LentConnection();
+  LentConnection(const LentConnection&) = delete;
+  LentConnection& operator=(const LentConnection&) = delete;
+};
 
 // Adds a case at start-up: `static bench::Register r({u"..."_s, [](School&, int) {...}});`
 struct Register {

@@ -32,6 +32,9 @@ std::vector<Case>& cases() {
   return all;
 }
 
+LentConnection::LentConnection(kit::db::Server& server) { shell::state().OSERVER.reset(&server); }
+LentConnection::~LentConnection() { (void)shell::state().OSERVER.release(); }
+
 namespace {
 
 QTextStream out(stdout);
@@ -96,6 +99,7 @@ struct Result {
   quint64 statements = 0;
   quint64 exchanges = 0;
   quint64 roundTrips = 0;
+  quint64 bytes = 0;
   double ms = 0;
   bool ok = true;
 };
@@ -194,14 +198,14 @@ int main(int argc, char** argv) {
     proxy.setRoundTripMs(latency);
     Result r;
     auto far = connect(params(u"127.0.0.1"_s, proxy.port(), env.user, database), &errors);
-    if (!far) return Result{0, 0, 0, 0, false};
+    if (!far) return Result{0, 0, 0, 0, 0, false};
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",
                                u"aprendizajes_por_alumno", u"informe_pedagogico"})
       far->columnsOf(QString::fromUtf16(t));
     const quint64 statements = far->statementCount(), exchanges = far->exchangeCount(),
-                  trips = proxy.roundTrips();
+                  trips = proxy.roundTrips(), bytes = proxy.bytesToClient();
     const int boxes = user.boxes, before = errors;
     QElapsedTimer timer;
     timer.start();
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
     r.statements = far->statementCount() - statements;
     r.exchanges = far->exchangeCount() - exchanges;
     r.roundTrips = proxy.roundTrips() - trips;
+    r.bytes = proxy.bytesToClient() - bytes;
     return r;
   };
 
@@ -234,7 +239,8 @@ int main(int argc, char** argv) {
       const double limit = c.maxSeconds > 0 ? c.maxSeconds : 0.5;
       const bool slow = latency >= 30 && r.ms * 30.0 / latency > limit * 1000;
       const bool chatty = c.maxExchanges > 0 && r.exchanges > quint64(c.maxExchanges);
-      out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8%9%10\n")
+      const bool heavy = c.maxBytesReceived > 0 && r.bytes > c.maxBytesReceived;
+      out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8%9%10")
                  .arg(c.name, -66)
                  .arg(students, 8)
                  .arg(latency, 7)
@@ -244,8 +250,12 @@ int main(int argc, char** argv) {
                  .arg(r.ms, 9, 'f', 1)
                  .arg(ok ? QString() : u"  FALLÓ"_s)
                  .arg(chatty ? u"  más de %1 intercambios"_s.arg(c.maxExchanges) : QString())
-                 .arg(slow ? u"  más de %1 s"_s.arg(limit) : QString());
-      if (!ok || slow || chatty) missed = true;
+                 .arg(slow ? u"  más de %1 s"_s.arg(limit) : QString())
+          << (c.maxBytesReceived > 0
+                  ? u"  %1 bytes recibidos%2\n"_s.arg(r.bytes).arg(
+                        heavy ? u", más de %1"_s.arg(c.maxBytesReceived) : QString())
+                  : u"\n"_s);
+      if (!ok || slow || chatty || heavy) missed = true;
     }
     const Result large = runCase(c, students, 0);
     if (large.statements != small.statements) {

@@ -134,6 +134,7 @@ void LatencyProxy::run() {
           p.closing = true;
         } else {
           p.clientSpoke = false;
+          bytesToClient_ += quint64(n);
           p.toClient.push_back({Clock::now() + half, std::vector<char>(buffer, buffer + n)});
         }
       }

@@ -23,6 +23,8 @@ class LatencyProxy {
   quint16 port() const { return port_; }
   void setRoundTripMs(int ms) { latencyMs_ = ms; }
   quint64 roundTrips() const { return roundTrips_; }
+  // Bytes the server sent to the client.
+  quint64 bytesToClient() const { return bytesToClient_; }
   // While stalled nothing is passed on in either direction, as on a link
   // that stops answering without closing; what arrives is held until then.
   void setStalled(bool stalled) { stalled_ = stalled; }
@@ -36,6 +38,7 @@ class LatencyProxy {
   int listener_ = -1;
   std::atomic<int> latencyMs_{0};
   std::atomic<quint64> roundTrips_{0};
+  std::atomic<quint64> bytesToClient_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> stalled_{false};
   std::thread thread_;

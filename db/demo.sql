@@ -854,6 +854,17 @@ INSERT INTO cobrador (colegio, codigo, nombre) VALUES
   ('0087', 2, 'DÉBITO AUTOMÁTICO');
 
 -- ===========================================================================
+-- Notifications to families (staff services)
+-- ===========================================================================
+-- GÓMEZ's notifications as the client writes them: to the whole school, to two chosen courses (each
+-- course key and "/", in the order chosen) with an attached file, and to one
+-- student (document number, "-", name). The families' software reads them.
+INSERT INTO notificaciones (colegio, fecha_hora, escrito_por, para_quien, titulo, texto, nivel_clave, usuario, nombre_usuario, texto_quien, n_adjunto, adjunto) VALUES
+  ('0001', '02-03-2026 - 08:15:00', 'Docente', 1, 'Comienzo de clases', 'Bienvenidos al ciclo lectivo 2026.\r\nLas clases comienzan a las 8:00.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', 'TODOS LOS ALUMNOS', NULL, NULL),
+  ('0001', '10-04-2026 - 10:30:12', 'Docente', 2, 'Salida educativa', 'El viernes 17 visitamos el Museo de Ciencias.\r\nEnviar firmada la autorización adjunta.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', '0302T0002P00/0301M0002P00/', 'AUTORIZACION.TXT', X'4175746F72697A616369F36E2070617261206C612073616C6964612065647563617469766120616C204D7573656F206465204369656E636961732E0D0A4669726D612064656C2070616472652C206D61647265206F207475746F723A205F5F5F5F5F5F5F5F5F5F5F5F0D0A'),
+  ('0001', '15-05-2026 - 12:05:40', 'Docente', 3, 'Entrevista', 'Solicito una entrevista con la familia el martes a las 9:30.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', '55310472-HERRERA, CATALINA', NULL, NULL);
+
+-- ===========================================================================
 -- Enrolment (the enrolment list of the student-records screen, button 106)
 -- ===========================================================================
 -- School 0087 is the one whose dates follow the loading day: its level

@@ -16,6 +16,7 @@
 #include "signin/signin.h"
 #include "students/students.h"
 #include "staff/notices.h"
+#include "staff/notifications.h"
 #include "staff/payslips.h"
 
 namespace {
@@ -27,6 +28,7 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("ACCESO"), [](int) { return signin::ACCESO(); });
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
+  shell::registerFeature(QStringLiteral("NOTIFICA"), [](int) { return staff::NOTIFICA(), true; });
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();

@@ -515,6 +515,12 @@ bool Grid::eventFilter(QObject* object, QEvent* event) {
         c.edit(row);
         return true;
       }
+      if (c.click && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        goTo(row);
+        c.click(row);
+        view_->viewport()->update();
+        return true;
+      }
     }
   }
   if ((object == view_->viewport() || object == frozenView_->viewport()) &&

@@ -35,6 +35,9 @@ struct Column {
   // A cell with an edit button at its right end: a click on the button, or
   // F2 on the row, runs this (the first such column takes F2).
   std::function<void(int row)> edit;
+  // A left click on a cell of the column runs this (a check column's tick);
+  // the row becomes current and is repainted.
+  std::function<void(int row)> click;
 };
 
 class GridModel;
