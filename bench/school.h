@@ -56,6 +56,8 @@ class School {
                          gradebook::Sheet::View view = gradebook::Sheet::BySubject);
 
   const kit::db::Record& courseRow() const { return courseRow_; }
+  // The connection the school is written through.
+  kit::db::Server& server() { return server_; }
 
  private:
   QString code() const;

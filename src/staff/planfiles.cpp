@@ -212,10 +212,14 @@ void PLANIFICACIONES(gradebook::SelectorRows& rows, gradebook::SelectorList& lis
 }
 
 bool storePlanFile(PlanFile which, PlanLine& line, const QString& name, const QByteArray& content) {
+  return storePlanFile(shell::OSERVER(), which, line, name, content);
+}
+
+bool storePlanFile(kit::db::Server& db, PlanFile which, PlanLine& line, const QString& name,
+                   const QByteArray& content) {
   if (name.size() > kPlanNameWidth || !kit::os::fitsUpload(content.size())) return false;
   qlonglong id = line.rowId;
-  const bool saved = shell::saveInTransaction([&] {
-    kit::db::Server& db = shell::OSERVER();
+  const bool saved = shell::saveInTransaction(db, [&] {
     if (id == 0) {
       const QString teacher = signedInTeacher();
       if (!db.insert(kTable,
@@ -247,8 +251,12 @@ bool deletePlanFile(PlanFile which, qlonglong rowId) {
 }
 
 std::optional<QByteArray> readPlanFile(PlanFile which, qlonglong rowId, bool* missing) {
+  return readPlanFile(shell::OSERVER(), which, rowId, missing);
+}
+
+std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlonglong rowId, bool* missing) {
   if (missing) *missing = false;
-  auto q = shell::OSERVER().query(u"SELECT " + contentColumn(which) + u" FROM planificaciones WHERE sql_rowid=" +
+  auto q = db.query(u"SELECT " + contentColumn(which) + u" FROM planificaciones WHERE sql_rowid=" +
                                   shell::CLIPVALUE2SQL(rowId, kit::db::SqlType::Number).trimmed());
   if (!q->ok()) return std::nullopt;
   q->first();

@@ -6,6 +6,9 @@
 
 #include "gradebook/selector.h"
 
+namespace kit::db {
+class Server;
+}
 namespace kit::gui {
 class Grid;
 }
@@ -45,12 +48,15 @@ void PLANIFICACIONES(gradebook::SelectorRows& rows, gradebook::SelectorList& lis
 // Stores the file under `name` (no folder) for the signed-in teacher in the
 // year of FECHASIS: a new row when line.rowId is 0, then line.rowId is the new row.
 bool storePlanFile(PlanFile which, PlanLine& line, const QString& name, const QByteArray& content);
+bool storePlanFile(kit::db::Server& db, PlanFile which, PlanLine& line, const QString& name,
+                   const QByteArray& content);
 // Blanks the file's name and content; the row stays with the other file.
 bool deletePlanFile(PlanFile which, qlonglong rowId);
 
 // The stored file of the row; nothing when the statement failed (told by
 // the connection), or `missing` set when the row or its content is not there.
 std::optional<QByteArray> readPlanFile(PlanFile which, qlonglong rowId, bool* missing);
+std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlonglong rowId, bool* missing);
 // Writes a downloaded file into the folder under the bare form of the stored
 // name (what follows the last "/" or "\"), replacing a file of that name
 // only with the complete one. `target` receives the path written or tried.
