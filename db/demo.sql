@@ -837,15 +837,11 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '49322871', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555');
 
 -- ===========================================================================
--- Staff services: plan and program files, teacher directory
+-- Staff services: plan and program files
 -- ===========================================================================
 -- PÉREZ keeps this year's plan of first-year MATEMÁTICA (01M) in the central
--- database; its program is not stored yet. LUNA is in the teacher directory
--- without any post.
+-- database; its program is not stored yet.
 INSERT INTO planificaciones (colegio, codigo, c_lectivo, curso, materia, nom_archivo, archivo, nom_programa, programa, usuario_q) VALUES
   ('0001', '23444555', 2026, '0101M0003M00', 'L201', 'Planificacion_Matematica_1A.rtf',
    '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Planificaci\\''f3n anual 2026 - Matem\\''e1tica 1\\''ba A\\par Unidad 1: N\\''fameros enteros.\\par Unidad 2: Ecuaciones.\\par}',
    NULL, NULL, '23444555');
-
-INSERT INTO personal (codigo, nombre, email, direccion, cod_ciu, te, celular, sexo) VALUES
-  ('30999888', 'LUNA, ROSARIO', 'rosario.luna@correo.example', 'Los Álamos 77', '51520', '(03541) 42-1100', NULL, 'F');

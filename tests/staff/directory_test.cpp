@@ -36,6 +36,9 @@ class Directory : public SignInTest {
     db().exec(u"INSERT INTO hs_profe (colegio, codigo, c_lectivo, curso, materia, dia, hora, hora_h) VALUES"
               " ('0087', '23444555', 2026, '0101M0003M00', 'L201', 6, '14:00', '15:20'),"
               " ('0087', '23444555', 2025, '0101M0003M00', 'L201', 2, '08:00', '09:00')"_s);
+    // A teacher in the directory without any post.
+    db().exec(u"INSERT INTO personal (codigo, nombre, email, direccion, cod_ciu, te, sexo) VALUES"
+              " ('30999888', 'LUNA, ROSARIO', 'rosario.luna@correo.example', 'Los Álamos 77', '51520', '(03541) 42-1100', 'F')"_s);
   }
   static QStringList cells(const staff::Post& p) {
     return {p.schoolName, p.subject, p.course, p.levelName, p.hours, p.timetable};
