@@ -62,6 +62,8 @@ class School {
   const kit::db::Record& courseRow() const { return courseRow_; }
   // The plan of the level set up (kPlan with its level letter).
   QString plan() const;
+  // The connection the school is written through.
+  kit::db::Server& server() { return server_; }
 
  private:
   QString code() const;

@@ -921,3 +921,12 @@ UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 2, 0, NULL, 25000.0, 0.0, 
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 1, 'M', 30000.0, 30000.0, NULL, '20111222'
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 0, NULL, 30000.0, 0.0, CURDATE() - INTERVAL 50 DAY, '20111222'
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 4, 1, 'M', 30000.0, 0.0, NULL, '20111222';
+
+-- Staff services: plan and program files
+-- ===========================================================================
+-- PÉREZ keeps this year's plan of first-year MATEMÁTICA (01M) in the central
+-- database; its program is not stored yet.
+INSERT INTO planificaciones (colegio, codigo, c_lectivo, curso, materia, nom_archivo, archivo, nom_programa, programa, usuario_q) VALUES
+  ('0001', '23444555', 2026, '0101M0003M00', 'L201', 'Planificacion_Matematica_1A.rtf',
+   '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Planificaci\\''f3n anual 2026 - Matem\\''e1tica 1\\''ba A\\par Unidad 1: N\\''fameros enteros.\\par Unidad 2: Ecuaciones.\\par}',
+   NULL, NULL, '23444555');

@@ -5,6 +5,7 @@
 #include "enrolment/views.h"
 #include "exams/acts.h"
 #include "gradebook/gradebook.h"
+#include "gradebook/hooks.h"
 #include "gradeentry/modicali.h"
 #include "gradeprint/sheet.h"
 #include "kit/gui/application.h"
@@ -15,9 +16,11 @@
 #include "shell/startup.h"
 #include "signin/signin.h"
 #include "students/students.h"
+#include "staff/directory.h"
 #include "staff/notices.h"
 #include "staff/notifications.h"
 #include "staff/payslips.h"
+#include "staff/planfiles.h"
 
 namespace {
 
@@ -29,6 +32,11 @@ void registerFeatures() {
   shell::registerFeature(QStringLiteral("CARGANOVEDADES"), [](int) { return staff::CARGANOVEDADES(), true; });
   shell::registerFeature(QStringLiteral("SUELDOS"), [](int) { return staff::SUELDOS(), true; });
   shell::registerFeature(QStringLiteral("NOTIFICA"), [](int) { return staff::NOTIFICA(), true; });
+  shell::registerFeature(QStringLiteral("FORMULARIOS"), [](int) { return staff::FORMULARIOS(), true; });
+  shell::registerFeature(QStringLiteral("BASEDOCENTES"), [](int) { return staff::BASEDOCENTES(), true; });
+  shell::registerFeature(QStringLiteral("CONSUEMAILS"), [](int) { return staff::CONSUEMAILS(), true; });
+  shell::registerFeature(QStringLiteral("ACERCA"), [](int) { return staff::ACERCA(), true; });
+  gradebook::hooks().PLANIFICACIONES = staff::PLANIFICACIONES;
   gradebook::registerFeatures();
   gradeentry::install();
   printing::registerPreview();

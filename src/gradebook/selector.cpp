@@ -75,7 +75,7 @@ bool Selector::loadAssignments() {
       u"AND m.codigo=TRIM(c.materia) WHERE c.codigo=" +
       teacher + u" ORDER BY c.colegio,c.curso,m.nombre");
   auto plans = server_.query(
-      u"SELECT sql_rowid,curso,materia,nom_archivo,nom_programa FROM planificaciones WHERE codigo=" + teacher +
+      u"SELECT sql_rowid,colegio,curso,materia,nom_archivo,nom_programa FROM planificaciones WHERE codigo=" + teacher +
       u" and c_lectivo=" + QString::number(planYear_) + u" ORDER BY curso,materia");
   auto posts = server_.query(
       u"SELECT c.colegio,c.clave,m.decual,m.nombre,m.adicional FROM cargos c "
@@ -86,9 +86,12 @@ bool Selector::loadAssignments() {
       u"ORDER BY c.colegio,SUBSTRING(c.clave,8,12),m.nombre");
   if (!assigned->ok() || !plans->ok() || !posts->ok()) return false;
 
-  QHash<QString, std::pair<qlonglong, QString>> planFiles;  // course key + subject key
+  // By school, course key and subject key: the same course key and subject
+  // at another school is another row.
+  QHash<QString, std::pair<qlonglong, QString>> planFiles;
   for (plans->first(); !plans->eof(); plans->next()) {
-    const QString k = text(*plans, u"curso").leftJustified(12, u' ', true) + text(*plans, u"materia").trimmed();
+    const QString k = text(*plans, u"colegio").trimmed() + u'|' + text(*plans, u"curso").leftJustified(12, u' ', true) +
+                      text(*plans, u"materia").trimmed();
     if (planFiles.contains(k)) continue;
     planFiles.insert(k, {plans->value(QStringLiteral("sql_rowid")).toLongLong(),
                          text(*plans, mode_ == Mode::Plans ? u"nom_archivo" : u"nom_programa")});
@@ -101,7 +104,7 @@ bool Selector::loadAssignments() {
     const QPair<QString, QChar> pair{a.school, a.level};
     if (!schoolLevels_.contains(pair)) schoolLevels_ << pair;
     if (!passesModeFilter(mode_, a.level, a.subjectName, a.school)) return false;
-    const auto file = planFiles.constFind(a.key);
+    const auto file = planFiles.constFind(a.school.trimmed() + u'|' + a.key);
     a.planRow = file == planFiles.constEnd() ? 0 : file->first;
     a.fileName = file == planFiles.constEnd() ? kNoFile : file->second;
     if (!levels_.contains(a.level)) levels_ << a.level;

@@ -120,6 +120,13 @@ QString statusBarText() {
 
 QString contactAddress() { return kit::os::setting(QStringLiteral("contact/address")).trimmed(); }
 
+void mailContact() {
+  const QString address = contactAddress();
+  if (CLICK() && !address.isEmpty())
+    kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
+                       QStringLiteral("Escriba sus Dudas o Recomendaciones"));
+}
+
 MainWindow::MainWindow() {
   setObjectName(QStringLiteral("QUELVAR"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -232,12 +239,7 @@ void MainWindow::buildStatusBar() {
   link->setColor(QColor(0, 0, 255));
   link->setText(contactAddress());
   link->setToolTip(QStringLiteral("Envía Correo Electrónico a TOVARK"));
-  link->onClick([] {
-    const QString address = contactAddress();
-    if (CLICK() && !address.isEmpty())
-      kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
-                         QStringLiteral("Escriba sus Dudas o Recomendaciones"));
-  });
+  link->onClick([] { mailContact(); });
   contact_ = link;
   bar->addPermanentWidget(clock_);
   bar->addPermanentWidget(date_);

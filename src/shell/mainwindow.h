@@ -38,6 +38,9 @@ const std::vector<ToolEntry>& toolBarEntries();
 QString mainWindowTitle();   // "Quelvar Aula... (v." MVERSION ")"
 QString statusBarText();     // "Sistema de Registro de Calificaciones (v." MVERSION ")"
 QString contactAddress();    // setting contact/address
+// After the inactivity check, a new message to the contact address in the
+// desktop's mail program (nothing without an address).
+void mailContact();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

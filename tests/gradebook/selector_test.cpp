@@ -150,6 +150,26 @@ TEST_F(CourseSelector, PlanFilesOfThisYearGiveRowAndFileNameByMode) {
   }
 }
 
+TEST_F(CourseSelector, PlanRowOfTheSameCourseAndSubjectAtAnotherSchoolIsNotThisOne) {
+  for (const QString& school : {kSchool, u"0002"_s}) {
+    parameters(6, false, kYear, school);
+    level(u'M', {}, school);
+    subject(u'L', u"201"_s, u"MATEMÁTICA"_s, {}, school);
+    assign(courseKey(u'M'), u"201"_s, kTeacher, school);
+  }
+  const qlonglong other = insert(u"planificaciones"_s, {{u"colegio"_s, u"0002"_s}, {u"codigo"_s, kTeacher},
+                                                        {u"c_lectivo"_s, kYear}, {u"curso"_s, courseKey(u'M')},
+                                                        {u"materia"_s, u"L201"_s}, {u"nom_archivo"_s, u"otra.pdf"_s}});
+  Selector s(central(), Mode::Plans, kTeacher, kYear);
+  ASSERT_TRUE(s.loadAssignments());
+  ASSERT_EQ(s.assignments().size(), 2u);
+  for (const gradebook::Assignment& a : s.assignments()) {
+    SCOPED_TRACE(a.school.toStdString());
+    EXPECT_EQ(a.planRow, a.school == kSchool ? 0 : other);
+    EXPECT_EQ(a.fileName, a.school == kSchool ? QString(80, u' ') : u"otra.pdf"_s);
+  }
+}
+
 TEST_F(CourseSelector, StudentViewListsAttendingStudentsOfEveryCourseOfTheLevel) {
   parameters();
   level(u'P', {{u"orden"_s, u"F"_s}});

@@ -1,0 +1,390 @@
+// The plan and program files of a selector line: upload, download and
+// deletion against the test server, through the choice dialog, the file
+// choosers and the boxes as the teacher meets them.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "fixture.h"
+#include "gradebook/selector.h"
+#include "kit/gui/grid.h"
+#include "save_faults.h"
+#include "shell/session.h"
+#include "shell/state.h"
+#include "signin/account.h"
+#include "staff/planfiles.h"
+
+using namespace Qt::StringLiterals;
+
+namespace signintest {
+namespace {
+
+using gradebook::Mode;
+using staff::PlanFile;
+
+const QString kTeacherDoc = u"11111111"_s;
+const QString kCourse = u"01M01 M 0003"_s;  // course key, 12 characters
+const QString kNoFile = QString(80, u' ');
+const QString kTooLarge =
+    u"Ha superado el tamaño máximo del Archivo que puede ingresar (32 Mb)...\r\nDeberá reducir el mismo para la "
+    "grabación en la Base de Datos!"_s;
+
+// Bytes of every value, so that quotes, backslashes and zeros all travel.
+QByteArray pattern(qint64 size, int seed = 0) {
+  QByteArray data(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) data[i] = char((i * 31 + seed + i / 251) & 0xff);
+  return data;
+}
+
+QString md5(const QByteArray& data) {
+  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+// One line of the selector in the plans or programs mode, with its grid.
+struct Screen {
+  gradebook::SelectorList list;
+  gradebook::SelectorRows rows;
+  kit::gui::Grid grid;
+
+  explicit Screen(qlonglong planRow = 0, const QString& fileName = kNoFile) {
+    gradebook::SelectorLine line;
+    line.planRow = planRow;
+    line.fileName = fileName;
+    line.school = u"0001"_s;
+    line.key = kCourse + u"L201"_s;
+    line.subjectLine = true;
+    list.push_back(line);
+    gradebook::SelectorRow row;
+    row.position = 0;
+    row.fourth = fileName;
+    rows.push_back(row);
+    grid.setRowCount(1);
+  }
+  void act(Mode mode = Mode::Plans) { staff::PLANIFICACIONES(rows, list, mode, grid, 0); }
+  qlonglong rowId() const { return list[0].planRow; }
+  QString fileName() const { return list[0].fileName; }
+  QString shown() const { return rows[0].fourth; }
+};
+
+class PlanFiles : public SignInTest {
+ protected:
+  void SetUp() override {
+    SignInTest::SetUp();
+    accountHolder();
+    ASSERT_TRUE(signin::readStaffRow(kTeacherDoc));
+    shell::state().FECHASIS = QDate(2026, 6, 15);
+    ASSERT_TRUE(dir_.isValid());
+  }
+
+  QString file(const QString& name, const QByteArray& data) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_EQ(f.write(data), data.size());
+    return path;
+  }
+  QString folder(const QString& name) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+  }
+  static QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+  }
+  // The stored row as text: the key columns, both names and both contents' digests.
+  std::vector<QStringList> stored() {
+    return db().rows(
+        u"SELECT sql_rowid, colegio, codigo, c_lectivo, curso, materia, COALESCE(nom_archivo, 'NULL'),"
+        " COALESCE(MD5(archivo), 'NULL'), COALESCE(nom_programa, 'NULL'), COALESCE(MD5(programa), 'NULL'),"
+        " COALESCE(usuario_q, 'NULL') FROM planificaciones ORDER BY sql_rowid"_s);
+  }
+  qlonglong program(const QString& name, const QByteArray& content) {
+    return testsupport::insertRow(server(), u"planificaciones"_s,
+                                  {{u"colegio"_s, u"0001"_s}, {u"codigo"_s, kTeacherDoc}, {u"c_lectivo"_s, 2026},
+                                   {u"curso"_s, kCourse}, {u"materia"_s, u"L201"_s}, {u"nom_programa"_s, name},
+                                   {u"programa"_s, content}, {u"usuario_q"_s, kTeacherDoc}});
+  }
+  // Expects the upload of `path` to be chosen and saved.
+  void expectUpload(const QString& path, Mode mode = Mode::Plans) {
+    user_->answerFile(path);
+    user_->onDialog(u"PLANIFICACIONES"_s, [mode, path](DialogDriver& d) {
+      EXPECT_EQ(d.dialog().windowTitle(),
+                mode == Mode::Plans ? u"Guardar Planificaciones Docentes..."_s : u"Guardar Programas Docentes..."_s);
+      EXPECT_EQ(d.control<QLabel>(101)->text(), u"Archivo "_s + path);
+      d.press(102);
+    });
+    box(Box::Info,
+        mode == Mode::Plans ? u"La Planificación anual "_s + path + u" ha sido grabada exitósamente..."_s
+                            : u"El Programa anual "_s + path + u" ha sido grabado exitósamente..."_s,
+        u"Información"_s);
+  }
+  void choose(int button) {
+    user_->onDialog(u"MSGSOCACA"_s, [button](DialogDriver& d) { d.press(button); });
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(PlanFiles, FileJustUnderTheLimitRoundTripsExactlyAndOneByteMoreIsRefused) {
+  const QByteArray data = pattern(33554431);
+  const QString path = file(u"planificación anual.pdf"_s, data);
+  Screen screen;
+  expectUpload(path);
+  screen.act();
+  user_->verifyDone();
+  const auto rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(screen.rowId(), rows[0][0].toLongLong()) << "the row id comes from the insert";
+  EXPECT_EQ(rows[0].mid(1), (QStringList{u"0001"_s, kTeacherDoc, u"2026"_s, kCourse, u"L201"_s,
+                                         u"planificación anual.pdf"_s, md5(data), u"NULL"_s, u"NULL"_s, kTeacherDoc}));
+  EXPECT_EQ(screen.fileName(), u"planificación anual.pdf"_s);
+  EXPECT_EQ(screen.shown(), u"planificación anual.pdf"_s);
+
+  // The second action on the line offers the choice; download it.
+  const QString target = folder(u"descargas"_s);
+  user_->onDialog(u"MSGSOCACA"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLabel>(102)->text(), u"Corresponde a: planificación anual.pdf"_s);
+    d.press(4002);
+  });
+  user_->answerFile(target);
+  box(Box::Info, u"El archivo de la Planificación anual ha sido grabado en: \r\n"_s + target, u"Información"_s);
+  screen.act();
+  user_->verifyDone();
+  const QByteArray back = read(target + u"/planificación anual.pdf"_s);
+  EXPECT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data) << "the downloaded file differs from the uploaded one";
+
+  // 33,554,432 bytes: the stop box, and the stored file stays.
+  const QString large = file(u"grande.pdf"_s, pattern(33554432, 7));
+  choose(4001);
+  user_->answerFile(large);
+  box(Box::Stop, kTooLarge, u"Atención"_s);
+  screen.act();
+  user_->verifyDone();
+  EXPECT_EQ(stored(), rows);
+  EXPECT_EQ(screen.fileName(), u"planificación anual.pdf"_s);
+}
+
+TEST_F(PlanFiles, UploadsUpdateTheLinesRowWhicheverFileItAlreadyHolds) {
+  // A line whose program is stored shows no plan file: the plan upload goes
+  // straight to the chooser and fills the same row.
+  const qlonglong id = program(u"programa.doc"_s, "programa");
+  Screen screen(id);
+  const QString plan = file(u"plan.doc"_s, "plan uno");
+  expectUpload(plan);
+  screen.act();
+  user_->verifyDone();
+  auto rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(screen.rowId(), id);
+  EXPECT_EQ(rows[0].mid(6, 4),
+            (QStringList{u"plan.doc"_s, md5("plan uno"), u"programa.doc"_s, md5("programa")}));
+
+  // Overwrite from the choice dialog: still the same row.
+  const QString second = file(u"plan dos.doc"_s, "plan dos");
+  choose(4001);
+  expectUpload(second);
+  screen.act();
+  user_->verifyDone();
+  rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].mid(6, 4),
+            (QStringList{u"plan dos.doc"_s, md5("plan dos"), u"programa.doc"_s, md5("programa")}));
+
+  // Delete: asked with No as the default; the row stays with the program.
+  choose(4003);
+  box(Box::NoYes, u"Realmente desea eliminar la Planificación anual: plan dos.doc"_s, u"Atención"_s, Answer::Default);
+  screen.act();
+  EXPECT_EQ(stored(), rows) << "No deletes nothing";
+  choose(4003);
+  box(Box::NoYes, u"Realmente desea eliminar la Planificación anual: plan dos.doc"_s, u"Atención"_s, Answer::Yes);
+  box(Box::Info, u"El archivo de la Planificación anual ha sido eliminado exitósamente"_s, u"Información"_s);
+  screen.act();
+  user_->verifyDone();
+  rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].mid(6, 4), (QStringList{u"NULL"_s, u"NULL"_s, u"programa.doc"_s, md5("programa")}));
+  EXPECT_EQ(screen.fileName(), kNoFile);
+  EXPECT_EQ(screen.shown(), kNoFile);
+
+  // After the deletion the next action is the upload again, into the same row.
+  expectUpload(plan);
+  screen.act();
+  user_->verifyDone();
+  rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].toLongLong(), id);
+  EXPECT_EQ(rows[0][6], u"plan.doc"_s);
+
+  // The program mode works on the other pair of columns.
+  Screen programs(id, u"programa.doc"_s);
+  choose(4001);
+  const QString newProgram = file(u"programa 2.doc"_s, "programa dos");
+  expectUpload(newProgram, Mode::Programs);
+  programs.act(Mode::Programs);
+  user_->verifyDone();
+  EXPECT_EQ(stored()[0].mid(6, 4),
+            (QStringList{u"plan.doc"_s, md5("plan uno"), u"programa 2.doc"_s, md5("programa dos")}));
+}
+
+TEST_F(PlanFiles, RefusedFilesAndNamesWriteNothing) {
+  Screen screen;
+  const QString longName = file(QString(81, u'n') + u".pdf"_s, "x");
+  user_->answerFile(longName);
+  box(Box::Stop, u"El nombre del archivo no puede superar los 80 caracteres, cámbielo y vuelva a seleccionarlo..."_s,
+      u"Atención"_s);
+  screen.act();
+  user_->answerFile(QString());  // no file chosen: nothing at all
+  screen.act();
+  user_->verifyDone();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(screen.rowId(), 0);
+  EXPECT_EQ(screen.fileName(), kNoFile);
+}
+
+TEST_F(PlanFiles, FailedSaveShowsNoSuccessAndLeavesTheLinesFields) {
+  const QString path = file(u"plan.doc"_s, "plan");
+  shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
+  for (qlonglong id : {qlonglong(0), program(u"programa.doc"_s, "programa")}) {
+    SCOPED_TRACE(id == 0 ? "insert" : "update");
+    Screen screen(id);
+    const auto before = stored();
+    user_->answerFile(path);
+    user_->onDialog(u"PLANIFICACIONES"_s, [](DialogDriver& d) {
+      shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+      d.press(102);
+      EXPECT_TRUE(d.isOpen()) << "the dialog stays for another try or Salir";
+      d.press(103);
+    });
+    box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    screen.act();
+    user_->verifyDone();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(screen.rowId(), id);
+    EXPECT_EQ(screen.fileName(), kNoFile);
+    EXPECT_EQ(screen.shown(), kNoFile);
+  }
+}
+
+TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
+  staff::PlanLine line;
+  const auto saveCase = [&](const std::string& name, bool existing, std::function<bool()> save) {
+    return testsupport::SaveCase{
+        name,
+        [this, &line, existing] {
+          db().reset();
+          accountHolder();
+          shell::state().OSERVER = shell::CONNECTTO(db().params());
+          shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
+          ASSERT_TRUE(signin::readStaffRow(kTeacherDoc));
+          const qlonglong id = existing ? program(u"programa.doc"_s, "programa") : 0;
+          if (existing) db().exec(u"UPDATE planificaciones SET nom_archivo = 'viejo.doc', archivo = 'viejo'"_s);
+          line = {id, u"0001"_s, kCourse, u"L201"_s};
+        },
+        []() -> kit::db::Server& { return shell::OSERVER(); },
+        save,
+        [this, &line] {
+          auto s = stored();
+          s.push_back({QString::number(line.rowId)});
+          return s;
+        },
+        shell::saveFailedText()};
+  };
+  const std::vector<testsupport::SaveCase> cases = {
+      saveCase("new row", false, [&] { return staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"); }),
+      saveCase("stored row", true,
+               [&] { return staff::storePlanFile(PlanFile::Program, line, u"nuevo.doc"_s, "nuevo"); }),
+      saveCase("deletion", true, [&] { return staff::deletePlanFile(PlanFile::Plan, line.rowId); }),
+  };
+  for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);
+}
+
+TEST_F(PlanFiles, WritesMatchTheSignedInTeachersRowOnly) {
+  const qlonglong id = program(u"programa.doc"_s, "programa");
+  db().exec(u"UPDATE planificaciones SET codigo = '22222222'"_s);
+  const auto before = stored();
+  shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
+  staff::PlanLine line{id, u"0001"_s, kCourse, u"L201"_s};
+  box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+  EXPECT_FALSE(staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"));
+  box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+  EXPECT_FALSE(staff::deletePlanFile(PlanFile::Program, id));
+  user_->verifyDone();
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(PlanFiles, DownloadedNamesStayInsideTheChosenFolder) {
+  const QString target = folder(u"destino"_s);
+  struct Case {
+    QString stored;
+    QString lands;  // empty: refused
+  };
+  const Case cases[] = {
+      {u"../../x"_s, u"x"_s},
+      {u"C:\\Docentes\\plan.doc"_s, u"plan.doc"_s},
+      {u"  informe.pdf  "_s, u"informe.pdf"_s},
+      {u"..\\"_s, QString()},
+      {u".."_s, QString()},
+      {u"a/."_s, QString()},
+      {u"   "_s, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    QString written;
+    EXPECT_EQ(staff::writeDownloadedFile("contenido", c.stored, target, &written), !c.lands.isEmpty());
+    if (!c.lands.isEmpty()) {
+      EXPECT_EQ(written, target + u'/' + c.lands);
+      EXPECT_EQ(read(written), QByteArray("contenido"));
+    }
+  }
+  EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(u"x"_s)));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir_.path()).dir().filePath(u"x"_s)));
+}
+
+TEST_F(PlanFiles, FailedDownloadLeavesTheExistingFileWholeAndAGoneRowIsSaid) {
+  // An empty stored content cannot be written as a complete file.
+  const qlonglong id = program(u"programa.doc"_s, "programa");
+  db().exec(u"UPDATE planificaciones SET nom_archivo = '..\\\\plan.doc', archivo = ''"_s);
+  const QString target = folder(u"destino"_s);
+  file(u"destino/plan.doc"_s, "el que estaba");
+  Screen screen(id, u"..\\plan.doc"_s);
+  choose(4002);
+  user_->answerFile(target);
+  box(Box::Stop, u"Error al descargar el archivo de la Planificación anual "_s + target + u"/plan.doc"_s,
+      u"Atención"_s);
+  screen.act();
+  user_->verifyDone();
+  EXPECT_EQ(read(target + u"/plan.doc"_s), QByteArray("el que estaba"));
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+
+  // The row went away meanwhile: said before any folder is asked for.
+  db().exec(u"DELETE FROM planificaciones"_s);
+  choose(4002);
+  box(Box::Stop, u"El archivo de la Planificación anual ya no se encuentra grabado en la Base de Datos..."_s,
+      u"Atención"_s);
+  screen.act();
+  user_->verifyDone();
+}
+
+TEST_F(PlanFiles, ChoiceDialogAnswersByButtonAndCancelsOtherwise) {
+  const std::pair<int, int> cases[] = {{4001, 1}, {4002, 2}, {4003, 3}, {4004, 0}, {0, 0}};
+  for (const auto& [button, answer] : cases) {
+    SCOPED_TRACE(button);
+    user_->onDialog(u"MSGSOCACA"_s, [button](DialogDriver& d) {
+      EXPECT_EQ(d.dialog().windowTitle(), u"Atención"_s);
+      EXPECT_EQ(d.control<QLabel>(102)->text(), u"Corresponde a: a.doc"_s);
+      if (button) d.press(button);
+      else d.closeBox();
+    });
+    EXPECT_EQ(staff::MSGSOCACA(u"Corresponde a: a.doc"_s), answer);
+    user_->verifyDone();
+  }
+}
+
+}  // namespace
+}  // namespace signintest
