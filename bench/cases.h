@@ -33,6 +33,17 @@ struct Case {
 
 std::vector<Case>& cases();
 
+// The program's features reach the central connection through the shell's
+// state: for the scope, that is the connection the harness hands the
+// operation (which the harness keeps owning).
+class LentConnection {
+ public:
+  explicit LentConnection(kit::db::Server& server);
+  ~LentConnection();
+  LentConnection(const LentConnection&) = delete;
+  LentConnection& operator=(const LentConnection&) = delete;
+};
+
 // Adds a case at start-up: `static bench::Register r({u"..."_s, [](School&, int) {...}});`
 struct Register {
   explicit Register(Case c) { cases().push_back(std::move(c)); }

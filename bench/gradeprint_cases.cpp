@@ -1,7 +1,9 @@
-// The kindergarten progress report of one student, both layouts, read and
-// printed up to the preview; the size is the student's number of areas.
+// Printed forms up to the preview: the grade sheet of a course, and the
+// kindergarten progress report of one student in both layouts (there the
+// size is the student's number of areas).
 #include "bench/cases.h"
 #include "gradeprint/report.h"
+#include "gradeprint/sheet.h"
 #include "kit/db/record.h"
 #include "kit/db/server.h"
 #include "kit/print/printer.h"
@@ -48,6 +50,30 @@ Operation report(School& school, int areas, int layout) {
   };
 }
 
+// The grade sheet of a level M subject under form T with a row per student,
+// printed up to the preview: the server's clock is its only statement.
+Operation gradeSheet(School& school, int students) {
+  school.setUp(u'M', u'T');
+  std::vector<qlonglong> ids;
+  for (int n = 1; n <= students; ++n) {
+    school.student(n);
+    ids.push_back(school.grade(u"medio"_s, n, u"L101"_s,
+                               {{u"numolet"_s, u"N"_s}, {u"e1_1"_s, 3 + n % 7}, {u"e1_2"_s, 8}, {u"e2_1"_s, 6}}));
+  }
+  const gradebook::Sheet sheet = school.sheet(u"medio"_s, ids);
+  return [sheet](kit::db::Server& server) {
+    LentConnection lent(server);
+    const gradeprint::SheetInputs in = gradeprint::currentInputs();
+    auto prn = kit::print::Printer::begin({.document = u"Calificaciones"_s, .paper = kit::print::Paper::A4});
+    if (!prn) return false;
+    gradeprint::printGradeSheet(*prn, sheet, in);
+    const bool ok = prn->pageCount() > 0 && in.date.isValid();
+    prn->release();
+    return ok;
+  };
+}
+
+const Register kSheet({u"planilla de calificaciones impresa, medio T por asignatura"_s, gradeSheet, 1});
 const Register kStage({u"informe inicial, etapa (alumnos = áreas)"_s,
                        [](School& s, int n) { return report(s, n, 1); }});
 const Register kBooklet({u"informe inicial, final (alumnos = áreas)"_s,

@@ -32,6 +32,9 @@ std::vector<Case>& cases() {
   return all;
 }
 
+LentConnection::LentConnection(kit::db::Server& server) { shell::state().OSERVER.reset(&server); }
+LentConnection::~LentConnection() { (void)shell::state().OSERVER.release(); }
+
 namespace {
 
 QTextStream out(stdout);

@@ -15,6 +15,12 @@ School::School(kit::db::Server& server) : server_(server) {}
 
 QString School::code() const { return shell::state().CODI_COLEGIO; }
 
+QString School::plan() const {
+  QString p = kPlan;
+  p[10] = level_;
+  return p;
+}
+
 void School::assign(const QString& materia) {
   insert(QStringLiteral("cargosnd"),
          {{QStringLiteral("colegio"), code()},
@@ -54,13 +60,14 @@ void School::setUp(QChar level, QChar form, const std::vector<std::pair<QString,
       record(QStringLiteral("cursos"),
              insert(QStringLiteral("cursos"), {{QStringLiteral("colegio"), code()},
                                                {QStringLiteral("codigo"), course},
-                                               {QStringLiteral("plan"), kPlan},
+                                               {QStringLiteral("plan"), plan()},
+                                               {QStringLiteral("actual"), 1},
                                                {QStringLiteral("forma_calificacion"), QString(form)}}));
   plan_.clear();
   int position = 0;
   for (const auto& [materia, areacon] : areas) {
     const qlonglong id = insert(QStringLiteral("m_plan"), {{QStringLiteral("colegio"), code()},
-                                                           {QStringLiteral("codigo"), kPlan},
+                                                           {QStringLiteral("codigo"), plan()},
                                                            {QStringLiteral("materia"), materia},
                                                            {QStringLiteral("posicion"), ++position}});
     // The kit trims what it writes; the area mark keeps its blanks.
@@ -94,7 +101,7 @@ kit::db::Record School::studentRecord(int n) {
 qlonglong School::grade(const QString& table, int n, const QString& materia, const QVariantMap& values) {
   QVariantMap v{{QStringLiteral("colegio"), code()},
                 {QStringLiteral("codigo"), doc(n)},
-                {QStringLiteral("curso"), QString(kPlan + kDivision)},
+                {QStringLiteral("curso"), QString(plan() + kDivision)},
                 {QStringLiteral("materia"), materia},
                 {QStringLiteral("c_lectivo"), QVariant(kYear)}};
   for (auto it = values.begin(); it != values.end(); ++it) v[it.key()] = it.value();
@@ -110,7 +117,7 @@ gradebook::Sheet School::sheet(const QString& table, const std::vector<qlonglong
   s.plan = plan_;
   s.form = form_;
   s.view = view;
-  s.sheetCourse = kPlan + kDivision;
+  s.sheetCourse = plan() + kDivision;
   grading::AreaList areas;
   if (view == gradebook::Sheet::ByStudent && level_ == u'M') {
     for (qlonglong id : ids) {

@@ -23,8 +23,12 @@ namespace bench {
 inline const QString kSchool = QStringLiteral("0001");
 inline constexpr int kYear = 2024;
 inline const QString kTeacher = QStringLiteral("20111222");
-inline const QString kPlan = QStringLiteral("PL0000000M00001");  // the level letter at position 11
-inline const QString kCourse = QStringLiteral("0102M0003M01");   // the level letter at position 10
+// Shaped as db/demo.sql stores them: the plan is the school, the grade year,
+// the modality, the level letter (position 11) and "0000"; the course key the
+// grade year, the division, the shift, the modality, the level letter
+// (position 10) and "00".
+inline const QString kPlan = QStringLiteral("0001010003M0000");
+inline const QString kCourse = QStringLiteral("0102M0003M00");
 inline const QString kDivision = QStringLiteral("02M");
 inline const QDate kYearEnd(2024, 12, 6);
 
@@ -56,6 +60,8 @@ class School {
                          gradebook::Sheet::View view = gradebook::Sheet::BySubject);
 
   const kit::db::Record& courseRow() const { return courseRow_; }
+  // The plan of the level set up (kPlan with its level letter).
+  QString plan() const;
 
  private:
   QString code() const;

@@ -1,6 +1,7 @@
 // The student-records screen: the student list of a course and opening the
 // student file form on a student with a photo, documents, vaccines and plans.
 #include <QFile>
+#include <algorithm>
 
 #include "bench/cases.h"
 #include "kit/db/server.h"
@@ -23,7 +24,7 @@ void catalogue(School& school) {
   school.setUp(u'M', u'T');
   school.insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"c_lectivo"_s, kYear}, {u"mes_i_coop"_s, 3},
                                   {u"mes_f_coop"_s, 12}, {u"ciudad"_s, u"50000"_s}, {u"colegio"_s, u"ESCUELA"_s}});
-  school.insert(u"c_plan"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kPlan}, {u"plan"_s, u"PLAN"_s}, {u"actual"_s, 0}});
+  school.insert(u"c_plan"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kPlan}, {u"plan"_s, u"PLAN"_s}, {u"actual"_s, 1}});
   school.insert(u"locali"_s, {{u"codigo"_s, u"50000"_s}, {u"ciudad"_s, u"CÓRDOBA"_s}});
   school.insert(u"tipodocu"_s, {{u"codigo"_s, u"DNI"_s}, {u"nombre"_s, u"DNI"_s}});
   for (const char* v : {"BCG", "DTP", "SRP"})
@@ -89,10 +90,11 @@ Operation openForm(School& school, int students) {
     const bool ok = students::readForm(server, 2, true, id, l, QDate(kYear, 6, 1), catalogues, d) ==
                     students::FormOpening::Opened;
     for (const QString& f : d.tempFiles) QFile::remove(f);
-    // The generated course does not yet match a plan the way the form's subject
-    // walk expects, so the subject list is not checked here (the students tests
-    // check it on the demo school); the statements are what this case measures.
-    return ok && !d.ficha.photo.isEmpty();
+    // Every subject of the plan, each taken with its grade row.
+    const bool walked = int(d.ficha.subjects.size()) == kSubjects &&
+                        std::all_of(d.ficha.subjects.begin(), d.ficha.subjects.end(),
+                                    [](const students::Subject& s) { return s.taken && s.position > 0; });
+    return ok && !d.ficha.photo.isEmpty() && walked;
   };
 }
 

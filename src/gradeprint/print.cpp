@@ -50,9 +50,7 @@ void printGradeSheet(kit::print::Printer& prn, const gradebook::Sheet& sheet, co
   }
 }
 
-void IMPRCALI(const gradebook::Sheet& sheet) {
-  auto prn = kit::print::Printer::begin({.document = QStringLiteral("Calificaciones"), .modal = true});
-  if (!prn) return;
+SheetInputs currentInputs() {
   QString time;
   shell::CALCULADIAYHORA(&time);
   SheetInputs in;
@@ -61,7 +59,13 @@ void IMPRCALI(const gradebook::Sheet& sheet) {
   in.teacher = shell::state().OMAIN ? shell::OMAIN().mPROFE : QString();
   in.date = shell::state().FECHASIS;
   in.time = time;
-  printGradeSheet(*prn, sheet, in);
+  return in;
+}
+
+void IMPRCALI(const gradebook::Sheet& sheet) {
+  auto prn = kit::print::Printer::begin({.document = QStringLiteral("Calificaciones"), .modal = true});
+  if (!prn) return;
+  printGradeSheet(*prn, sheet, currentInputs());
   prn->End();
 }
 

@@ -69,6 +69,10 @@ GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int 
 // Prints the sheet's pages on the job.
 void printGradeSheet(kit::print::Printer& printer, const gradebook::Sheet& sheet, const SheetInputs& in);
 
+// The inputs of a sheet printed now: the program's state and the server's
+// date and time (one statement).
+SheetInputs currentInputs();
+
 // Prints the sheet of the open grade book: job "Calificaciones", modal
 // preview, the default printer's paper.
 void IMPRCALI(const gradebook::Sheet& sheet);

@@ -104,7 +104,40 @@ void logRefusal(const QString& text) { kit::gui::appendToErrorLog(text); }
 
 }  // namespace
 
-bool refreshHelperFiles(const QString& folder) {
+namespace {
+
+QString fileRowSql(const QString& row) {
+  return QStringLiteral("SELECT archivo,tamano,fecha,hora FROM archivos WHERE nombre=") + CLIPVALUE2SQL(row);
+}
+
+QString productRowSql() {
+  return QStringLiteral(
+      "SELECT version_quelvar,habilitado_quelvar,bloq_dia_d_quelvar,bloq_hora_d_quelvar,bloq_dia_h_quelvar,"
+      "bloq_hora_h_quelvar,mensaje_quelvar,bloqueado_quelvar FROM permiso LIMIT 1");
+}
+
+QString staleSql(const SweepAccounts& a, int idleSeconds, int vendorSeconds) {
+  QStringList idle;
+  for (const QString& prefix : {a.prefix1, a.prefix2}) {
+    if (!prefix.isEmpty()) idle << QStringLiteral("LEFT(USER,5)=") + CLIPVALUE2SQL(prefix);
+  }
+  for (const QString& name : {a.product, a.update}) {
+    if (!name.isEmpty()) idle << QStringLiteral("USER=") + CLIPVALUE2SQL(name);
+  }
+  QStringList stale;
+  if (!idle.isEmpty()) {
+    stale << u"((" + idle.join(QStringLiteral(" OR ")) + u") AND TIME>" + QString::number(idleSeconds) +
+                 u" AND COMMAND IN ('Sleep','Query'))";
+  }
+  if (!a.vendor.isEmpty())
+    stale << u"(USER=" + CLIPVALUE2SQL(a.vendor) + u" AND TIME>" + QString::number(vendorSeconds) + u')';
+  return QStringLiteral("SELECT ID FROM information_schema.processlist WHERE ID<>CONNECTION_ID() AND (") +
+         stale.join(QStringLiteral(" OR ")) + u')';
+}
+
+}  // namespace
+
+bool readStartup(const QString& folder, bool product, const SweepAccounts* sweep, StartupReads& reads) {
   QString why;
   const auto files = helperFiles(&why);
   if (!files) {
@@ -113,13 +146,44 @@ bool refreshHelperFiles(const QString& folder) {
                       QStringLiteral("Atención"));
     return false;
   }
+  reads = StartupReads();
+  QStringList sql;
   for (const HelperFile& f : *files) {
+    if (!needsFetch(folder + f.local, f)) continue;
+    reads.files.push_back(f);
+    sql << fileRowSql(f.row);
+  }
+  if (product) sql << productRowSql();
+  const bool sweeping = sweep && !sweep->empty();
+  if (sweeping) sql << staleSql(*sweep, 300, 500);
+  if (sql.isEmpty()) return true;
+  std::vector<std::unique_ptr<kit::db::Query>> results;
+  const auto send = [&] {
+    if (connected()) results = OSERVER().batch(sql);
+  };
+  if (reads.files.empty()) {
+    send();
+  } else {
+    WAITERO(QStringLiteral("Aguarde... Descargando archivo del Sistema!"), [&](QWidget*) { send(); });
+  }
+  // Without a connection nothing was sent: every row reads as failed.
+  auto take = [&results](size_t i) {
+    return i < results.size() ? std::move(results[i]) : std::unique_ptr<kit::db::Query>();
+  };
+  size_t i = 0;
+  for (; i < reads.files.size(); ++i) reads.fileRows.push_back(take(i));
+  if (product) reads.product = take(i++);
+  if (sweeping) reads.stale = take(i++);
+  return true;
+}
+
+bool refreshHelperFiles(const QString& folder, StartupReads& reads) {
+  for (size_t i = 0; i < reads.files.size(); ++i) {
+    const HelperFile& f = reads.files[i];
     const QString path = folder + f.local;
-    if (!needsFetch(path, f)) continue;
-    Fetch result = Fetch::Failed;
     QString reason;
-    WAITERO(QStringLiteral("Aguarde... Descargando archivo del Sistema!"),
-            [&](QWidget*) { result = fetchFile(path, f.row, &reason); });
+    const kit::db::Query* row = i < reads.fileRows.size() ? reads.fileRows[i].get() : nullptr;
+    const Fetch result = row ? fetchFrom(path, *row, &reason) : Fetch::Failed;
     if (result == Fetch::Refused) {
       // Like a refused client download: the copy in place stays and start-up
       // goes on (without a good update helper there is no self-update).
@@ -137,6 +201,11 @@ bool refreshHelperFiles(const QString& folder) {
     if (needsFetch(path, f)) logRefusal(QStringLiteral("El archivo '") + f.row + QStringLiteral("' publicado no pasa su prueba."));
   }
   return true;
+}
+
+bool refreshHelperFiles(const QString& folder) {
+  StartupReads reads;
+  return readStartup(folder, false, nullptr, reads) && refreshHelperFiles(folder, reads);
 }
 
 bool installFile(const QString& target, const QByteArray& data, qint64 size, QDateTime stamp,
@@ -162,19 +231,21 @@ bool installFile(const QString& target, const QByteArray& data, qint64 size, QDa
 }
 
 Fetch fetchFile(const QString& path, const QString& row, QString* why) {
+  if (!connected()) return Fetch::Failed;
+  return fetchFrom(path, *OSERVER().query(fileRowSql(row)), why);
+}
+
+Fetch fetchFrom(const QString& path, const kit::db::Query& q, QString* why) {
   auto say = [why](const QString& text) {
     if (why) *why = text;
   };
-  if (!connected()) return Fetch::Failed;
-  auto q = OSERVER().query(QStringLiteral("SELECT archivo,tamano,fecha,hora FROM archivos WHERE nombre=") +
-                           CLIPVALUE2SQL(row));
-  if (!q->ok() || q->isEmpty()) return Fetch::Failed;
-  const QDate date = q->value(QStringLiteral("fecha")).toDate();
-  QTime time = QTime::fromString(q->value(QStringLiteral("hora")).trimmed(), QStringLiteral("hh:mm:ss"));
+  if (!q.ok() || q.isEmpty()) return Fetch::Failed;
+  const QDate date = q.value(QStringLiteral("fecha")).toDate();
+  QTime time = QTime::fromString(q.value(QStringLiteral("hora")).trimmed(), QStringLiteral("hh:mm:ss"));
   if (!time.isValid()) time = QTime(0, 0);
   const QDateTime stamp = date.isValid() ? QDateTime(date, time) : QDateTime();
-  const QByteArray contents = q->value(QStringLiteral("archivo")).toBytes();
-  const qint64 size = q->value(QStringLiteral("tamano")).toLongLong();
+  const QByteArray contents = q.value(QStringLiteral("archivo")).toBytes();
+  const qint64 size = q.value(QStringLiteral("tamano")).toLongLong();
   const QString local = QFileInfo(path).fileName();
   if (!isProgramFile(local, contents))
     return installFile(path, contents, size, stamp) ? Fetch::Fetched : Fetch::Failed;
@@ -264,12 +335,14 @@ bool newerVersion(const QString& published, const QString& running) {
 
 ProductOutcome checkProductRow() {
   if (!connected()) return ProductOutcome::GoOn;
+  return checkProductRow(OSERVER().query(productRowSql()));
+}
+
+ProductOutcome checkProductRow(std::unique_ptr<kit::db::Query> product) {
   auto& slot = OMAIN().oQuery[0];
   const auto release = qScopeGuard([&slot] { slot.reset(); });
-  slot = OSERVER().query(QStringLiteral(
-      "SELECT version_quelvar,habilitado_quelvar,bloq_dia_d_quelvar,bloq_hora_d_quelvar,bloq_dia_h_quelvar,"
-      "bloq_hora_h_quelvar,mensaje_quelvar,bloqueado_quelvar FROM permiso LIMIT 1"));
-  if (!slot->ok() || slot->isEmpty()) return ProductOutcome::GoOn;
+  slot = std::move(product);
+  if (!slot || !slot->ok() || slot->isEmpty()) return ProductOutcome::GoOn;
   auto text = [&slot](const char* column) { return slot->value(QString::fromLatin1(column)).toString(); };
 
   if (newerVersion(text("version_quelvar"), state().MVERSION)) {
@@ -306,27 +379,24 @@ SweepAccounts sweepAccounts() {
 
 int sweepStaleConnections(const SweepAccounts& a, int idleSeconds, int vendorSeconds) {
   if (a.empty() || !connected()) return 0;
-  QStringList idle;
-  for (const QString& prefix : {a.prefix1, a.prefix2}) {
-    if (!prefix.isEmpty()) idle << QStringLiteral("LEFT(USER,5)=") + CLIPVALUE2SQL(prefix);
-  }
-  for (const QString& name : {a.product, a.update}) {
-    if (!name.isEmpty()) idle << QStringLiteral("USER=") + CLIPVALUE2SQL(name);
-  }
-  QStringList stale;
-  if (!idle.isEmpty()) {
-    stale << u"((" + idle.join(QStringLiteral(" OR ")) + u") AND TIME>" + QString::number(idleSeconds) +
-                 u" AND COMMAND IN ('Sleep','Query'))";
-  }
-  if (!a.vendor.isEmpty())
-    stale << u"(USER=" + CLIPVALUE2SQL(a.vendor) + u" AND TIME>" + QString::number(vendorSeconds) + u')';
-  auto q = OSERVER().query(
-      QStringLiteral("SELECT ID FROM information_schema.processlist WHERE ID<>CONNECTION_ID() AND (") +
-      stale.join(QStringLiteral(" OR ")) + u')');
-  const auto rows = q->fill();
-  q.reset();
+  return sweepStaleConnections(OSERVER().query(staleSql(a, idleSeconds, vendorSeconds)));
+}
+
+int sweepStaleConnections(std::unique_ptr<kit::db::Query> stale) {
+  if (!stale || !connected()) return 0;
+  const auto rows = stale->fill();
+  stale.reset();
   for (const auto& row : rows) OSERVER().execute(QStringLiteral("KILL ") + CLIPVALUE2SQL(row.at(0).toLongLong()));
   return int(rows.size());
+}
+
+ProductOutcome startUpChecks(const QString& folder) {
+  const SweepAccounts sweep = sweepAccounts();
+  StartupReads reads;
+  if (!readStartup(folder, true, &sweep, reads) || !refreshHelperFiles(folder, reads)) return ProductOutcome::End;
+  const ProductOutcome outcome = checkProductRow(std::move(reads.product));
+  if (outcome == ProductOutcome::GoOn) sweepStaleConnections(std::move(reads.stale));
+  return outcome;
 }
 
 // ---------------------------------------------------------------- self-update

@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "kit/db/server.h"
 
 // Start-up work on the central database before the main window exists: the
 // helper files beside the program, the vendor's product row, the sweep of
@@ -42,6 +45,23 @@ bool needsFetch(const QString& path, const HelperFile& file);
 // refused is left as it was (written to the error log) and start-up goes on.
 bool refreshHelperFiles(const QString& folder);
 
+struct SweepAccounts;
+
+// Start-up's reads, sent to the server in one exchange: the rows of the
+// helper files that need fetching (in the list's order), the product row
+// and the stale connections of the sweep.
+struct StartupReads {
+  std::vector<HelperFile> files;                         // those that need fetching
+  std::vector<std::unique_ptr<kit::db::Query>> fileRows;  // one per file, in order
+  std::unique_ptr<kit::db::Query> product;                // when asked for
+  std::unique_ptr<kit::db::Query> stale;                  // when asked for with a sweep
+};
+// Sends them, inside the wait box when a file is to be fetched. False, with
+// the stop box, when the helper-file list of the settings is malformed.
+bool readStartup(const QString& folder, bool product, const SweepAccounts* sweep, StartupReads& reads);
+// The helper files from the rows read, as refreshHelperFiles does.
+bool refreshHelperFiles(const QString& folder, StartupReads& reads);
+
 // The product that the publisher signs the client as.
 inline const QString kClientProduct = QStringLiteral("QUELVAR");
 
@@ -64,6 +84,8 @@ enum class Fetch {
 // date of its signed version and the row's `hora`; only programs get the
 // execute bit. `why`, when given, receives the reason of a refusal.
 Fetch fetchFile(const QString& path, const QString& row, QString* why = nullptr);
+// The same from the row already read (`archivo`, `tamano`, `fecha`, `hora`).
+Fetch fetchFrom(const QString& path, const kit::db::Query& row, QString* why = nullptr);
 
 // Fetches a file of `archivos` into the path inside the wait box; a failure
 // or refusal is told ("No pudo descargarse el Archivo ...") and gives false.
@@ -102,6 +124,8 @@ enum class ProductOutcome {
 // Reads the product row into slot 1 of oQuery and acts on it; the slot is
 // released before it returns.
 ProductOutcome checkProductRow();
+// The same with the row already read (product, as readStartup reads it).
+ProductOutcome checkProductRow(std::unique_ptr<kit::db::Query> product);
 
 // ---------------------------------------------------------------- sweep
 
@@ -123,6 +147,15 @@ SweepAccounts sweepAccounts();
 // than `vendorSeconds`), never the client's own. Returns how many it asked
 // to end.
 int sweepStaleConnections(const SweepAccounts& accounts, int idleSeconds = 300, int vendorSeconds = 500);
+// The same with the stale connections already read (stale, as readStartup
+// reads them with the default times).
+int sweepStaleConnections(std::unique_ptr<kit::db::Query> stale);
+
+// Start-up's work on the central database in its order: the helper files,
+// the product row and the sweep, their reads in one exchange (readStartup).
+// End when a helper file could not be fetched (told) or the product row
+// ends the client.
+ProductOutcome startUpChecks(const QString& folder);
 
 // ---------------------------------------------------------------- self-update
 

@@ -107,11 +107,16 @@ std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> serv
   return server;
 }
 
+QString serverClockSql() { return QStringLiteral("SELECT Now() AS fecha"); }
+
 bool CALCULADIAYHORA(QString* time) {
   if (!connected()) return false;
-  auto q = OSERVER().query(QStringLiteral("SELECT Now() AS fecha"));
-  if (!q->ok() || q->isEmpty()) return false;
-  const QString fecha = q->value(QStringLiteral("fecha")).toString();
+  return takeServerClock(*OSERVER().query(serverClockSql()), time);
+}
+
+bool takeServerClock(const kit::db::Query& q, QString* time) {
+  if (!q.ok() || q.isEmpty()) return false;
+  const QString fecha = q.value(QStringLiteral("fecha")).toString();
   const QDate d(fecha.mid(0, 4).toInt(), fecha.mid(5, 2).toInt(), fecha.mid(8, 2).toInt());
   if (!d.isValid()) return false;
   state().FECHASIS = d;

@@ -42,6 +42,10 @@ inline QString CLIPVALUE2SQL(const QVariant& value, kit::db::SqlType type = kit:
 // given, the time as hh:mm:ss. Returns false (FECHASIS unchanged) when the
 // statement failed.
 bool CALCULADIAYHORA(QString* time = nullptr);
+// The statement CALCULADIAYHORA sends, for a batch that reads the clock
+// with other statements, and the taking of its result.
+QString serverClockSql();
+bool takeServerClock(const kit::db::Query& clock, QString* time = nullptr);
 
 // The keep-alive: TIRAPING starts a 15 s timer on the window (the main
 // window) that calls CHECKPING(false). CHECKPING pings once more than 120 s

@@ -111,16 +111,11 @@ int MAIN(const QString& programPath) {
   auto restore = qScopeGuard([&waiting] {
     if (waiting) kit::gui::restoreCursor();
   });
-  if (!refreshHelperFiles(s.programFolder)) {
-    endConnection();
-    return 0;
-  }
-  switch (checkProductRow()) {
+  switch (startUpChecks(s.programFolder)) {
     case ProductOutcome::HandedOver: return 0;
     case ProductOutcome::End: endConnection(); return 0;
     case ProductOutcome::GoOn: break;
   }
-  sweepStaleConnections(sweepAccounts());
 
   // 13: the inactivity and keep-alive clocks start now.
   s.OMAIN->mESPERADORT = s.OMAIN->mESPERADORP = kit::gui::now();

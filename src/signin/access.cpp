@@ -108,7 +108,7 @@ void Session::enable(std::initializer_list<int> on, std::initializer_list<int> o
 }
 
 bool ACCESO() {
-  shell::CALCULADIAYHORA();
+  // The server's date is read with the first lookup: nothing uses it before.
   bool signedIn = false;
   staff::NoticeList notices;
   {
@@ -166,7 +166,9 @@ void SIEXISTE(Session& s) {
   shell::CMain& main = shell::OMAIN();
   main.mDOCU = s.documentField->text();
   kit::gui::Label* name = s.nameText;
-  if (!readStaffRow(s.document())) {
+  const bool found = readStaffRow(s.document(), !s.clockRead);
+  s.clockRead = true;
+  if (!found) {
     main.mPROFE = QString(30, u' ');
     name->setText(main.mPROFE);
     s.enable({}, {20, 4001, 26, 30, 31, 32, 33, 34});
@@ -229,12 +231,9 @@ bool VALIDACLA(Session& s) {
       accepted = false;
   }
   if (accepted) {
-    shell::CMain& main = shell::OMAIN();
-    const QString document = row.value(QStringLiteral("codigo")).toString();
-    QString time;
-    shell::CALCULADIAYHORA(&time);
-    main.mPUNTEROSEMAFORO = openUsageLog(document, shell::state().FECHASIS, time, shell::state().MVERSION);
-    s.notices = staff::readNotices(document, true);
+    SessionStart start = startSession(row.value(QStringLiteral("codigo")).toString(), shell::state().MVERSION);
+    shell::OMAIN().mPUNTEROSEMAFORO = start.usageRow;
+    s.notices = std::move(start.notices);
     s.signedIn = true;
     // From here on the inactivity check asks for this password.
     shell::rememberPassword(typed);

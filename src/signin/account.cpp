@@ -9,6 +9,7 @@
 #include "shell/session.h"
 #include "shell/state.h"
 #include "signin/signin.h"
+#include "staff/notices.h"
 
 namespace signin {
 namespace {
@@ -100,15 +101,19 @@ QString questionText(int pregunta) {
   return pregunta >= 1 && pregunta <= questions().size() ? questions().at(pregunta - 1) : QString();
 }
 
-bool readStaffRow(const QString& document) {
+bool readStaffRow(const QString& document, bool withClock) {
   auto& slot = shell::OMAIN().oQuery[0];
   slot.reset();
   if (!shell::connected()) return false;
-  slot = OSERVER().query(
-      u"SELECT sql_rowid, codigo, nombre, pregunta, creacion, email, mensaje, bloqueado, fechanaci,"
-      u" fallas_respuesta, fallas_clave, TIMESTAMPDIFF(SECOND, falla_clave_hora, NOW()) AS desde_falla_clave,"
-      u" fallas_olvido, TIMESTAMPDIFF(SECOND, falla_olvido_hora, NOW()) AS desde_falla_olvido, " +
-      kStateSql + u" AS estado FROM personal WHERE codigo = " + literal(document));
+  QStringList sql;
+  if (withClock) sql << shell::serverClockSql();
+  sql << u"SELECT sql_rowid, codigo, nombre, pregunta, creacion, email, mensaje, bloqueado, fechanaci,"
+         u" fallas_respuesta, fallas_clave, TIMESTAMPDIFF(SECOND, falla_clave_hora, NOW()) AS desde_falla_clave,"
+         u" fallas_olvido, TIMESTAMPDIFF(SECOND, falla_olvido_hora, NOW()) AS desde_falla_olvido, " +
+             kStateSql + u" AS estado FROM personal WHERE codigo = " + literal(document);
+  auto results = OSERVER().batch(sql);
+  if (withClock) shell::takeServerClock(*results.front());
+  slot = std::move(results.back());
   return staffRow() != nullptr;
 }
 
@@ -316,15 +321,27 @@ bool consumeTemporaryPassword(const PasswordMatch& match) {
          OSERVER().affectedRows() == 1;
 }
 
-qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,
-                       const QString& version) {
-  if (!shell::connected()) return 0;
-  if (!OSERVER().insert(QStringLiteral("semaforo_quelvar"),
-                        {QStringLiteral("CODIGO"), QStringLiteral("USO_DIA_D"), QStringLiteral("USO_HORA_D"),
-                         QStringLiteral("USANDO"), QStringLiteral("VERSION")},
-                        {document, kit::gui::dateText(date), time, QStringLiteral("S"), version}))
-    return 0;
-  return qlonglong(OSERVER().lastInsertId());
+SessionStart startSession(const QString& document, const QString& version) {
+  SessionStart start;
+  if (!shell::connected()) return start;
+  // The row takes the server's date and time as texts; the same row read
+  // back gives them to FECHASIS, so both are of one moment.
+  const QStringList sql{
+      staff::noticesSql(document, true),
+      u"INSERT INTO semaforo_quelvar (CODIGO,USO_DIA_D,USO_HORA_D,USANDO,VERSION) VALUES (" +
+          CLIPVALUE2SQL(document.trimmed(), SqlType::Text) +
+          u",DATE_FORMAT(NOW(),'%d-%m-%Y'),DATE_FORMAT(NOW(),'%H:%i:%s'),'S'," +
+          CLIPVALUE2SQL(version.trimmed(), SqlType::Text) + u')',
+      QStringLiteral("SELECT sql_rowid,USO_DIA_D,USO_HORA_D FROM semaforo_quelvar WHERE sql_rowid=LAST_INSERT_ID()")};
+  const auto results = OSERVER().batch(sql);
+  start.notices = staff::noticesFrom(*results[0]);
+  const kit::db::Query& row = *results[2];
+  if (row.ok() && !row.isEmpty()) {
+    start.usageRow = row.value(QStringLiteral("sql_rowid")).toLongLong();
+    const QDate day = QDate::fromString(row.value(QStringLiteral("USO_DIA_D")).trimmed(), QStringLiteral("dd-MM-yyyy"));
+    if (day.isValid()) shell::state().FECHASIS = day;
+  }
+  return start;
 }
 
 }  // namespace signin

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "kit/db/server.h"
+#include "staff/notices.h"
 
 // The account data of sign-in, without widgets: the staff row, the state of
 // its password, the checks of a typed password or secret answer and the
@@ -32,7 +33,8 @@ QString questionText(int pregunta);
 // nombre, pregunta, creacion, email, mensaje, bloqueado, fechanaci,
 // fallas_respuesta, the failure counts with the seconds since their last
 // failure, and the password state (never the password or the answer). False when there is no such row.
-bool readStaffRow(const QString& document);
+// With the clock, the server's date goes to FECHASIS in the same exchange.
+bool readStaffRow(const QString& document, bool withClock = false);
 // Wrong sign-in passwords: after kSignInTries in a row a teacher's sign-in
 // is barred for kSignInBarSeconds from the last one, in every run of the
 // client; a good sign-in or a new password starts the count again.
@@ -107,8 +109,13 @@ bool clearTemporaryPassword();
 // ends its validity.
 bool consumeTemporaryPassword(const PasswordMatch& match);
 
-// The usage-log row of this run; its id, or 0 when the insert failed.
-qlonglong openUsageLog(const QString& document, const QDate& date, const QString& time,
-                       const QString& version);
+// After a good sign-in, in one exchange: the teacher's unread notices and
+// this run's usage-log row, opened with the server's date and time, which
+// also go to FECHASIS.
+struct SessionStart {
+  staff::NoticeList notices;
+  qlonglong usageRow = 0;  // 0 when the row could not be written
+};
+SessionStart startSession(const QString& document, const QString& version);
 
 }  // namespace signin

@@ -31,6 +31,7 @@ struct Session {
   kit::gui::Label* nameText;       // 26
   int attempts = 0;                // password tries, for every document number typed
   bool signedIn = false;
+  bool clockRead = false;  // the server's date, read with the first lookup
   staff::NoticeList notices;  // unread notices of the signed-in teacher
   // Staff rows whose temporary password was typed in this dialog: they may
   // create a new password.

@@ -84,8 +84,11 @@ QString appendAnswer(const QString& conversation, const QString& heading, const 
 }
 
 NoticeList readNotices(const QString& teacher, bool unreadOnly) {
-  NoticeList list;
-  if (!shell::connected()) return list;
+  if (!shell::connected()) return {};
+  return noticesFrom(*shell::OSERVER().query(noticesSql(teacher, unreadOnly)));
+}
+
+QString noticesSql(const QString& teacher, bool unreadOnly) {
   QString sql =
       QStringLiteral(
           "SELECT pm.colegio AS escuela, pa.nivel, pa.observa, pa.leyo_profe, pa.leyo_cole, pa.sql_rowid,"
@@ -94,16 +97,20 @@ NoticeList readNotices(const QString& teacher, bool unreadOnly) {
       shell::CLIPVALUE2SQL(teacher.trimmed(), kit::db::SqlType::Text);
   if (unreadOnly) sql += QStringLiteral(" AND pa.leyo_profe = 0");
   sql += QStringLiteral(" ORDER BY pa.sql_rowid");
-  auto q = shell::OSERVER().query(sql);
-  for (q->first(); !q->eof(); q->next()) {
+  return sql;
+}
+
+NoticeList noticesFrom(kit::db::Query& q) {
+  NoticeList list;
+  for (q.first(); !q.eof(); q.next()) {
     Notice n;
-    n.school = q->value(QStringLiteral("escuela")).toString();
-    n.levels = levelsText(q->value(QStringLiteral("ini")).toBool(), q->value(QStringLiteral("pri")).toBool(),
-                          q->value(QStringLiteral("med")).toBool(), q->value(QStringLiteral("ter")).toBool());
-    n.conversation = q->value(QStringLiteral("observa")).toString();
-    n.rowId = q->value(QStringLiteral("sql_rowid")).toLongLong();
-    n.readByTeacher = yesNo(q->value(QStringLiteral("leyo_profe")).toBool());
-    n.readBySchool = yesNo(q->value(QStringLiteral("leyo_cole")).toBool());
+    n.school = q.value(QStringLiteral("escuela")).toString();
+    n.levels = levelsText(q.value(QStringLiteral("ini")).toBool(), q.value(QStringLiteral("pri")).toBool(),
+                          q.value(QStringLiteral("med")).toBool(), q.value(QStringLiteral("ter")).toBool());
+    n.conversation = q.value(QStringLiteral("observa")).toString();
+    n.rowId = q.value(QStringLiteral("sql_rowid")).toLongLong();
+    n.readByTeacher = yesNo(q.value(QStringLiteral("leyo_profe")).toBool());
+    n.readBySchool = yesNo(q.value(QStringLiteral("leyo_cole")).toBool());
     list.push_back(std::move(n));
   }
   return list;

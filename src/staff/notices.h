@@ -4,6 +4,10 @@
 #include <QString>
 #include <vector>
 
+namespace kit::db {
+class Query;
+}
+
 // Notices between a school and its teachers (table personal_aviso): the
 // teacher's list, one notice's conversation with the answer and read mark.
 namespace staff {
@@ -32,6 +36,9 @@ QString appendAnswer(const QString& conversation, const QString& heading, const 
 // The notices of a teacher in one statement, in the order they were written;
 // `unreadOnly` keeps those the teacher has not marked as read.
 NoticeList readNotices(const QString& teacher, bool unreadOnly);
+// Its statement and the list from its result, for a batch.
+QString noticesSql(const QString& teacher, bool unreadOnly);
+NoticeList noticesFrom(kit::db::Query& q);
 
 // Which list CONSULNOTICIAS shows and which EDITANOTICIA edits.
 enum class NoticeMode { All = 1, SignIn = 2 };

@@ -534,6 +534,12 @@ void NOTIFICA_A(NotificationList& list, kit::gui::Grid& grid, bool isNew) {
   check.width = 24;
   check.align = Qt::AlignCenter;
   check.checked = [&draft](int r) { return draft.isChosen(r); };
+  auto toggle = [&](int row) {
+    if (row < 0 || !courses->isEnabled()) return;
+    toggleCourse(draft, row);
+    courses->redraw();
+  };
+  check.click = toggle;
   kit::gui::Column label;
   label.header = QStringLiteral("Curso");
   label.width = 140;
@@ -547,14 +553,6 @@ void NOTIFICA_A(NotificationList& list, kit::gui::Grid& grid, bool isNew) {
   courses->setRowHeight(18);
   courses->setSelectionColors(kNavy, kAzure);
   courses->setRowCount(int(draft.courses.size()));
-  auto toggle = [&](int row) {
-    if (row < 0 || !courses->isEnabled()) return;
-    toggleCourse(draft, row);
-    courses->redraw();
-  };
-  courses->onClickCell([&](int row, int column) {
-    if (column == 1) toggle(row);
-  });
   courses->onKey(Qt::Key_Space, toggle);
 
   kit::gui::Combo* students = dialog.combo(107);

@@ -9,6 +9,8 @@
 #include "shell/features.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
+#include "students/dialogs.h"
+#include "students/save.h"
 #include "students/students.h"
 
 namespace students {
@@ -84,6 +86,9 @@ class FichaForm {
   void courseChosen();
   void recomputeCuil();
   void enableFees();
+  void save();
+  void documents(QChar mode);
+  void showFailure(const CheckFailure& failure);
   bool levelChosenNow() const { return f_.level > 1; }
   QString studentCode() const { return DocumentNumber(f_.document).code(); }
   CourseKey chosenCourse() const { return formCourse(d_, mode_); }
@@ -108,6 +113,8 @@ class FichaForm {
   kit::gui::RadioGroup* sex_ = nullptr;
   kit::gui::RadioGroup* courseSet_ = nullptr;
   bool loading_ = false;
+  Ficha stored_;  // the values as they were filled: what did not change is not sent again
+  qlonglong saved_ = 0;
 };
 
 bool FichaForm::read() {
@@ -125,6 +132,7 @@ bool FichaForm::read() {
   if (mode_ == 2 && student_.value(QStringLiteral("preinscri")).toBool())
     kit::gui::MsgInfo(QStringLiteral("El alumno se encuentra en condición de Preinscripción para el próximo Ciclo Lectivo!"),
                       QStringLiteral("Información"));
+  stored_ = f_;
   return true;
 }
 
@@ -427,6 +435,9 @@ bool FichaForm::numberAccepted() {
   f_.photo = photo.path;
   f_.photoUnreadable = photo.unreadable;
   f_.documents = readDocuments(server_, line_.school, code);
+  stored_.photo = f_.photo;
+  stored_.photoUnreadable = f_.photoUnreadable;
+  stored_.documents = f_.documents;
   load();
   return true;
 }
@@ -503,18 +514,61 @@ void FichaForm::wire() {
   at<Button>(3, 122)->onClick([] {
     if (shell::CLICK()) notAvailable();
   });
-  at<Button>(4, 104)->onClick([] {
-    if (shell::CLICK()) notAvailable();
+  at<Button>(4, 104)->onClick([this] {
+    if (shell::CLICK()) VACUNERO(f_.vaccines, cat_.vaccines);
   });
-  for (int id : {101, 102, 103}) at<Button>(6, id)->onClick([] { notAvailable(); });
-  at<kit::gui::Grid>(6, 104)->onChoose([](int) { notAvailable(); });
+  const std::pair<int, QChar> documentModes[] = {{101, u'A'}, {102, u'B'}, {103, u'M'}};
+  for (const auto& [id, mode] : documentModes)
+    at<Button>(6, id)->onClick([this, mode] { documents(mode); });
+  at<kit::gui::Grid>(6, 104)->onChoose([this](int) { documents(u'C'); });
   foot<Button>(101)->onClick([] {
     if (shell::CLICK()) notAvailable();
   });
-  foot<Button>(103)->onClick([] { notAvailable(); });
+  foot<Button>(103)->onClick([this] { save(); });
   foot<Button>(104)->onClick([this] {
     if (shell::CLICK()) dialog_->reject();
   });
+}
+
+// The control of a slot that a failed check returns to.
+struct SlotControl {
+  int slot, page, id;
+};
+constexpr SlotControl kSlotControls[] = {{1, 1, 101},  {3, 1, 103},  {5, 1, 106},  {6, 1, 107},  {8, 1, 109},
+                                         {10, 1, 111}, {14, 1, 115}, {99, 1, 119}, {52, 3, 105}, {59, 3, 112},
+                                         {75, 4, 111}, {76, 4, 112}, {77, 4, 113}, {79, 4, 115}};
+
+void FichaForm::showFailure(const CheckFailure& failure) {
+  if (failure.page == 0) return;
+  if (failure.restore && mode_ == 2) load();
+  dialog_->folder(1000)->setCurrentPage(failure.page);
+  QWidget* target = nullptr;
+  if (failure.slot == 0) target = at<Button>(3, 120);
+  for (const SlotControl& s : kSlotControls)
+    if (s.slot == failure.slot) target = kit::gui::control<QWidget>(pages_[size_t(s.page - 1)], s.id);
+  if (target) target->setFocus();
+}
+
+void FichaForm::documents(QChar mode) {
+  kit::gui::Grid* grid = at<kit::gui::Grid>(6, 104);
+  if (DOCUMENTAL(mode, f_.documents, grid->current())) {
+    grid->refresh(int(f_.documents.size()));
+    grid->setFocus();
+  }
+  const bool none = noDocuments(f_.documents);
+  at<Button>(6, 102)->setEnabled(!none);
+  at<Button>(6, 103)->setEnabled(!none);
+}
+
+void FichaForm::save() {
+  store();
+  const SaveResult r = ALUMNOS_G(server_, saveContext(d_, mode_, attends_), f_, stored_);
+  if (r.saved) {
+    saved_ = r.rowId;
+    dialog_->accept();
+    return;
+  }
+  showFailure(r.failure);
 }
 
 qlonglong FichaForm::run() {
@@ -523,7 +577,7 @@ qlonglong FichaForm::run() {
   initialState();
   wire();
   dialog_->exec();
-  return 0;
+  return saved_;
 }
 
 }  // namespace

@@ -190,7 +190,9 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
     std::vector<testsupport::ExpectedBox> boxes;
     bool saved;
     int focus;
+    QDate last = QDate();  // the level's `final`, when the case moves it before the working date
   };
+  const QDate lastDay(2026, 6, 12);  // a Friday
   const std::vector<Case> cases{
       {"none on the date", 0, monday, {}, true, 0},
       {"one: asked, yes", 1, monday, {{Box::YesNo, sameDate(u"UNA"_s, 1), u"Atención"_s, Answer::Yes}}, true, 0},
@@ -205,10 +207,18 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
       {"before entry", 0, QDate(2026, 2, 27), {{Box::Stop, bad, u"Atención"_s}}, false, AbsenceEdit::Date},
       {"the working date", 0, QDate(2026, 6, 16), {}, true, 0},
       {"after the working date", 0, QDate(2026, 6, 17), {{Box::Stop, bad, u"Atención"_s}}, false, AbsenceEdit::Date},
+      {"the level's last day", 0, lastDay, {}, true, 0, lastDay},
+      {"the day after the level's last day", 0, lastDay.addDays(1),
+       {{Box::YesNo, weekend.arg(u"SÁBADO"), u"Atención"_s, Answer::Yes}, {Box::Stop, bad, u"Atención"_s}}, false,
+       AbsenceEdit::Date, lastDay},
+      {"a working day after the level's last day", 0, QDate(2026, 6, 15), {{Box::Stop, bad, u"Atención"_s}}, false,
+       AbsenceEdit::Date, lastDay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db().exec(u"DELETE FROM ausentes"_s);
+    const QDate last = c.last.isValid() ? c.last : QDate(2026, 12, 10);
+    db().exec(u"UPDATE niveles SET final='" + last.toString(u"yyyy-MM-dd"_s) + u"'");
     std::vector<Absence> rows;
     for (int i = 0; i < c.onDate; ++i) rows.push_back({c.date, 2, u"0.5"_s});
     if (!rows.empty()) absences(rows);

@@ -299,6 +299,35 @@ TEST(GradeSheetPdf, EveryStudentOnceHeadingsOnEveryPageClosingOnTheLast) {
   }
 }
 
+// A level T row with every element set, as a line and as printed: each cell
+// at its place, the 10-character date under "FEC.APR." and the school's
+// attendance option in full.
+TEST(GradeSheetPdf, LevelTRowLineInFull) {
+  namespace t = grading::terciario;
+  Sheet s = sheetOf(u'T', u'T');
+  s.rows.push_back(row(Layout::Terciario, 1, u"PEREZ, JUAN"_s,
+                       {{t::p1, u" 7"_s}, {t::p2, u" 8"_s}, {t::p3, u" 6"_s}, {t::p4, u"10"_s}, {t::p5, u" 4"_s},
+                        {t::p6, u" 9"_s}, {t::p7, u" 5"_s}, {t::p8, u" 3"_s}, {t::recu_1, u" 6"_s},
+                        {t::recu_2, u"--"_s}, {t::ief, u" 8"_s}, {t::definitiva, u" 8"_s},
+                        {t::fechaprob, u"10-12-2026"_s}, {t::condicion, u"REGULAR"_s}, {t::asiste, 2}}));
+  gradeprint::SheetInputs in = inputs();
+  in.ctx.CODI_COLEGIO = u"0003"_s;
+  const QString want =
+      u"I PEREZ, JUAN                    I  7  I  8  I  6  I 10  I   4  I  9  I  5  I  3  I   6  I --  I  8  I  8  "
+      u"I10-12-2026IREGULARIAsistió el 75% de las ClasesI"_s;
+  EXPECT_EQ(gradeprint::rowLine(s, s.rows[0], in), want);
+  QTemporaryDir dir;
+  auto prn = kit::print::Printer::begin({.document = u"Calificaciones"_s, .paper = kit::print::Paper::A4});
+  gradeprint::printGradeSheet(*prn, s, in);
+  const QString file = dir.filePath(u"t.pdf"_s);
+  ASSERT_TRUE(kit::print::writePdf(*prn, file));
+  prn->release();
+  QStringList flat;
+  for (const QString& l : testsupport::pdfLines(file, 1)) flat << collapsed(l);
+  EXPECT_TRUE(flat.contains(collapsed(want))) << flat.join(u'\n').toStdString();
+  EXPECT_EQ(flat.value(4), u"Instancias Evaluativas de EC/UC"_s);
+}
+
 TEST(GradeSheetPdf, ALongAttendanceTextNarrowsTheSheetToFit) {
   Sheet s = sheetOf(u'T', u'T');
   GradeRow r = row(Layout::Terciario, 1, u"PEREZ, JUAN"_s, {{grading::terciario::asiste, 3}});

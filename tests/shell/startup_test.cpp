@@ -248,6 +248,37 @@ TEST_F(Startup, MainWindowCarriesTheVersionOfTheProgramFile) {
   EXPECT_EQ(shell::state().programFolder, folder_.path() + u'/');
 }
 
+// The rows of the files to fetch, the product row and the stale connections
+// go to the server in one exchange, under one wait box.
+TEST_F(Startup, StartUpsReadsGoToTheServerInOneExchange) {
+  setEnv("QUELVAR_FILES_HELPERS", u"TOVARK.JPG,TOVARK.JPG,49000-50000;Cumple.gif,Cumple.GIF,34000-35000"_s);
+  setEnv("QUELVAR_SWEEP_PREFIX1", u"nadie"_s);
+  kit::os::reloadSettings();
+  addFile(u"TOVARK.JPG"_s, bytes(49500, 'J'));
+  addFile(u"Cumple.GIF"_s, bytes(34500, 'G'));
+  quint64 connecting = 0, sessionStatements = 0;
+  {
+    auto probe = shell::CONNECTTO(db().params());
+    ASSERT_NE(probe, nullptr);
+    connecting = probe->exchangeCount();
+    sessionStatements = probe->statementCount();
+  }
+  quint64 exchanges = 0, statements = 0;
+  shell::registerFeature(u"ACCESO"_s, [&](int) {
+    exchanges = shell::OSERVER().exchangeCount();
+    statements = shell::OSERVER().statementCount();
+    return false;
+  });
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Run, .text = kFetching});
+  shell::MAIN(program_);
+  qunsetenv("QUELVAR_SWEEP_PREFIX1");
+  EXPECT_EQ(exchanges, connecting + 1);
+  EXPECT_EQ(statements, sessionStatements + 2u + 1u + 1u);  // files, product, sweep
+  EXPECT_EQ(local(u"TOVARK.JPG"_s), bytes(49500, 'J'));
+  EXPECT_EQ(local(u"Cumple.gif"_s), bytes(34500, 'G'));
+}
+
 // ---------------------------------------------------------------- helper files
 
 TEST_F(Startup, HelperFilesAreFetchedOutsideTheirBoundsAndKeptAtThem) {

@@ -243,6 +243,34 @@ TEST_F(Access, SignInOpensItsOwnUsageLogRowWithTheServerClock) {
   EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s);
 }
 
+// Each change of the number is one lookup, the first one with the server's
+// date; then the stored password is read, and the unread notices, the
+// usage-log row and the server's date and time of its opening come in one
+// exchange.
+TEST_F(Access, SignInsReadsTakeOneExchangeEachWhereTheyDependOnEachOther) {
+  accountHolder();
+  db().exec(u"INSERT INTO personal_aviso (colegio,codigo,observa,leyo_profe,leyo_cole,pri) VALUES "
+            u"('0001','11111111','Reunión el lunes.',0,0,1)"_s);
+  user_->onDialog(u"CONSULNOTICIAS"_s, [](DialogDriver& d) { d.escape(); });
+  expectSignedIn();
+  shell::state().FECHASIS = QDate(2001, 1, 1);
+  const quint64 exchanges = shell::OSERVER().exchangeCount(), statements = shell::OSERVER().statementCount();
+  ASSERT_TRUE(signIn([&](DialogDriver& d) {
+    typeDocument(d, u"11111111"_s);
+    EXPECT_EQ(shell::OSERVER().exchangeCount() - exchanges, 8u);
+    EXPECT_NE(shell::state().FECHASIS, QDate(2001, 1, 1)) << "the server's date came with the first lookup";
+    d.type(20, u"Clave1"_s);
+    d.press(30);
+  }));
+  EXPECT_EQ(shell::OSERVER().exchangeCount() - exchanges, 8u + 2u);
+  EXPECT_EQ(shell::OSERVER().statementCount() - statements, 8u + 1u + 1u + 3u);
+  EXPECT_EQ(user_->dialogs().count(u"CONSULNOTICIAS"_s), 1) << "the unread notice was read";
+  const auto row = db().rows(u"SELECT sql_rowid, USO_DIA_D FROM semaforo_quelvar"_s);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0][0].toLongLong(), shell::OMAIN().mPUNTEROSEMAFORO);
+  EXPECT_EQ(row[0][1], kit::gui::dateText(shell::state().FECHASIS));
+}
+
 TEST_F(Access, WithoutTheExamTimetableSignInOffersNothingMore) {
   shell::clearFeatures();
   teacher(u"11111111"_s, u"GARCÍA, LUIS"_s, hashed(u"Clave1"_s));

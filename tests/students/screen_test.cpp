@@ -174,17 +174,30 @@ TEST_F(Screen, ModifyShowsTheStoredPhotoAndDocuments) {
     ASSERT_EQ(docs->rowCount(), 1);
     EXPECT_EQ(docs->cellText(0, 2), QStringLiteral("CONSTANCIA.TXT"));
     EXPECT_EQ(footer(d).control<kit::gui::Label>(100)->text(), QStringLiteral("Cursará Ciclo Lectivo 2026"));
-    // Pieces of a later version tell so.
-    user.expectBox({.kind = Box::Info, .text = kNotAvailable});
+    // The save: a blank surname is refused, put back and focused on its page; then the form saves and closes.
+    p1.type(106, QStringLiteral(" "));
+    d.dialog().folder(1000)->setCurrentPage(6);
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El Apellido del Alumno no puede estar en blanco..."),
+                    .caption = QStringLiteral("Atención")});
     footer(d).press(103);
-    footer(d).press(104);
+    EXPECT_EQ(d.dialog().folder(1000)->currentPage(), 1);
+    EXPECT_EQ(p1.focused(), p1.control<kit::gui::Entry>(106));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(106)->value(), QStringLiteral("PEREYRA"));
+    p1.type(108, QStringLiteral("0351 555-0001"));
+    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
+                    .answer = Answer::Yes});
+    footer(d).press(103);
+    EXPECT_TRUE(d.waitClosed());
   });
   user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
     chooseStudent(d, QStringLiteral("PEREYRA, MILAGROS"));
     d.press(103);
+    // The list is read again and stays on the student saved.
+    EXPECT_EQ(grid(d, 104)->cellText(grid(d, 104)->current(), 2), QStringLiteral("PEREYRA, MILAGROS"));
     d.press(105);
   });
   students::ALUMNOS();
+  EXPECT_EQ(db().text(QStringLiteral("SELECT te FROM alumnos WHERE codigo='55459320'")), QStringLiteral("0351 555-0001"));
 }
 
 TEST_F(Screen, AddRefusesANumberOfTheSchoolAndOffersTheCopyOfAnotherSchools) {

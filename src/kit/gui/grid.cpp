@@ -515,9 +515,11 @@ bool Grid::eventFilter(QObject* object, QEvent* event) {
         c.edit(row);
         return true;
       }
-      if (onClickCell_) {
+      if (c.click && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         goTo(row);
-        onClickCell_(row, index.column() + 1);
+        c.click(row);
+        view_->viewport()->update();
+        return true;
       }
     }
   }

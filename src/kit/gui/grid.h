@@ -35,6 +35,9 @@ struct Column {
   // A cell with an edit button at its right end: a click on the button, or
   // F2 on the row, runs this (the first such column takes F2).
   std::function<void(int row)> edit;
+  // A left click on a cell of the column runs this (a check column's tick);
+  // the row becomes current and is repainted.
+  std::function<void(int row)> click;
 };
 
 class GridModel;
@@ -104,9 +107,6 @@ class Grid : public QWidget {
   // A double click that tells the cell's column (numbered from 1); it runs
   // instead of onDoubleClick when set.
   void onDoubleClickCell(std::function<void(int row, int column)> action) { onDoubleClickCell_ = std::move(action); }
-  // A click (mouse button released) on a cell, with its column numbered
-  // from 1: check-box columns that toggle on a single click.
-  void onClickCell(std::function<void(int row, int column)> action) { onClickCell_ = std::move(action); }
   // The cell's rectangle on the screen (global coordinates); empty when the
   // row or column is not shown.
   QRect cellRect(int row, int column) const;
@@ -164,7 +164,6 @@ class Grid : public QWidget {
   QString search_;
   std::function<void(int)> onEnter_, onDoubleClick_, onEscape_, onChange_;
   std::function<void(int, int)> onDoubleClickCell_;
-  std::function<void(int, int)> onClickCell_;
   std::map<int, std::function<void(int)>> keys_;
   GridModel* model_ = nullptr;
   QTableView* view_ = nullptr;

@@ -1,0 +1,199 @@
+// The form's smaller dialogs on the offscreen platform: vaccines and documents.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "kit/gui/dialog.h"
+#include "kit/gui/grid.h"
+#include "kit/os/upload.h"
+#include "kit/zip/zip.h"
+#include "shell/state.h"
+#include "students/dialogs.h"
+#include "students/students.h"
+
+using testsupport::Answer;
+using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+using namespace students;
+
+namespace {
+
+class Dialogs : public studenttest::DemoTest {
+ protected:
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QTemporaryDir dir_;
+};
+
+// A left click on the check cell of a row.
+void tick(kit::gui::Grid* grid, int row) {
+  QWidget* viewport = grid->view()->viewport();
+  const QPoint at = viewport->mapFromGlobal(grid->cellRect(row, 1).center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+}
+
+TEST_F(Dialogs, VaccinesChangeOnlyWhenAccepted) {
+  const std::vector<CatalogueEntry> catalogue = readCatalogues(shell::OSERVER(), QStringLiteral("0001")).vaccines;
+  ASSERT_EQ(catalogue.size(), 5u);  // BCG DTP HEPB IPV SRP
+  QStringList vaccines = {QStringLiteral("DTP"), QStringLiteral("XYZ")};
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("VACUNAS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Seleccione vacunas"));
+    kit::gui::Grid* grid = d.control<kit::gui::Grid>(100);
+    EXPECT_EQ(grid->cellText(2, 2), QStringLiteral("HEPB"));
+    EXPECT_TRUE(grid->column(1).checked(1));
+    for (int r : {0, 2, 3}) tick(grid, r);
+    EXPECT_TRUE(grid->column(1).checked(0));
+    d.press(102);
+  });
+  EXPECT_FALSE(VACUNERO(vaccines, catalogue));
+  EXPECT_EQ(vaccines, (QStringList{QStringLiteral("DTP"), QStringLiteral("XYZ")}));
+  user.onDialog(QStringLiteral("VACUNAS"), [&](DialogDriver& d) {
+    kit::gui::Grid* grid = d.control<kit::gui::Grid>(100);
+    tick(grid, 4);
+    tick(grid, 1);  // untick
+    tick(grid, 0);
+    d.press(101);
+  });
+  EXPECT_TRUE(VACUNERO(vaccines, catalogue));
+  // In the order ticked; a code the catalogue lacks stays.
+  EXPECT_EQ(vaccines, (QStringList{QStringLiteral("XYZ"), QStringLiteral("SRP"), QStringLiteral("BCG")}));
+}
+
+TEST_F(Dialogs, DocumentsAddDeleteAndModifyTheList) {
+  const QString file = write(QStringLiteral("constancia ñ✓.txt"), QByteArrayLiteral("alumno regular"));
+  std::vector<Document> docs = {Document{}};
+  ScriptedUser user;
+  // Add: a blank description and a missing file are refused; then the entry replaces the blank one.
+  user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Alta de Documentación"));
+    EXPECT_FALSE(d.control(104)->isVisibleTo(&d.dialog()));
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No existe el Archivo seleccionado..."),
+                    .caption = QStringLiteral("Atención")});
+    d.type(101, QStringLiteral("CONSTANCIA"));
+    d.press(105);
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El nombre de lA documentación no puede estar en blanco..."),
+                    .caption = QStringLiteral("Atención")});
+    d.type(101, QStringLiteral(" "));
+    user.answerFile(file);
+    d.press(103);
+    EXPECT_EQ(d.control<kit::gui::Label>(102)->text(), file);
+    d.press(105);
+    d.type(101, QStringLiteral("CONSTANCIA"));
+    d.press(105);
+  });
+  EXPECT_TRUE(DOCUMENTAL(u'A', docs, 0));
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].description, QStringLiteral("CONSTANCIA"));
+  EXPECT_EQ(docs[0].fileName, QStringLiteral("constancia ñ_.txt"));
+  EXPECT_EQ(kit::zip::unpackFirst(docs[0].archive).content, QByteArrayLiteral("alumno regular"));
+  // Modify without a new file: only the description changes.
+  const QByteArray archive = docs[0].archive;
+  docs[0].rowId = 41;
+  user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Modificación de Documentación"));
+    d.type(101, QStringLiteral("CONSTANCIA 2026"));
+    d.press(105);
+  });
+  EXPECT_TRUE(DOCUMENTAL(u'M', docs, 0));
+  EXPECT_EQ(docs[0], (Document{QStringLiteral("CONSTANCIA 2026"), QStringLiteral("constancia ñ_.txt"), archive, 41}));
+  // Delete the last entry: the description cannot change and "Examinar" is hidden.
+  user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Baja de Documentación"));
+    EXPECT_TRUE(d.control<kit::gui::Entry>(101)->isReadOnly());
+    EXPECT_FALSE(d.control(103)->isVisibleTo(&d.dialog()));
+    EXPECT_EQ(d.control<kit::gui::Button>(105)->text(), QStringLiteral("Borrar"));
+    d.press(105);
+  });
+  EXPECT_TRUE(DOCUMENTAL(u'B', docs, 0));
+  EXPECT_TRUE(docs.empty());
+  // Nothing to delete, modify or view on an empty list: no dialog.
+  for (QChar mode : {u'B', u'M', u'C'}) EXPECT_FALSE(DOCUMENTAL(mode, docs, 0));
+}
+
+TEST_F(Dialogs, DownloadWritesTheExactBytesOrNothing) {
+  QTemporaryDir target;
+  const QString folder = QDir::fromNativeSeparators(target.path());
+  const QByteArray bytes("%PDF-1.4 \x00\x01\xff fin", 18);
+  struct Case {
+    const char* name;
+    QString stored;    // the stored file name
+    QByteArray archive;
+    QString written;   // the file that must hold the bytes; empty: none written
+  };
+  const std::vector<Case> cases = {
+      {"a plain name", QStringLiteral("PASE.PDF"), kit::zip::pack(QStringLiteral("PASE.PDF"), bytes), QStringLiteral("PASE.PDF")},
+      {"a hostile name stays in the folder", QStringLiteral("../../fuera.pdf"),
+       kit::zip::pack(QStringLiteral("fuera.pdf"), bytes), QStringLiteral("fuera.pdf")},
+      {"a corrupt archive", QStringLiteral("ROTO.PDF"), QByteArrayLiteral("PK\x03\x04 no es un zip"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUser user;
+    user.answerFile(folder);
+    const QString shown = folder + u'/' + kit::os::bareFileName(c.stored);
+    if (c.written.isEmpty())
+      user.expectBox({.kind = Box::Stop, .text = u"Error al descargar el archivo " + shown});
+    else
+      user.expectBox({.kind = Box::Info, .text = u"El archivo seleccionado ha sido grabado en: \r\n" + shown,
+                      .caption = QStringLiteral("Información")});
+    EXPECT_EQ(DECARGAR_ARCHIVO({QStringLiteral("DOC"), c.stored, c.archive, 3}), !c.written.isEmpty());
+    if (!c.written.isEmpty()) EXPECT_EQ(read(folder + u'/' + c.written), bytes);
+  }
+  QStringList files = QDir(folder).entryList(QDir::Files);
+  files.sort();
+  EXPECT_EQ(files, (QStringList{QStringLiteral("PASE.PDF"), QStringLiteral("fuera.pdf")}));
+  EXPECT_FALSE(QFile::exists(target.path() + QStringLiteral("/../fuera.pdf")));
+  // An existing file is replaced only after "Si".
+  ScriptedUser user;
+  user.answerFile(folder);
+  user.expectBox({.kind = Box::YesNo, .answer = Answer::No});
+  EXPECT_FALSE(DECARGAR_ARCHIVO({QStringLiteral("DOC"), QStringLiteral("PASE.PDF"),
+                                 kit::zip::pack(QStringLiteral("PASE.PDF"), QByteArrayLiteral("otro")), 3}));
+  EXPECT_EQ(read(folder + QStringLiteral("/PASE.PDF")), bytes);
+}
+
+TEST_F(Dialogs, DeletingTheOnlyDocumentDisablesItsButtonsAndTheSaveRemovesTheRow) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(6);
+    DialogDriver p6 = d.page(1000, 6);
+    EXPECT_TRUE(p6.control(102)->isEnabled());
+    user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [](DialogDriver& doc) {
+      EXPECT_EQ(doc.control<kit::gui::Entry>(101)->value(), QStringLiteral("CONSTANCIA DE ALUMNO REGULAR"));
+      doc.press(105);
+    });
+    p6.press(102);
+    EXPECT_EQ(p6.control<kit::gui::Grid>(104)->rowCount(), 0);
+    EXPECT_FALSE(p6.control(102)->isEnabled());
+    EXPECT_FALSE(p6.control(103)->isEnabled());
+    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
+                    .answer = Answer::Yes});
+    DialogDriver(d.dialog(), d.dialog().control(1001)).press(103);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    kit::gui::Grid* list = d.control<kit::gui::Grid>(104);
+    ASSERT_TRUE(list->locate([&](int r) { return list->cellText(r, 2) == u"PEREYRA, MILAGROS"; }));
+    d.press(103);
+    d.press(105);
+  });
+  ALUMNOS();
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentacion WHERE codigo='55459320'")), 0);
+  // The photo was not changed, so it was not sent again.
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fotos WHERE codigo='55459320'")), 1);
+}
+
+}  // namespace
