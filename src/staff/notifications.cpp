@@ -84,6 +84,13 @@ QString attachmentProblem(const QString& path, qint64 size) {
   return QString();
 }
 
+// The name of a school (colegio of its parametros row); empty when it has none.
+QString schoolName(const QString& code) {
+  if (!shell::connected()) return QString();
+  auto q = shell::OSERVER().query(u"SELECT colegio FROM parametros WHERE codigo = " + text(code.trimmed()));
+  return q->isEmpty() ? QString() : q->value(QStringLiteral("colegio")).trimmed();
+}
+
 bool validPosition(int position, const ListEntries& entries) {
   return position >= 1 && position <= int(entries.size());
 }
@@ -275,12 +282,8 @@ bool startDraft(bool isNew, const NotificationList& list, int position, Notifica
                          [&](const ListEntry& e) { return e.code == school; });
   if (at == draft.schools.end()) {
     // The teacher no longer works there: the row's school is shown by its name.
-    QString name = school;
-    if (shell::connected()) {
-      auto q = shell::OSERVER().query(u"SELECT colegio FROM parametros WHERE codigo = " + text(school));
-      if (!q->isEmpty()) name = q->value(QStringLiteral("colegio")).trimmed();
-    }
-    draft.schools.push_back({name, school});
+    const QString name = schoolName(school);
+    draft.schools.push_back({name.isEmpty() ? school : name, school});
     at = draft.schools.end() - 1;
   }
   draft.schoolPosition = int(at - draft.schools.begin()) + 1;
@@ -619,11 +622,7 @@ void NOTIFICA_B(NotificationList& list, kit::gui::Grid& grid) {
   const int position = grid.current();
   if (position < 0 || position >= int(list.size())) return;
   const Notification n = list[size_t(position)];
-  QString schoolName;
-  if (shell::connected()) {
-    auto q = shell::OSERVER().query(u"SELECT colegio FROM parametros WHERE codigo=" + text(n.school.trimmed()));
-    if (!q->isEmpty()) schoolName = q->value(QStringLiteral("colegio")).trimmed();
-  }
+  const QString school = schoolName(n.school);
   kit::gui::Dialog dialog(QStringLiteral("NOTIFICACIONES_B"));
   dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(QStringLiteral("Baja de Notificaciones a Padres o Alumnos"));
@@ -632,7 +631,7 @@ void NOTIFICA_B(NotificationList& list, kit::gui::Grid& grid) {
       {101, signedInName()},
       {102, n.writtenBy.trimmed() + u'-' + n.teacherName.trimmed()},
       {103, n.receiversText},
-      {107, schoolName}};
+      {107, school}};
   for (const auto& [id, value] : labels) {
     kit::gui::Label* l = dialog.label(id);
     l->setFont(bold);
