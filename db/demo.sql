@@ -836,6 +836,7 @@ INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet
   ('0001', '49310255', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555'),
   ('0001', '49322871', '0001010003M000001M', 'L203', 3, 2025, 'N', 'LIB.', '--', '--', '--', '23444555');
 
+-- ===========================================================================
 -- Student records, the save: careers, fee categories and collectors of school 0087
 -- ===========================================================================
 -- A new secondary student's chosen plans must begin one of the careers; the
@@ -852,6 +853,7 @@ INSERT INTO cobrador (colegio, codigo, nombre) VALUES
   ('0087', 1, 'TESORERÍA'),
   ('0087', 2, 'DÉBITO AUTOMÁTICO');
 
+-- ===========================================================================
 -- Notifications to families (staff services)
 -- ===========================================================================
 -- GÓMEZ's notifications as the client writes them: to the whole school, to two chosen courses (each
@@ -861,3 +863,61 @@ INSERT INTO notificaciones (colegio, fecha_hora, escrito_por, para_quien, titulo
   ('0001', '02-03-2026 - 08:15:00', 'Docente', 1, 'Comienzo de clases', 'Bienvenidos al ciclo lectivo 2026.\r\nLas clases comienzan a las 8:00.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', 'TODOS LOS ALUMNOS', NULL, NULL),
   ('0001', '10-04-2026 - 10:30:12', 'Docente', 2, 'Salida educativa', 'El viernes 17 visitamos el Museo de Ciencias.\r\nEnviar firmada la autorización adjunta.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', '0302T0002P00/0301M0002P00/', 'AUTORIZACION.TXT', X'4175746F72697A616369F36E2070617261206C612073616C6964612065647563617469766120616C204D7573656F206465204369656E636961732E0D0A4669726D612064656C2070616472652C206D61647265206F207475746F723A205F5F5F5F5F5F5F5F5F5F5F5F0D0A'),
   ('0001', '15-05-2026 - 12:05:40', 'Docente', 3, 'Entrevista', 'Solicito una entrevista con la familia el martes a las 9:30.', 3, '20111222', 'GÓMEZ, MARÍA LAURA', '55310472-HERRERA, CATALINA', NULL, NULL);
+
+-- ===========================================================================
+-- Enrolment (the enrolment list of the student-records screen, button 106)
+-- ===========================================================================
+-- School 0087 is the one whose dates follow the loading day: its level
+-- started 60 days ago, when its enrolled students entered (the list opens up to 90 days after the start of the
+-- school's first level) and up to 1 owed subject unit is let through. School
+-- 0001 keeps its fixed 2026 dates, so from 2 June 2026 on its list refuses
+-- with "FUERA DE TÉRMINO", and from 2027 on with the year-closing message.
+-- Students of 0087 for each path of the enrolment:
+--   ROMERO, SALAS, TAPIA (above): enrolled and attending; SALAS with this
+--     year's member fees, his enrolment fee paid
+--   VERA, LUCÍA     finished first year last year here, not enrolled this year
+--   LUNA, MATEO     pre-enrolled in first year, no course yet
+--   MOLINA, IVÁN    a pending exam permit and an exam record not yet registered
+--   PAZ, CLARA      owes three subjects from last year (above the level's 1)
+UPDATE niveles SET inicio = CURDATE() - INTERVAL 60 DAY, c_mat_repi = 1 WHERE colegio = '0087' AND codigo = 'M';
+-- The students enrolled there entered on the level's first day.
+UPDATE alumnos SET fecing = CURDATE() - INTERVAL 60 DAY WHERE colegio = '0087' AND LEFT(cursado, 1) = '0';
+
+INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, sft_apell, sft_nombr, fechanaci, direccion, cod_ciu, cod_ciu_na, te, clave, cursado, preinscri, preinscur, legajo, num_mat, fecing, borra, usuario_q)
+SELECT '0087', '49400001', 'DNI', 'F', 'VERA, LUCÍA', 'VERA', 'LUCÍA', '2012-05-20', 'Corrientes 118', '59000', '59000', '0353 452-1201', '0101M0003M00', '10', 0, NULL, 404, 'B-404', CURDATE() - INTERVAL 465 DAY, 1, '20111222'
+UNION ALL SELECT '0087', '49400002', 'DNI', 'M', 'LUNA, MATEO', 'LUNA', 'MATEO', '2013-03-11', 'Tucumán 77', '59000', '59000', '0353 452-1202', NULL, '2', 1, '0101M0003M00', 405, NULL, NULL, 0, '20111222'
+UNION ALL SELECT '0087', '49400003', 'DNI', 'M', 'MOLINA, IVÁN', 'MOLINA', 'IVÁN', '2012-10-02', 'Salta 540', '59000', '59000', '0353 452-1203', '0101M0003M00', '10', 0, NULL, 406, 'B-406', CURDATE() - INTERVAL 465 DAY, 1, '20111222'
+UNION ALL SELECT '0087', '49400004', 'DNI', 'F', 'PAZ, CLARA', 'PAZ', 'CLARA', '2012-12-14', 'Jujuy 902', '59000', '59000', '0353 452-1204', '0101M0003M00', '11', 0, NULL, 407, 'B-407', CURDATE() - INTERVAL 465 DAY, 1, '20111222';
+
+UPDATE alumnos SET asociado = 1, categoria = 'M', cobrador = 1, fechaalta = CURDATE() - INTERVAL 60 DAY, titular_recibo = 4
+  WHERE colegio = '0087' AND codigo = '49318840';
+
+-- Last year's enrolments (any school) and last year's states in this school.
+INSERT INTO hmatricu (colegio, codigo, clave, num_mat) VALUES
+  ('0087', '49400001', '0101M0003M00', 'B-304'),
+  ('0087', '49400003', '0101M0003M00', 'B-306'),
+  ('0087', '49400004', '0101M0003M00', NULL),
+  ('0087', '49318840', '0101M0003M00', 'B-302');
+INSERT INTO h_alumnos (colegio, codigo, clectivo, cursado, borra)
+SELECT '0087', '49400001', YEAR(CURDATE()) - 1, '00', 0
+UNION ALL SELECT '0087', '49400003', YEAR(CURDATE()) - 1, '00', 0
+UNION ALL SELECT '0087', '49400004', YEAR(CURDATE()) - 1, '00', 0;
+
+-- MOLINA: permit 21 of MATEMÁTICA without an act, act 301 of LENGUA not registered.
+INSERT INTO examenes (colegio, codigo, curso, materia, turnoex, nroacta, denacta, nropermiso, condicion, rindio, nota, fecharindi, usuario_q)
+SELECT '0087', '49400003', '0087010003M000001M', 'L101', 2 * 10000 + YEAR(CURDATE()), 0, 0, 21, 'REG.', 0, 0, NULL, NULL
+UNION ALL SELECT '0087', '49400003', '0087010003M000001M', 'L102', 2 * 10000 + YEAR(CURDATE()), 301, 1, 22, 'REG.', 0, 0, NULL, NULL;
+
+-- PAZ owes three first-year subjects of last year.
+INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet, condicion, conduc_1, conduc_2, conduc_3, usuario_q)
+SELECT '0087', '49400004', '0087010003M000001M', 'L101', 1, YEAR(CURDATE()) - 1, 'N', 'REG.', '--', '--', '--', '20111222'
+UNION ALL SELECT '0087', '49400004', '0087010003M000001M', 'L102', 2, YEAR(CURDATE()) - 1, 'N', 'LIB.', '--', '--', '--', '20111222'
+UNION ALL SELECT '0087', '49400004', '0087010003M000001M', 'L103', 3, YEAR(CURDATE()) - 1, 'L', 'REG.', '--', '--', '--', '20111222';
+
+-- SALAS: this year's enrolment fee (month 2) paid, March charged and paid, April charged.
+INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q)
+SELECT '0087', '49318840', YEAR(CURDATE()), 2, 1, 'M', 25000.0, 25000.0, NULL, '20111222'
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 2, 0, NULL, 25000.0, 0.0, CURDATE() - INTERVAL 60 DAY, '20111222'
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 1, 'M', 30000.0, 30000.0, NULL, '20111222'
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 0, NULL, 30000.0, 0.0, CURDATE() - INTERVAL 50 DAY, '20111222'
+UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 4, 1, 'M', 30000.0, 0.0, NULL, '20111222';

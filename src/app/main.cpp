@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "attendance/attendance.h"
+#include "enrolment/views.h"
 #include "exams/acts.h"
 #include "gradebook/gradebook.h"
 #include "gradeentry/modicali.h"
@@ -35,6 +36,7 @@ void registerFeatures() {
   outcomes::install();
   attendance::install();
   students::registerFeatures();
+  enrolment::registerFeatures();
   exams::registerFeatures();
 }
 

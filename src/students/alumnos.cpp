@@ -103,9 +103,19 @@ void RECARGALU(Screen& s, bool refresh) {
   if (s.modify) s.modify->setVisible(!s.students.empty());
 }
 
+namespace {
+Screen* gOpenScreen = nullptr;
+}
+
+Screen* openScreen() { return gOpenScreen; }
+
 void ALUMNOS() {
   if (!shell::connected()) return;
   Screen s;
+  gOpenScreen = &s;
+  struct Closing {
+    ~Closing() { gOpenScreen = nullptr; }
+  } closing;
   s.courses = readCourseLines(shell::OSERVER(), shell::OMAIN().mDOCU.trimmed());
   if (s.courses.empty()) {
     kit::gui::MsgStop(QStringLiteral("Usted no tiene habilitado el proceso de Alta y Modificación de Alumnos..."));

@@ -5,16 +5,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QPointer>
+#include <QMenuBar>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
+#include "kit/db/server.h"
+#include "kit/gui/camera.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/grid.h"
 #include "kit/gui/messages.h"
+#include "kit/os/process.h"
 #include "kit/os/upload.h"
 #include "kit/zip/zip.h"
 #include "shell/inactivity.h"
+#include "students/plans.h"
 
 namespace students {
 
@@ -26,7 +33,139 @@ const QString kCaption = QStringLiteral("Atención");
 // character Windows-1252 cannot hold as "_".
 QString storedName(const QString& path) { return kit::zip::cp1252Safe(QFileInfo(path).fileName()); }
 
+// The photo being chosen, shown in the dialog's image.
+struct PhotoChoice {
+  QString& path;
+  kit::gui::Image* image;
+  QStringList& files;
+  void show(const QString& p) {
+    path = p;
+    if (p.isEmpty())
+      image->clear();
+    else
+      image->setImageFile(p);
+    image->update();
+  }
+};
+
+// BUSCARFOTO: a JPG file becomes the photo.
+void BUSCARFOTO(PhotoChoice& choice) {
+  const QString path =
+      kit::gui::chooseFileToOpen(QStringLiteral("Seleccionar Fotografía"), QStringLiteral("Archivos JPG (*.jpg) | *.jpg"));
+  if (path.isEmpty()) return;
+  if (!kit::os::fitsUpload(QFileInfo(path).size())) {
+    kit::gui::MsgStop(QStringLiteral("La Fotografía seleccionada ocupa 32 MB o más, no puede guardarse..."), kCaption);
+    return;
+  }
+  choice.show(path);
+}
+
+// The camera's still as a JPG of the private temporary folder; empty when it
+// could not be written.
+QString savedPicture(const QImage& image, QStringList& files) {
+  const QString folder = kit::os::tempFolder();
+  if (image.isNull() || folder.isEmpty()) return {};
+  QTemporaryFile file(folder + QStringLiteral("/AUX-XXXXXX.JPG"));
+  file.setAutoRemove(false);
+  if (!file.open()) return {};
+  const QString path = file.fileName();
+  files << path;
+  if (!image.save(&file, "JPG") || !file.flush()) return {};
+  return path;
+}
+
+const QString kNoCamera = QStringLiteral("No se encontró un dispositivo de captura (WebCam) disponible...");
+
+// CAPTURA: the webcam window beside the photo dialog; taking the picture
+// makes it the photo and closes the window.
+void CAPTURA(QWidget* parent, PhotoChoice& choice) {
+  std::shared_ptr<kit::gui::Camera> camera = kit::gui::openCamera();
+  if (!camera) {
+    kit::gui::MsgStop(kNoCamera, kCaption);
+    return;
+  }
+  auto* window = new kit::gui::Window(QString(), parent);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setObjectName(QStringLiteral("CAPTURA"));
+  window->setWindowTitle(QStringLiteral("Capturar Fotografía"));
+  window->setCentered(true);
+  window->resize(540, 460);
+  auto* menuBar = new QMenuBar(window);
+  QMenu* menu = menuBar->addMenu(QStringLiteral("&Opciones"));
+  QAction* startAction = menu->addAction(QStringLiteral("Iniciar Dispositivo de Captura..."));
+  QAction* stopAction = menu->addAction(QStringLiteral("Parar Dispositivo de Captura..."));
+  menu->addSeparator();
+  QAction* takeAction = menu->addAction(QStringLiteral("Capturar Fotografía..."));
+  menu->addSeparator();
+  QAction* quitAction = menu->addAction(QStringLiteral("Salir"));
+  QWidget* view = camera->createView(window);
+  view->setGeometry(30, 30, 480, 360);
+  view->setObjectName(QStringLiteral("c100"));
+  auto* take = new kit::gui::Button(window);
+  take->setObjectName(QStringLiteral("c101"));
+  take->setCaption(QStringLiteral("Capturar Fotografía"));
+  take->setGeometry(145, 405, 250, 33);
+  auto states = [=] {
+    const bool on = camera->isActive();
+    startAction->setEnabled(!on);
+    stopAction->setEnabled(on);
+    takeAction->setEnabled(on);
+    take->setEnabled(on);
+  };
+  auto connectCamera = [=] {
+    if (!camera->start()) kit::gui::MsgStop(kNoCamera, kCaption);
+    states();
+  };
+  QObject::connect(startAction, &QAction::triggered, window, connectCamera);
+  QObject::connect(stopAction, &QAction::triggered, window, [=] {
+    camera->stop();
+    states();
+  });
+  QObject::connect(window, &kit::gui::Window::closed, window, [=] { camera->stop(); });
+  QPointer<kit::gui::Window> alive(window);
+  auto takePicture = [=, &choice] {
+    camera->capture([=, &choice](const QImage& image) {
+      const QString path = savedPicture(image, choice.files);
+      if (!path.isEmpty()) choice.show(path);
+      if (alive) alive->close();
+    });
+  };
+  QObject::connect(takeAction, &QAction::triggered, window, takePicture);
+  take->onClick(takePicture);
+  QObject::connect(quitAction, &QAction::triggered, window, &QWidget::close);
+  connectCamera();
+  window->show();
+}
+
 }  // namespace
+
+void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files) {
+  const QString before = photo;
+  QString path = photo;
+  kit::gui::Dialog dialog(QStringLiteral("FOTOS"));
+  dialog.setTitle(u"Fotografía del " + word);
+  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 12));
+  kit::gui::Image* image = dialog.image(100);
+  image->setScaled(true);
+  PhotoChoice choice{path, image, files};
+  choice.show(path);
+  bool accepted = false;
+  dialog.onButton(101, [&] {
+    if (shell::CLICK()) CAPTURA(&dialog, choice);
+  });
+  dialog.onButton(102, [&] {
+    if (shell::CLICK()) BUSCARFOTO(choice);
+  });
+  dialog.onButton(103, [&] {
+    accepted = true;
+    dialog.accept();
+  });
+  dialog.onButton(104, [&] {
+    if (shell::CLICK()) dialog.reject();
+  });
+  dialog.exec();
+  photo = accepted ? (path.trimmed().isEmpty() ? QString() : path) : before;
+}
 
 bool VACUNERO(QStringList& vaccines, const std::vector<CatalogueEntry>& catalogue) {
   QStringList copy = vaccines;
@@ -201,6 +340,104 @@ bool DOCUMENTAL(QChar mode, std::vector<Document>& documents, int selected) {
   dialog.onButton(106, [&] { dialog.reject(); });
   dialog.exec();
   return changed;
+}
+
+bool CAMBIODIVISION(kit::db::Server& server, Ficha& f, const QString& school, const QString& currentCourse,
+                    const kit::db::Record& student, const kit::db::Record& level, const QString& listCourse) {
+  using kit::db::sqlLiteral;
+  struct Course {
+    QString key, plan;
+  };
+  std::vector<Course> courses;
+  auto q = server.query(u"SELECT codigo,plan,actual FROM cursos WHERE colegio=" + sqlLiteral(school) +
+                        u" AND LEFT(codigo,2)=" + sqlLiteral(CourseKey(currentCourse).year()) + u" AND codigo=" +
+                        sqlLiteral(listCourse) + u" AND actual='1' ORDER BY codigo");
+  for (q->first(); q->ok() && !q->isEmpty() && !q->eof(); q->next())
+    courses.push_back({q->value(QStringLiteral("codigo")).toString(), q->value(QStringLiteral("plan")).toString()});
+  QStringList labels;
+  int start = 0;
+  const QString wanted = f.newCourse.trimmed().isEmpty() ? currentCourse : f.newCourse;
+  for (size_t i = 0; i < courses.size(); ++i) {
+    labels << CourseKey(courses[i].key).label();
+    if (courses[i].key.trimmed() == wanted.trimmed()) start = int(i) + 1;
+  }
+  if (start == 0 && !courses.empty()) start = 1;
+
+  kit::gui::setDialogGradient(true);
+  kit::gui::Dialog dialog(QStringLiteral("CAMBIODIVISION"));
+  kit::gui::setDialogGradient(false);
+  dialog.setTitle(QStringLiteral("Cambio de División?"));
+  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 11));
+  kit::gui::RadioGroup* answer = dialog.radios({101, 102});
+  kit::gui::Combo* combo = dialog.combo(103);
+  kit::gui::CheckBox* alternatives = dialog.checkBox(104);
+  kit::gui::DateField* date = dialog.dateField(105);
+  Ficha values = f;
+  answer->setValue(values.divisionChange);
+  combo->setItems(labels, start);
+  date->setDate(values.changeDate);
+  const QDate fecing = student.value(QStringLiteral("fecing")).toDate();
+  const QDate final = level.value(QStringLiteral("final")).toDate();
+  date->setCheck([date, fecing, final] {
+    const QDate d = date->date();
+    if (d.isValid() && (!fecing.isValid() || d > fecing) && (!final.isValid() || d < final)) return true;
+    kit::gui::MsgStop(QStringLiteral("La fecha de Cambio de División es incorrecta..."), kCaption);
+    return false;
+  });
+  auto chosen = [&]() -> const Course* {
+    const int p = combo->position();
+    return p >= 1 && p <= int(courses.size()) ? &courses[size_t(p - 1)] : nullptr;
+  };
+  auto courseChanged = [&] {
+    const Course* c = chosen();
+    values.newAlternatives = c && BUSCALTERN(server, school, c->plan, true);
+    alternatives->setChecked(values.newAlternatives);
+    alternatives->setEnabled(values.newAlternatives);
+  };
+  auto rules = [&] {
+    answer->setEnabled(courses.size() > 1);
+    const bool open = answer->value() == 2 && courses.size() > 1;
+    combo->setEnabled(open);
+    date->setEnabled(open);
+    const Course* c = chosen();
+    dialog.button(106)->setEnabled(open && c && c->key.trimmed() != currentCourse.trimmed());
+  };
+  answer->onChange(rules);
+  combo->onChange([&] {
+    courseChanged();
+    rules();
+  });
+  courseChanged();
+  rules();
+  bool confirmed = false;
+  dialog.onButton(106, [&] {
+    const Course* c = chosen();
+    if (!c) return;
+    values.divisionChange = 2;
+    values.newCourse = c->key;
+    values.changeDate = date->date();
+    values.newAlternatives = alternatives->isChecked();
+    confirmed = true;
+    dialog.accept();
+  });
+  bool leftWithSalir = false;
+  dialog.onButton(107, [&] {
+    leftWithSalir = true;
+    dialog.reject();
+  });
+  dialog.exec();
+  if (confirmed) {
+    f.divisionChange = values.divisionChange;
+    f.newCourse = values.newCourse;
+    f.changeDate = values.changeDate;
+    f.newAlternatives = values.newAlternatives;
+  } else if (leftWithSalir) {
+    f.divisionChange = 1;
+    f.newCourse = currentCourse;
+    f.newAlternatives = false;
+    f.status.clear();
+  }
+  return confirmed;
 }
 
 }  // namespace students

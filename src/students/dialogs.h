@@ -7,6 +7,10 @@
 
 #include "students/ficha.h"
 
+namespace kit::db {
+class Server;
+}
+
 // The smaller dialogs of the student file form: vaccines, documents, photo
 // and division change. They change the form's values only; the form's save
 // writes them.
@@ -29,5 +33,18 @@ bool GRABADOCUMENTACION(std::vector<Document>& documents, int selected, QChar mo
 // DECARGAR_ARCHIVO: writes the document's file into a folder the user picks;
 // true when it was written.
 bool DECARGAR_ARCHIVO(const Document& document);
+
+// FOTOGRAFIA: the photo dialog ("Fotografía del " + `word`). `photo` is the
+// path of the picture that stands for the photo; "Aceptar" keeps what was
+// chosen (a blank path becomes empty), any other way out puts back the path
+// it had. Pictures taken with the camera are JPG files of the private
+// temporary folder, added to `files` for the form to remove.
+void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files);
+
+// CAMBIODIVISION: the division-change dialog over the courses of the
+// student's grade year among the course chosen in the student list
+// (`listCourse`); slots 86-89 and 92 of `f`. True when a change was confirmed.
+bool CAMBIODIVISION(kit::db::Server& server, Ficha& f, const QString& school, const QString& currentCourse,
+                    const kit::db::Record& student, const kit::db::Record& level, const QString& listCourse);
 
 }  // namespace students

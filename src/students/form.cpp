@@ -29,8 +29,6 @@ const QStringList kPageTitles = {QStringLiteral("Datos Personales"),  QStringLit
                                  QStringLiteral("Datos Curriculares"), QStringLiteral("Otros datos"),
                                  QStringLiteral("Fotografía"),         QStringLiteral("Documentación Digitalizada")};
 
-// What the form's buttons of features not in this version show.
-void notAvailable() { kit::gui::MsgInfo(shell::featureMissingText(), QStringLiteral("Información")); }
 
 template <class List>
 QStringList labels(const List& list) {
@@ -511,8 +509,18 @@ void FichaForm::wire() {
     RECARGAMATERIAS(in);
   });
   // Division change, vaccines, documents, photo and the save come with a later version.
-  at<Button>(3, 122)->onClick([] {
-    if (shell::CLICK()) notAvailable();
+  at<Button>(3, 122)->onClick([this] {
+    if (!shell::CLICK()) return;
+    store();
+    if (CAMBIODIVISION(server_, f_, line_.school, chosenCourse().text, student_, level_, line_.key)) return;
+    const QDate final = level_.value(QStringLiteral("final")).toDate();
+    const bool late = final.isValid() && shell::state().FECHASIS > final.addDays(-90);
+    at<Button>(3, 121)->setEnabled(late);
+    foot<Button>(102)->setVisible(late && attends_);
+    const bool open = levelChosenNow() && (mode_ == 1 || student_.value(QStringLiteral("borra")).toInt() == 1);
+    at<Combo>(3, 112)->setEnabled(open);
+    at<CheckBox>(3, 116)->setEnabled(open);
+    at<Label>(3, 123)->setText(f_.status);
   });
   at<Button>(4, 104)->onClick([this] {
     if (shell::CLICK()) VACUNERO(f_.vaccines, cat_.vaccines);
@@ -521,8 +529,14 @@ void FichaForm::wire() {
   for (const auto& [id, mode] : documentModes)
     at<Button>(6, id)->onClick([this, mode] { documents(mode); });
   at<kit::gui::Grid>(6, 104)->onChoose([this](int) { documents(u'C'); });
-  foot<Button>(101)->onClick([] {
-    if (shell::CLICK()) notAvailable();
+  foot<Button>(101)->onClick([this] {
+    if (!shell::CLICK()) return;
+    FOTOGRAFIA(f_.photo, QStringLiteral("Alumnos"), tempFiles_);
+    auto* image = at<kit::gui::Image>(5, 100);
+    if (f_.photo.isEmpty())
+      image->clear();
+    else
+      image->setImageFile(f_.photo);
   });
   foot<Button>(103)->onClick([this] { save(); });
   foot<Button>(104)->onClick([this] {

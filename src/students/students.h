@@ -33,6 +33,8 @@ struct Screen {
 
 // The student-records screen (AM_ALUMNOS).
 void ALUMNOS();
+// The screen while it is open (enrolment reloads its list), else none.
+Screen* openScreen();
 
 // Reloads the student list of the course selected in the first browse.
 void RECARGALU(Screen& screen, bool refresh);

@@ -217,11 +217,18 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
       {"plan subject in materias with the kind letter of the plan's level",
        "SELECT COUNT(*) FROM m_plan p LEFT JOIN materias m ON m.colegio=p.colegio AND m.codigo=p.materia"
        " AND m.decual=IF(SUBSTRING(p.codigo,11,1)='I','I','L') WHERE m.sql_rowid IS NULL OR LENGTH(p.materia)<>3"},
-      {"student of 8 digits in a course of the school, living and born in known places, attending or libre",
+      {"student of 8 digits living and born in known places: enrolled this year in a course of the school, "
+       "attending or libre; or not enrolled (1), cancelled, with last year's course; or pre-enrolled (2) "
+       "in a course of the school without a course yet",
        "SELECT COUNT(*) FROM alumnos a LEFT JOIN cursos c ON c.colegio=a.colegio AND c.codigo=a.clave"
+       " LEFT JOIN cursos p ON p.colegio=a.colegio AND p.codigo=a.preinscur"
        " LEFT JOIN locali l ON l.codigo=a.cod_ciu LEFT JOIN locali b ON b.codigo=a.cod_ciu_na"
-       " WHERE c.sql_rowid IS NULL OR a.codigo NOT REGEXP '^[0-9]{8}$' OR l.sql_rowid IS NULL"
-       " OR b.sql_rowid IS NULL OR LEFT(a.cursado,1)<>'0' OR SUBSTRING(a.cursado,3,1) NOT IN (' ','1') OR a.borra<>0"},
+       " WHERE a.codigo NOT REGEXP '^[0-9]{8}$' OR l.sql_rowid IS NULL OR b.sql_rowid IS NULL"
+       " OR NOT CASE LEFT(a.cursado,1)"
+       "  WHEN '0' THEN c.sql_rowid IS NOT NULL AND SUBSTRING(a.cursado,3,1) IN (' ','1') AND a.borra=0"
+       "  WHEN '1' THEN c.sql_rowid IS NOT NULL AND a.borra=1"
+       "  WHEN '2' THEN a.clave IS NULL AND a.preinscri=1 AND p.sql_rowid IS NOT NULL AND a.borra=0"
+       "  ELSE FALSE END"},
       {"subject post: L, subject code, condition, course part of 14 holding a course key at 8-19",
        "SELECT COUNT(*) FROM cargos g LEFT JOIN cursos c ON c.colegio=g.colegio AND c.codigo=SUBSTRING(g.clave,8,12)"
        " LEFT JOIN materias m ON m.colegio=g.colegio AND m.decual='L' AND m.codigo=SUBSTRING(g.clave,2,3)"
@@ -257,7 +264,8 @@ TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {
     EXPECT_EQ(db().scalar(QStringLiteral(
                   "SELECT COUNT(*) FROM alumnos a JOIN cursos c ON c.colegio=a.colegio AND c.codigo=a.clave"
                   " JOIN m_plan m ON m.colegio=c.colegio AND m.codigo=c.plan"
-                  " WHERE SUBSTRING(a.clave,10,1)='%1' AND (SELECT COUNT(*) FROM %2 g WHERE g.colegio=a.colegio"
+                  " WHERE SUBSTRING(a.clave,10,1)='%1' AND LEFT(a.cursado,1)='0'"
+                  " AND (SELECT COUNT(*) FROM %2 g WHERE g.colegio=a.colegio"
                   "  AND g.codigo=a.codigo AND g.c_lectivo=(SELECT c_lectivo FROM parametros WHERE codigo=a.colegio)"
                   "  AND g.curso=CONCAT(c.plan,SUBSTRING(a.clave,3,3))"
                   "  AND g.materia=CONCAT('%3',m.materia) AND g.posicion=m.posicion)<>1")

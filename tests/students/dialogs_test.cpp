@@ -1,11 +1,17 @@
 // The form's smaller dialogs on the offscreen platform: vaccines and documents.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+
+#include "fake_camera.h"
 #include "fixture.h"
+#include "pictures.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/grid.h"
 #include "kit/os/upload.h"
@@ -151,7 +157,9 @@ TEST_F(Dialogs, DownloadWritesTheExactBytesOrNothing) {
       user.expectBox({.kind = Box::Info, .text = u"El archivo seleccionado ha sido grabado en: \r\n" + shown,
                       .caption = QStringLiteral("Información")});
     EXPECT_EQ(DECARGAR_ARCHIVO({QStringLiteral("DOC"), c.stored, c.archive, 3}), !c.written.isEmpty());
-    if (!c.written.isEmpty()) EXPECT_EQ(read(folder + u'/' + c.written), bytes);
+    if (!c.written.isEmpty()) {
+      EXPECT_EQ(read(folder + u'/' + c.written), bytes);
+    }
   }
   QStringList files = QDir(folder).entryList(QDir::Files);
   files.sort();
@@ -194,6 +202,135 @@ TEST_F(Dialogs, DeletingTheOnlyDocumentDisablesItsButtonsAndTheSaveRemovesTheRow
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentacion WHERE codigo='55459320'")), 0);
   // The photo was not changed, so it was not sent again.
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fotos WHERE codigo='55459320'")), 1);
+}
+
+// The "Opciones" menu of the capture window: start, stop, take, quit.
+std::vector<QAction*> captureMenu(kit::gui::Window& w) {
+  std::vector<QAction*> out;
+  auto* bar = w.findChild<QMenuBar*>();
+  if (!bar || bar->actions().isEmpty()) return out;
+  for (QAction* a : bar->actions().first()->menu()->actions())
+    if (!a->isSeparator()) out.push_back(a);
+  return out;
+}
+
+TEST_F(Dialogs, PhotoFromTheCameraOrAFileAndSalirPutsBackThePath) {
+  testsupport::FakeCameras cameras;
+  const QString earlier = write(QStringLiteral("antes.jpg"), testsupport::smallJpeg());
+  const QString chosen = write(QStringLiteral("nueva.jpg"), testsupport::smallJpeg());
+  QStringList files;
+  QString photo = earlier;
+  ScriptedUser user;
+  // The camera: the window's menu follows the connection; the picture becomes a JPG and the window closes.
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Fotografía del Alumnos"));
+    EXPECT_FALSE(d.control<kit::gui::Image>(100)->isEmpty());
+    user.onWindow(QStringLiteral("CAPTURA"), [&](kit::gui::Window& w) {
+      EXPECT_EQ(w.windowTitle(), QStringLiteral("Capturar Fotografía"));
+      const auto menu = captureMenu(w);
+      ASSERT_EQ(menu.size(), 4u);
+      EXPECT_EQ(menu[0]->text(), QStringLiteral("Iniciar Dispositivo de Captura..."));
+      auto states = [&] {
+        return std::vector<bool>{menu[0]->isEnabled(), menu[1]->isEnabled(), menu[2]->isEnabled(),
+                                 w.control<kit::gui::Button>(101)->isEnabled()};
+      };
+      EXPECT_EQ(states(), (std::vector<bool>{false, true, true, true}));
+      menu[1]->trigger();  // stop
+      EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false}));
+      menu[0]->trigger();  // start again
+      EXPECT_EQ(states(), (std::vector<bool>{false, true, true, true}));
+      QTest::mouseClick(w.control<kit::gui::Button>(101), Qt::LeftButton);
+    });
+    d.press(101);
+    QApplication::processEvents();
+    EXPECT_TRUE(user.windows().contains(QStringLiteral("CAPTURA")));
+    EXPECT_TRUE(d.dialog().findChildren<kit::gui::Window*>().isEmpty() ||
+                !d.dialog().findChild<kit::gui::Window*>()->isVisible());
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_NE(photo, earlier);
+  EXPECT_TRUE(photo.endsWith(QStringLiteral(".JPG")));
+  EXPECT_EQ(files, QStringList{photo});
+  QImage taken(photo, "JPG");
+  ASSERT_FALSE(taken.isNull());
+  EXPECT_EQ(taken.size(), testsupport::FakeCamera::picture().size());
+  EXPECT_NEAR(QColor(taken.pixel(30, 20)).red(), 255, 8);
+  // A file chosen, then "Salir": the path goes back.
+  const QString taken1 = photo;
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.answerFile(chosen);
+    d.press(102);
+    d.press(104);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_EQ(photo, taken1);
+  // A file chosen and accepted.
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.answerFile(chosen);
+    d.press(102);
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_EQ(photo, chosen);
+}
+
+TEST_F(Dialogs, NoCameraGivesTheStopBox) {
+  testsupport::FakeCameras none(false);
+  QStringList files;
+  QString photo;
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No se encontró un dispositivo de captura (WebCam) disponible..."),
+                    .caption = QStringLiteral("Atención")});
+    d.press(101);
+    EXPECT_TRUE(user.windows().isEmpty());
+    d.press(103);
+  });
+  FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+  EXPECT_TRUE(photo.isEmpty());
+  EXPECT_TRUE(files.isEmpty());
+}
+
+TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
+  today(QDate::currentDate());
+  kit::db::Server& server = shell::OSERVER();
+  const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
+  auto student = server.query(QStringLiteral("SELECT * FROM alumnos WHERE colegio='0087' AND codigo='49301552'"));
+  student->first();
+  const QString course = QStringLiteral("0201M0003M00");
+  struct Case {
+    const char* name;
+    bool inactive;
+    int courses;
+  };
+  for (const Case& c : {Case{"the student's course", false, 1}, Case{"an inactive course", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.inactive) db().exec(QStringLiteral("UPDATE cursos SET actual='0' WHERE colegio='0087' AND codigo='0201M0003M00'"));
+    Ficha f;
+    f.divisionChange = 2;
+    f.newCourse = QStringLiteral("0101M0003M00");
+    f.newAlternatives = true;
+    f.status = QStringLiteral("CAMBIO");
+    ScriptedUser user;
+    user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
+      EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Cambio de División?"));
+      EXPECT_EQ(d.control<kit::gui::Combo>(103)->count(), c.courses);
+      EXPECT_FALSE(d.control(101)->isEnabled());
+      EXPECT_FALSE(d.control(103)->isEnabled());
+      EXPECT_FALSE(d.control(105)->isEnabled());
+      EXPECT_FALSE(d.control(106)->isEnabled());
+      // The second year's plan has an alternative subject; with no course there is none.
+      EXPECT_EQ(d.control(104)->isEnabled(), c.courses == 1);
+      d.press(107);
+    });
+    EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
+    // "Salir" puts the values back.
+    EXPECT_EQ(f.divisionChange, 1);
+    EXPECT_EQ(f.newCourse, course);
+    EXPECT_FALSE(f.newAlternatives);
+    EXPECT_TRUE(f.status.isEmpty());
+  }
 }
 
 }  // namespace

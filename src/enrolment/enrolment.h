@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "enrolment/rules.h"
+#include "kit/db/record.h"
+#include "students/plans.h"
+
+namespace kit::db {
+class Server;
+}
+
+// Enrolment's reads and its two writes (the save and the cancellation),
+// each write one transaction.
+namespace enrolment {
+
+// The school and year being enrolled, and who enrols.
+struct Context {
+  QString school;
+  int schoolYear = 0;
+  QDate today;
+  QString user;  // document number of the teacher
+  int firstMonth = 0, lastMonth = 0;  // member fees
+};
+
+// --- the list ------------------------------------------------------------
+
+enum class Group { All = 1, Attending, LeftThisYear, NotAttending, PreEnrolled };
+enum class Order { Document = 1, Name, Address, Course };
+enum class RowColour { PreEnrolled, Attending, Left, NotAttending };
+
+struct ListRow {
+  kit::db::Record row;  // the list's columns, by name
+  QString course;       // "1º 01 M-0003"
+  QString age;
+  QString status, lastYear;
+  RowColour colour = RowColour::Attending;
+};
+
+// The school's `niveles` rows ordered by `codigo`.
+kit::db::Records readLevels(kit::db::Server& server, const QString& school);
+// The statement of the enrolment list; `level` blank: any of `levelCodes`.
+QString listSql(const QString& school, const QStringList& levelCodes, Group group, Order order, const QString& level);
+std::vector<ListRow> readList(kit::db::Server& server, const Context& ctx, const QStringList& levelCodes, Group group,
+                              Order order, const QString& level);
+
+// The preceptor of the signed-in user in the school (empty name without a `prece` row).
+struct Preceptor {
+  QString name, document;
+};
+Preceptor readPreceptor(kit::db::Server& server, const QString& school, const QString& user);
+
+// --- one student's enrolment ---------------------------------------------
+
+struct CourseChoice {
+  QString label, key, plan;
+};
+struct Category {
+  QString code, description;
+  qlonglong amountHundredths = 0;
+  bool yearly = false;
+  QString label() const;
+};
+struct Collector {
+  int code = 0;
+  QString name;
+  QString label() const;
+};
+
+// Everything MATRICULACION reads about the student, in one exchange.
+struct StudentData {
+  QString previousCourse, previousNumber;  // "NO EXISTEN DATOS" without rows
+  ExamLists exams;
+  std::vector<OwedRow> owed;
+  std::vector<CourseChoice> courses;  // without the blank first entry
+  std::vector<Category> categories;
+  std::vector<Collector> collectors;
+  std::vector<FeeRow> fees;
+  int lastYear = 0;  // of the student's modality
+  std::optional<HistoryRow> history;
+};
+StudentData readStudentData(kit::db::Server& server, const Context& ctx, const kit::db::Record& student,
+                            const QString& preceptor);
+
+// --- the save ------------------------------------------------------------
+
+enum class Field { None, Course, Date, Amount };
+
+struct SaveInput {
+  kit::db::Record student;  // as the dialog read it (sql_rowid, codigo, clave, cursado, fecing, asociado ...)
+  kit::db::Record level;    // `niveles` row of the chosen course's level
+  CourseKey chosen;
+  bool differentCourse = false;
+  int caso = 1;
+  students::SubjectList subjects;
+  QDate date;
+  bool transfer = false;
+  bool fees = false;        // "Ingresa cuota?"
+  int category = -1;        // index into `categories`, -1 none
+  int collector = -1;
+  bool pays = false;        // "Debe abonar matrícula?"
+  bool paid = false;        // "Pagó la matrícula?"
+  qlonglong amountHundredths = 0;
+  bool noFeeRows = true;
+  QDate changeOn;           // a change of division or speciality: its date
+  std::vector<Category> categories;
+  std::vector<Collector> collectors;
+};
+
+// The change-date dialog: the date confirmed, none when left.
+using ChangeDateAsk = std::function<std::optional<QDate>(bool modalityChanges, const QDate& from, const QDate& until)>;
+
+// GR_MATRI: the checks, then one transaction. `focus` names the field at
+// fault when a check refuses. On success `student` is the row re-read.
+bool GR_MATRI(kit::db::Server& server, const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate,
+              Field* focus = nullptr);
+// The checks alone (they send no statement); they may make the case 3 and
+// set the change date.
+bool checkEnrolment(SaveInput& in, const ChangeDateAsk& changeDate, Field* focus = nullptr);
+// The transaction alone, after the checks passed.
+bool writeEnrolment(kit::db::Server& server, const Context& ctx, SaveInput& in);
+
+// ANULA_MATRICULA: back to `course` with the previous-year state of screen
+// position `state` (1-10). On success `student` is the row re-read.
+bool ANULA_MATRICULA(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
+                     int state);
+// Its transaction alone, once the person confirmed.
+bool writeCancellation(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
+                       int state);
+
+// The information shown when a cancellation keeps fee rows that carry money.
+QString keptPaymentsText();
+// The refusal when the student changed since the dialog read it.
+QString changedMeanwhileText();
+
+// The student's row as the list reads it.
+kit::db::Record readStudent(kit::db::Server& server, const QString& school, qlonglong rowId);
+
+}  // namespace enrolment

@@ -1,0 +1,297 @@
+#include "enrolment/rules.h"
+
+namespace enrolment {
+
+QString courseLabel(const CourseKey& key) {
+  return key.year().trimmed() + u"º '" + key.division().trimmed() + u"' " + key.shift() + u'-' + key.modality();
+}
+
+QString comboLabel(const CourseKey& key) { return key.label(); }
+
+QString RETORBO(const Cursado& cursado, int kind, int schoolYear) {
+  if (kind == 2) return students::RETORBORA(cursado, 2, QDate(), schoolYear).trimmed();
+  switch (cursado.at(1).unicode()) {
+    case u'0':
+      switch (cursado.at(3).unicode()) {
+        case u' ': return QStringLiteral("INSCRIPTO-CURSANDO");
+        case u'0': return QStringLiteral("INSCRIPTO-EGR.C/PASE");
+        case u'1': return QStringLiteral("INSCRIPTO-LIB.xFALT.");
+        case u'2': return QStringLiteral("INSCRIPTO-LIB.xABAN.");
+        case u'3': return QStringLiteral("INSCRIPTO-LIB.xSANC.");
+        case u'4': return QStringLiteral("INSCRIPTO-FALLECIÓ");
+        case u'D': return QStringLiteral("INSCRIPTO-C.DOCENTE");
+        default: return QString();
+      }
+    case u'1':
+    case u'2':
+      return students::RETORBORA(cursado, 1, QDate(), schoolYear).trimmed();
+    default: return QString();
+  }
+}
+
+QString yearClosedText(const QDate& today, int schoolYear) {
+  if (today.year() == schoolYear) return QString();
+  return u"No podrá realizar el proceso de Matriculación hasta que no se haya realizado el Cierre del Ciclo Lectivo " +
+         QString::number(schoolYear).rightJustified(4, u'0');
+}
+
+QString outOfTermText(const QDate& today, const QDate& firstLevelStart) {
+  if (!firstLevelStart.isValid() || today <= firstLevelStart.addDays(90)) return QString();
+  return QStringLiteral(
+      "No podrá realizar el proceso de Matriculación, el proceso se encuentra bloqueado por FUERA DE TÉRMINO!");
+}
+
+bool examGate(const ExamLists& lists, const Asker& ask,
+              const std::function<void(const QString&, const QString&, const QStringList&)>& show) {
+  const bool permits = !lists.permits.isEmpty(), records = !lists.records.isEmpty();
+  if (!permits && !records) return true;
+  QStringList captions;
+  QString text;
+  if (permits && records) {
+    captions = {QStringLiteral("Cancelar"), QStringLiteral("Actas"), QStringLiteral("Permisos")};
+    text = QStringLiteral("El Alumno seleccionado tiene PERMISOS y ACTAS de Examen en los que está incluído - Verifique!!");
+  } else if (permits) {
+    captions = {QStringLiteral("Cancelar"), QStringLiteral("Permisos")};
+    text = QStringLiteral(
+        "El Alumno seleccionado NO SE PUEDE MATRICULAR hasta no eliminar Permisos de Examen en los que está incluído - "
+        "Verifique!!");
+  } else {
+    captions = {QStringLiteral("Cancelar"), QStringLiteral("Actas")};
+    text = QStringLiteral(
+        "El Alumno seleccionado NO SE PUEDE MATRICULAR hasta no registrar las Actas de Exámenes en las está incluído - "
+        "Verifique!!");
+  }
+  for (;;) {
+    const int pressed = ask.choice(captions, text);
+    if (pressed < 2 || pressed > int(captions.size())) return false;
+    if (captions[pressed - 1] == u"Permisos")
+      show(QStringLiteral("Permisos generados al alumno"), QStringLiteral("Permisos"), lists.permits);
+    else
+      show(QStringLiteral("Actas sin registrar que incluyen al alumno"), QStringLiteral("Actas"), lists.records);
+  }
+}
+
+QStringList owedLine(const OwedRow& row) {
+  const QString c = row.curso.leftJustified(18, u' ');
+  return {row.condicion, row.subjectName,
+          c.mid(4, 2) + u"º '" + c.mid(15, 2) + u"' " + c.mid(17, 1) + u' ' + c.mid(6, 4),
+          QString::number(row.schoolYear).rightJustified(4, u'0'), row.planName};
+}
+
+OwedCount countOwed(const std::vector<OwedRow>& rows) {
+  OwedCount n;
+  QStringList areas;
+  for (const OwedRow& r : rows) {
+    ++n.entries;
+    if (r.orden == 0 || r.orden == 5) ++n.notOwed;
+    if (!r.inPlan) continue;
+    const QString area = r.areacon.trimmed();
+    if (area.isEmpty()) {
+      ++n.units;
+    } else if (!areas.contains(area)) {
+      areas << area;
+      ++n.units;
+    }
+  }
+  return n;
+}
+
+QString owedText(const QString& name, const OwedCount& count) {
+  return u"El Alumno " + name + u" adeuda " + QString::number(count.owed()) +
+         u" MATERIA/S es imposible registrar la matrícula en ésta condición - Verifique!!";
+}
+
+namespace {
+
+bool nextLevel(QChar from, QChar to) {
+  if (to == u'I') return false;
+  if (to == u'P') return from == u'I';
+  if (to == u'M') return from == u'P';
+  return true;
+}
+
+int repeatingQuestion(const Asker& ask) {
+  return ask.yesNo(QStringLiteral("Es repitiente del otro establecimiento?"), QString()) ? 6 : 5;
+}
+
+}  // namespace
+
+ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
+  ValidatorResult r;
+  const QString before = courseLabel(in.student), chosen = courseLabel(in.chosen);
+  const QString pair = u" - Anterior: " + before + u" - Seleccionado: " + chosen;
+  const QChar chosenLevel = in.chosen.level();
+  const int year = in.student.yearNumber(), chosenYear = in.chosen.yearNumber();
+  if (!in.student.isEmpty() && chosenLevel != in.student.level()) {
+    if (year != in.lastYear)
+      r.caso = ask.choice({QStringLiteral("Continúa"), QStringLiteral("Cancela")},
+                          u"El alumno NO ESTÁ CURSANDO EL ÚLTIMO GRADO/CURSO DEL NIVEL... - Actual: " +
+                              QString::number(year) + u"º - Último grado/curso: " + QString::number(in.lastYear) +
+                              u"º");
+    if (chosenLevel != u'T' && r.caso == 1) {
+      if (!nextLevel(in.student.level(), chosenLevel)) {
+        r.caso = ask.yesNo(u"Está seleccionando un Nivel erróneo respecto al del año anterior, Anterior: " +
+                               in.studentLevelName + u" - Ahora seleccionó: " + in.chosenLevelName,
+                           QStringLiteral("Atención"))
+                     ? repeatingQuestion(ask)
+                     : 0;
+      } else if (chosenYear != 1) {
+        r.caso = ask.yesNo(u"Está CAMBIANDO DE NIVEL, el grado/curso debe comenzar en 1º grado/año - Anterior: " +
+                               before + u" - Ahora seleccionó: " + chosen +
+                               u"\r\n\r\nEs correcto que REINGRESA CON PASE?",
+                           QStringLiteral("Atención"))
+                     ? repeatingQuestion(ask)
+                     : 0;
+      }
+    }
+  } else if (!in.student.isEmpty()) {
+    const QString wrong = u"Está seleccionando un grado/curso erróneo respecto al del año anterior" + pair;
+    if (chosenYear < year && in.chosen.modality() != in.student.modality()) {
+      r.caso = ask.choice({QStringLiteral("Cambia de Plan de Estudio"), QStringLiteral("Cancela")}, wrong) == 1 ? 4 : 0;
+    } else if (chosenYear < year) {
+      ask.stop(wrong);
+      r.caso = 0;
+    } else if (in.chosen.padded() != in.student.padded() && attending(in.cursado)) {
+      if (ask.choice({QStringLiteral("Matricula"), QStringLiteral("Cancela")},
+                     u"Está seleccionando UN GRADO/CURSO DISTINTO AL QUE ESTA MATRICULADO" + pair) == 1)
+        r.differentCourse = true;
+      else
+        r.caso = 0;
+    } else if (chosenLevel != u'T' && chosenYear == year && !in.cursado.enrolled()) {
+      r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")},
+                          u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair) == 1
+                   ? 3
+                   : 0;
+    } else if (chosenLevel != u'T' && chosenYear > year + 1) {
+      if (ask.choice({QStringLiteral("Matricula"), QStringLiteral("Cancela")},
+                     u"Está seleccionando grados/cursos superiores respecto al del año anterior" + pair) == 1) {
+        if (ask.yesNo(QStringLiteral("Es posible que el alumno REINGRESE CON PASE?"), QStringLiteral("Atención")))
+          r.caso = repeatingQuestion(ask);
+      } else {
+        r.caso = 0;
+      }
+    } else if (in.history && in.history->borra == 0 && in.history->cursado.at(3) != u' ') {
+      if (ask.yesNo(u"Es alumno NO FINALIZÓ EN ÉSTE ESTABLECIMIENTO EL CICLO LECTIVO " +
+                        QString::number(in.schoolYear - 1) + u", es posible que el alumno REINGRESE CON PASE?",
+                    QStringLiteral("Atención")))
+        r.caso = 5;
+    }
+  }
+  // A pre-enrolment course chosen apart from: asked only while the move still
+  // enrols, and a cancel here cancels.
+  if (enrols(r.caso) && !in.preinscur.isEmpty() && in.preinscur.padded() != in.chosen.padded()) {
+    if (ask.choice({QStringLiteral("Matricula"), QStringLiteral("Cancela")},
+                   u"Está seleccionando un grado/curso distinto a elegido en la Pre-Inscripción - Pre-Inscripci¢n: " +
+                       courseLabel(in.preinscur) + u" - Seleccionado: " + chosen) != 1)
+      r.caso = 0;
+  }
+  if (!r.ok()) r.differentCourse = false;
+  return r;
+}
+
+bool changesYearModalityOrLevel(const CourseKey& from, const CourseKey& to) {
+  return from.yearNumber() != to.yearNumber() || from.modality() != to.modality() || from.level() != to.level();
+}
+
+Cursado cursadoAfter(const Cursado& before, int caso, bool transfer) {
+  if (caso == 5) return Cursado(QStringLiteral("02 "));
+  if (caso == 6) return Cursado(QStringLiteral("03 "));
+  if (before.enrolled()) return before;
+  QChar code;
+  if (transfer)
+    code = caso == 3 ? u'3' : u'2';
+  else
+    code = caso == 3 ? u'1' : u'0';
+  return Cursado(QStringLiteral("0") + code + u' ');
+}
+
+QString entryNovelty(int caso, bool transfer) {
+  if (!transfer && caso != 5 && caso != 6) return QString();
+  return (caso == 5 && !transfer) || (transfer && caso != 3) ? QStringLiteral("I") : QStringLiteral("E");
+}
+
+std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
+                                    const Cursado& cursado, int caso) {
+  std::vector<qlonglong> ids;
+  if (attending(cursado) || (caso != 3 && caso != 4)) return ids;
+  for (const GradeRowRef& r : rows) {
+    const PlanCode plan(r.curso.left(15));
+    if (caso == 3 ? plan.yearNumber() == clave.yearNumber()
+                  : plan.modality() == clave.modality() && plan.yearNumber() >= clave.yearNumber())
+      ids.push_back(r.rowId);
+  }
+  return ids;
+}
+
+GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursado, const CourseKey& clave,
+                    const CourseKey& chosen) {
+  GradePlan p;
+  const bool enrolled = cursado.enrolled() && !clave.isEmpty();
+  const bool moving = enrolled && changesYearModalityOrLevel(clave, chosen);
+  p.deleteYear = moving;
+  if (!enrolled || moving) {
+    for (const auto& s : subjects)
+      if (s.taken) p.inserts.push_back(&s);
+    return p;
+  }
+  const QChar level = chosen.level();
+  if (level != u'M' && level != u'T') return p;
+  for (const auto& s : subjects) {
+    if (s.taken && s.gradeRowId == 0)
+      p.inserts.push_back(&s);
+    else if (s.taken && level == u'M')
+      p.updates.push_back(&s);
+    else if (!s.taken && s.gradeRowId != 0)
+      p.deletes.push_back(s.gradeRowId);
+  }
+  return p;
+}
+
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth) {
+  FeeDefaults d;
+  d.hasRows = !rows.empty();
+  for (const FeeRow& r : rows) {
+    if (r.mes != firstMonth - 1) continue;
+    if (r.cuota) {
+      d.pays = true;
+      d.amountHundredths = r.importeHundredths;
+    } else {
+      d.paid = true;
+    }
+  }
+  return d;
+}
+
+bool transferDefault(const Cursado& cursado, int borra) {
+  const QChar two = cursado.at(2);
+  return borra == 0 ? (two == u'2' || two == u'3') : two == u'5';
+}
+
+QString cancelQuestion(const QString& name, const QString& sexo) {
+  return u"Está seguro de Anular la Matrícula " +
+         (sexo.trimmed() == u"F" ? QStringLiteral("la alumna ") : QStringLiteral("el alumno ")) + name + u'?';
+}
+
+const std::vector<PreviousState>& previousStates() {
+  static const std::vector<PreviousState> states = {
+      {4001, QStringLiteral("No conoce el estado anterior"), u' '},
+      {4003, QStringLiteral("Finalizó el Ciclo Lectivo y promovió"), u'0'},
+      {4002, QStringLiteral("Repitió el Ciclo Lectivo anterior"), u'1'},
+      {4004, QStringLiteral("Finalizó el anterior Ciclo Lectivo"), u'4'},
+      {4005, QStringLiteral("Egresó con Pase"), u'5'},
+      {4006, QStringLiteral("Quedó Libre por Faltas"), u'6'},
+      {4007, QStringLiteral("Quedó Libre por Abandono"), u'7'},
+      {4008, QStringLiteral("Quedó Libre por Sanciones"), u'8'},
+      {4009, QStringLiteral("Falleció"), u'9'},
+      {4010, QStringLiteral("Egresó con Claustro Docente"), u'D'},
+  };
+  return states;
+}
+
+Cursado cancelledCursado(int index) {
+  const auto& s = previousStates();
+  const QChar code = index >= 1 && index <= int(s.size()) ? s[size_t(index - 1)].code : QChar(u' ');
+  return Cursado(QStringLiteral("1") + code + u' ');
+}
+
+}  // namespace enrolment

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "students/plans.h"
+#include "students/values.h"
+
+// Enrolment: the rules of the enrolment list, its gates, the promotion
+// decision and what a save or a cancellation writes, over values read
+// elsewhere, so they are tested without a database or a widget.
+namespace enrolment {
+
+using students::CourseKey;
+using students::Cursado;
+using students::PlanCode;
+
+// Enrolment case: 1 normal, 3 repeating the same grade year, 4 change of
+// study plan to a lower grade year, 5 re-entry with transfer, 6 re-entry
+// with transfer repeating; anything else cancels.
+inline bool enrols(int caso) { return caso == 1 || caso == 3 || caso == 4 || caso == 5 || caso == 6; }
+
+// "1º '2' M-0003": the course label of the enrolment messages.
+QString courseLabel(const CourseKey& key);
+// "01º '02' M 0003": the label of the course combos.
+QString comboLabel(const CourseKey& key);
+
+// The list's status texts: kind 1 this year's state, kind 2 last year's.
+QString RETORBO(const Cursado& cursado, int kind, int schoolYear);
+
+// Enrolled this year and attending (position 1 "0", position 3 blank).
+inline bool attending(const Cursado& c) { return c.at(1) == u'0' && c.at(3) == u' '; }
+
+// --- gates of the list -------------------------------------------------
+
+// The stop text when the working date's year is not the school year; empty
+// when the list may open.
+QString yearClosedText(const QDate& today, int schoolYear);
+// The stop text when the working date is more than 90 days after the start
+// of the school's first level; empty otherwise.
+QString outOfTermText(const QDate& today, const QDate& firstLevelStart);
+
+// The questions the enrolment asks, answered by the person (or a test).
+struct Asker {
+  // A choice box with one to three captions: the button pressed (1-3), 0 when closed.
+  std::function<int(const QStringList& captions, const QString& text)> choice;
+  std::function<bool(const QString& text, const QString& caption)> yesNo;
+  std::function<void(const QString& text)> stop;
+};
+
+// Pending exam rows of a student ("0012 - MATEMÁTICA").
+struct ExamLists {
+  QStringList permits, records;
+};
+// The exam gate: while either list has rows, the box offers to show them
+// (`show(title, header, rows)`) and asks again; true when the student may go on.
+bool examGate(const ExamLists& lists, const Asker& ask,
+              const std::function<void(const QString& title, const QString& header, const QStringList& rows)>& show);
+
+// One owed subject row of the student.
+struct OwedRow {
+  QString condicion;
+  QString subjectName;
+  QString curso;  // the grade row's 18-character course
+  int schoolYear = 0;
+  QString planName;
+  int orden = 0;             // of the situation code
+  bool inPlan = false;       // found in m_plan or a_plan
+  QString areacon;           // of the plan row found
+};
+// One line of the owed list: condition, subject, course, year, plan.
+QStringList owedLine(const OwedRow& row);
+struct OwedCount {
+  int units = 0;     // subjects, one per area
+  int notOwed = 0;   // rows whose situation code orden is 0 or 5
+  int entries = 0;
+  bool exceeds(int limit) const { return units - notOwed > limit; }
+  int owed() const { return entries - notOwed; }
+};
+OwedCount countOwed(const std::vector<OwedRow>& rows);
+QString owedText(const QString& name, const OwedCount& count);
+
+// --- the promotion decision ----------------------------------------------
+
+// The previous year of the student in this school (h_alumnos).
+struct HistoryRow {
+  Cursado cursado;
+  int borra = 0;
+};
+
+struct ValidatorInput {
+  CourseKey student;      // `clave` (blank: no course yet)
+  Cursado cursado;
+  CourseKey preinscur;    // pre-enrolment course (blank: none)
+  CourseKey chosen;
+  QString studentLevelName, chosenLevelName;  // `nombre` of the two levels
+  int lastYear = 0;       // comienzo + duracion - 1 of the student's modality
+  std::optional<HistoryRow> history;  // latest before the school year
+  int schoolYear = 0;
+};
+
+struct ValidatorResult {
+  int caso = 1;
+  bool differentCourse = false;
+  bool ok() const { return enrols(caso); }
+};
+
+// VALIDADOR: the case of enrolling the student in the chosen course.
+ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask);
+
+// --- what the save writes ------------------------------------------------
+
+// Moving to another grade year, modality or level.
+bool changesYearModalityOrLevel(const CourseKey& from, const CourseKey& to);
+
+// The student's `cursado` after the save.
+Cursado cursadoAfter(const Cursado& before, int caso, bool transfer);
+// The entry novelty ("I" or "E"), empty when none is written.
+QString entryNovelty(int caso, bool transfer);
+// The change novelty of a different course in the same grade year.
+inline QString changeNovelty(const CourseKey& from, const CourseKey& to) {
+  return from.modality() == to.modality() ? QStringLiteral("U") : QStringLiteral("K");
+}
+
+// A grade row of the student (any school year) as BOARCH walks them.
+struct GradeRowRef {
+  qlonglong rowId = 0;
+  QString curso;
+};
+// BOARCH: the grade rows made obsolete by a repeated year (case 3) or a plan change (case 4).
+std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
+                                    const Cursado& cursado, int caso);
+
+// The grade rows of the chosen course this year.
+struct GradePlan {
+  bool deleteYear = false;  // the student's rows of the year in the chosen level's table go first
+  std::vector<const students::Subject*> inserts;
+  std::vector<const students::Subject*> updates;  // level M: numolet
+  std::vector<qlonglong> deletes;
+};
+GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursado, const CourseKey& clave,
+                    const CourseKey& chosen);
+
+// Fee defaults from the student's fee rows of the school year.
+struct FeeRow {
+  int mes = 0;
+  bool cuota = false;  // charge (true) or payment
+  qlonglong importeHundredths = 0;
+};
+struct FeeDefaults {
+  bool hasRows = false;     // "Ingresa cuota?" ticked and locked
+  bool pays = false;        // "Debe abonar matrícula?"
+  bool paid = false;        // "Pagó la matrícula?"
+  qlonglong amountHundredths = 0;
+};
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth);
+
+// "Ingresa con Pase?" at opening.
+bool transferDefault(const Cursado& cursado, int borra);
+
+// The stop text of the cancellation's question.
+QString cancelQuestion(const QString& name, const QString& sexo);
+
+// Previous-year states of the cancellation, in screen order.
+struct PreviousState {
+  int radio;
+  QString caption;
+  QChar code;
+};
+const std::vector<PreviousState>& previousStates();
+// `cursado` written by a cancellation with the state of screen position `index` (1-10).
+Cursado cancelledCursado(int index);
+
+}  // namespace enrolment

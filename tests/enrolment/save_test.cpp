@@ -1,0 +1,496 @@
+// The enrolment save and the cancellation against the real server: the exact
+// rows they leave, and every statement failed and dropped in turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "database.h"
+#include "enrolment/enrolment.h"
+#include "faults.h"
+#include "program_state.h"
+#include "save_faults.h"
+#include "scripted_user.h"
+#include "shell/session.h"
+#include "students/plans.h"
+
+using namespace Qt::StringLiterals;
+using namespace enrolment;
+using testsupport::Answer;
+using testsupport::Box;
+
+namespace {
+
+const QString kSchool = u"0042"_s;
+const QString kUser = u"20111222"_s;
+
+Context context() { return {kSchool, 2026, QDate(2026, 3, 10), kUser, 3, 12}; }
+
+class EnrolmentSave : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    testsupport::teacherAtSchool(kUser, QDate(2026, 3, 10), kSchool, 2026);
+    load();
+  }
+  void TearDown() override {
+    conn_.reset();
+    shell::resetState();
+    DbTest::TearDown();
+  }
+  void load() {
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/tests/enrolment/school.sql"));
+    conn_ = testsupport::silentConnection();
+  }
+  kit::db::Server& conn() { return *conn_; }
+
+  qlonglong rowIdOf(const QString& student, const QString& school = kSchool) {
+    return db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='"_s + school + u"' AND codigo='"_s + student + u"'"_s);
+  }
+  kit::db::Record levelRow(QChar level) {
+    for (const auto& r : readLevels(conn(), kSchool))
+      if (r.value(u"codigo"_s).trimmed() == QString(level)) return r;
+    return {};
+  }
+  // The input the dialog hands over after choosing `course`.
+  SaveInput input(const QString& student, const QString& course, int caso = 1) {
+    SaveInput in;
+    in.student = readStudent(conn(), kSchool, rowIdOf(student));
+    in.chosen = CourseKey(course);
+    in.level = levelRow(in.chosen.level());
+    in.caso = caso;
+    in.date = QDate(2026, 3, 9);
+    const QString plan = db().text(u"SELECT plan FROM cursos WHERE colegio='0042' AND codigo='"_s + course + u"'"_s);
+    in.subjects = students::RECARGUEITOR_2(conn(), kSchool, 2026, student,
+                                           Cursado(in.student.value(u"cursado"_s).toString()),
+                                           CourseKey(in.student.value(u"clave"_s).toString()), PlanCode(plan), false);
+    const StudentData data = readStudentData(conn(), context(), in.student, kUser);
+    in.categories = data.categories;
+    in.collectors = data.collectors;
+    in.noFeeRows = data.fees.empty();
+    return in;
+  }
+  std::vector<QStringList> gradeRows(const QString& table, const QString& student) {
+    return db().rows(u"SELECT colegio,codigo,curso,materia,posicion,c_lectivo,"_s +
+                     (table == u"medio" ? u"numolet,areaomodu,conduc_1,pl_1,r8,"_s : QString()) +
+                     u"IFNULL(usuario_q,'-') FROM "_s + table + u" WHERE codigo='"_s + student +
+                     u"' ORDER BY colegio,c_lectivo,curso,posicion"_s);
+  }
+  std::vector<QStringList> novelties(const QString& student) {
+    return db().rows(u"SELECT colegio,tipo,IFNULL(fecha,'-'),libre,IFNULL(curso,'-') FROM novealu WHERE codigo='"_s +
+                     student + u"' ORDER BY colegio,sql_rowid"_s);
+  }
+  QStringList studentRow(const QString& student, const QString& school = kSchool) {
+    return db().rows(u"SELECT IFNULL(clave,'-'),IFNULL(cursado,'-'),borra,preinscri,IFNULL(preinscur,'-'),"
+                     u"IFNULL(fecing,'-'),asociado,IFNULL(categoria,'-'),cobrador,IFNULL(fechaalta,'-'),"
+                     u"IFNULL(fechabaja,'-'),titular_recibo,IFNULL(usuario_q,'-') FROM alumnos WHERE colegio='"_s +
+                     school + u"' AND codigo='"_s + student + u"'"_s)
+        .front();
+  }
+  // Everything a save may touch, for "nothing changed".
+  std::vector<QStringList> everything() {
+    std::vector<QStringList> all;
+    for (const char* t : {"alumnos", "medio", "primario", "novealu", "deu_soc", "inicobs"}) {
+      const auto rows = db().rows(u"SELECT * FROM "_s + QString::fromLatin1(t) + u" ORDER BY sql_rowid"_s);
+      all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+  }
+
+  std::unique_ptr<kit::db::Server> conn_;
+};
+
+const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(); };
+const ChangeDateAsk kChangeOn15 = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(QDate(2026, 4, 15)); };
+
+// A medio row as gradeRows() lists it: a row the save inserts ("--" grades)
+// or an older one with its first-period grade `pl1`.
+QStringList medio(const char* student, const char* curso, const char* materia, int pos, const char* numolet,
+                  const char* pl1 = "--", const char* user = "20111222", int year = 2026) {
+  const bool inserted = std::strcmp(pl1, "--") == 0;
+  const QString blank = inserted ? u"--"_s : u"NULL"_s;
+  return {u"0042"_s, QString::fromLatin1(student), QString::fromLatin1(curso), QString::fromLatin1(materia),
+          QString::number(pos), QString::number(year), QString::fromLatin1(numolet), u"NULL"_s, blank,
+          QString::fromLatin1(pl1), blank, QString::fromLatin1(user)};
+}
+
+TEST_F(EnrolmentSave, NotEnrolledToSecondYearWithTransfer) {
+  SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+  in.transfer = true;
+  testsupport::ScriptedUser user;
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_TRUE(user.boxes().empty());
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000001"_s),
+            (std::vector<QStringList>{medio("50000001", "0042020003M000001M", "L101", 1, "N"),
+                                      medio("50000001", "0042020003M000001M", "L102", 2, "N"),
+                                      medio("50000001", "0042020003M000001M", "L104", 3, "N"),
+                                      {u"0043"_s, u"50000001"_s, u"0043010003M000001M"_s, u"L101"_s, u"1"_s,
+                                       u"2026"_s, u"N"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s, u"NULL"_s, u"-"_s}}));
+  EXPECT_EQ(studentRow(u"50000001"_s),
+            (QStringList{u"0201M0003M00"_s, u"02"_s, u"0"_s, u"0"_s, u"-"_s, u"2026-03-09"_s, u"0"_s, u"-"_s, u"0"_s,
+                         u"-"_s, u"-"_s, u"0"_s, kUser}));
+  EXPECT_EQ(novelties(u"50000001"_s), (std::vector<QStringList>{{u"0042"_s, u"I"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
+  EXPECT_EQ(in.student.value(u"clave"_s).trimmed(), u"0201M0003M00"_s) << "the row is read again";
+  // The other school's row of the same student stays.
+  EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+}
+
+TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
+  SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+  in.fees = in.pays = in.paid = true;
+  in.amountHundredths = 150000;
+  in.category = 0;   // A, 1200.00 a month
+  in.collector = 0;  // 1
+  ASSERT_TRUE(in.noFeeRows);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  std::vector<QStringList> expected = {
+      {u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s, u"NULL"_s},
+      {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s, u"2026-03-10"_s},
+  };
+  for (int m = 3; m <= 12; ++m)
+    expected.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s, u"NULL"_s});
+  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(fecha,'NULL') FROM deu_soc "
+                      u"WHERE colegio='0042' AND codigo='50000001' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+            expected);
+  EXPECT_EQ(studentRow(u"50000001"_s), (QStringList{u"0201M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"-"_s,
+                                                    u"2026-03-09"_s, u"1"_s, u"A"_s, u"1"_s, u"2026-03-09"_s, u"-"_s,
+                                                    u"4"_s, kUser}));
+}
+
+TEST_F(EnrolmentSave, RepeatingDropsTheRepeatedYearsRows) {
+  SaveInput in = input(u"50000002"_s, u"0201M0003M00"_s, 3);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000002"_s),
+            (std::vector<QStringList>{medio("50000002", "0042010003M000001M", "L101", 1, "N", "8", "20111222", 2024),
+                                      medio("50000002", "0042020003M000001M", "L101", 1, "N"),
+                                      medio("50000002", "0042020003M000001M", "L102", 2, "N"),
+                                      medio("50000002", "0042020003M000001M", "L104", 3, "N")}));
+  EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"01"_s}));
+  EXPECT_EQ(novelties(u"50000002"_s), (std::vector<QStringList>{{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
+}
+
+TEST_F(EnrolmentSave, PlanChangeDropsTheModalitysRowsFromThatYearOn) {
+  SaveInput in = input(u"50000003"_s, u"0101M0006M00"_s, 4);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000003"_s),
+            (std::vector<QStringList>{medio("50000003", "0042010003M000001M", "L101", 1, "N", "7", "20111222", 2024),
+                                      medio("50000003", "0042010006M000001M", "L101", 1, "N"),
+                                      medio("50000003", "0042010006M000001M", "L105", 2, "N")}));
+  EXPECT_EQ(studentRow(u"50000003"_s).mid(0, 3), (QStringList{u"0101M0006M00"_s, u"00"_s, u"0"_s}));
+  EXPECT_TRUE(novelties(u"50000003"_s).empty());
+}
+
+TEST_F(EnrolmentSave, SameCourseUntickingOneSubject) {
+  SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+  ASSERT_EQ(in.subjects.size(), 3u);
+  in.subjects[2].taken = false;  // INGLÉS
+  in.subjects[1].numolet = u"L"_s;
+  const auto before = db().rows(u"SELECT * FROM alumnos WHERE codigo='50000004' ORDER BY sql_rowid"_s);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000004"_s),
+            (std::vector<QStringList>{
+                {u"0042"_s, u"50000004"_s, u"0042010003M000001M"_s, u"L101"_s, u"1"_s, u"2026"_s, u"N"_s, u"NULL"_s,
+                 u"NULL"_s, u"9"_s, u"NULL"_s, kUser},
+                {u"0042"_s, u"50000004"_s, u"0042010003M000001M"_s, u"L102"_s, u"2"_s, u"2026"_s, u"L"_s, u"NULL"_s,
+                 u"NULL"_s, u"NULL"_s, u"NULL"_s, kUser}}));
+  // Fee rows exist: the member data stay; the course and status stay.
+  EXPECT_EQ(studentRow(u"50000004"_s), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"-"_s,
+                                                    u"2026-03-09"_s, u"1"_s, u"A"_s, u"1"_s, u"-"_s, u"-"_s, u"0"_s,
+                                                    kUser}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE colegio='0042' AND codigo='50000004'"_s), 4);
+}
+
+TEST_F(EnrolmentSave, DivisionChangeMovesTheYearsRows) {
+  SaveInput in = input(u"50000004"_s, u"0102T0003M00"_s);
+  in.differentCourse = true;
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kChangeOn15));
+  const auto rows = gradeRows(u"medio"_s, u"50000004"_s);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const QStringList& r : rows) EXPECT_EQ(r[2], u"0042010003M000002T"_s);
+  EXPECT_EQ(rows[0][9], u"9"_s) << "the grades stay";
+  EXPECT_EQ(novelties(u"50000004"_s),
+            (std::vector<QStringList>{{u"0042"_s, u"I"_s, u"2024-03-04"_s, u"0"_s, u"-"_s},
+                                      {u"0042"_s, u"R"_s, u"2026-03-02"_s, u"0"_s, u"-"_s},
+                                      {u"0042"_s, u"U"_s, u"2026-04-15"_s, u"0"_s, u"0101M0003M00"_s},
+                                      {u"0043"_s, u"I"_s, u"2026-03-02"_s, u"0"_s, u"-"_s}}));
+  EXPECT_EQ(studentRow(u"50000004"_s).mid(0, 2), (QStringList{u"0102T0003M00"_s, u"00"_s}));
+}
+
+TEST_F(EnrolmentSave, LevelChangeLeavesNoRowsInTheOldLevel) {
+  SaveInput in = input(u"50000005"_s, u"0101M0003M00"_s);
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .text = {}, .answer = Answer::Yes});
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_TRUE(gradeRows(u"primario"_s, u"50000005"_s).empty());
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000005"_s).size(), 3u);
+  EXPECT_EQ(studentRow(u"50000005"_s).mid(0, 2), (QStringList{u"0101M0003M00"_s, u"00"_s}));
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_TRUE(user.boxes()[0].text.startsWith(u"Al cambiar de Grado/Curso o Modalidad o Nivel"_s));
+}
+
+TEST_F(EnrolmentSave, PreEnrolledStudentGetsThePresetCoursesSubjects) {
+  SaveInput in = input(u"50000006"_s, u"0101M0003M00"_s);
+  ASSERT_EQ(in.subjects.size(), 3u);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  const auto rows = gradeRows(u"medio"_s, u"50000006"_s);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], medio("50000006", "0042010003M000001M", "L103", 3, "L"));
+  EXPECT_EQ(studentRow(u"50000006"_s).mid(0, 5),
+            (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"-"_s}));
+}
+
+TEST_F(EnrolmentSave, RefusedChecksSendNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(SaveInput&)> edit;
+    QString text;
+    Field focus;
+    Answer answer = Answer::Default;
+  } cases[] = {
+      {"no course", [](SaveInput& in) { in.chosen = CourseKey(); }, u"Debe seleccionar un Grado/Curso donde matriculará al Alumno..."_s, Field::Course},
+      {"date before the start", [](SaveInput& in) { in.date = QDate(2026, 3, 1); },
+       u"La fecha de Matriculación no corresponde con el Ciclo Lectivo..."_s, Field::Date},
+      {"date after the end", [](SaveInput& in) { in.date = QDate(2026, 12, 12); },
+       u"La fecha de Matriculación no corresponde con el Ciclo Lectivo..."_s, Field::Date},
+      {"enrolment fee of zero", [](SaveInput& in) { in.fees = in.pays = true; in.amountHundredths = 0; },
+       u"El importe de la Matrícula no puede ser Cero..."_s, Field::Amount},
+      {"repeat refused", [](SaveInput& in) { in.chosen = CourseKey(u"0101M0003M00"_s); },
+       u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al alumno como REPITIENTE?"_s,
+       Field::None, Answer::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+    c.edit(in);
+    const auto before = everything();
+    const quint64 start = conn().statementCount();
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = c.answer == Answer::No ? Box::YesNo : Box::Stop, .text = c.text, .answer = c.answer});
+    Field focus = Field::None;
+    EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(conn().statementCount(), start);
+    EXPECT_EQ(everything(), before);
+  }
+  // Leaving the change-date dialog refuses too; so does "No" to the level change.
+  SaveInput in = input(u"50000004"_s, u"0102T0003M00"_s);
+  in.differentCourse = true;
+  SaveInput level = input(u"50000005"_s, u"0101M0003M00"_s);
+  const quint64 start = conn().statementCount();
+  EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .answer = Answer::No});
+  EXPECT_FALSE(GR_MATRI(conn(), context(), level, kNoChange));
+  EXPECT_EQ(conn().statementCount(), start);
+}
+
+TEST_F(EnrolmentSave, ARowChangedMeanwhileIsRefused) {
+  SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+  db().exec(u"UPDATE alumnos SET cursado='00' WHERE colegio='0042' AND codigo='50000001'"_s);
+  const auto before = everything();
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
+  user.expectBox({.kind = Box::Info, .text = changedMeanwhileText()});
+  EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {
+  kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .text = u"Está seguro de Anular la Matrícula el alumno DOMÍNGUEZ, DIEGO?"_s,
+                  .caption = u"Atención"_s, .answer = Answer::Yes});
+  user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+  ASSERT_TRUE(ANULA_MATRICULA(conn(), context(), student, u"0101M0003M00"_s, 10));
+  EXPECT_EQ(studentRow(u"50000004"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"1D"_s, u"1"_s}));
+  EXPECT_EQ(studentRow(u"50000004"_s)[10], u"2026-03-10"_s);
+  EXPECT_EQ(student.value(u"borra"_s).toInt(), 1);
+  // Every novelty of the school goes, earlier years' too; the other school's stay.
+  EXPECT_EQ(novelties(u"50000004"_s), (std::vector<QStringList>{{u"0043"_s, u"I"_s, u"2026-03-02"_s, u"0"_s, u"-"_s}}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM inicobs WHERE codigo='50000004'"_s), 0);
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000004"_s).size(), 0u);
+  EXPECT_EQ(db().rows(u"SELECT colegio,ano,mes,cuota,pago FROM deu_soc WHERE codigo='50000004' ORDER BY sql_rowid"_s),
+            (std::vector<QStringList>{{u"0042"_s, u"2026"_s, u"3"_s, u"1"_s, u"1200.00"_s},
+                                      {u"0042"_s, u"2026"_s, u"3"_s, u"0"_s, u"0.00"_s},
+                                      {u"0042"_s, u"2025"_s, u"4"_s, u"1"_s, u"0.00"_s},
+                                      {u"0043"_s, u"2026"_s, u"4"_s, u"1"_s, u"0.00"_s}}));
+}
+
+TEST_F(EnrolmentSave, CancellationRefusals) {
+  kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+  const auto before = everything();
+  const quint64 start = conn().statementCount();
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = u"Debe seleccionar un Grado/Curso anterior del alumno..."_s});
+  EXPECT_FALSE(ANULA_MATRICULA(conn(), context(), student, QString(), 1));
+  user.expectBox({.kind = Box::YesNo, .answer = Answer::No});
+  EXPECT_FALSE(ANULA_MATRICULA(conn(), context(), student, u"0101M0003M00"_s, 1));
+  EXPECT_EQ(conn().statementCount(), start);
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(EnrolmentSave, ListGroupsLevelsAndColours) {
+  const QStringList levels = {u"M"_s, u"P"_s};
+  struct Case {
+    const char* name;
+    Group group;
+    const char* level;
+    QStringList students;  // in name order
+  } cases[] = {
+      {"everyone", Group::All, "", {u"50000001"_s, u"50000002"_s, u"50000003"_s, u"50000004"_s, u"50000005"_s, u"50000006"_s}},
+      {"attending", Group::Attending, "", {u"50000004"_s, u"50000005"_s, u"50000006"_s}},
+      {"left this year", Group::LeftThisYear, "", {}},
+      {"not attending", Group::NotAttending, "", {u"50000001"_s, u"50000002"_s, u"50000003"_s}},
+      {"pre-enrolled, by their pre-enrolment level", Group::PreEnrolled, "M", {u"50000006"_s}},
+      {"primary level", Group::All, "P", {u"50000005"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList got;
+    for (const ListRow& r : readList(conn(), context(), levels, c.group, Order::Name, QString::fromLatin1(c.level)))
+      got << r.row.value(u"codigo"_s).trimmed();
+    EXPECT_EQ(got, c.students);
+  }
+  const auto rows = readList(conn(), context(), levels, Group::All, Order::Document, QString());
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].colour, RowColour::NotAttending);
+  EXPECT_EQ(rows[0].status, u"NO CURSA 2026"_s);
+  EXPECT_EQ(rows[0].lastYear, u"PROMOVIDO"_s);
+  EXPECT_EQ(rows[3].colour, RowColour::Attending);
+  EXPECT_EQ(rows[3].status, u"INSCRIPTO-CURSANDO"_s);
+  EXPECT_EQ(rows[3].age, u"12"_s);
+  EXPECT_EQ(rows[3].course, u"01º 01 M-0003"_s);
+  EXPECT_EQ(rows[5].colour, RowColour::PreEnrolled);
+  EXPECT_EQ(rows[5].course, QString());
+}
+
+TEST_F(EnrolmentSave, OneStudentsReadsInOneExchange) {
+  db().exec(u"UPDATE m_plan SET areacon='A1' WHERE colegio='0042' AND codigo='0042010003M0000'"_s);
+  db().exec(u"INSERT INTO condi (abrevia, nombre, orden) VALUES ('REG.', 'REGULAR', 1), ('LIB.', 'LIBRE', 2)"_s);
+  db().exec(u"INSERT INTO turnos (codigo, nombre) VALUES ('M', 'MAÑANA')"_s);
+  db().exec(u"INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, condicion, proceso) VALUES "
+            u"('0042', '50000003', '0042010003M000001M', 'L102', 2, 2024, 'REG.', 0),"
+            u"('0042', '50000003', '0042010003M000001M', 'L103', 3, 2024, 'REG.', 0),"
+            u"('0042', '50000003', '0042020003M000001M', 'L104', 3, 2025, 'LIB.', 0),"
+            u"('0042', '50000003', '0042020003M000001M', 'L102', 2, 2025, 'LIB.', 1),"
+            u"('0043', '50000003', '0043010003M000001M', 'L101', 1, 2025, 'LIB.', 0)"_s);
+  db().exec(u"UPDATE medio SET condicion='REG.' WHERE colegio='0042' AND codigo='50000003' AND c_lectivo=2024 AND materia='L101'"_s);
+  db().exec(u"INSERT INTO examenes (colegio, codigo, curso, materia, nroacta, nropermiso, rindio) VALUES "
+            u"('0042', '50000003', '0042020003M000001M', 'L101', 0, 7, 0),"
+            u"('0042', '50000003', '0042020003M000001M', 'L102', 12, 8, 0),"
+            u"('0042', '50000003', '0042020003M000001M', 'L104', 13, 9, 1),"
+            u"('0043', '50000003', '0043020003M000001M', 'L101', 0, 3, 0)"_s);
+  db().exec(u"INSERT INTO hmatricu (colegio, codigo, clave, num_mat) VALUES ('0043', '50000003', '0101M0003M00', NULL),"
+            u"('0043', '50000003', '0201M0003M00', 'H-2'), ('0043', '50000003', '0101M0001P00', 'H-0')"_s);
+  db().exec(u"INSERT INTO h_alumnos (colegio, codigo, clectivo, cursado, borra) VALUES "
+            u"('0042', '50000003', 2025, '002', 0), ('0042', '50000003', 2024, '00', 0), ('0042', '50000003', 2026, '00', 0)"_s);
+  const kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000003"_s));
+  const quint64 exchanges = conn().exchangeCount();
+  const StudentData d = readStudentData(conn(), context(), student, kUser);
+  EXPECT_EQ(conn().exchangeCount(), exchanges + 1);
+  EXPECT_EQ(d.previousCourse, u"02º '01' 0003 - MAÑANA"_s);
+  EXPECT_EQ(d.previousNumber, u"H-2"_s);
+  EXPECT_EQ(d.exams.permits, QStringList{u"0007 - MATEMÁTICA"_s});
+  EXPECT_EQ(d.exams.records, QStringList{u"0012 - LENGUA"_s});
+  ASSERT_EQ(d.owed.size(), 4u);
+  const OwedCount owed = countOwed(d.owed);
+  EXPECT_EQ(owed.units, 2) << "three of area A1 and one without";
+  EXPECT_TRUE(owed.exceeds(1));
+  EXPECT_EQ(owed.owed(), 4);
+  EXPECT_EQ(owedLine(d.owed[3]), (QStringList{u"LIB."_s, u"CONTABILIDAD"_s, u"02º '01' M 0003"_s, u"2025"_s,
+                                             u"SEGUNDO AÑO - BACHILLER"_s}));
+  ASSERT_TRUE(d.history.has_value());
+  EXPECT_EQ(d.history->cursado.at(3), u'2');
+  EXPECT_EQ(d.lastYear, 5);
+  ASSERT_EQ(d.courses.size(), 5u);
+  EXPECT_EQ(d.courses[0].label, u"01º '01' M 0003"_s);
+  EXPECT_EQ(d.courses[0].plan, u"0042010003M0000"_s);
+  ASSERT_EQ(d.categories.size(), 2u);
+  EXPECT_EQ(d.categories[0].label(), u"A-ACTIVO- 1200.00"_s);
+  EXPECT_TRUE(d.categories[1].yearly);
+  ASSERT_EQ(d.collectors.size(), 1u);
+  EXPECT_EQ(d.collectors[0].label(), u"1-SECRETARÍA"_s);
+  EXPECT_TRUE(d.fees.empty());
+  // A student with fee rows reads them; a student without a course reads no previous enrolment.
+  const StudentData fees = readStudentData(conn(), context(), readStudent(conn(), kSchool, rowIdOf(u"50000004"_s)), kUser);
+  EXPECT_EQ(fees.fees.size(), 3u);
+  const StudentData none = readStudentData(conn(), context(), readStudent(conn(), kSchool, rowIdOf(u"50000006"_s)), kUser);
+  EXPECT_EQ(none.previousCourse, u"NO EXISTEN DATOS"_s);
+  EXPECT_EQ(none.previousNumber, u"NO EXISTEN DATOS"_s);
+}
+
+TEST_F(EnrolmentSave, EverySaveFailsWhole) {
+  // The checks ran before (and send nothing); each scenario is the input as they leave it.
+  struct Scenario {
+    std::string name;
+    QString student, course;
+    int caso;
+    std::function<void(SaveInput&)> edit;
+  };
+  const std::vector<Scenario> scenarios = {
+      {"not enrolled, transfer", u"50000001"_s, u"0201M0003M00"_s, 1, [](SaveInput& in) { in.transfer = true; }},
+      {"not enrolled, member fees, enrolment fee paid", u"50000001"_s, u"0201M0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.fees = in.pays = in.paid = true;
+         in.amountHundredths = 150000;
+         in.category = in.collector = 0;
+       }},
+      {"repeat", u"50000002"_s, u"0201M0003M00"_s, 3, [](SaveInput&) {}},
+      {"plan change", u"50000003"_s, u"0101M0006M00"_s, 4, [](SaveInput&) {}},
+      {"same course, one unticked", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.subjects[2].taken = false;
+         in.subjects[1].numolet = u"L"_s;
+       }},
+      {"division change", u"50000004"_s, u"0102T0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.differentCourse = true;
+         in.changeOn = QDate(2026, 4, 15);
+       }},
+      {"level change", u"50000005"_s, u"0101M0003M00"_s, 1, [](SaveInput&) {}},
+      {"pre-enrolled", u"50000006"_s, u"0101M0003M00"_s, 1, [](SaveInput&) {}},
+  };
+  std::unique_ptr<SaveInput> in;
+  for (const Scenario& s : scenarios) {
+    const testsupport::SaveCase c{
+        s.name,
+        [&] {
+          load();
+          in = std::make_unique<SaveInput>(input(s.student, s.course, s.caso));
+          s.edit(*in);
+        },
+        [&]() -> kit::db::Server& { return conn(); },
+        [&] {
+          const QString was = in->student.value(u"cursado"_s).toString();
+          const bool ok = writeEnrolment(conn(), context(), *in);
+          if (!ok) EXPECT_EQ(in->student.value(u"cursado"_s).toString(), was) << "the row in memory stays";
+          return ok;
+        },
+        [&] { return everything(); },
+        shell::saveFailedText(),
+        u"Atención"_s,
+        {},
+        1};
+    testsupport::everyStatementFailsAndDrops(c);
+  }
+  // The cancellation.
+  kit::db::Record student;
+  const testsupport::SaveCase cancel{
+      "cancellation",
+      [&] {
+        load();
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000005"_s));
+      },
+      [&]() -> kit::db::Server& { return conn(); },
+      [&] {
+        return writeCancellation(conn(), context(), student, u"0701M0001P00"_s, 2);
+      },
+      [&] { return everything(); },
+      shell::saveFailedText(),
+      u"Atención"_s,
+      {},
+      1};
+  testsupport::everyStatementFailsAndDrops(cancel);
+}
+
+}  // namespace

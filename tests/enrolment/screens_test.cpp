@@ -1,0 +1,195 @@
+// The enrolment dialog on the offscreen platform, driven as a person would.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "database.h"
+#include "enrolment/views.h"
+#include "kit/gui/grid.h"
+#include "program_state.h"
+#include "scripted_user.h"
+#include "shell/session.h"
+#include "shell/state.h"
+
+using namespace Qt::StringLiterals;
+using namespace enrolment;
+using testsupport::DialogDriver;
+
+namespace {
+
+const QString kSchool = u"0042"_s;
+const QString kUser = u"20111222"_s;
+
+class EnrolmentScreen : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/tests/enrolment/school.sql"));
+    shell::State& st = testsupport::teacherAtSchool(kUser, QDate(2026, 3, 10), kSchool, 2026);
+    st.OSERVER = std::make_unique<kit::db::Server>();
+    st.OSERVER->setErrorHandler(log_.handler());
+    ASSERT_TRUE(st.OSERVER->connect(db().params()));
+  }
+  void TearDown() override {
+    shell::resetState();
+    DbTest::TearDown();
+  }
+  Context context() { return {kSchool, 2026, QDate(2026, 3, 10), kUser, 3, 12}; }
+  kit::db::Record student(const QString& code) {
+    return readStudent(shell::OSERVER(), kSchool,
+                       db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0042' AND codigo='"_s + code + u"'"_s));
+  }
+  bool open(const QString& code) {
+    return MATRICULACION(context(), student(code), readLevels(shell::OSERVER(), kSchool),
+                         readPreceptor(shell::OSERVER(), kSchool, kUser));
+  }
+  static bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
+  static bool shown(DialogDriver& d, int id) { return d.control(id)->isVisible(); }
+};
+
+TEST_F(EnrolmentScreen, FeeRowsLockTheFeesAndTheEnrolmentFeeDrivesItsFields) {
+  testsupport::ScriptedUser user;
+  // Fee rows this year: "Ingresa cuota?" ticked and locked, the rest closed.
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) {
+    EXPECT_TRUE(d.control<QPushButton>(102)->text().contains(u"Continúa"_s));
+    d.press(102);
+  });
+  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked());
+    for (int id : {110, 112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '01' M 0003"_s) << "the student's own course";
+    EXPECT_TRUE(shown(d, 119));
+    d.press(1002);
+  });
+  EXPECT_FALSE(open(u"50000004"_s));
+
+  // No fee rows: ticking 110 opens 112-114; 114 opens and closes 115 and 116.
+  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+    EXPECT_TRUE(enabled(d, 110));
+    for (int id : {112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    d.check(110, true);
+    for (int id : {112, 113, 114}) EXPECT_TRUE(enabled(d, id)) << id;
+    for (int id : {115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    d.check(114, true);
+    for (int id : {115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
+    d.type(116, u"1500.00"_s);
+    d.check(114, false);
+    for (int id : {115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed().toDouble(), 0.0) << "the amount goes back to 0";
+    d.check(110, false);
+    for (int id : {112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    d.press(1002);
+  });
+  EXPECT_FALSE(open(u"50000001"_s));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, ACourseChoiceRunsThePromotionRules) {
+  testsupport::ScriptedUser user;
+  const auto before = db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s);
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    EXPECT_EQ(d.control<QComboBox>(106)->currentIndex(), 1) << "starts on the student's course";
+    EXPECT_FALSE(shown(d, 121)) << "no owed subjects";
+    // The same grade year again: the repeat box; "Cancela" puts the combo back on blank.
+    user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& o) {
+      EXPECT_EQ(o.control<QPushButton>(102)->text(), u"Matricula como Repitiente"_s);
+      o.press(103);
+    });
+    d.choose(106, 3);
+    EXPECT_EQ(d.control<QComboBox>(106)->currentIndex(), 0);
+    EXPECT_FALSE(shown(d, 119));
+    // The next grade year: no question, the subject-list button shows.
+    d.choose(106, 5);
+    EXPECT_EQ(d.control<QComboBox>(106)->currentIndex(), 4);
+    EXPECT_TRUE(shown(d, 119));
+    d.press(1002);
+  });
+  EXPECT_FALSE(open(u"50000001"_s));
+  EXPECT_EQ(db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s), before) << "nothing written";
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, SavingEnrolsAndClosesTheDialog) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+    d.choose(106, 5);  // 2º '01' M 0003
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000001"_s));
+  EXPECT_EQ(db().text(u"SELECT clave FROM alumnos WHERE colegio='0042' AND codigo='50000001'"_s), u"0201M0003M00"_s);
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000001' AND c_lectivo=2026"_s), 3);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, CancellationFromTheEnrolledStudentsBox) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QComboBox>(100)->currentText(), u"NIVEL MEDIO"_s);
+    EXPECT_EQ(d.control<QComboBox>(101)->currentText(), u"01º '01' M 0003"_s);
+    EXPECT_TRUE(d.control<QCheckBox>(102)->isChecked());
+    EXPECT_TRUE(d.control<QRadioButton>(4001)->isChecked());
+    EXPECT_EQ(d.control<QRadioButton>(4010)->text(), u"Egresó con Claustro Docente"_s);
+    d.click(4010);
+    d.press(107);
+  });
+  user.expectBox({.kind = testsupport::Box::YesNo,
+                  .text = u"Está seguro de Anular la Matrícula el alumno DOMÍNGUEZ, DIEGO?"_s,
+                  .answer = testsupport::Answer::Yes});
+  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"1D"_s, u"1"_s}}));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, PendingPermitsStopTheEnrolment) {
+  db().exec(u"INSERT INTO examenes (colegio, codigo, curso, materia, nroacta, nropermiso, rindio) VALUES "
+            u"('0042', '50000003', '0042020003M000001M', 'L101', 0, 7, 0)"_s);
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QPushButton>(103)->text(), u"Permisos"_s);
+    d.press(103);
+  });
+  user.onDialog(u"BROW_CHIQUITO"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), u"Permisos generados al alumno"_s);
+    EXPECT_EQ(d.control<kit::gui::Grid>(101)->cellText(0, 1), u"0007 - MATEMÁTICA"_s);
+    d.press(102);
+  });
+  user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& d) { d.press(102); });  // "Cancelar"
+  EXPECT_FALSE(open(u"50000003"_s));
+  EXPECT_EQ(user.dialogs(), (QStringList{u"OPCIONES_2"_s, u"BROW_CHIQUITO"_s, u"OPCIONES_2"_s}));
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, ADivisionChangeAsksForItsDate) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(102); });  // "Continúa"
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& o) {
+      EXPECT_TRUE(o.control<QLabel>(101)->text().startsWith(u"Está seleccionando UN GRADO/CURSO DISTINTO"_s));
+      o.press(102);  // "Matricula"
+    });
+    d.choose(106, 4);  // 01º '02' T 0003
+    user.onDialog(u"CAMBIAFECHA"_s, [](DialogDriver& c) {
+      EXPECT_EQ(c.control<QLabel>(101)->text(), u"Fecha del Cambio Curso    "_s);
+      c.type(102, u"01-03-2026"_s);  // before the student's entry date
+      c.press(103);
+      EXPECT_TRUE(c.isOpen());
+      c.type(102, u"20-04-2026"_s);
+      c.press(103);
+    });
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().rows(u"SELECT tipo,fecha,curso FROM novealu WHERE colegio='0042' AND codigo='50000004' AND tipo='U'"_s),
+            (std::vector<QStringList>{{u"U"_s, u"2026-04-20"_s, u"0101M0003M00"_s}}));
+  EXPECT_EQ(db().text(u"SELECT clave FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s), u"0102T0003M00"_s);
+  EXPECT_TRUE(log_.empty());
+}
+
+}  // namespace
