@@ -124,9 +124,8 @@ Case book(const Book& b) {
           0.15};
 }
 
-// The whole-record viewer of the first student: its reads in one exchange.
-// The generated plan code does not carry the course's year where the viewer
-// looks for it, so it finds no grade rows: the case counts the reads.
+// The whole-record viewer of the first student, with a grade row of every
+// subject: its reads in at most three exchanges.
 const Register viewer({u"ficha completa medio E sin aprendizajes"_s,
                        [](School& school, int students) -> Operation {
                          fillCourse(school, students, u'M', u'E');
@@ -135,7 +134,8 @@ const Register viewer({u"ficha completa medio E sin aprendizajes"_s,
                          return [student, level](kit::db::Server& server) {
                            gradebook::Sheet sheet;
                            return gradeentry::loadWholeRecord(server, gradebook::contextFromState(),
-                                                              shell::state().C_LECTIVO, student, level, sheet);
+                                                              shell::state().C_LECTIVO, student, level, sheet) &&
+                                  int(sheet.rows.size()) == kSubjects;
                          };
                        },
                        3, 0.15});

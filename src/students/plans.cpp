@@ -254,18 +254,23 @@ PlanData readPlanData(kit::db::Server& server, const QString& school, const Cour
   const QString s = sqlLiteral(school);
   const QString level = sqlLiteral(QString(course.level()));
   const QString actual = courseSet == 1 ? QStringLiteral("1") : QStringLiteral("0");
-  // Plans and courses in one statement, the plans' subjects and added subjects in another.
-  auto sets = server.query(u"SELECT 'p' AS t,codigo,plan FROM c_plan WHERE colegio=" + s +
-                           u" AND SUBSTRING(codigo,11,1)=" + level + u" AND actual=" + actual +
-                           u" UNION ALL SELECT 'c',codigo,plan FROM cursos WHERE colegio=" + s +
-                           u" AND SUBSTRING(codigo,10,1)=" + level + u" AND actual=" + actual + u" ORDER BY t,codigo");
-  auto catalogue = server.query(u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s +
-                                u" ORDER BY decual,codigo");
+  // Plans and courses in one statement, the plans' subjects and added subjects in another; with the
+  // catalogue and the grade rows, all in one exchange.
   const QString planFields = QStringLiteral("codigo,materia,posicion,numolet,referencia,promexa,areacon");
-  auto rows = server.query(u"SELECT 'm' AS t," + planFields + u" FROM m_plan WHERE colegio=" + s +
-                           u" AND SUBSTRING(codigo,11,1)=" + level + u" UNION ALL SELECT 'a'," + planFields +
-                           u" FROM a_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" + level +
-                           u" ORDER BY t,codigo,posicion");
+  QStringList sql{u"SELECT 'p' AS t,codigo,plan FROM c_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" +
+                      level + u" AND actual=" + actual + u" UNION ALL SELECT 'c',codigo,plan FROM cursos WHERE colegio=" +
+                      s + u" AND SUBSTRING(codigo,10,1)=" + level + u" AND actual=" + actual + u" ORDER BY t,codigo",
+                  u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s +
+                      u" ORDER BY decual,codigo",
+                  u"SELECT 'm' AS t," + planFields + u" FROM m_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" +
+                      level + u" UNION ALL SELECT 'a'," + planFields + u" FROM a_plan WHERE colegio=" + s +
+                      u" AND SUBSTRING(codigo,11,1)=" + level + u" ORDER BY t,codigo,posicion"};
+  const bool grades = withGradeRows && !grading::gradeTable(course.level()).isEmpty();
+  if (grades) sql << gradeRowsSql(course.level(), school, student, schoolYear);
+  const auto results = server.batch(sql);
+  kit::db::Query* sets = results[0].get();
+  kit::db::Query* catalogue = results[1].get();
+  kit::db::Query* rows = results[2].get();
   for (sets->first(); !sets->isEmpty() && !sets->eof(); sets->next()) {
     const PlanRow r{sets->value(QStringLiteral("codigo")).toString(), sets->value(QStringLiteral("plan")).toString()};
     if (sets->value(QStringLiteral("t")).toString() == u"p")
@@ -276,10 +281,7 @@ PlanData readPlanData(kit::db::Server& server, const QString& school, const Cour
   for (const PlanSubjectRow& r : planSubjectRows(*rows, QStringLiteral("m"))) data.mplan.push_back(r);
   for (const PlanSubjectRow& r : planSubjectRows(*rows, QStringLiteral("a"))) data.aplan.push_back(r);
   data.catalogue = catalogueRows(*catalogue);
-  if (withGradeRows && !grading::gradeTable(course.level()).isEmpty()) {
-    auto grades = server.query(gradeRowsSql(course.level(), school, student, schoolYear));
-    data.gradeRows = gradeRowsOf(*grades);
-  }
+  if (grades) data.gradeRows = gradeRowsOf(*results[3]);
   return data;
 }
 
