@@ -60,6 +60,7 @@ class School {
                          gradebook::Sheet::View view = gradebook::Sheet::BySubject);
 
   const kit::db::Record& courseRow() const { return courseRow_; }
+  const kit::db::Record& levelRow() const { return levelRow_; }
   // The plan of the level set up (kPlan with its level letter).
   QString plan() const;
   // The connection the school is written through.

@@ -1,6 +1,8 @@
 // The student-records screen: the student list of a course and opening the
 // student file form on a student with a photo, documents, vaccines and plans.
+#include <QDir>
 #include <QFile>
+#include <memory>
 #include <algorithm>
 
 #include "bench/cases.h"
@@ -9,6 +11,7 @@
 #include "shell/state.h"
 #include "students/ficha.h"
 #include "students/list.h"
+#include "students/save.h"
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +100,151 @@ Operation openForm(School& school, int students) {
     return ok && !d.ficha.photo.isEmpty() && walked;
   };
 }
+
+// The student save: a new student of level M with fees, a photo, two
+// vaccines and a document; a modify that unticks and ticks subjects; a
+// number change with rows in every table that follows the number.
+struct SaveFixture {
+  students::Catalogues cat;
+  students::CourseList courses;
+  students::PlanLists plans;
+  students::Ficha f, stored;
+  students::CheckOutcome checks;
+  kit::db::Record student, level;
+  QString photo;
+};
+
+std::shared_ptr<SaveFixture> saveFixture(School& school, int subjects) {
+  auto x = std::make_shared<SaveFixture>();
+  x->cat.documentTypes = {{}, {u"DNI"_s, u"DNI"_s}};
+  students::Locality city;
+  city.ciudad = u"CÓRDOBA"_s;
+  city.code = u"50000"_s;
+  x->cat.localities = {{}, city};
+  x->cat.categories = {{}, {u"CUOTA"_s, u"M"_s, 300, false}};
+  x->cat.collectors = {{}, {u"SECRETARÍA"_s, u"1"_s}};
+  QString course = kCourse;
+  course[9] = u'M';
+  x->courses = {{}, {students::CourseKey(course).label(), school.plan(), course, u'M', QString()}};
+  x->plans[0].plans = {{school.plan(), u"PLAN"_s}};
+  x->plans[0].selected = 1;
+  x->level = school.levelRow();
+  students::Ficha& f = x->f;
+  f.documentType = 2;
+  f.document = 45123456;
+  f.sex = 2;
+  f.surname = u"GARCÍA"_s;
+  f.names = u"LUCAS"_s;
+  f.birth = QDate(2011, 5, 1);
+  f.locality = f.birthLocality = 2;
+  f.course = 2;
+  f.start = QDate(kYear, 3, 10);
+  f.fileNumber = 900;
+  f.transfer = true;
+  f.member = f.owesEnrolmentFee = f.paidEnrolmentFee = true;
+  f.enrolmentFee = 1500;
+  f.category = f.collector = 2;
+  f.vaccines = {u"BCG"_s, u"SRP"_s};
+  x->photo = QDir::temp().filePath(u"bench-foto.jpg"_s);
+  QFile p(x->photo);
+  if (p.open(QIODevice::WriteOnly)) p.write(QByteArray(20000, 'x'));
+  f.photo = x->photo;
+  f.documents = {{u"PASE"_s, u"pase.pdf"_s, kit::zip::pack(u"pase.pdf"_s, QByteArray(5000, 'y')), 0}};
+  for (int k = 1; k <= subjects; ++k) {
+    students::Subject s;
+    s.name = QStringLiteral("ASIGNATURA %1").arg(k);
+    s.code = u"L"_s + code(k) + u"1"_s;
+    s.taken = true;
+    s.plan = school.plan();
+    s.numolet = u"N"_s;
+    s.position = k;
+    f.subjects.push_back(s);
+  }
+  x->checks.certificate = u"BCN"_s;
+  x->checks.planList = {school.plan()};
+  x->checks.firstFeeMonth = 3;
+  x->checks.lastFeeMonth = 12;
+  x->checks.feeMonthsRead = true;
+  return x;
+}
+
+students::SaveContext saveContext(const SaveFixture& x, int mode) {
+  students::SaveContext c;
+  c.mode = mode;
+  c.student = x.student;
+  c.level = x.level;
+  c.cat = &x.cat;
+  c.courses = &x.courses;
+  c.plans = &x.plans;
+  c.today = QDate(kYear, 6, 1);
+  c.schoolYear = kYear;
+  c.school = kSchool;
+  c.user = u"20111222"_s;
+  return c;
+}
+
+Operation addStudent(School& school, int subjects) {
+  catalogue(school);
+  auto x = saveFixture(school, subjects);
+  return [x](kit::db::Server& server) {
+    LentConnection lent(server);
+    qlonglong id = 0;
+    return students::writeStudent(server, saveContext(*x, 1), x->f, x->stored, x->checks, &id) && id > 0;
+  };
+}
+
+Operation modifyStudent(School& school, int students) {
+  catalogue(school);
+  auto x = saveFixture(school, kSubjects);
+  const qlonglong id = school.student(1);
+  for (int n = 2; n <= students; ++n) school.student(n);
+  x->student = school.studentRecord(1);
+  x->f.document = doc(1).toLongLong();
+  // Half the subjects have this year's row: those are unticked, the others ticked.
+  for (int k = 1; k <= kSubjects; ++k) {
+    if (k % 2 == 0) school.grade(u"medio"_s, 1, u"L"_s + code(k));
+    x->f.subjects[size_t(k - 1)].taken = k % 2 == 1;
+  }
+  x->stored = x->f;
+  (void)id;
+  return [x](kit::db::Server& server) {
+    LentConnection lent(server);
+    qlonglong saved = 0;
+    return students::writeStudent(server, saveContext(*x, 2), x->f, x->stored, x->checks, &saved) && saved > 0;
+  };
+}
+
+Operation changeNumber(School& school, int students) {
+  catalogue(school);
+  auto x = saveFixture(school, kSubjects);
+  school.student(1);
+  for (int n = 2; n <= students; ++n) school.student(n);
+  x->student = school.studentRecord(1);
+  // Rows of the old number in every table that follows it, a few per student of the course.
+  for (const students::MovedTable& t : students::movedTables())
+    for (int r = 0; r < 3; ++r) {
+      QVariantMap row{{QString::fromLatin1(t.column), doc(1)}};
+      if (QString::fromLatin1(t.table) != u"fotos") row[u"colegio"_s] = kSchool;
+      school.insert(QString::fromLatin1(t.table), row);
+    }
+  x->f.document = 45999999;
+  x->f.photo.clear();
+  x->f.documents = {students::Document{}};
+  for (students::Subject& s : x->f.subjects) s.taken = false;
+  x->stored = x->f;
+  return [x](kit::db::Server& server) {
+    LentConnection lent(server);
+    qlonglong saved = 0;
+    return students::writeStudent(server, saveContext(*x, 2), x->f, x->stored, x->checks, &saved);
+  };
+}
+
+Register add5({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (5 asignaturas)"_s,
+               [](School& school, int) { return addStudent(school, 5); }});
+Register add15({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (15 asignaturas)"_s,
+                [](School& school, int) { return addStudent(school, 15); }});
+Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s, modifyStudent});
+Register number({u"cambio de número de documento (filas en cada tabla)"_s, changeNumber});
 
 Register list({u"lista de alumnos de un curso (un tercio libres)"_s, studentList});
 Register form({u"ficha del alumno: foto, 3 documentos, vacunas, plan"_s, openForm});
