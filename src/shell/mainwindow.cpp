@@ -114,6 +114,11 @@ const std::vector<ToolEntry>& toolBarEntries() {
 
 QString mainWindowTitle() { return QStringLiteral("Quelvar Aula... (v.") + state().MVERSION + u')'; }
 
+QString noMailProgramText(const QString& address) {
+  return QStringLiteral("No hay un programa de correo electrónico para escribir a '") + address +
+         QStringLiteral("' - Verifique...");
+}
+
 QString statusBarText() {
   return QStringLiteral("Sistema de Registro de Calificaciones (v.") + state().MVERSION + u')';
 }
@@ -231,12 +236,14 @@ void MainWindow::buildStatusBar() {
   link->setFixedWidth(120);
   link->setColor(QColor(0, 0, 255));
   link->setText(contactAddress());
+  link->setElided(true);
   link->setToolTip(QStringLiteral("Envía Correo Electrónico a TOVARK"));
   link->onClick([] {
     const QString address = contactAddress();
-    if (CLICK() && !address.isEmpty())
-      kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
-                         QStringLiteral("Escriba sus Dudas o Recomendaciones"));
+    if (CLICK() && !address.isEmpty() &&
+        !kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
+                            QStringLiteral("Escriba sus Dudas o Recomendaciones")))
+      kit::gui::MsgStop(noMailProgramText(address));
   });
   contact_ = link;
   bar->addPermanentWidget(clock_);
