@@ -114,6 +114,11 @@ const std::vector<ToolEntry>& toolBarEntries() {
 
 QString mainWindowTitle() { return QStringLiteral("Quelvar Aula... (v.") + state().MVERSION + u')'; }
 
+QString noMailProgramText(const QString& address) {
+  return QStringLiteral("No hay un programa de correo electrónico para escribir a '") + address +
+         QStringLiteral("' - Verifique...");
+}
+
 QString statusBarText() {
   return QStringLiteral("Sistema de Registro de Calificaciones (v.") + state().MVERSION + u')';
 }
@@ -122,9 +127,10 @@ QString contactAddress() { return kit::os::setting(QStringLiteral("contact/addre
 
 void mailContact() {
   const QString address = contactAddress();
-  if (CLICK() && !address.isEmpty())
-    kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
-                       QStringLiteral("Escriba sus Dudas o Recomendaciones"));
+  if (CLICK() && !address.isEmpty() &&
+      !kit::gui::openMail(address, QStringLiteral("Contacto con TOVARK"),
+                          QStringLiteral("Escriba sus Dudas o Recomendaciones")))
+    kit::gui::MsgStop(noMailProgramText(address));
 }
 
 MainWindow::MainWindow() {
@@ -238,6 +244,7 @@ void MainWindow::buildStatusBar() {
   link->setFixedWidth(120);
   link->setColor(QColor(0, 0, 255));
   link->setText(contactAddress());
+  link->setElided(true);
   link->setToolTip(QStringLiteral("Envía Correo Electrónico a TOVARK"));
   link->onClick([] { mailContact(); });
   contact_ = link;

@@ -36,6 +36,8 @@ const std::vector<MenuEntry>& helpMenu();    // "&?"
 const std::vector<ToolEntry>& toolBarEntries();
 
 QString mainWindowTitle();   // "Quelvar Aula... (v." MVERSION ")"
+// What the contact link says when no mail program opens its message.
+QString noMailProgramText(const QString& address);
 QString statusBarText();     // "Sistema de Registro de Calificaciones (v." MVERSION ")"
 QString contactAddress();    // setting contact/address
 // After the inactivity check, a new message to the contact address in the

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "kit/gui/clock.h"
 #include "kit/gui/ending.h"
@@ -40,6 +42,11 @@ bool sendSessionStatements(kit::db::Server& server) {
   }
   return true;
 }
+
+// Saves running in saveInTransaction() (nested ones count too) and the first
+// database error one of them met.
+int savesRunning = 0;
+std::optional<kit::db::Error> heldError;
 
 }  // namespace
 
@@ -92,7 +99,15 @@ QString MIERROR_TEXT(unsigned number, const QString& kitText) {
 
 void MIERROR(const kit::db::Error& error, bool show) {
   if (!show) return;
+  if (savesRunning > 0) {
+    if (!heldError) heldError = error;
+    return;
+  }
   kit::gui::MsgStop(MIERROR_TEXT(error.number, error.text), MIERROR_CAPTION(error.number));
+}
+
+kit::db::Server::ErrorHandler errorBoxes(bool show) {
+  return [show](const kit::db::Error& e) { MIERROR(e, show); };
 }
 
 std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show) {
@@ -101,7 +116,7 @@ std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params,
 
 std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> server,
                                            const kit::db::ConnectParams& params, bool show) {
-  server->setErrorHandler([show](const kit::db::Error& e) { MIERROR(e, show); });
+  server->setErrorHandler(errorBoxes(show));
   server->setSessionSetup(sendSessionStatements);
   if (!server->connect(params)) return nullptr;
   return server;
@@ -161,8 +176,16 @@ QString saveFailedText() {
 }
 
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
+  struct Running {
+    Running() {
+      if (savesRunning++ == 0) heldError.reset();
+    }
+    ~Running() { --savesRunning; }
+  };
   bool ok = false;
+  std::optional<kit::db::Error> held;
   {
+    Running running;
     kit::db::Transaction tx(server);
     if (tx.active()) {
       try {
@@ -172,9 +195,16 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
       }
       ok = ok ? tx.commit() : (tx.rollback(), false);
     }
+    if (savesRunning == 1) held = std::exchange(heldError, std::nullopt);
   }
-  if (!ok) kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
-  return ok;
+  if (ok) return true;
+  // An outer save shows the message of its own failure.
+  if (savesRunning > 0) return false;
+  if (held && held->number == kit::db::kNotRepresentable && !held->text.isEmpty())
+    MIERROR(*held, true);
+  else
+    kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+  return false;
 }
 
 bool saveInTransaction(const std::function<bool()>& writes) {

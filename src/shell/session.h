@@ -29,8 +29,11 @@ std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> serv
 // The text and caption of the stop box for a database error.
 QString MIERROR_TEXT(unsigned number, const QString& kitText = QString());
 QString MIERROR_CAPTION(unsigned number);
-// Reports one error as a stop box when `show`.
+// Reports one error as a stop box when `show`; while a save runs in
+// saveInTransaction() the save's own failure message stands for it.
 void MIERROR(const kit::db::Error& error, bool show);
+// The handler CONNECTTO installs: MIERROR with `show`.
+kit::db::Server::ErrorHandler errorBoxes(bool show = true);
 
 // The SQL literal of a value (see kit::db::sqlLiteral).
 inline QString CLIPVALUE2SQL(const QVariant& value, kit::db::SqlType type = kit::db::SqlType::Auto,
@@ -67,7 +70,9 @@ QString saveFailedText();
 // When the writes return false, throw, or any statement of the transaction
 // fails or meets a lost connection, everything is rolled back, the failure
 // message is shown once and the result is false; otherwise the writes are
-// committed and the result is true.
+// committed and the result is true. The database errors met on the way show
+// no box of their own, except a value the database cannot store, whose
+// message (naming the character) is then the one shown.
 bool saveInTransaction(const std::function<bool()>& writes);
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes);
 

@@ -161,9 +161,10 @@ TEST_F(SavePattern, ARunTimeErrorAfterTwoOfThreeUpdatesRollsBothBackAndTellsOnce
   EXPECT_EQ(user.boxes().size(), 1u);
 }
 
-TEST_F(SavePattern, AFailedStatementRollsTheWholeSaveBack) {
+// The failed statement's own error box does not come on top of the save's
+// message: the user reads one message.
+TEST_F(SavePattern, AFailedStatementRollsTheWholeSaveBackAndTellsOnce) {
   ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .caption = u"Error: 9015"_s});
   user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
   const bool saved = shell::saveInTransaction([this] {
     write(1);
@@ -174,6 +175,28 @@ TEST_F(SavePattern, AFailedStatementRollsTheWholeSaveBack) {
   });
   EXPECT_FALSE(saved);
   EXPECT_EQ(usando(), u"SSS"_s);
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 1u);
+  // Outside a save an error still shows its box.
+  user.expectBox({.kind = Box::Stop, .caption = u"Error: 1146"_s});
+  EXPECT_FALSE(shell::OSERVER().execute(u"SELECT * FROM no_existe"_s));
+  user.verifyDone();
+}
+
+// A value the database cannot store names its character: that message is
+// the one the save shows.
+TEST_F(SavePattern, AValueTheDatabaseCannotStoreIsTheOneMessage) {
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .caption = shell::MIERROR_CAPTION(kit::db::kNotRepresentable)});
+  const bool saved = shell::saveInTransaction([this] {
+    write(1);
+    return shell::OSERVER().update(u"semaforo_quelvar"_s, {u"CODIGO"_s}, {u"Ω"_s}, u"sql_rowid=2"_s);
+  });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(usando(), u"SSS"_s);
+  user.verifyDone();
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_TRUE(user.boxes()[0].text.contains(u"Ω"_s)) << user.boxes()[0].text.toStdString();
 }
 
 TEST_F(SavePattern, ASaveWithoutErrorsIsCommittedSilently) {

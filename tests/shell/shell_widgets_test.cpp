@@ -8,9 +8,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
+#include "kit/gui/controls.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/fonts.h"
@@ -333,6 +336,33 @@ TEST(MainWindow, MenuToolBarAndStatusBarAsTheUserSeesThem) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded),
             u"mailto:soporte@escuela.example?subject=Contacto%20con%20TOVARK&body=Escriba%20sus%20Dudas%20o%20Recomendaciones"_s);
+  qunsetenv("QUELVAR_CONTACT_ADDRESS");
+}
+
+// The contact address in its 120 pixels: a long one is cut with "…" and
+// shows whole in the tool tip; with no mail program the click says so.
+TEST(MainWindow, TheContactLinkFitsItsPlaceAndSaysWhenNoMailProgramOpens) {
+  shell::resetState();
+  shell::clearFeatures();
+  QApplication::setQuitOnLastWindowClosed(false);
+  ScriptedUser user;
+  ManualClock clock;
+  const QString address = u"mesa.de.ayuda.del.sistema@escuela-demo.example"_s;
+  qputenv("QUELVAR_CONTACT_ADDRESS", address.toUtf8());
+  ShownWindow shown;
+  auto* link = static_cast<kit::gui::Label*>(shown.window.contactLink());
+  EXPECT_EQ(link->text(), address);
+  EXPECT_TRUE(link->isElided());
+  QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), link->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(link, &tip);
+  EXPECT_EQ(QToolTip::text(), address + u"\nEnvía Correo Electrónico a TOVARK"_s);
+  QToolTip::hideText();
+
+  kit::gui::setUrlOpener([](const QUrl&) { return false; });
+  user.expectBox({.kind = Box::Stop, .text = shell::noMailProgramText(address)});
+  QTest::mouseClick(link, Qt::LeftButton);
+  kit::gui::setUrlOpener({});
+  user.verifyDone();
   qunsetenv("QUELVAR_CONTACT_ADDRESS");
 }
 

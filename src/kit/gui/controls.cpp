@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMovie>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 #include <QTimer>
 #include <QValidator>
 
@@ -89,7 +92,10 @@ class EntryValidator : public QValidator {
       if (p.upper()) input = input.toUpper();
       return Acceptable;
     }
-    if (p.isNumeric()) {
+    // A numeric field of whole numbers ("99") shows them right-aligned (" 7"):
+    // it takes what it shows, and digits only.
+    const bool wholeNumbers = entry_->isNumeric() && p.integerDigits() == p.length();
+    if (p.isNumeric() || wholeNumbers) {
       input.replace(u',', u'.');
       const QString t = input.trimmed();
       if (t.isEmpty()) return Intermediate;
@@ -274,12 +280,49 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (printable(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+      !admits(event->text())) {
+    event->accept();
+    return;
+  }
   if (fresh_ && printable(event)) clear();
   if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
     fresh_ = false;
   const QString before = text();
   QLineEdit::keyPressEvent(event);
   if (printable(event) && text() != before && autoSkip_ && isFull()) focusNextChild();
+}
+
+bool Entry::admits(const QString& typed) {
+  // A read-only field takes nothing anyway; an input mask places each
+  // character at its position itself.
+  if (isReadOnly() || !inputMask().isEmpty()) return true;
+  QString candidate = text();
+  int pos = cursorPosition();
+  if (fresh_) {
+    candidate.clear();
+    pos = 0;
+  } else if (hasSelectedText()) {
+    pos = selectionStart();
+    candidate.remove(pos, selectedText().size());
+  }
+  candidate.insert(pos, typed);
+  // A full field keeps its text: nothing is inserted.
+  if (maxLength() > 0 && candidate.size() > maxLength()) return true;
+  pos += int(typed.size());
+  if (validator() && validator()->validate(candidate, pos) == QValidator::Invalid) {
+    QApplication::beep();
+    return false;
+  }
+  if (limit_) {
+    const QString why = limit_(candidate);
+    if (!why.isEmpty()) {
+      QApplication::beep();
+      MsgStop(why);
+      return false;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- DateField
@@ -572,6 +615,37 @@ void Label::setColor(const QColor& color) {
 void Label::onClick(std::function<void()> action) {
   onClick_ = std::move(action);
   setCursor(onClick_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void Label::setElided(bool on) {
+  elide_ = on;
+  setWordWrap(false);
+  update();
+}
+
+bool Label::isElided() const {
+  return elide_ && fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+  if (!isElided()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  style()->drawItemText(&painter, r, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                        isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+}
+
+bool Label::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && isElided()) {
+    const QString own = toolTip();
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       own.isEmpty() ? text() : text() + u'\n' + own, this);
+    return true;
+  }
+  return QLabel::event(event);
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event) {

@@ -76,6 +76,11 @@ class Entry : public QLineEdit {
   // Runs the check as leaving would; true when there is none.
   bool runCheck();
 
+  // A limit beyond the picture: given the text a key would leave, the reason
+  // it is refused (empty: accepted). A refused key beeps, the reason shows
+  // in a stop box and the text stays as it was.
+  void setLimit(std::function<QString(const QString& text)> limit) { limit_ = std::move(limit); }
+
   // Every change the user types.
   void onChange(std::function<void()> action) { onChange_ = std::move(action); }
   // After the field has been left (and its check passed).
@@ -93,6 +98,9 @@ class Entry : public QLineEdit {
 
  private:
   bool isFull() const;
+  // Whether the key's text may go in: the picture and the limit are asked
+  // about the text it would leave.
+  bool admits(const QString& typed);
 
   Picture picture_;
   bool numeric_ = false;
@@ -100,6 +108,7 @@ class Entry : public QLineEdit {
   bool fresh_ = false;     // "@K": the next key replaces the contents
   bool checking_ = false;
   std::function<bool()> check_;
+  std::function<QString(const QString&)> limit_;
   std::function<void()> onChange_;
   std::function<void()> onLeft_;
   FieldColors colors_;
@@ -244,12 +253,19 @@ class Label : public QLabel {
   void setText(const QString& text);
   void setColor(const QColor& color);
   void onClick(std::function<void()> action);
+  // One line cut with "…" where it does not fit; the whole text then shows
+  // as the tool tip (before the label's own tool tip, if any).
+  void setElided(bool on);
+  bool isElided() const;  // elided and too wide now
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   std::function<void()> onClick_;
+  bool elide_ = false;
 };
 
 // Bitmap, icon, picture file or animated GIF.

@@ -1,6 +1,8 @@
 #include "kit/gui/desktop.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,10 +41,13 @@ QString runChooser(QFileDialog& dialog) {
   return dialog.selectedFiles().value(0);
 }
 
-// The help window: one, reused for every topic.
+// The help window: one, reused for every topic. Opened over a modal dialog
+// it is that dialog's own window, which the dialog's modality does not block
+// (a window of the program's own would take no input until the dialog
+// closed); Escape closes it.
 class HelpWindow : public Window {
  public:
-  HelpWindow() : Window(QString()) {
+  explicit HelpWindow(QWidget* owner) : Window(QString(), owner) {
     setObjectName(QStringLiteral("AYUDA"));
     setWindowTitle(QStringLiteral("Ayuda"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -61,6 +66,15 @@ class HelpWindow : public Window {
     } else {
       browser_->setSource(QUrl(QStringLiteral("qrc") + path));
     }
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      close();
+      return;
+    }
+    Window::keyPressEvent(event);
   }
 
  private:
@@ -157,7 +171,12 @@ QString missingTopicText(int topic) {
 void showHelp(int topic) {
   if (ending()) return;
   static QPointer<HelpWindow> window;
-  if (!window) window = new HelpWindow;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (window && window->parentWidget() != modal) {
+    // Another owner: a new window over the dialog that is open now.
+    delete window.data();
+  }
+  if (!window) window = new HelpWindow(modal);
   window->showTopic(topic);
   window->show();
   raiseWindow(window);

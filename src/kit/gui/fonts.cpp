@@ -1,6 +1,8 @@
 #include "kit/gui/fonts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QtEndian>
 #include <QFontDatabase>
 #include <QHash>
 #include <cstdlib>
@@ -34,6 +36,33 @@ const Mapping* mappingOf(const QString& family) {
   return nullptr;
 }
 
+// The face as the desktops the screens come from measure it. The files
+// carry bitmap strikes for the small sizes, and FreeType then reports the
+// strike's ascent (9 pixels for Tahoma at 11, where the face reaches 11):
+// lines of text come out too close and accented capitals touch the line
+// above. Without the strikes, and with the face's Windows ascent and
+// descent in place of its typographic ones, a line holds the full height
+// (13 pixels for Tahoma at 11, the dialogs' character cell).
+QByteArray withWindowsLineHeight(QByteArray face) {
+  if (face.size() < 12) return face;
+  const int tables = qFromBigEndian<quint16>(face.constData() + 4);
+  if (12 + 16 * qsizetype(tables) > face.size()) return face;
+  for (int i = 0; i < tables; ++i) {
+    char* entry = face.data() + 12 + 16 * i;
+    const QByteArray tag(entry, 4);
+    if (tag == "EBLC" || tag == "EBDT" || tag == "EBSC") {
+      entry[0] = 'x';  // an unknown table, which readers pass over
+    } else if (tag == "OS/2") {
+      const quint32 offset = qFromBigEndian<quint32>(entry + 8);
+      if (offset + 64 > quint32(face.size())) continue;
+      constexpr quint16 kUseTypoMetrics = 0x80;
+      char* selection = face.data() + offset + 62;
+      qToBigEndian<quint16>(qFromBigEndian<quint16>(selection) & ~kUseTypoMetrics, selection);
+    }
+  }
+  return face;
+}
+
 }  // namespace
 
 void setupFonts() {
@@ -42,8 +71,8 @@ void setupFonts() {
   done = true;
   const QDir wine(QStringLiteral("/usr/share/wine/fonts"));
   for (const char16_t* file : {u"tahoma.ttf", u"tahomabd.ttf", u"ms_sans_serif.ttf"}) {
-    const QString path = wine.filePath(QString::fromUtf16(file));
-    if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
+    QFile face(wine.filePath(QString::fromUtf16(file)));
+    if (face.open(QIODevice::ReadOnly)) QFontDatabase::addApplicationFontFromData(withWindowsLineHeight(face.readAll()));
   }
   for (const Mapping& m : kMappings) {
     const QString name = QString::fromUtf16(m.name);

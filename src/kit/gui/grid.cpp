@@ -4,12 +4,18 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QAbstractItemView>
 #include <algorithm>
 
 #include "kit/gui/controls.h"
@@ -97,6 +103,36 @@ constexpr int kEditButton = 18;  // width and height of a cell's edit button
 QRect editButtonIn(const QRect& cell) {
   return QRect(cell.right() - kEditButton - 1, cell.top() + 2, kEditButton, std::min(kEditButton, cell.height() - 4));
 }
+
+// The text as a cell shows it: wrapped over the lines the cell holds, the
+// last one cut with "…" when the rest does not fit (then `cut`).
+QString shownInCell(const QFont& font, const QRect& r, const QString& text, bool* cut) {
+  const QFontMetrics fm(font);
+  *cut = false;
+  const QRect need = fm.boundingRect(r, Qt::TextWordWrap, text);
+  if (text.isEmpty() || (need.height() <= r.height() && need.width() <= r.width())) return text;
+  *cut = true;
+  const int lines = std::max(1, r.height() / std::max(1, fm.lineSpacing()));
+  QString flowing = text;
+  flowing.replace(u'\n', QChar::LineSeparator);
+  QTextLayout layout(flowing, font);
+  layout.beginLayout();
+  QStringList shown;
+  for (int i = 0; i < lines; ++i) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(r.width());
+    // The last line the cell holds takes the rest of the text, cut.
+    const QString part = i == lines - 1 ? flowing.mid(line.textStart()) : flowing.mid(line.textStart(), line.textLength());
+    shown << part.trimmed();
+  }
+  layout.endLayout();
+  if (shown.isEmpty()) return fm.elidedText(text.simplified(), Qt::ElideRight, r.width());
+  QString& last = shown.last();
+  last.replace(QChar::LineSeparator, u' ');
+  last = fm.elidedText(last, Qt::ElideRight, r.width());
+  return shown.join(u'\n');
+}
 }  // namespace
 
 // Paints the cells with the grid's colours whatever the desktop style: the
@@ -133,9 +169,11 @@ class GridDelegate : public QStyledItemDelegate {
       painter->setPen(text);
       painter->setFont(option.font);
       const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-      const bool editable = bool(grid_->columns_[size_t(index.column())].edit);
-      painter->drawText(option.rect.adjusted(3, 1, editable ? -(kEditButton + 5) : -3, -1),
-                        int(align) | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+      const bool editable = isEditable(index);
+      const QRect r = textRect(option.rect, index);
+      bool cut = false;
+      const QString shown = shownInCell(option.font, r, index.data(Qt::DisplayRole).toString(), &cut);
+      painter->drawText(r, int(align) | (cut ? 0 : int(Qt::TextWordWrap)), shown);
       if (editable) {
         QStyleOptionButton button;
         button.rect = editButtonIn(option.rect);
@@ -147,7 +185,27 @@ class GridDelegate : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // A cut text shows whole as the cell's tool tip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+      const QString text = index.data(Qt::DisplayRole).toString();
+      bool cut = false;
+      shownInCell(option.font, textRect(option.rect, index), text, &cut);
+      if (cut) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+
  private:
+  bool isEditable(const QModelIndex& index) const { return bool(grid_->columns_[size_t(index.column())].edit); }
+  QRect textRect(const QRect& cell, const QModelIndex& index) const {
+    return cell.adjusted(3, 1, isEditable(index) ? -(kEditButton + 5) : -3, -1);
+  }
+
   Grid* grid_;
 };
 
@@ -615,6 +673,35 @@ QString Grid::writeSpreadsheet(const QString& path, const QString& title) const 
   return office::writeXlsx(path, sheet) ? path : QString();
 }
 
+namespace {
+
+// The spreadsheet no program opened, copied where the user chooses.
+bool offerToKeep(const QString& path, const QString& base) {
+  // The private temporary folder is not a place the user finds.
+  if (!MsgYesNo(QStringLiteral("No hay un programa para abrir la planilla de cálculo.\r\n\r\n"
+                               "Desea guardarla en una carpeta que usted elija?"))) {
+    return false;
+  }
+  QString target =
+      chooseFileToSave(QStringLiteral("Guardar la planilla"), QStringLiteral("Planillas de cálculo (*.xlsx) | *.xlsx"),
+                       QDir::homePath(), base + QStringLiteral(".xlsx"));
+  if (target.isEmpty()) return false;
+  if (!target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
+  if (QFileInfo::exists(target)) {
+    if (!MsgNoYes(QStringLiteral("El archivo '") + target + QStringLiteral("' ya existe, desea reemplazarlo?")))
+      return false;
+    QFile::remove(target);
+  }
+  if (!QFile::copy(path, target)) {
+    MsgStop(QStringLiteral("No se pudo guardar la planilla en '") + target + QStringLiteral("' - Verifique..."));
+    return false;
+  }
+  MsgInfo(QStringLiteral("La planilla fue guardada en '") + target + QStringLiteral("'."));
+  return true;
+}
+
+}  // namespace
+
 bool Grid::exportToSpreadsheet(const QString& title) {
   const QString folder = os::tempFolder();
   const QString base = plainName(title.isEmpty() ? QStringLiteral("Planilla") : title);
@@ -625,11 +712,7 @@ bool Grid::exportToSpreadsheet(const QString& title) {
     MsgStop(QStringLiteral("No se pudo generar la planilla de cálculo - Verifique..."));
     return false;
   }
-  if (!openDocument(path)) {
-    MsgStop(QStringLiteral("La planilla fue generada en '") + path +
-            QStringLiteral("', pero no hay un programa para abrirla - Verifique..."));
-    return false;
-  }
+  if (!openDocument(path)) return offerToKeep(path, base);
   return true;
 }
 

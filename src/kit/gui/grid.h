@@ -118,7 +118,8 @@ class Grid : public QWidget {
   void onChange(std::function<void(int row)> action) { onChange_ = std::move(action); }
 
   // Writes the shown columns and rows to an .xlsx file in the private
-  // temporary folder and opens it with the desktop's program for it. A
+  // temporary folder and opens it with the desktop's program for it; when
+  // no program opens it, offers to save it where the user chooses. A
   // failure is told to the user; returns false then.
   bool exportToSpreadsheet(const QString& title = QString());
   // The same file without opening it; empty on failure.

@@ -184,6 +184,42 @@ TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
   EXPECT_EQ(shown, kit::gui::missingTopicText(77));
 }
 
+QWidget* shownHelpWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == u"AYUDA"_s && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+// Help asked for over a modal dialog comes in a window the dialog does not
+// block: keys reach it through the window system as a person's do (a
+// blocked window drops them), Escape closes it and the dialog stays open.
+TEST(Help, AHelpWindowOverAModalDialogTakesTheKeyboardAndClosesWithEscape) {
+  // One is open already, from the main window's time.
+  kit::gui::showHelp(901);
+  QWidget* before = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (before = shownHelpWindow()) != nullptr; }, 2000));
+  QPointer<QWidget> earlier = before;
+  ScriptedUser user;
+  Dialog dialog(u"KITCAMPOS"_s);
+  dialog.setHelpTopic(901);
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), d.dialog().mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&d.dialog(), &click);
+    QPointer<QWidget> help;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = shownHelpWindow()) != nullptr; }, 2000));
+    EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().contains(u"Ayuda del tema 901."_s));
+    QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 2000)) << "Escape reached the help window";
+    EXPECT_TRUE(d.isOpen()) << "the dialog stays open";
+    d.escape();
+  });
+  dialog.exec();
+  user.verifyDone();
+  EXPECT_FALSE(shownHelpWindow());
+  EXPECT_TRUE(earlier.isNull()) << "one help window at a time";
+}
+
 // Every help topic number that the program's code opens has its page.
 TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
   static const QRegularExpression call(QStringLiteral("(?:setHelpTopic|showHelp)\\((\\d+)\\)"));

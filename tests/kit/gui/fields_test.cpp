@@ -118,6 +118,76 @@ TEST(Fields, PicturesFilterWhatIsTyped) {
   }
 }
 
+// A selected text (reached with Tab, or after Ctrl+A) is replaced only by
+// what the picture takes: a refused key leaves the old value in place.
+TEST(Fields, ASelectedTextIsReplacedOnlyByWhatThePictureTakes) {
+  struct Case {
+    const char* name;
+    QString picture;
+    double number;  // shown through the picture
+    enum { CtrlA, Tab, Click } reached;  // Tab: from field 11
+    QString typed;
+    QString text;   // afterwards
+  };
+  const std::vector<Case> cases = {
+      {"letter over a whole grade", u"99"_s, 7, Case::CtrlA, u"a"_s, u" 7"_s},
+      {"letter over a whole grade by tab", u"99"_s, 7, Case::Tab, u"x"_s, u" 7"_s},
+      {"minus over a whole grade", u"99"_s, 7, Case::CtrlA, u"-"_s, u" 7"_s},
+      {"minus then digit", u"99"_s, 7, Case::CtrlA, u"-3"_s, u"3"_s},
+      {"letter over an average", u"99.99"_s, 7.5, Case::Tab, u"b"_s, u" 7.50"_s},
+      {"minus over an average", u"99.99"_s, 7.5, Case::CtrlA, u"-"_s, u" 7.50"_s},
+      {"digits replace it", u"99.99"_s, 7.5, Case::CtrlA, u"8.25"_s, u"8.25"_s},
+      {"a first key clears it only when taken", u"@K 99"_s, 4, Case::Click, u"z"_s, u" 4"_s},
+      {"a first key taken clears it", u"@K 99"_s, 4, Case::Click, u"5"_s, u"5"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Campos campos;
+    kit::gui::Entry* e = campos.dialog.entry(12);
+    e->setPicture(c.picture);
+    e->setNumeric(true);
+    e->setAutoSkip(false);
+    e->setNumber(c.number);
+    campos.run([&](DialogDriver& d) {
+      if (c.reached == Case::Tab) {
+        d.click(11);
+        d.key(Qt::Key_Tab);
+        ASSERT_EQ(d.focused(), d.control(12));
+      } else {
+        d.click(12);
+        if (c.reached == Case::CtrlA) d.key(Qt::Key_A, Qt::ControlModifier);
+      }
+      if (c.reached != Case::Click) EXPECT_TRUE(e->hasSelectedText());
+      d.typeHere(c.typed);
+      EXPECT_EQ(e->text(), c.text);
+    });
+  }
+}
+
+// A limit beyond the picture refuses the key that would pass it and says why.
+TEST(Fields, ALimitRefusesTheKeyThatPassesItAndSaysWhy) {
+  Campos campos;
+  kit::gui::Entry* e = campos.dialog.entry(12);
+  e->setPicture(u"99"_s);
+  e->setNumeric(true);
+  e->setAutoSkip(false);
+  e->setLimit([](const QString& text) {
+    return text.trimmed().toInt() > 10 ? u"No más de 10 - Verifique..."_s : QString();
+  });
+  QStringList changes;
+  e->onChange([&] { changes << e->text(); });
+  campos.user.expectBox({.kind = Box::Stop, .text = u"No más de 10 - Verifique..."_s});
+  campos.run([&](DialogDriver& d) {
+    d.type(12, u"11"_s);
+    EXPECT_EQ(e->text(), u"1"_s);
+    EXPECT_EQ(d.focused(), d.control(12)) << "the box gives the focus back";
+    d.typeHere(u"0"_s);
+    EXPECT_EQ(e->text(), u"10"_s);
+  });
+  campos.user.verifyDone();
+  EXPECT_EQ(changes, (QStringList{u"1"_s, u"10"_s})) << "the refused key changed nothing";
+}
+
 TEST(Fields, MultiLineEditKeepsItsMaximumAndTheCodePage) {
   Campos campos;
   Dialog& dialog = campos.dialog;

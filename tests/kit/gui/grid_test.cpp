@@ -6,6 +6,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +189,30 @@ TEST(Grid, MovesToKeyAndKeepsTheRowAcrossRefreshAndSort) {
   EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
 }
 
+// A cell narrower than its text (one line high) cuts it with "…" instead of
+// wrapping it into two cut lines, and shows it whole as its tool tip.
+TEST(Grid, ANarrowCellCutsItsTextAndShowsItWholeAsItsTip) {
+  GridDialog g;
+  Grid* grid = g.grid;
+  const QString course = u"3º Año 2ª División Turno Tarde"_s;
+  g.rows[0].name = course;
+  grid->setColumnWidth(1, 70);
+  grid->refresh(int(g.rows.size()));
+  g.run([&](DialogDriver&) {
+    QTableView* v = grid->view();
+    auto tipOf = [&](int row, int column) {
+      QToolTip::hideText();
+      const QRect r = v->visualRect(v->model()->index(row, column));
+      QHelpEvent tip(QEvent::ToolTip, r.center(), v->viewport()->mapToGlobal(r.center()));
+      QApplication::sendEvent(v->viewport(), &tip);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // (A tip once shown leaves with a delay: the fitting cell is asked first.)
+    EXPECT_EQ(tipOf(0, 1), QString()) << "a text that fits has no tip";
+    EXPECT_EQ(tipOf(0, 0), course);
+  });
+}
+
 TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
   GridDialog g;
   Grid* grid = g.grid;
@@ -208,6 +236,36 @@ TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
   EXPECT_EQ(sheet[3], (QStringList{u"Pérez, Ana"_s, u"20111222"_s, u" 7.50"_s}));
   EXPECT_EQ(sheet[6], (QStringList{u"Álvarez, Sol"_s, u"33999000"_s, u" 6.25"_s}));
   QFile::remove(opened.front());
+}
+
+// With no program to open it, the spreadsheet is offered for saving where
+// the user chooses (the private temporary folder is no place to find it).
+TEST(Grid, ExportWithoutAProgramOffersToSaveTheFileElsewhere) {
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath(u"docentes"_s);
+  kit::gui::setUrlOpener([](const QUrl&) { return false; });
+  {
+    GridDialog g;
+    g.user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+    g.user.answerFile(chosen);
+    g.user.expectBox({.kind = testsupport::Box::Info,
+                      .text = u"La planilla fue guardada en '"_s + chosen + u".xlsx'."_s});
+    EXPECT_TRUE(g.grid->exportToSpreadsheet(u"Docentes"_s));
+    g.user.verifyDone();
+    EXPECT_TRUE(g.user.boxes().front().text.contains(u"No hay un programa para abrir la planilla"_s));
+    const auto sheet = testsupport::readSpreadsheet(chosen + u".xlsx"_s);
+    ASSERT_EQ(sheet.size(), 7u);
+    EXPECT_EQ(sheet[0], QStringList{u"Docentes"_s});
+  }
+  {
+    // Declined: nothing is written where the user would look.
+    GridDialog g;
+    g.user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::No});
+    EXPECT_FALSE(g.grid->exportToSpreadsheet(u"Otra"_s));
+    g.user.verifyDone();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"docentes.xlsx"_s});
+  }
+  kit::gui::setUrlOpener({});
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Message boxes: kinds, captions, default buttons, plain text, and the
 // scripted user that answers them.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "kit/gui/controls.h"
+#include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
 #include "scripted_user.h"
 
@@ -121,6 +128,67 @@ TEST(Messages, ScriptedUserFailsLoudly) {
         kit::gui::MsgStop(u"Este texto"_s);
       },
       "text of a box");
+}
+
+}  // namespace
+
+namespace {
+
+// The bands of rows with ink in a widget's picture, top to bottom: each its
+// first and last row.
+std::vector<std::pair<int, int>> inkBands(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  const QRgb ground = image.pixel(image.width() - 1, image.height() - 1);
+  std::vector<std::pair<int, int>> bands;
+  bool inBand = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixel(x, y) != ground;
+    if (ink && !inBand) bands.push_back({y, y});
+    if (ink) bands.back().second = y;
+    inBand = ink;
+  }
+  return bands;
+}
+
+int height(const std::pair<int, int>& band) { return band.second - band.first + 1; }
+
+// Capitals without accents over accented ones: when the lines are too close
+// the accents join the line above, whose band of ink then grows.
+const QString kTwoLines = u"NNNN\r\nÁÉÍÓ"_s;
+
+// Lines of a multi-line label and of a message box hold the font's full
+// height: an accented capital keeps clear of the line above.
+TEST(Messages, LinesOfTextKeepClearOfEachOtherAtTahoma11) {
+  const QFont font = kit::gui::font(u"Tahoma"_s, 11);
+  const QFontMetrics fm(font);
+  EXPECT_GE(fm.lineSpacing(), -fm.tightBoundingRect(u"ÁÉÓ"_s).top() + fm.descent());
+  EXPECT_EQ(fm.lineSpacing(), 13) << "the dialogs' character cell";
+
+  auto bandsOfLabel = [&](const QString& text) {
+    kit::gui::Label label;
+    label.setFont(QApplication::font());
+    label.setText(text);
+    label.resize(label.sizeHint());
+    return inkBands(&label);
+  };
+  const auto capitals = bandsOfLabel(u"NNNN"_s);
+  ASSERT_EQ(capitals.size(), 1u);
+  const auto label = bandsOfLabel(kTwoLines);
+  ASSERT_GE(label.size(), 2u);
+  EXPECT_EQ(height(label[0]), height(capitals[0])) << "the accents of the second line stay off the first";
+
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = kTwoLines});
+  std::vector<std::pair<int, int>> box;
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (auto* text = shown ? shown->findChild<QLabel*>(u"qt_msgbox_label"_s) : nullptr) box = inkBands(text);
+  });
+  kit::gui::MsgStop(kTwoLines);
+  user.verifyDone();
+  ASSERT_GE(box.size(), 2u);
+  EXPECT_EQ(height(box[0]), height(capitals[0]));
 }
 
 }  // namespace
