@@ -347,7 +347,6 @@ TEST_F(Accounts, FailedSaveTellsTheUserAndChangesNothing) {
   user_->onDialog(u"A_CONTRA"_s, [&](DialogDriver& d) {
     fillNew(d, 12, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u"maria@escuela.example"_s});
     shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 2);
-    box(Box::Stop, QString());  // the connection's error handler
     box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
     d.press(21);
     EXPECT_TRUE(d.isOpen()) << "no success, so the dialog stays";

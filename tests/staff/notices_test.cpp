@@ -122,7 +122,6 @@ TEST_F(Notices, FailedWriteIsNoSuccessAndKeepsTheAnswer) {
   staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
   QString conversation = list[0].conversation, answer = u"Listo"_s;
   box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
-  box(Box::Stop, QString());
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
   // The server clock is read first; the write is the third statement (after BEGIN).
   shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 3);
@@ -207,7 +206,9 @@ TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
       SCOPED_TRACE(int(fault) * 10 + int(n));
       QString conversation = list[0].conversation, answer = u"Listo"_s;
       box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
-      if (fault == kit::db::Server::Fault::Fail) box(Box::Stop, QString());
+      // The clock is read before the save's transaction: its failure still
+      // shows the connection's box as well.
+      if (fault == kit::db::Server::Fault::Fail && n == 1) box(Box::Stop, QString());
       box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
       shell::OSERVER().injectFault(fault, n);
       EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));

@@ -406,7 +406,6 @@ TEST_F(Notifications, OnlyTheTeachersOwnRowChanges) {
   ASSERT_TRUE(staff::GRABANOTI(d, list_));
   const qlonglong foreign = foreignRow();
   const std::vector<QStringList> before = rows();
-  const QString gone = shell::MIERROR_TEXT(kit::db::kRowMissing);
   // The teacher's row pointed at another teacher's id: no update, no delete.
   NotificationList forged = list_;
   forged[0].rowId = foreign;
@@ -414,7 +413,6 @@ TEST_F(Notifications, OnlyTheTeachersOwnRowChanges) {
   ASSERT_TRUE(staff::startDraft(false, forged, 0, m));
   m.text = u"Cambio"_s;
   saveYes(false);
-  box(Box::Stop, gone);
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
   EXPECT_FALSE(staff::GRABANOTI(m, forged));
   box(Box::NoYes, staff::deleteQuestion(), u"Atención"_s, Answer::Yes);
@@ -427,7 +425,6 @@ TEST_F(Notifications, OnlyTheTeachersOwnRowChanges) {
   ASSERT_TRUE(staff::startDraft(false, list_, 0, m));
   db().exec(u"DELETE FROM notificaciones WHERE usuario = '23444555'"_s);
   saveYes(false);
-  box(Box::Stop, gone);
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
   EXPECT_FALSE(staff::GRABANOTI(m, list_));
   EXPECT_EQ(list_.size(), 1u);
