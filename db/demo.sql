@@ -922,6 +922,7 @@ UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 1, 'M', 30000.0, 30000.
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 3, 0, NULL, 30000.0, 0.0, CURDATE() - INTERVAL 50 DAY, '20111222'
 UNION ALL SELECT '0087', '49318840', YEAR(CURDATE()), 4, 1, 'M', 30000.0, 0.0, NULL, '20111222';
 
+-- ===========================================================================
 -- Staff services: plan and program files
 -- ===========================================================================
 -- PÉREZ keeps this year's plan of first-year MATEMÁTICA (01M) in the central
