@@ -230,16 +230,6 @@ void restoreField(Ficha& f, int slot, const Record& student, const Catalogues& c
   }
 }
 
-QString gradeTable(QChar level) {
-  switch (level.unicode()) {
-    case u'I': return QStringLiteral("inicial");
-    case u'P': return QStringLiteral("primario");
-    case u'M': return QStringLiteral("medio");
-    case u'T': return QStringLiteral("terciari");
-    default: return {};
-  }
-}
-
 namespace {
 
 const QStringList kMedioDashes = {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grading/context.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -94,7 +96,7 @@ struct RowValues {
   }
 };
 // The level's grade table: inicial, primario, medio, terciari.
-QString gradeTable(QChar level);
+using grading::gradeTable;
 
 // REC_NOTAS: the empty grade row of one subject. `position` runs on and is
 // the row's `posicion`.
