@@ -196,7 +196,7 @@ Operation addStudent(School& school, int subjects) {
 Operation modifyStudent(School& school, int students) {
   catalogue(school);
   auto x = saveFixture(school, kSubjects);
-  const qlonglong id = school.student(1);
+  school.student(1);
   for (int n = 2; n <= students; ++n) school.student(n);
   x->student = school.studentRecord(1);
   x->f.document = doc(1).toLongLong();
@@ -206,7 +206,6 @@ Operation modifyStudent(School& school, int students) {
     x->f.subjects[size_t(k - 1)].taken = k % 2 == 1;
   }
   x->stored = x->f;
-  (void)id;
   return [x](kit::db::Server& server) {
     LentConnection lent(server);
     qlonglong saved = 0;

@@ -237,9 +237,9 @@ TEST(GradeSheet, FormBPrintsRulesOnly) {
 namespace {
 
 // The sheet printed on an A4 job and written as PDF.
-QString printed(const Sheet& s, QTemporaryDir& dir) {
+QString printed(const Sheet& s, QTemporaryDir& dir, const gradeprint::SheetInputs& in = inputs()) {
   auto prn = kit::print::Printer::begin({.document = u"Calificaciones"_s, .modal = true, .paper = kit::print::Paper::A4});
-  gradeprint::printGradeSheet(*prn, s, inputs());
+  gradeprint::printGradeSheet(*prn, s, in);
   prn->EndPage();
   const QString file = dir.filePath(u"sheet.pdf"_s);
   EXPECT_TRUE(kit::print::writePdf(*prn, file));
@@ -317,11 +317,7 @@ TEST(GradeSheetPdf, LevelTRowLineInFull) {
       u"I10-12-2026IREGULARIAsistió el 75% de las ClasesI"_s;
   EXPECT_EQ(gradeprint::rowLine(s, s.rows[0], in), want);
   QTemporaryDir dir;
-  auto prn = kit::print::Printer::begin({.document = u"Calificaciones"_s, .paper = kit::print::Paper::A4});
-  gradeprint::printGradeSheet(*prn, s, in);
-  const QString file = dir.filePath(u"t.pdf"_s);
-  ASSERT_TRUE(kit::print::writePdf(*prn, file));
-  prn->release();
+  const QString file = printed(s, dir, in);
   QStringList flat;
   for (const QString& l : testsupport::pdfLines(file, 1)) flat << collapsed(l);
   EXPECT_TRUE(flat.contains(collapsed(want))) << flat.join(u'\n').toStdString();
@@ -338,11 +334,7 @@ TEST(GradeSheetPdf, ALongAttendanceTextNarrowsTheSheetToFit) {
   const auto gs = gradeprint::gradeSheet(s, in, 74);
   EXPECT_EQ(gs.columns, 128 + 45);
   QTemporaryDir dir;
-  auto prn = kit::print::Printer::begin({.document = u"Calificaciones"_s, .paper = kit::print::Paper::A4});
-  gradeprint::printGradeSheet(*prn, s, in);
-  const QString file = dir.filePath(u"t.pdf"_s);
-  ASSERT_TRUE(kit::print::writePdf(*prn, file));
-  prn->release();
+  const QString file = printed(s, dir, in);
   bool attendance = false;
   for (const auto& w : testsupport::pdfWords(file, 1)) {
     EXPECT_LE(w.xMax, (210 - 3) / 25.4 * 72 + kHalfMm) << w.text.toStdString();
