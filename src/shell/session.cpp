@@ -48,6 +48,17 @@ bool sendSessionStatements(kit::db::Server& server) {
 int savesRunning = 0;
 std::optional<kit::db::Error> heldError;
 
+// While one lives, the errors are held (an outer one keeps the first).
+struct Holding {
+  Holding() {
+    if (savesRunning++ == 0) heldError.reset();
+  }
+  ~Holding() { --savesRunning; }
+  std::optional<kit::db::Error> take() {
+    return savesRunning == 1 ? std::exchange(heldError, std::nullopt) : std::nullopt;
+  }
+};
+
 }  // namespace
 
 kit::db::ConnectParams connectParams(const QString& group) {
@@ -176,16 +187,10 @@ QString saveFailedText() {
 }
 
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
-  struct Running {
-    Running() {
-      if (savesRunning++ == 0) heldError.reset();
-    }
-    ~Running() { --savesRunning; }
-  };
   bool ok = false;
   std::optional<kit::db::Error> held;
   {
-    Running running;
+    Holding running;
     kit::db::Transaction tx(server);
     if (tx.active()) {
       try {
@@ -195,7 +200,7 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
       }
       ok = ok ? tx.commit() : (tx.rollback(), false);
     }
-    if (savesRunning == 1) held = std::exchange(heldError, std::nullopt);
+    held = running.take();
   }
   if (ok) return true;
   // An outer save shows the message of its own failure.
@@ -205,6 +210,12 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
   else
     kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
   return false;
+}
+
+std::optional<kit::db::Error> holdingErrors(const std::function<void()>& work) {
+  Holding holding;
+  work();
+  return holding.take();
 }
 
 bool saveInTransaction(const std::function<bool()>& writes) {

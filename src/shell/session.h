@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kit/db/server.h"
 
@@ -75,5 +76,10 @@ QString saveFailedText();
 // message (naming the character) is then the one shown.
 bool saveInTransaction(const std::function<bool()>& writes);
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes);
+
+// Runs `work` (the reads a save depends on, before its transaction) with the
+// database errors it meets held back as during a save, so that the caller
+// tells a failure once, with the save's message. Returns the first error held.
+std::optional<kit::db::Error> holdingErrors(const std::function<void()>& work);
 
 }  // namespace shell

@@ -106,6 +106,13 @@ class Save : public studenttest::DemoTest {
     return ALUMNOS_G(shell::OSERVER(), o.ctx(), o.f(), o.stored);
   }
   std::vector<QStringList> rows(const QString& sql) { return db().rows(sql); }
+  // The tables a save writes, described beforehand (once per connection), so
+  // that only the save's own exchanges are counted.
+  void describe(std::initializer_list<const char*> tables) {
+    for (const char* t : tables) shell::OSERVER().columnsOf(QString::fromLatin1(t));
+    for (const MovedTable& t : movedTables()) shell::OSERVER().columnsOf(QString::fromLatin1(t.table));
+    shell::OSERVER().resetExchangeCount();
+  }
 
   QTemporaryDir files_;
   QString photoFile_;
@@ -179,8 +186,11 @@ const QString kModify = QStringLiteral("Desea grabar las Modificaciones realizad
 TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
   auto o = newStudent();
   const int year = year0087();
+  describe({"alumnos", "novealu", "deu_soc", "anali_ca", "anali_cu", "anali_no", "medio", "documentacion"});
   const SaveResult r = save(*o, kAdd);
   ASSERT_TRUE(r.saved);
+  // The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
   EXPECT_EQ(r.rowId, db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + kNew + u'\''));
   EXPECT_EQ(rows(u"SELECT tido,sexo,nombre,cuil,clave,cursado,borra,legajo,fecing=CURDATE(),c_const,"
                  u"asociado,categoria,cobrador,titular_recibo,fechaalta=fecing,preinscri,IFNULL(preinscur,'-'),usuario_q "
@@ -244,6 +254,7 @@ TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
   o->f().surname.clear();
   kit::db::Server& server = shell::OSERVER();
   server.resetStatementCount();
+  server.resetExchangeCount();
   {
     ScriptedUser user;
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El Apellido del Alumno no puede estar en blanco..."),
@@ -252,7 +263,9 @@ TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
     EXPECT_FALSE(r.saved);
     EXPECT_EQ(r.failure.check, 4);
   }
-  EXPECT_EQ(server.statementCount(), 1u);  // the duplicate number's read
+  // The checks' reads (duplicate number, careers, fee months) in one exchange, and nothing else.
+  EXPECT_EQ(server.statementCount(), 3u);
+  EXPECT_EQ(server.exchangeCount(), 1u);
   o->f().surname = QStringLiteral("GARCÍA");
   {
     ScriptedUser user;
@@ -289,8 +302,14 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   at("0087010003M0000", "102").taken = true;
   at("0087020003M0000", "103").numolet = QStringLiteral("N");
   o->f().issuedBy.clear();  // a date without "Emitida por"
+  describe({"alumnos", "medio", "vacalu", "documentacion", "fotos"});
   const SaveResult r = save(*o, kModify, o->f().cuil == CALCULACUIL(kRomero, QStringLiteral("F")) ? 0 : 1);
   ASSERT_TRUE(r.saved);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
+  // The row as saved, read again with the writes.
+  EXPECT_EQ(r.student.value(QStringLiteral("sql_rowid")).toLongLong(), r.rowId);
+  EXPECT_EQ(r.student.value(QStringLiteral("c_const")).toString(), QStringLiteral("15-02-24"));
+  EXPECT_EQ(r.student.value(QStringLiteral("usuario_q")).toString(), studenttest::kPreceptor);
   const QString now = QString::number(year);
   EXPECT_EQ(rows(u"SELECT curso,materia,c_lectivo,numolet,IFNULL(conduc_1,'-'),IFNULL(r8,'-'),posicion,"
                  u"IFNULL(usuario_q,'-') FROM medio WHERE codigo='" + kRomero + u"' ORDER BY c_lectivo,materia,curso"),
@@ -362,7 +381,13 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere)
   auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
   o->f().document = to.toLongLong();
   o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
-  ASSERT_TRUE(save(*o, kModify).saved);
+  o->f().surname = QStringLiteral("ROMERO ACOSTA");
+  describe({"alumnos", "medio", "documentacion"});
+  const SaveResult r = save(*o, kModify);
+  ASSERT_TRUE(r.saved);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u) << "the number change travels with the reads";
+  EXPECT_EQ(r.student.value(QStringLiteral("codigo")).toString(), to);
+  EXPECT_EQ(r.student.value(QStringLiteral("nombre")).toString(), QStringLiteral("ROMERO ACOSTA, PILAR"));
   const QStringList after = numberRows(db(), kRomero, to);
   ASSERT_EQ(after.size(), before.size());
   for (qsizetype i = 0; i < before.size(); ++i) {
@@ -380,18 +405,19 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere)
   }
 }
 
-// Fault injection: every statement of an add and of a number change fails
-// and drops in turn; the tables and the form's values stay as they were.
+// Fault injection: every statement of an add and of a number change, the
+// checks' reads included, fails and drops in turn on the connection's own
+// error handler; the tables and the form's values stay as they were and the
+// user sees one message.
 TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
   const QString to = QStringLiteral("45999999");
   std::unique_ptr<OpenForm> form;
-  CheckOutcome checks;
   auto rebuild = [&](bool numberChange) {
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
     if (numberChange) seedNumber(db(), kRomero);
     shell::state().OSERVER = std::make_unique<kit::db::Server>();
-    shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
+    shell::OSERVER().setErrorHandler(shell::errorBoxes());
     ASSERT_TRUE(shell::OSERVER().connect(db().params()));
     prepare();
     if (numberChange) {
@@ -401,10 +427,6 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
     } else {
       form = newStudent();
     }
-    CheckHooks hooks = checkHooks(shell::OSERVER(), form->ctx());
-    hooks.ask = [](const QString&) { return true; };
-    checks = checkFicha(form->f(), form->ctx(), hooks);
-    ASSERT_TRUE(checks.passed());
   };
   auto state = [&](bool numberChange) {
     std::vector<QStringList> out;
@@ -413,7 +435,8 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                               "anali_cu", "anali_no", "medio"})
       out.push_back(db().rows(u"CHECKSUM TABLE " + QString::fromLatin1(table)).at(0));
     out.push_back({db().text(QStringLiteral("SELECT legajo FROM niveles WHERE colegio='0087'")),
-                   QString::number(form->f().document), form->f().photo, QString::number(form->f().documents.size())});
+                   QString::number(form->f().document), form->f().surname, form->f().photo,
+                   form->f().vaccines.join(u','), QString::number(form->f().documents.size())});
     return out;
   };
   for (bool numberChange : {false, true}) {
@@ -421,8 +444,10 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                             [&, numberChange] { rebuild(numberChange); },
                             []() -> kit::db::Server& { return shell::OSERVER(); },
                             [&] {
-                              qlonglong id = 0;
-                              return writeStudent(shell::OSERVER(), form->ctx(), form->f(), form->stored, checks, &id);
+                              // The questions answered "Si" without a box: the one box is the failure's.
+                              CheckHooks hooks = checkHooks(shell::OSERVER(), form->ctx());
+                              hooks.ask = [](const QString&) { return true; };
+                              return ALUMNOS_G(shell::OSERVER(), form->ctx(), form->f(), form->stored, hooks).saved;
                             },
                             [&, numberChange] { return state(numberChange); },
                             shell::saveFailedText()};
