@@ -331,6 +331,46 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE codigo='" + kRomero + u'\''), QStringLiteral("00 "));
 }
 
+// A modify whose rows went away after the form was filled writes nothing:
+// updates by row id must match their rows.
+TEST_F(Save, AModifyOfARowGoneMeanwhileFailsAndWritesNothing) {
+  db().exec(u"INSERT INTO documentacion (colegio,codigo,documentacion,nombrearchivo,archivo) VALUES "
+            u"('0087','" + kRomero + u"','PASE','pase.txt',X'00')");
+  struct Gone {
+    const char* name;
+    std::function<void(OpenForm&)> change;  // after the form was filled
+  };
+  const std::vector<Gone> cases = {
+      {"a document's row, its description changed",
+       [&](OpenForm& o) {
+         ASSERT_EQ(o.f().documents.size(), 1u);
+         o.f().documents[0].description = QStringLiteral("PASE FIRMADO");
+         db().exec(u"DELETE FROM documentacion WHERE codigo='" + kRomero + u'\'');
+       }},
+      {"the student's row",
+       [&](OpenForm&) { db().exec(u"DELETE FROM alumnos WHERE colegio='0087' AND codigo='" + kRomero + u'\''); }},
+  };
+  for (const Gone& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+    o->f().vaccines = {QStringLiteral("BCG")};
+    o->f().surname = QStringLiteral("ROMERO ACOSTA");
+    o->f().cuil = CALCULACUIL(kRomero, QStringLiteral("F"));
+    c.change(*o);
+    const auto vaccines = rows(u"SELECT identi FROM vacalu WHERE codigo='" + kRomero + u"' ORDER BY identi");
+    const auto names = rows(QStringLiteral("SELECT codigo,sft_apell FROM alumnos WHERE colegio='0087' ORDER BY codigo"));
+    {
+      ScriptedUser user;
+      user.expectBox({.kind = Box::YesNo, .text = kModify, .answer = Answer::Yes});
+      user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = QStringLiteral("Atención")});
+      EXPECT_FALSE(ALUMNOS_G(shell::OSERVER(), o->ctx(), o->f(), o->stored).saved);
+    }
+    EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kRowMissing});
+    EXPECT_EQ(rows(u"SELECT identi FROM vacalu WHERE codigo='" + kRomero + u"' ORDER BY identi"), vaccines);
+    EXPECT_EQ(rows(QStringLiteral("SELECT codigo,sft_apell FROM alumnos WHERE colegio='0087' ORDER BY codigo")), names);
+  }
+}
+
 // Rows of the number in every table that follows it, here and in school 0001,
 // in a table outside the list, and the same number as a student of 0001.
 void seedNumber(testsupport::TestDatabase& db, const QString& code) {
