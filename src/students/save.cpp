@@ -201,9 +201,11 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
       sql << u"SELECT mes_i_coop,mes_f_coop FROM parametros WHERE codigo=" + sqlLiteral(c.school);
     // A failed or lost read fails the save: its message is the save's, shown once.
     std::vector<std::unique_ptr<kit::db::Query>> r;
-    shell::holdingErrors([&] { r = server.batch(sql); });
     CheckReads out;
-    out.ok = std::all_of(r.begin(), r.end(), [](const auto& q) { return q->ok(); });
+    out.ok = shell::readForSave([&] {
+      r = server.batch(sql);
+      return std::all_of(r.begin(), r.end(), [](const auto& q) { return q->ok(); });
+    });
     if (!out.ok) return out;
     size_t next = 0;
     kit::db::Query& name = *r[next++];
@@ -797,7 +799,9 @@ SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, co
   const CheckOutcome checks = checkFicha(f, c, hooks);
   if (!checks.passed()) {
     result.failure = checks.failure;
-    if (!checks.failure.question && checks.failure.check != 15) kit::gui::MsgStop(checks.failure.text, kCaption);
+    // A question was answered; a failed read has told its failure already.
+    if (!checks.failure.question && checks.failure.check != kChecksNotRead)
+      kit::gui::MsgStop(checks.failure.text, kCaption);
     if (checks.failure.restore && c.mode == 2) restoreField(f, checks.failure.slot, c.student, *c.cat);
     return result;
   }

@@ -48,7 +48,7 @@ struct Career {
 
 // What the checks read from the database, all in one exchange.
 struct CheckReads {
-  bool ok = true;                       // false: a read failed or met a lost connection
+  bool ok = true;                       // false: a read failed or met a lost connection (and that was told)
   QString holder;                       // the trimmed name of another student of the school with the number
   std::vector<Career> careers;          // the school's careers of the level
   std::pair<int, int> feeMonths{0, 0};  // `mes_i_coop` and `mes_f_coop` of the school
@@ -75,7 +75,8 @@ struct CheckFailure {
   bool restore = false;
 };
 
-// The failure of the checks' reads (no check of its own): the save's message.
+// The failure of the checks' reads (no check of its own), told by the read
+// with the save's message.
 inline constexpr int kChecksNotRead = -1;
 
 struct CheckOutcome {
