@@ -28,6 +28,7 @@ struct Fixture {
                                   QStringLiteral("BEC")}};
   std::pair<int, int> months{3, 12};
   QString holder;
+  bool readsFail = false;  // the reads failed or met a lost connection
   QString noTo;  // the question answered "No" (its beginning)
   QStringList asked;
 
@@ -79,6 +80,7 @@ struct Fixture {
     CheckHooks h;
     h.read = [this](const QString&, bool withCareers, bool withMonths) {
       CheckReads r;
+      r.ok = !readsFail;
       r.holder = holder;
       if (withCareers) r.careers = careers;
       if (withMonths) r.feeMonths = months;
@@ -116,6 +118,12 @@ TEST(StudentChecks, EachCheckGivesItsTextPageFieldAndRestore) {
       {"number 0", 2, [](Fixture& x) { x.f.document = 0; }, 2, 1, 3,
        QStringLiteral("El Número de Documento no puede ser Cero..."),
        [](const Ficha& f) { return str(f.document); }, QStringLiteral("49301552")},
+      {"the reads failed: the save's message, before any question", 1,
+       [](Fixture& x) {
+         x.readsFail = true;
+         x.f.cuil = QStringLiteral("20-45123456-0");
+       },
+       kChecksNotRead, 0, 0, QStringLiteral("No pudo completar la grabación, el proceso deberá volverse a realizar...")},
       {"number held by another student", 1, [](Fixture& x) { x.holder = QStringLiteral("ROMERO, PILAR"); }, 3, 1, 3,
        QStringLiteral("El Número de Documento 45.123.456 ya existe en Archivo\r\nCorresponde a ROMERO, PILAR\r\n\r\n"
                       "Seleccione la opción para visualizar todos los Alumnos...")},
@@ -210,6 +218,7 @@ TEST(StudentChecks, EachCheckGivesItsTextPageFieldAndRestore) {
     }
     // The questions before the failing one were answered "Si"; none after it was asked.
     if (out.failure.question) EXPECT_EQ(x.asked.last(), c.text);
+    if (out.failure.check == kChecksNotRead) EXPECT_TRUE(x.asked.isEmpty());
   }
 }
 
