@@ -279,7 +279,6 @@ TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
           db().reset();
           accountHolder();
           shell::state().OSERVER = shell::CONNECTTO(db().params());
-          shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
           ASSERT_TRUE(signin::readStaffRow(kTeacherDoc));
           const qlonglong id = existing ? program(u"programa.doc"_s, "programa") : 0;
           if (existing) db().exec(u"UPDATE planificaciones SET nom_archivo = 'viejo.doc', archivo = 'viejo'"_s);
