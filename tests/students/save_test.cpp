@@ -456,9 +456,9 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
     if (numberChange) seedNumber(db(), kRomero);
-    shell::state().OSERVER = std::make_unique<kit::db::Server>();
-    shell::OSERVER().setErrorHandler(shell::errorBoxes());
-    ASSERT_TRUE(shell::OSERVER().connect(db().params()));
+    // The client's own connection and error handler: every box counts.
+    shell::state().OSERVER = shell::CONNECTTO(db().params());
+    ASSERT_TRUE(shell::connected());
     prepare();
     if (numberChange) {
       form = open(2, QStringLiteral("0201M0003M00"), kRomero);
