@@ -2,6 +2,7 @@
 // row of each level: the grade book open over a sheet, Enter on the first
 // row, grades typed into the dialog that opens, saved, the grid showing
 // the saved values with the cursor on the next row, the database holding them.
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "scripted_user.h"
 
 using namespace entrytest;
+using testsupport::Box;
 using testsupport::DialogDriver;
 using testsupport::ScriptedUser;
 
@@ -163,8 +165,9 @@ TEST_F(CycleTest, PrimaryValuationStagesAndPpi) {
             QStringLiteral("MB|Textos narrativos.|1|Adecuación de tiempos."));
 }
 
-// A refused value keeps the dialog open with what was typed; leaving
-// without saving keeps the cursor where it was.
+// A refused value says why and keeps the dialog open with what was typed:
+// a mark as it is typed, a date as it is left; leaving without saving keeps
+// the cursor where it was.
 TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   level(u'T');
   const Course c = course(u'T', QStringLiteral("C"));
@@ -172,10 +175,20 @@ TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   (void)second;
   gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L301"));
   ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_TERCIARIO"), [](DialogDriver& d) {
-    d.type(101, QStringLiteral("11"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(d.focused(), d.control(101)) << "11 is refused: the focus stays";
+  user.onDialog(QStringLiteral("REG_CAL_TERCIARIO"), [&](DialogDriver& d) {
+    const QString mark = QStringLiteral("La calificación debe ser A, P, N o un número de 0 a 10 - Verifique...");
+    for (const QString& typed : {QStringLiteral("11"), QStringLiteral("07"), QStringLiteral("1x")}) {
+      user.expectBox({.kind = Box::Stop, .text = mark});
+      d.type(101, typed);
+      EXPECT_EQ(d.control<QLineEdit>(101)->text(), typed.left(1)) << "the refused key leaves the mark as it was";
+    }
+    user.expectBox({.kind = Box::Stop, .text = mark});
+    d.type(102, QStringLiteral("x"));
+    EXPECT_EQ(d.control<QLineEdit>(102)->text().trimmed(), QString());
+    // The full date moves on by itself, and is refused as it goes.
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("La fecha de aprobación debe ser del año 2026 - Verifique...")});
+    d.type(113, QStringLiteral("10-08-2025"));
+    EXPECT_EQ(d.focused(), d.control(113)) << "a date of another year is refused: the focus stays";
     d.press(117);
     EXPECT_FALSE(d.isOpen());
   });
