@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gradebook/opening.h"
+#include "gradebook/selector.h"
 #include "gradeentry/modicali.h"
+#include "shell/state.h"
 #include "medio_fixture.h"
 #include "scripted_user.h"
 
@@ -232,5 +235,44 @@ TEST_P(FirstFocus, IsTheFirstFieldThePeriodOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Medio, FirstFocus, testing::ValuesIn(kFocusCases),
                          [](const testing::TestParamInfo<FocusCase>& i) { return std::string(i.param.name); });
+
+// The demo school's first-year course in its second trimester: the dialog
+// opens on the second trimester's first grade, and a typed 11 there never
+// reaches the trimester's average.
+class MedioFieldsDemo : public MedioTest {};
+
+TEST_F(MedioFieldsDemo, TheSecondTrimesterOpensOnItsFirstGradeAndRefusesEleven) {
+  db().reset();
+  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+  today(QDate(2026, 7, 1));
+  gradebook::SelectorLine line;
+  line.level = u'M';
+  line.school = entrytest::kSchool;
+  line.key = QStringLiteral("0101M0003M00L201");
+  line.subjectLine = true;
+  gradebook::Sheet sheet;
+  ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
+            gradebook::Opening::Opened);
+  ASSERT_FALSE(sheet.rows.empty());
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+    ASSERT_EQ(d.focused(), d.control(201));
+    EXPECT_FALSE(d.control(101)->isEnabled());
+    // The average with a 1 in the trimester's first grade ...
+    d.typeHere(QStringLiteral("1"));
+    d.key(Qt::Key_Tab);
+    const QString withOne = shown(d, 213);
+    // ... is the average after an 11 typed there: its second key never went in.
+    user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.type(201, QStringLiteral("11"));
+    EXPECT_EQ(shown(d, 201), QStringLiteral("1"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), d.control(202));
+    EXPECT_EQ(shown(d, 213), withOne);
+    d.press(4002);
+  });
+  MODICALI(sheet, 0);
+  user.verifyDone();
+}
 
 }  // namespace
