@@ -3,6 +3,8 @@
 // rows outside it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "database.h"
 #include "grading/hundredths.h"
 #include "kit/db/server.h"
@@ -25,34 +27,44 @@ class WritesTest : public DbTest {
               "INSERT INTO kw (colegio, nota, texto) VALUES ('0087',1,'a'),('0087',2,'b'),('0087',3,'c'),"
               "('0001',4,'d');"_s);
   }
+  // Row ids in insertion order: a cluster hands out ids in steps of its size.
+  std::vector<int> ids() {
+    std::vector<int> out;
+    for (const auto& r : db().rows(u"SELECT sql_rowid FROM kw ORDER BY sql_rowid"_s)) out.push_back(r[0].toInt());
+    return out;
+  }
   QStringList rows() {
     QStringList out;
-    for (const auto& r : db().rows(u"SELECT sql_rowid, colegio, nota, texto FROM kw ORDER BY sql_rowid"_s))
+    for (const auto& r : db().rows(u"SELECT colegio, nota, texto FROM kw ORDER BY sql_rowid"_s))
       out << r.join(u'|');
     return out;
   }
 };
 
 TEST_F(WritesTest, RowsWithTheSameValuesShareOneStatement) {
+  const auto id = ids();
+  ASSERT_EQ(id.size(), 4u);
   RowWrites w(u"kw"_s);
-  w.add(1, Columns().number(u"nota"_s, grading::Hundredths::raw(750)));
-  w.add(2, Columns().number(u"nota"_s, grading::Hundredths::raw(750)));
-  w.add(3, Columns().text(u"texto"_s, u"x"_s));
-  w.add(3, Columns().text(u"texto"_s, u"y"_s));  // later wins
+  w.add(id[0], Columns().number(u"nota"_s, grading::Hundredths::raw(750)));
+  w.add(id[1], Columns().number(u"nota"_s, grading::Hundredths::raw(750)));
+  w.add(id[2], Columns().text(u"texto"_s, u"x"_s));
+  w.add(id[2], Columns().text(u"texto"_s, u"y"_s));  // later wins
   // The kit reads a table's column types once; that read is not a write.
-  ASSERT_TRUE(server().update(u"kw"_s, {u"texto"_s}, {QVariant(u"c"_s)}, u"sql_rowid=3"_s));
+  ASSERT_TRUE(server().update(u"kw"_s, {u"texto"_s}, {QVariant(u"c"_s)}, u"sql_rowid="_s + QString::number(id[2])));
   const quint64 before = server().statementCount();
   ASSERT_TRUE(w.send(server()));
   EXPECT_EQ(server().statementCount() - before, 2u);
-  EXPECT_EQ(rows(), (QStringList{u"1|0087|7.50|a"_s, u"2|0087|7.50|b"_s, u"3|0087|3.00|y"_s, u"4|0001|4.00|d"_s}));
+  EXPECT_EQ(rows(), (QStringList{u"0087|7.50|a"_s, u"0087|7.50|b"_s, u"0087|3.00|y"_s, u"0001|4.00|d"_s}));
 }
 
 TEST_F(WritesTest, TheExtraConditionKeepsOtherRowsOut) {
+  const auto id = ids();
+  ASSERT_EQ(id.size(), 4u);
   RowWrites w(u"kw"_s, u"colegio='0087'"_s);
-  w.add(4, Columns().text(u"texto"_s, u"z"_s));
+  w.add(id[3], Columns().text(u"texto"_s, u"z"_s));
   EXPECT_FALSE(w.send(server())) << "the row id of another school matches nothing";
   takeErrors();
-  EXPECT_EQ(rows().last(), u"4|0001|4.00|d"_s);
+  EXPECT_EQ(rows().last(), u"0001|4.00|d"_s);
 }
 
 TEST(Columns, ChangedFromIgnoresOuterBlanksAndKeepsTheStampOnlyWithAChange) {
