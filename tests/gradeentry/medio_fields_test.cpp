@@ -35,6 +35,12 @@ void paste(DialogDriver& d, const QString& text) {
   QApplication::sendEvent(d.focused(), &release);
 }
 
+// Test names from the cases' own.
+template <class Case>
+std::string caseName(const testing::TestParamInfo<Case>& i) {
+  return i.param.name;
+}
+
 const QString kTen = QStringLiteral("La calificación debe estar entre 0 y 10 - Verifique...");
 const QString kFive = QStringLiteral("La calificación debe estar entre 0 y 5 - Verifique...");
 
@@ -124,7 +130,7 @@ TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modulo, GradeKeys, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
+                         caseName<KeyCase>);
 
 // Each field's range is its own: whole grades and averages to 10, the
 // bimester grades of form B and their sub-grades to 5.
@@ -177,7 +183,7 @@ TEST_P(GradeRanges, EachFieldRefusesWhatPassesItsOwnRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Medio, GradeRanges, testing::ValuesIn(kRangeCases),
-                         [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+                         caseName<RangeCase>);
 
 // The first focus goes to the first field that the current period opens for
 // typing, never to a disabled or read-only field of a closed period.
@@ -234,7 +240,7 @@ TEST_P(FirstFocus, IsTheFirstFieldThePeriodOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Medio, FirstFocus, testing::ValuesIn(kFocusCases),
-                         [](const testing::TestParamInfo<FocusCase>& i) { return std::string(i.param.name); });
+                         caseName<FocusCase>);
 
 // The demo school's first-year course in its second trimester: the dialog
 // opens on the second trimester's first grade, and a typed 11 there never
