@@ -56,6 +56,8 @@ void stopTimers(std::vector<QPointer<Timer>>& timers) {
 
 void setDialogGradient(bool on) { gradientSwitch() = on; }
 
+bool dialogGradient() { return gradientSwitch(); }
+
 QWidget* firstTypingControl(QWidget* window) {
   for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
     if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window)) continue;
@@ -69,7 +71,6 @@ QWidget* firstTypingControl(QWidget* window) {
   }
   return nullptr;
 }
-bool dialogGradient() { return gradientSwitch(); }
 
 // ---------------------------------------------------------------- Dialog
 
