@@ -204,4 +204,52 @@ TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("p1")), QStringLiteral("0.00"));
 }
 
+// Every grade-entry dialog opens on the first field the period lets the
+// teacher type into: the kindergarten's read-only description comes first
+// in its tab order, and a closed term's text or trimester is disabled.
+struct FocusCase {
+  const char* name;
+  QChar level;
+  QString form;
+  QString materia;
+  QDate today;
+  QString dialog;
+  int focus;
+};
+
+const FocusCase kFocusCases[] = {
+    {"inicial_period_1", u'I', QStringLiteral("C"), QStringLiteral("I001"), QDate(2026, 5, 11),
+     QStringLiteral("REG_CAL_INICIAL"), 103},
+    {"inicial_period_2", u'I', QStringLiteral("C"), QStringLiteral("I001"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_INICIAL"), 104},
+    {"primario_period_2", u'P', QStringLiteral("T"), QStringLiteral("L101"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_PRIMARIO"), 102},
+    {"terciario", u'T', QStringLiteral("C"), QStringLiteral("L301"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_TERCIARIO"), 101},
+};
+
+class FirstFocus : public CycleTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FirstFocus, IsTheFirstFieldThePeriodOpens) {
+  const FocusCase& c = GetParam();
+  level(c.level);
+  const Course course = this->course(c.level, c.form);
+  subject(course, c.materia, QStringLiteral("MATERIA DE PRUEBA"));
+  student(1, course);
+  grade(course, 1, c.materia);
+  today(c.today);
+  gradebook::Sheet sheet = sheetOf(course, c.materia);
+  ScriptedUser user;
+  user.onDialog(c.dialog, [&](DialogDriver& d) {
+    QWidget* f = d.focused();
+    EXPECT_EQ(f, d.control(c.focus)) << (f ? f->objectName().toStdString() : std::string("none"));
+    d.escape();
+  });
+  gradeentry::MODICALI(sheet, 0);
+  user.verifyDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FirstFocus, testing::ValuesIn(kFocusCases),
+                         [](const testing::TestParamInfo<FocusCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
