@@ -106,18 +106,18 @@ inline const QString kProcessText = QStringLiteral("Desea procesar el Acta de Ex
 QString processedMeanwhileText(int nroacta);
 QString savedText(int nroacta);
 
-// The save without its questions and messages: the grade-row check, then in
-// one transaction the act re-read (locked; refused when it was processed
-// meanwhile) and its students' rows written. `missing` receives the first
-// student without a grade row.
+// The save without its questions: in one transaction the grade-row check,
+// the act re-read (locked; refused when it was processed meanwhile) and its
+// students' rows written. A failure shows the save's one message; a refusal
+// shows nothing and `missing` receives the first student without a grade row.
 enum class ActSave { Saved, Failed, Processed, MissingGradeRow };
 ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level,
                       const std::vector<ActStudent>& students, const Act& act, const ActHeader& header,
                       const QString& teacher, int* missing = nullptr);
 
-// The save with its failure messages (one stop box), without the questions
-// and the closing box: on success the act in the list takes the header's
-// date, book and folio.
+// The save with its messages (one stop box when it fails or is refused),
+// without the questions and the closing box: on success the act in the list
+// takes the header's date, book and folio.
 bool saveAct(kit::db::Server& server, const QString& school, QChar level,
              const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
              const QString& teacher);

@@ -136,28 +136,31 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
   const QString byCourse = chars(act.curso, 7, 10) != u"----"
                                ? QString(u"substring(curso,1,15)=" + literal(act.curso.left(15)))
                                : QString(u"substring(curso,5,2)=" + literal(chars(act.curso, 5, 6)));
-  auto rows =
-      server.query(u"SELECT codigo, materia, condicion FROM " + table + u" WHERE colegio=" + literal(school) +
-                   u" and trim(materia)=" + literal(act.materia.trimmed()) + u" and codigo in (" +
-                   listed.join(u',') + u") and " + byCourse + u" ORDER BY codigo, materia, condicion");
-  if (!rows->ok()) return ActSave::Failed;
-  std::vector<GradeRowKey> keys;
-  for (rows->first(); !rows->eof(); rows->next())
-    keys.push_back({rows->value(QStringLiteral("codigo")).toString(),
-                    rows->value(QStringLiteral("materia")).toString(),
-                    rows->value(QStringLiteral("condicion")).toString()});
-  const int first = firstStudentWithoutGradeRow(documents, keys, act.materia, act.condition);
-  if (first >= 0) {
-    if (missing) *missing = first;
-    return ActSave::MissingGradeRow;
-  }
   ActSave outcome = ActSave::Failed;
-  kit::db::Transaction tx(server);
-  if (tx.active()) {
+  const shell::SaveOutcome saved = shell::saveOrRefuse(server, [&] {
+    auto rows =
+        server.query(u"SELECT codigo, materia, condicion FROM " + table + u" WHERE colegio=" + literal(school) +
+                     u" and trim(materia)=" + literal(act.materia.trimmed()) + u" and codigo in (" +
+                     listed.join(u',') + u") and " + byCourse + u" ORDER BY codigo, materia, condicion");
+    if (!rows->ok()) return shell::SaveOutcome::Failed;
+    std::vector<GradeRowKey> keys;
+    for (rows->first(); !rows->eof(); rows->next())
+      keys.push_back({rows->value(QStringLiteral("codigo")).toString(),
+                      rows->value(QStringLiteral("materia")).toString(),
+                      rows->value(QStringLiteral("condicion")).toString()});
+    const int first = firstStudentWithoutGradeRow(documents, keys, act.materia, act.condition);
+    if (first >= 0) {
+      if (missing) *missing = first;
+      outcome = ActSave::MissingGradeRow;
+      return shell::SaveOutcome::Refused;
+    }
     outcome = writeGrades(server, school, students, act, header, teacher);
-    if (outcome == ActSave::Saved && !tx.commit()) outcome = ActSave::Failed;
-  }
-  return outcome;
+    return outcome == ActSave::Saved     ? shell::SaveOutcome::Saved
+           : outcome == ActSave::Failed ? shell::SaveOutcome::Failed
+                                         : shell::SaveOutcome::Refused;
+  });
+  // A commit that failed fails what the writes had done.
+  return saved == shell::SaveOutcome::Failed ? ActSave::Failed : outcome;
 }
 
 bool saveAct(kit::db::Server& server, const QString& school, QChar level,
@@ -173,8 +176,7 @@ bool saveAct(kit::db::Server& server, const QString& school, QChar level,
       kit::gui::MsgStop(processedMeanwhileText(act.nroacta), QStringLiteral("Atención"));
       return false;
     case ActSave::Failed:
-      kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
-      return false;
+      return false;  // the save told the user
     case ActSave::Saved:
       break;
   }

@@ -214,13 +214,17 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
   const QChar level = sheet.levelLetter();
   const QChar form = sheet.form;
   if (level == u'M' && sheet.view == gradebook::Sheet::ByStudent) {
-    bool failed = false;
-    if (!detail::teachesSubject(server, s, s.row().subject(), &failed)) {
-      kit::gui::MsgStop(
-          failed ? shell::saveFailedText()
-                 : QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
-                                  "Verifique..."),
-          QStringLiteral("Atención"));
+    bool teaches = false;
+    if (!shell::readForSave([&] {
+          bool failed = false;
+          teaches = detail::teachesSubject(server, s, s.row().subject(), &failed);
+          return !failed;
+        }))
+      return false;
+    if (!teaches) {
+      kit::gui::MsgStop(QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
+                                       "Verifique..."),
+                        QStringLiteral("Atención"));
       return false;
     }
   }

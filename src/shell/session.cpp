@@ -43,8 +43,8 @@ bool sendSessionStatements(kit::db::Server& server) {
   return true;
 }
 
-// Saves running in saveInTransaction() (nested ones count too) and the first
-// database error one of them met.
+// Saves (and reads for a save) running, nested ones counted too, and the
+// first database error one of them met.
 int savesRunning = 0;
 std::optional<kit::db::Error> heldError;
 
@@ -175,35 +175,75 @@ QString saveFailedText() {
   return QStringLiteral("No pudo completar la grabación, el proceso deberá volverse a realizar...");
 }
 
-bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
-  struct Running {
-    Running() {
-      if (savesRunning++ == 0) heldError.reset();
-    }
-    ~Running() { --savesRunning; }
-  };
-  bool ok = false;
-  std::optional<kit::db::Error> held;
-  {
-    Running running;
-    kit::db::Transaction tx(server);
-    if (tx.active()) {
-      try {
-        ok = writes() && !server.transactionFailed();
-      } catch (const std::exception&) {
-        ok = false;
-      }
-      ok = ok ? tx.commit() : (tx.rollback(), false);
-    }
-    if (savesRunning == 1) held = std::exchange(heldError, std::nullopt);
+namespace {
+
+// While one lives, MIERROR holds the database errors instead of showing
+// them; the outermost one takes the first error held.
+class HeldErrors {
+ public:
+  HeldErrors() {
+    if (savesRunning++ == 0) heldError.reset();
   }
-  if (ok) return true;
-  // An outer save shows the message of its own failure.
-  if (savesRunning > 0) return false;
+  ~HeldErrors() { --savesRunning; }
+  HeldErrors(const HeldErrors&) = delete;
+  HeldErrors& operator=(const HeldErrors&) = delete;
+  std::optional<kit::db::Error> take() {
+    return savesRunning == 1 ? std::exchange(heldError, std::nullopt) : std::nullopt;
+  }
+};
+
+// The one message of a failed save; an outer save shows that of its own failure.
+void tellSaveFailed(const std::optional<kit::db::Error>& held) {
+  if (savesRunning > 0) return;
   if (held && held->number == kit::db::kNotRepresentable && !held->text.isEmpty())
     MIERROR(*held, true);
   else
     kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+}
+
+}  // namespace
+
+SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes) {
+  SaveOutcome outcome = SaveOutcome::Failed;
+  std::optional<kit::db::Error> held;
+  {
+    HeldErrors holding;
+    kit::db::Transaction tx(server);
+    if (tx.active()) {
+      try {
+        outcome = writes();
+      } catch (const std::exception&) {
+        outcome = SaveOutcome::Failed;
+      }
+      if (server.transactionFailed()) outcome = SaveOutcome::Failed;
+      if (outcome == SaveOutcome::Saved && !tx.commit()) outcome = SaveOutcome::Failed;
+      tx.rollback();
+    }
+    held = holding.take();
+  }
+  if (outcome == SaveOutcome::Failed) tellSaveFailed(held);
+  return outcome;
+}
+
+bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
+  return saveOrRefuse(server, [&] { return writes() ? SaveOutcome::Saved : SaveOutcome::Failed; }) ==
+         SaveOutcome::Saved;
+}
+
+bool readForSave(const std::function<bool()>& reads) {
+  bool ok = false;
+  std::optional<kit::db::Error> held;
+  {
+    HeldErrors holding;
+    try {
+      ok = reads();
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    held = holding.take();
+  }
+  if (ok && !held) return true;
+  tellSaveFailed(held);
   return false;
 }
 

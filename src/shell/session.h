@@ -30,7 +30,8 @@ std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> serv
 QString MIERROR_TEXT(unsigned number, const QString& kitText = QString());
 QString MIERROR_CAPTION(unsigned number);
 // Reports one error as a stop box when `show`; while a save runs in
-// saveInTransaction() the save's own failure message stands for it.
+// saveInTransaction(), or its reads in readForSave(), the save's own failure
+// message stands for it.
 void MIERROR(const kit::db::Error& error, bool show);
 // The handler CONNECTTO installs: MIERROR with `show`.
 kit::db::Server::ErrorHandler errorBoxes(bool show = true);
@@ -75,5 +76,18 @@ QString saveFailedText();
 // message (naming the character) is then the one shown.
 bool saveInTransaction(const std::function<bool()>& writes);
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes);
+
+// The same for writes that may find, in what they read inside the
+// transaction, a reason not to save (a row taken meanwhile, a missing row):
+// Refused rolls back and shows nothing, the caller says why. A statement
+// that failed makes the save Failed whatever the writes returned.
+enum class SaveOutcome { Saved, Failed, Refused };
+SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes);
+
+// The reads a save makes before its transaction (a check, the server clock).
+// Their database errors show no box of their own: when `reads` returns false
+// or met an error, the failure message of a save is shown once and the
+// result is false.
+bool readForSave(const std::function<bool()>& reads);
 
 }  // namespace shell

@@ -169,10 +169,7 @@ bool sendShowing(const QString& waitText, const QString& title, const kit::mail:
 void recoveryMail(const MailSettings& mail) {
   const QString email = storedEmail();
   QString time;
-  if (!shell::CALCULADIAYHORA(&time)) {
-    MsgStop(shell::saveFailedText(), kAttention);
-    return;
-  }
+  if (!shell::readForSave([&] { return shell::CALCULADIAYHORA(&time); })) return;
   const QDateTime expires = QDateTime(shell::state().FECHASIS, QTime::fromString(time, u"hh:mm:ss"))
                                 .addSecs(kTemporaryMinutes * 60);
   const QString temporary = makeTemporaryPassword();

@@ -212,29 +212,25 @@ bool GRABAMEMO1(NoticeMode mode, NoticeList& list, int position, QString& conver
                           QStringLiteral("Atención")))
     return false;
   const bool answered = !answer.trimmed().isEmpty();
-  QString addition;
-  if (answered) {
-    QString time;
-    if (!shell::CALCULADIAYHORA(&time)) {
-      kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
-      return false;
-    }
-    addition = answerHeading(signedInName(), shell::state().FECHASIS, time) + answer.trimmed();
-  }
   const QString where = u" WHERE sql_rowid = " + shell::CLIPVALUE2SQL(list[position].rowId, kit::db::SqlType::Number) +
                         u" AND codigo = " + shell::CLIPVALUE2SQL(signedInTeacher(), kit::db::SqlType::Text);
-  // The answer joins the stored conversation on the server, so that a reply
-  // the school wrote after the list was read is kept; the blank test is
-  // isBlankConversation()'s.
-  QString sql = QStringLiteral("UPDATE personal_aviso SET ");
-  if (answered) {
-    sql += u"observa = CONCAT(CASE WHEN TRIM(REPLACE(REPLACE(REPLACE(COALESCE(observa, ''), '\\r', ''), "
-           u"'\\n', ''), '\\t', '')) = '' THEN COALESCE(observa, '') ELSE CONCAT(observa, '\\r\\n\\r\\n') END, " +
-           shell::CLIPVALUE2SQL(kit::db::memo(addition), kit::db::SqlType::Memo) + u"), ";
-  }
-  sql += u"leyo_profe = " + shell::CLIPVALUE2SQL(read, kit::db::SqlType::Logical) + u", leyo_cole = 0" + where;
   QString stored;
   const bool saved = shell::saveInTransaction([&] {
+    // The answer's heading takes the server's date and time, read within
+    // the save so that a failed read is the save's one failure.
+    QString sql = QStringLiteral("UPDATE personal_aviso SET ");
+    if (answered) {
+      QString time;
+      if (!shell::CALCULADIAYHORA(&time)) return false;
+      const QString addition = answerHeading(signedInName(), shell::state().FECHASIS, time) + answer.trimmed();
+      // The answer joins the stored conversation on the server, so that a
+      // reply the school wrote after the list was read is kept; the blank
+      // test is isBlankConversation()'s.
+      sql += u"observa = CONCAT(CASE WHEN TRIM(REPLACE(REPLACE(REPLACE(COALESCE(observa, ''), '\\r', ''), "
+             u"'\\n', ''), '\\t', '')) = '' THEN COALESCE(observa, '') ELSE CONCAT(observa, '\\r\\n\\r\\n') END, " +
+             shell::CLIPVALUE2SQL(kit::db::memo(addition), kit::db::SqlType::Memo) + u"), ";
+    }
+    sql += u"leyo_profe = " + shell::CLIPVALUE2SQL(read, kit::db::SqlType::Logical) + u", leyo_cole = 0" + where;
     if (!shell::OSERVER().execute(sql)) return false;
     // The notice as it now stands; gone (or not the teacher's) is a failure.
     auto q = shell::OSERVER().query(u"SELECT observa FROM personal_aviso" + where);

@@ -183,9 +183,10 @@ TEST_F(Save, RunsUnderOnlyFullGroupBy) {
 }
 
 TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
-  auto c = std::make_unique<kit::db::Server>();
-  c->setErrorHandler([](const kit::db::Error&) {});
-  ASSERT_TRUE(c->connect(db().params()));
+  // A connection as the client opens it, with the error handler that shows
+  // the user its boxes: the one message counted is every box the user sees.
+  auto c = shell::CONNECTTO(db().params());
+  ASSERT_TRUE(c);
   Scenario sc;
   std::vector<QStringList> before;
   const quint64 statements = testsupport::faultEveryStatement(
@@ -202,7 +203,7 @@ TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
       },
       shell::saveFailedText());
   EXPECT_EQ(statements, 5u)
-      << "the grade-row check, then START TRANSACTION, the locking read, one UPDATE, COMMIT";
+      << "BEGIN, the grade-row check, the locking read, one UPDATE, COMMIT";
 }
 
 }  // namespace

@@ -31,10 +31,11 @@ struct Scenario {
 
 class FaultTest : public SaveTest {
  protected:
+  // A connection as the client opens it, with the error handler that shows
+  // the user its boxes: "one message" counts every box the user would see.
   std::unique_ptr<kit::db::Server> connection() {
-    auto c = std::make_unique<kit::db::Server>();
-    c->setErrorHandler([](const kit::db::Error&) {});
-    EXPECT_TRUE(c->connect(db().params()));
+    auto c = shell::CONNECTTO(db().params());
+    EXPECT_TRUE(c);
     return c;
   }
 

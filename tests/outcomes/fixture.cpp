@@ -1,11 +1,14 @@
 #include "fixture.h"
 
 #include "kit/db/server.h"
+#include "shell/session.h"
 #include "shell/state.h"
 
 namespace outcomestest {
 
 void OutcomesTest::SetUp() { SchoolTest::SetUp(); }
+
+void OutcomesTest::clientErrorBoxes() { central().setErrorHandler(shell::errorBoxes()); }
 
 void OutcomesTest::secondary(const QString& form) {
   parameters();

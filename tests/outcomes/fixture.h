@@ -27,6 +27,9 @@ class OutcomesTest : public SchoolTest {
   // Rows of a table as text, ordered by id (for "nothing changed").
   std::vector<QStringList> rowsOf(const QString& table, const QString& columns);
   void forgetErrors() { takeErrors(); }
+  // The connection's errors shown as the client shows them (boxes the
+  // scripted user must expect), so a fault table counts every box.
+  void clientErrorBoxes();
 };
 
 }  // namespace outcomestest

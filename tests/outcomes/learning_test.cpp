@@ -126,6 +126,7 @@ TEST_F(TemplateTest, NoCurrentPlanOrNoSubjectIsToldAndNoDialogOpens) {
 }
 
 TEST_F(TemplateTest, TemplateSavesFailingAtAnyStatementChangeNothing) {
+  clientErrorBoxes();
   secondary();
   const outcomes::TemplateContext c = context();
   TemplateList list;
@@ -144,7 +145,6 @@ TEST_F(TemplateTest, TemplateSavesFailingAtAnyStatementChangeNothing) {
         central(), reset,
         [&] { return outcomes::saveTemplateLine(central(), mode, list, 0, c, c.subjects[0], 1, u"Otro"_s, u"Otra"_s) >= 0; },
         [&] {
-          forgetErrors();
           EXPECT_EQ(rowsOf(u"aprendizajes"_s, u"posicion, contenido, aprendizaje"_s), stored);
           ASSERT_EQ(list.size(), before.size());
           EXPECT_EQ(list[0].content, before[0].content);
@@ -271,6 +271,7 @@ TEST_F(AssessmentTest, LimpiaAloneStoresNothingLimpiaRecargaGrabarReplacesWithTh
 }
 
 TEST_F(AssessmentTest, AssessmentSavesFailingAtAnyStatementChangeNothing) {
+  clientErrorBoxes();
   templateLine(1, 1, u"Números"_s);
   templateLine(1, 2, u"Medidas"_s);
   templateLine(1, 3, u"Estadística"_s);
@@ -298,7 +299,6 @@ TEST_F(AssessmentTest, AssessmentSavesFailingAtAnyStatementChangeNothing) {
     testsupport::faultEveryStatement(
         central(), reset, [&] { return outcomes::saveAssessment(central(), list, key(1), rewrite); },
         [&] {
-          forgetErrors();
           EXPECT_EQ(rowsOf(u"aprendizajes_por_alumno"_s, u"posicion, calificacion, ppi, ppi_texto"_s), before);
           ASSERT_EQ(list.size(), loaded.size());
           for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].rowId, loaded[i].rowId);

@@ -74,6 +74,7 @@ class NotesTest : public OutcomesTest {
 };
 
 TEST_F(NotesTest, NotesAreStoredWithTheTeacherAndAFailedSaveChangesNothing) {
+  clientErrorBoxes();
   db().exec(u"UPDATE alumnos SET anotaciones='Antes' WHERE codigo='00000001'"_s);
   kit::db::Record s;
   auto read = [&] {
@@ -93,7 +94,6 @@ TEST_F(NotesTest, NotesAreStoredWithTheTeacherAndAFailedSaveChangesNothing) {
   testsupport::faultEveryStatement(
       central(), reset, [&] { return outcomes::GRA_ANOTACION(central(), s, u"Otra cosa"_s, u"99999999"_s); },
       [&] {
-        forgetErrors();
         EXPECT_EQ(rowsOf(u"alumnos"_s, u"anotaciones, COALESCE(usuario_q,'-')"_s), before);
         EXPECT_EQ(s.value(u"anotaciones"_s).toString(), u"Trabaja bien.\nNecesita apoyo en lectura."_s);
       },
@@ -159,6 +159,7 @@ TEST_F(NotesTest, AStoredSubjectMissingFromTheCatalogueShowsItsKey) {
 }
 
 TEST_F(NotesTest, ReportSavesFailingAtAnyStatementChangeNothing) {
+  clientErrorBoxes();
   groupedPlan();
   const kit::db::Record s = student(1);
   for (bool first : {true, false}) {
@@ -181,7 +182,6 @@ TEST_F(NotesTest, ReportSavesFailingAtAnyStatementChangeNothing) {
                                              {u"Nuevo"_s, QString(), QString(), QString()});
         },
         [&] {
-          forgetErrors();
           auto now = rowsOf(u"informe_pedagogico"_s, u"materia, COALESCE(t_1,'-')"_s);
           for (auto& r : now) r.removeFirst();
           auto was = before;

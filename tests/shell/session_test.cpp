@@ -206,6 +206,60 @@ TEST_F(SavePattern, ASaveWithoutErrorsIsCommittedSilently) {
   EXPECT_TRUE(user.boxes().empty());
 }
 
+// Writes that find a reason not to save: what they wrote is rolled back and
+// nothing is shown (the caller says why); a refusal after a failed statement
+// is a failure, told once.
+TEST_F(SavePattern, ARefusedSaveRollsBackSilentlyUnlessAStatementFailed) {
+  using shell::SaveOutcome;
+  ScriptedUser user;
+  EXPECT_EQ(shell::saveOrRefuse(shell::OSERVER(), [this] { return write(1) ? SaveOutcome::Refused : SaveOutcome::Failed; }),
+            SaveOutcome::Refused);
+  EXPECT_EQ(usando(), u"SSS"_s);
+  EXPECT_TRUE(user.boxes().empty());
+
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+  EXPECT_EQ(shell::saveOrRefuse(shell::OSERVER(),
+                                [this] {
+                                  write(1);
+                                  shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+                                  write(2);
+                                  return SaveOutcome::Refused;
+                                }),
+            SaveOutcome::Failed);
+  EXPECT_EQ(usando(), u"SSS"_s);
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 1u);
+}
+
+// The reads a save makes before its transaction: a failed read, or one
+// that met a lost connection, is the save's one message; inside a save it
+// adds none of its own.
+TEST_F(SavePattern, AFailedReadBeforeTheSaveIsItsOneMessage) {
+  const auto read = [] { return shell::OSERVER().query(u"SELECT CODIGO FROM semaforo_quelvar"_s)->ok(); };
+  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+    shell::OSERVER().injectFault(fault, 1);
+    EXPECT_FALSE(shell::readForSave(read));
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u);
+  }
+  ScriptedUser user;
+  EXPECT_TRUE(shell::readForSave(read));
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+  bool readRan = false;
+  EXPECT_FALSE(shell::saveInTransaction([&] {
+    if (!write(1)) return false;
+    shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+    readRan = true;
+    return shell::readForSave(read) && write(3);
+  }));
+  EXPECT_TRUE(readRan);
+  EXPECT_EQ(usando(), u"SSS"_s);
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 1u);
+}
+
 class KeepAlive : public Session {
  protected:
   ManualClock clock_;

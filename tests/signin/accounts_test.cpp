@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QStyle>
 
 #include "fixture.h"
+#include "kit/gui/controls.h"
+#include "kit/gui/resources.h"
 #include "kit/gui/text.h"
 #include "kit/sign/sign.h"
 #include "shell/session.h"
@@ -90,9 +93,33 @@ class Accounts : public SignInTest {
   void saveNew(DialogDriver& d, int first, int save, const Fields& fields, const QString& saved) {
     fillNew(d, first, fields);
     box(Box::Info, saved, u"Info"_s);
-    user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) { c.press(4003); });
+    user_->onDialog(u"CONTRASENA"_s, [](DialogDriver& c) {
+      expectReminderPicture(c);
+      c.press(4003);
+    });
     d.press(save);
     EXPECT_FALSE(d.isOpen());
+  }
+  // The "Recuerde!" sheet shows the whole ACERCADE picture in its place.
+  static void expectReminderPicture(DialogDriver& c) {
+    const QPixmap expected = kit::gui::bitmap(u"ACERCADE"_s);
+    ASSERT_FALSE(expected.isNull()) << "the picture is among the program's bitmaps";
+    auto* picture = c.control<kit::gui::Image>(100);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->pixmap().toImage(), expected.toImage());
+    const QRect place = picture->contentsRect();
+    const QRect drawn = QStyle::alignedRect(picture->layoutDirection(), picture->alignment(), expected.size(), place);
+    EXPECT_TRUE(place.contains(drawn)) << "cut: a " << expected.width() << "x" << expected.height()
+                                       << " picture in " << place.width() << "x" << place.height();
+    // On the screen: the picture's own colours, where it is drawn.
+    const QImage seen = picture->grab().toImage().copy(drawn);
+    const QImage own = expected.toImage().convertToFormat(seen.format());
+    int same = 0;
+    for (int y = 0; y < seen.height(); ++y)
+      for (int x = 0; x < seen.width(); ++x)
+        if (qAlpha(own.pixel(x, y)) == 255 && seen.pixel(x, y) == own.pixel(x, y)) ++same;
+    EXPECT_GT(same, expected.width() * expected.height() / 2) << "the sheet shows the picture";
   }
   static void signInWith(DialogDriver& d, const QString& password) {
     d.type(20, password);

@@ -15,8 +15,8 @@ namespace {
 
 class AccountFaults : public SignInTest {
  protected:
-  // A staff row held as sign-in holds it, on a connection whose errors
-  // the test does not show.
+  // A staff row held as sign-in holds it, on the client's own connection
+  // and error handler, so "one message" counts every box the user sees.
   testsupport::SaveCase saveCase(const std::string& name, const QVariant& password, const QVariantMap& more,
                                  std::function<bool()> save, quint64 rereads = 0) {
     return {name,
@@ -25,7 +25,6 @@ class AccountFaults : public SignInTest {
               teacher(u"11111111"_s, u"NÚÑEZ, JOSÉ"_s, password, more);
               // A fresh connection each time, so every run says the same statements.
               shell::state().OSERVER = shell::CONNECTTO(db().params());
-              shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
               ASSERT_TRUE(signin::readStaffRow(u"11111111"_s));
             },
             []() -> kit::db::Server& { return shell::OSERVER(); },

@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "faults.h"
 #include "fixture.h"
 #include "kit/os/settings.h"
 #include "kit/sign/sign.h"
+#include "shell/session.h"
+#include "shell/state.h"
 #include "signin/account.h"
 #include "signin/mail.h"
 #include "smtp_sink.h"
@@ -227,6 +230,49 @@ TEST_F(Mails, RefusingServerGivesTheStopBoxAndChangesNothing) {
   }));
   EXPECT_TRUE(sink_.messages().empty());
   EXPECT_EQ(db().rows(u"SELECT * FROM personal ORDER BY sql_rowid"_s), before);
+}
+
+// The recovery reads the server clock and stores the temporary password
+// before the mail goes: a failure or a lost connection at any of those
+// statements shows one message, stores nothing and sends nothing.
+TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
+  ASSERT_TRUE(start());
+  const QString personal = u"SELECT * FROM personal ORDER BY sql_rowid"_s;
+  const auto before = db().rows(personal);
+  // The statements of the recovery button, counted on one that succeeds.
+  quint64 statements = 0;
+  const auto recover = [&](const std::function<void()>& arm) {
+    signIn([&](DialogDriver& d) {
+      typeDocument(d, u"11111111"_s);
+      arm();
+      const quint64 from = shell::OSERVER().statementCount();
+      d.press(33);
+      statements = shell::OSERVER().statementCount() - from;
+    });
+  };
+  // The first run also reads the table's columns, once per connection.
+  for (int run = 1; run <= 2; ++run) {
+    db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
+    confirm(u"RECUPERACIÓN"_s);
+    box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
+    box(Box::Info, QString(), u"Información"_s);
+    recover([] {});
+    user_->verifyDone();
+    EXPECT_NE(db().rows(personal), before) << "the temporary password was stored";
+  }
+  ASSERT_EQ(sink_.messages().size(), 2u);
+  EXPECT_EQ(statements, 4u) << "the clock, BEGIN, the store and COMMIT";
+  testsupport::forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
+    db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
+    ASSERT_EQ(db().rows(personal), before);
+    confirm(u"RECUPERACIÓN"_s);
+    box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    recover([&] { shell::OSERVER().injectFault(fault, n); });
+    shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+    user_->verifyDone();
+    EXPECT_EQ(db().rows(personal), before);
+    EXPECT_EQ(sink_.messages().size(), 2u) << "no further mail";
+  });
 }
 
 TEST(MailSettings, ComeFromTheSettingsWithoutBuiltInValues) {

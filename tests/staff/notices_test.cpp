@@ -123,7 +123,7 @@ TEST_F(Notices, FailedWriteIsNoSuccessAndKeepsTheAnswer) {
   QString conversation = list[0].conversation, answer = u"Listo"_s;
   box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
-  // The server clock is read first; the write is the third statement (after BEGIN).
+  // BEGIN, the server clock, then the write.
   shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 3);
   EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
   EXPECT_EQ(conversation, u"Traer la planilla"_s);
@@ -199,18 +199,16 @@ TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
   const qlonglong id = notice(u"0001"_s, u"Traer la planilla"_s, false, {1});
   staff::NoticeList list = staff::readNotices(u"11111111"_s, false);
   const QStringList before = row(id);
-  // The server clock, BEGIN, the UPDATE, the read-back and COMMIT.
+  // BEGIN, the server clock, the UPDATE, the read-back and COMMIT.
   constexpr quint64 kStatements = 5;
   for (auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
     for (quint64 n = 1; n <= kStatements; ++n) {
       SCOPED_TRACE(int(fault) * 10 + int(n));
       QString conversation = list[0].conversation, answer = u"Listo"_s;
       box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
-      // The clock is read before the save's transaction: its failure still
-      // shows the connection's box as well.
-      if (fault == kit::db::Server::Fault::Fail && n == 1) box(Box::Stop, QString());
       box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
       shell::OSERVER().injectFault(fault, n);
+      // The connection's own box would be one more, unexpected.
       EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
       shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
       user_->verifyDone();
