@@ -22,6 +22,7 @@
 #include "kit/db/server.h"
 #include "kit/gui/hook.h"
 #include "shell/state.h"
+#include "students/save.h"
 
 using namespace Qt::StringLiterals;
 
@@ -202,8 +203,11 @@ int main(int argc, char** argv) {
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",
-                               u"aprendizajes_por_alumno", u"informe_pedagogico"})
+                               u"aprendizajes_por_alumno", u"informe_pedagogico", u"anali_ca", u"anali_cu",
+                               u"fotos", u"vacalu", u"novealu", u"deu_soc", u"documentacion"})
       far->columnsOf(QString::fromUtf16(t));
+    // And those a student's number change moves.
+    for (const students::MovedTable& t : students::movedTables()) far->columnsOf(QString::fromLatin1(t.table));
     const quint64 statements = far->statementCount(), exchanges = far->exchangeCount(),
                   trips = proxy.roundTrips(), bytes = proxy.bytesToClient();
     const int boxes = user.boxes, before = errors;

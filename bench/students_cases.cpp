@@ -28,6 +28,7 @@ void catalogue(School& school) {
   school.insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"c_lectivo"_s, kYear}, {u"mes_i_coop"_s, 3},
                                   {u"mes_f_coop"_s, 12}, {u"ciudad"_s, u"50000"_s}, {u"colegio"_s, u"ESCUELA"_s}});
   school.insert(u"c_plan"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kPlan}, {u"plan"_s, u"PLAN"_s}, {u"actual"_s, 1}});
+  school.insert(u"carreras"_s, {{u"colegio"_s, kSchool}, {u"nivel"_s, u"M"_s}, {u"cur_1"_s, kPlan}, {u"t_certi"_s, u"BCN"_s}});
   school.insert(u"locali"_s, {{u"codigo"_s, u"50000"_s}, {u"ciudad"_s, u"CÓRDOBA"_s}});
   school.insert(u"tipodocu"_s, {{u"codigo"_s, u"DNI"_s}, {u"nombre"_s, u"DNI"_s}});
   for (const char* v : {"BCG", "DTP", "SRP"})
@@ -109,7 +110,6 @@ struct SaveFixture {
   students::CourseList courses;
   students::PlanLists plans;
   students::Ficha f, stored;
-  students::CheckOutcome checks;
   kit::db::Record student, level;
   QString photo;
 };
@@ -160,11 +160,6 @@ std::shared_ptr<SaveFixture> saveFixture(School& school, int subjects) {
     s.position = k;
     f.subjects.push_back(s);
   }
-  x->checks.certificate = u"BCN"_s;
-  x->checks.planList = {school.plan()};
-  x->checks.firstFeeMonth = 3;
-  x->checks.lastFeeMonth = 12;
-  x->checks.feeMonthsRead = true;
   return x;
 }
 
@@ -183,13 +178,22 @@ students::SaveContext saveContext(const SaveFixture& x, int mode) {
   return c;
 }
 
+// The save as its button runs it: the checks with their reads (every
+// question answered "Si"), then the writes.
+students::SaveResult save(kit::db::Server& server, SaveFixture& x, int mode) {
+  LentConnection lent(server);
+  const students::SaveContext c = saveContext(x, mode);
+  students::CheckHooks hooks = students::checkHooks(server, c);
+  hooks.ask = [](const QString&) { return true; };
+  return students::ALUMNOS_G(server, c, x.f, x.stored, hooks);
+}
+
 Operation addStudent(School& school, int subjects) {
   catalogue(school);
   auto x = saveFixture(school, subjects);
   return [x](kit::db::Server& server) {
-    LentConnection lent(server);
-    qlonglong id = 0;
-    return students::writeStudent(server, saveContext(*x, 1), x->f, x->stored, x->checks, &id) && id > 0;
+    const students::SaveResult r = save(server, *x, 1);
+    return r.saved && r.rowId > 0;
   };
 }
 
@@ -207,9 +211,8 @@ Operation modifyStudent(School& school, int students) {
   }
   x->stored = x->f;
   return [x](kit::db::Server& server) {
-    LentConnection lent(server);
-    qlonglong saved = 0;
-    return students::writeStudent(server, saveContext(*x, 2), x->f, x->stored, x->checks, &saved) && saved > 0;
+    const students::SaveResult r = save(server, *x, 2);
+    return r.saved && !r.student.isEmpty();
   };
 }
 
@@ -219,9 +222,9 @@ Operation changeNumber(School& school, int students) {
   school.student(1);
   for (int n = 2; n <= students; ++n) school.student(n);
   x->student = school.studentRecord(1);
-  // Rows of the old number in every table that follows it, a few per student of the course.
+  // Rows of the old number in every table that follows it (one where the table holds one per student).
   for (const students::MovedTable& t : students::movedTables())
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < (QString::fromLatin1(t.table) == u"inicobs" ? 1 : 3); ++r) {
       QVariantMap row{{QString::fromLatin1(t.column), doc(1)}};
       if (QString::fromLatin1(t.table) != u"fotos") row[u"colegio"_s] = kSchool;
       school.insert(QString::fromLatin1(t.table), row);
@@ -232,18 +235,20 @@ Operation changeNumber(School& school, int students) {
   for (students::Subject& s : x->f.subjects) s.taken = false;
   x->stored = x->f;
   return [x](kit::db::Server& server) {
-    LentConnection lent(server);
-    qlonglong saved = 0;
-    return students::writeStudent(server, saveContext(*x, 2), x->f, x->stored, x->checks, &saved);
+    const students::SaveResult r = save(server, *x, 2);
+    return r.saved && r.student.value(u"codigo"_s).toString() == u"45999999"_s;
   };
 }
 
+// The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
+constexpr int kSaveExchanges = 4;
+
 Register add5({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (5 asignaturas)"_s,
-               [](School& school, int) { return addStudent(school, 5); }});
+               [](School& school, int) { return addStudent(school, 5); }, kSaveExchanges});
 Register add15({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (15 asignaturas)"_s,
-                [](School& school, int) { return addStudent(school, 15); }});
-Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s, modifyStudent});
-Register number({u"cambio de número de documento (filas en cada tabla)"_s, changeNumber});
+                [](School& school, int) { return addStudent(school, 15); }, kSaveExchanges});
+Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s, modifyStudent, kSaveExchanges});
+Register number({u"cambio de número de documento (filas en cada tabla)"_s, changeNumber, kSaveExchanges});
 
 Register list({u"lista de alumnos de un curso (un tercio libres)"_s, studentList});
 Register form({u"ficha del alumno: foto, 3 documentos, vacunas, plan"_s, openForm});

@@ -358,14 +358,15 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
       MsgStop(QStringLiteral("Debe seleccionar la Asignatura de la inasistencia..."));
       return refuse(Subject);
     }
-    auto hours = server.query(u"SELECT sql_rowid FROM hs_profe WHERE colegio=" + sqlLiteral(s.school) +
-                              u" and c_lectivo=" + QString::number(s.year) + u" and curso=" + sqlLiteral(s.courseKey()) +
-                              u" and dia=" + QString::number(date.dayOfWeek() % 7 + 1) + u" and materia=" +
-                              sqlLiteral(chosen.materia) + u" LIMIT 1");
-    if (!hours->ok()) {
-      MsgStop(shell::saveFailedText());
+    std::unique_ptr<kit::db::Query> hours;
+    if (!shell::readForSave([&] {
+          hours = server.query(u"SELECT sql_rowid FROM hs_profe WHERE colegio=" + sqlLiteral(s.school) +
+                               u" and c_lectivo=" + QString::number(s.year) + u" and curso=" +
+                               sqlLiteral(s.courseKey()) + u" and dia=" + QString::number(date.dayOfWeek() % 7 + 1) +
+                               u" and materia=" + sqlLiteral(chosen.materia) + u" LIMIT 1");
+          return hours->ok();
+        }))
       return Saved::Failed;
-    }
     if (hours->isEmpty() &&
         !MsgYesNo(QStringLiteral("El Día seleccionado, no tiene Carga Horaria registrada de la Asignatura, aún así "
                                  "desea registrar la inasistencia?")))

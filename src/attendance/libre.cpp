@@ -69,11 +69,13 @@ bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& s
 }
 
 bool libreGate(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
-  const QString pending = examGateText(server, school, student, failed);
-  if (*failed) {
-    kit::gui::MsgStop(shell::saveFailedText());
-    return false;
-  }
+  QString pending;
+  *failed = !shell::readForSave([&] {
+    bool readFailed = false;
+    pending = examGateText(server, school, student, &readFailed);
+    return !readFailed;
+  });
+  if (*failed) return false;
   if (!pending.isEmpty()) kit::gui::MsgStop(pending);
   return pending.isEmpty();
 }

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kit/db/server.h"
 
@@ -89,5 +90,10 @@ SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcom
 // or met an error, the failure message of a save is shown once and the
 // result is false.
 bool readForSave(const std::function<bool()>& reads);
+
+// Runs `work` (the reads a save depends on, before its transaction) with the
+// database errors it meets held back as during a save, so that the caller
+// tells a failure once, with the save's message. Returns the first error held.
+std::optional<kit::db::Error> holdingErrors(const std::function<void()>& work);
 
 }  // namespace shell

@@ -19,15 +19,21 @@ QVariant money(qlonglong hundredths) { return double(hundredths) / 100.0; }
 
 }  // namespace
 
-bool ACOARCHI_A(kit::db::Server& server, int firstMonth, int lastMonth, bool yearly, const FeeCharge& charge,
-                const std::vector<FeePayment>& payments) {
+const QStringList& feeColumns() {
+  static const QStringList columns = {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("ano"),
+                                      QStringLiteral("mes"),     QStringLiteral("cuota"),  QStringLiteral("categoria"),
+                                      QStringLiteral("importe"), QStringLiteral("pago"),   QStringLiteral("fecha"),
+                                      QStringLiteral("usuario_q")};
+  return columns;
+}
+
+std::vector<QVariantList> feeChargeRows(int firstMonth, int lastMonth, bool yearly, const FeeCharge& charge,
+                                        const std::vector<FeePayment>& payments) {
   std::vector<int> months;
   if (yearly)
     months.push_back(kYearlyFeeMonth);
   else
     for (int m = firstMonth; m <= lastMonth; ++m) months.push_back(m);
-  if (months.empty()) return true;
-
   const shell::State& st = shell::state();
   const QString user = st.OMAIN ? st.OMAIN->mDOCU.trimmed() : QString();
   std::vector<QVariantList> rows;
@@ -40,12 +46,13 @@ bool ACOARCHI_A(kit::db::Server& server, int firstMonth, int lastMonth, bool yea
     rows.push_back({st.CODI_COLEGIO, charge.student, st.C_LECTIVO, month, true, charge.category,
                     money(charge.amount), money(paid), QDate(), user});
   }
-  return server.insertRows(QStringLiteral("deu_soc"),
-                           {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("ano"),
-                            QStringLiteral("mes"), QStringLiteral("cuota"), QStringLiteral("categoria"),
-                            QStringLiteral("importe"), QStringLiteral("pago"), QStringLiteral("fecha"),
-                            QStringLiteral("usuario_q")},
-                           rows);
+  return rows;
+}
+
+bool ACOARCHI_A(kit::db::Server& server, int firstMonth, int lastMonth, bool yearly, const FeeCharge& charge,
+                const std::vector<FeePayment>& payments) {
+  const std::vector<QVariantList> rows = feeChargeRows(firstMonth, lastMonth, yearly, charge, payments);
+  return rows.empty() || server.insertRows(QStringLiteral("deu_soc"), feeColumns(), rows);
 }
 
 }  // namespace students

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 #include <vector>
 
@@ -36,5 +38,11 @@ inline constexpr int kYearlyFeeMonth = 99;
 // month in the range writes nothing. False when the insert failed.
 bool ACOARCHI_A(kit::db::Server& server, int firstMonth, int lastMonth, bool yearly, const FeeCharge& charge,
                 const std::vector<FeePayment>& payments = {});
+
+// The `deu_soc` columns of a fee row, and the rows ACOARCHI_A writes, for a
+// save that sends them with its other writes.
+const QStringList& feeColumns();
+std::vector<QVariantList> feeChargeRows(int firstMonth, int lastMonth, bool yearly, const FeeCharge& charge,
+                                        const std::vector<FeePayment>& payments = {});
 
 }  // namespace students

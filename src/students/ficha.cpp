@@ -405,13 +405,16 @@ QString fileNumberQuestion(const QString& name) {
   return u"El Número de Legajo ya existe en Archivo,\r\ncorresponde a: " + name + u"\r\nAún así desea grabar el mismo número?";
 }
 
+QString studentRowSql(const QString& school, qlonglong rowId) {
+  return u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(school) + u" AND sql_rowid=" + QString::number(rowId);
+}
+
 FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
                      const QDate& today, const Catalogues& catalogues, FormData& d) {
   if (!line.hasParameters) return FormOpening::NoParameters;
   d.level = readLevel(server, line.school, CourseKey(line.key).level());
   if (mode == 2) {
-    auto q = server.query(u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(line.school) + u" AND sql_rowid=" +
-                          QString::number(rowId));
+    auto q = server.query(studentRowSql(line.school, rowId));
     if (!q->ok() || q->isEmpty()) return FormOpening::NoStudent;
     q->first();
     d.student = q->record();

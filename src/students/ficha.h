@@ -255,6 +255,9 @@ struct FormData {
 
 enum class FormOpening { Opened, NoParameters, NoStudent };
 
+// The statement that reads a student's `alumnos` row of the school.
+QString studentRowSql(const QString& school, qlonglong rowId);
+
 // ALUMNOS_AM's reads before the form shows: the level, the student, the
 // form's values (RECARGAFICHA), its course list and, with a level chosen,
 // its plans and subjects. The number of statements does not depend on the

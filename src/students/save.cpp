@@ -98,7 +98,13 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
     return failed(fail(1, QStringLiteral("Debe seleccionar un Tipo de Documento de Identidad..."), 1, 1, true));
   if (f.document <= 0)
     return failed(fail(2, QStringLiteral("El Número de Documento no puede ser Cero..."), 1, 3, true));
-  if (const QString name = hooks.holder(number.code()); !name.isEmpty())
+  const QChar level = c.levelLetter();
+  const bool careers = adding && (level == u'M' || level == u'T');
+  const bool fees = adding && f.member;
+  // Every read the checks need, in one exchange.
+  const CheckReads reads = hooks.read(number.code(), careers, fees);
+  if (!reads.ok) return failed(fail(kChecksNotRead, shell::saveFailedText(), 0, 0, false));
+  if (const QString& name = reads.holder; !name.isEmpty())
     return failed(fail(3,
                        u"El Número de Documento " + number.dotted() + u" ya existe en Archivo\r\nCorresponde a " + name +
                            u"\r\n\r\nSeleccione la opción para visualizar todos los Alumnos...",
@@ -115,7 +121,6 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
                       u", aún así desea grabarlo en éste formato?";
     if (!hooks.ask(q)) return failed(fail(7, q, 1, 99, false, true));
   }
-  const QChar level = c.levelLetter();
   const QString ageText = SACAEDAD(f.birth, c.level.value(QStringLiteral("final")).toDate());
   const int age = ageNumber(ageText);
   for (const AgeRange& r : kAges) {
@@ -132,11 +137,11 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
   if (adding && !chosenEntry(f, c))
     return failed(fail(11, QStringLiteral("Debe seleccionar una Sala/Grado/Curso donde asistirá el alumno..."), 3, 59,
                        false));
-  if (adding && (level == u'M' || level == u'T')) {
+  if (careers) {
     out.planList = chosenPlans(c);
     const QString joined = out.planList.join(QString());
     bool matched = false;
-    for (const Career& career : hooks.careers()) {
+    for (const Career& career : reads.careers) {
       QString all;
       for (const QString& p : career.plans) all += PlanCode(p).padded();
       if (all.startsWith(joined)) {
@@ -164,7 +169,7 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
                          false));
     if (f.collector <= 1)
       return failed(fail(14, QStringLiteral("Debe seleccionar el Cobrador de Cuota al alumno..."), 4, 79, false));
-    const auto [first, last] = hooks.feeMonths();
+    const auto [first, last] = reads.feeMonths;
     out.firstFeeMonth = first;
     out.lastFeeMonth = last;
     out.feeMonthsRead = true;
@@ -182,36 +187,47 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
 
 CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
   CheckHooks h;
-  h.holder = [&server, c](const QString& code) -> QString {
-    QString sql = u"SELECT nombre FROM alumnos WHERE colegio=" + sqlLiteral(c.school) + u" AND codigo=" +
-                  sqlLiteral(code);
-    if (c.mode == 2) sql += u" AND sql_rowid<>" + QString::number(c.student.value(QStringLiteral("sql_rowid")).toLongLong());
-    auto q = server.query(sql + u" ORDER BY sql_rowid LIMIT 1");
-    if (!q->ok() || q->isEmpty()) return {};
-    q->first();
-    return q->value(QStringLiteral("nombre")).trimmed();
-  };
-  h.careers = [&server, c]() {
-    std::vector<Career> out;
-    auto q = server.query(
-        u"SELECT cur_1,cur_2,cur_3,cur_4,cur_5,cur_6,cur_7,t_certi FROM carreras WHERE colegio=" +
-        sqlLiteral(c.school) + u" AND nivel=" + sqlLiteral(QString(c.levelLetter())) + u" ORDER BY sql_rowid");
-    for (q->first(); q->ok() && !q->eof(); q->next()) {
-      Career career;
-      for (int i = 1; i <= 7; ++i) {
-        const QString p = q->value(u"cur_" + QString::number(i)).toString();
-        if (!p.trimmed().isEmpty()) career.plans << p;
+  h.read = [&server, c](const QString& code, bool careers, bool feeMonths) {
+    QStringList sql;
+    QString holder = u"SELECT nombre FROM alumnos WHERE colegio=" + sqlLiteral(c.school) + u" AND codigo=" +
+                     sqlLiteral(code);
+    if (c.mode == 2)
+      holder += u" AND sql_rowid<>" + QString::number(c.student.value(QStringLiteral("sql_rowid")).toLongLong());
+    sql << holder + u" ORDER BY sql_rowid LIMIT 1";
+    if (careers)
+      sql << u"SELECT cur_1,cur_2,cur_3,cur_4,cur_5,cur_6,cur_7,t_certi FROM carreras WHERE colegio=" +
+                 sqlLiteral(c.school) + u" AND nivel=" + sqlLiteral(QString(c.levelLetter())) + u" ORDER BY sql_rowid";
+    if (feeMonths)
+      sql << u"SELECT mes_i_coop,mes_f_coop FROM parametros WHERE codigo=" + sqlLiteral(c.school);
+    // A failed or lost read fails the save: its message is the save's, shown once.
+    std::vector<std::unique_ptr<kit::db::Query>> r;
+    shell::holdingErrors([&] { r = server.batch(sql); });
+    CheckReads out;
+    out.ok = std::all_of(r.begin(), r.end(), [](const auto& q) { return q->ok(); });
+    if (!out.ok) return out;
+    size_t next = 0;
+    kit::db::Query& name = *r[next++];
+    name.first();
+    if (!name.isEmpty()) out.holder = name.value(QStringLiteral("nombre")).trimmed();
+    if (careers) {
+      kit::db::Query& q = *r[next++];
+      for (q.first(); !q.isEmpty() && !q.eof(); q.next()) {
+        Career career;
+        for (int i = 1; i <= 7; ++i) {
+          const QString p = q.value(u"cur_" + QString::number(i)).toString();
+          if (!p.trimmed().isEmpty()) career.plans << p;
+        }
+        career.certificate = q.value(QStringLiteral("t_certi")).toString();
+        out.careers.push_back(std::move(career));
       }
-      career.certificate = q->value(QStringLiteral("t_certi")).toString();
-      out.push_back(std::move(career));
+    }
+    if (feeMonths) {
+      kit::db::Query& q = *r[next++];
+      q.first();
+      if (!q.isEmpty())
+        out.feeMonths = {q.value(QStringLiteral("mes_i_coop")).toInt(), q.value(QStringLiteral("mes_f_coop")).toInt()};
     }
     return out;
-  };
-  h.feeMonths = [&server, c]() -> std::pair<int, int> {
-    auto q = server.query(u"SELECT mes_i_coop,mes_f_coop FROM parametros WHERE codigo=" + sqlLiteral(c.school));
-    if (!q->ok() || q->isEmpty()) return {0, 0};
-    q->first();
-    return {q->value(QStringLiteral("mes_i_coop")).toInt(), q->value(QStringLiteral("mes_f_coop")).toInt()};
   };
   h.ask = [](const QString& question) { return kit::gui::MsgYesNo(question, kCaption); };
   return h;
@@ -366,7 +382,7 @@ class StudentWrites {
       : s_(server), c_(c), f_(f), stored_(stored), checks_(checks), code_(DocumentNumber(f.document).code()),
         adding_(c.mode == 1), school_(sqlLiteral(c.school)) {}
 
-  bool run(qlonglong* rowId);
+  bool run(qlonglong* rowId, Record* saved);
 
  private:
   bool moveNumber();
@@ -374,12 +390,24 @@ class StudentWrites {
   bool novelty();
   bool vaccines();
   bool fees();
-  bool studentRow(qlonglong* rowId);
-  bool levelCounter();
+  bool studentRow();
+  void levelCounter();
   bool transcript();
   bool newGradeRows();
   bool alignGradeRows(kit::db::Query& rows);
   bool documents();
+  // The writes that travel together, in order; updates by row id are
+  // deferred by the kit and travel in front of them with their checks.
+  bool insert(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+    const QString sql = s_.insertStatement(table, columns, rows);
+    if (sql.isEmpty()) return false;
+    writes_ << sql;
+    return true;
+  }
+  // An update of rows of the school by their ids (the school narrows them).
+  bool update(const QString& table, const QStringList& columns, const QVariantList& values, qlonglong id) {
+    return s_.update(table, columns, values, u"sql_rowid=" + QString::number(id) + u" AND colegio=" + school_);
+  }
   const CourseEntry* entry() const { return chosenEntry(f_, c_); }
   const FeeCategory* category() const {
     return f_.category >= 2 && f_.category <= int(c_.cat->categories.size())
@@ -402,9 +430,13 @@ class StudentWrites {
   bool adding_;
   QString school_;
   int firstMonth_ = 0, lastMonth_ = 0;
+  QStringList writes_;
+  qsizetype newRowAt_ = -1;  // adding: where the new row's id is read
 };
 
-bool StudentWrites::run(qlonglong* rowId) {
+bool StudentWrites::run(qlonglong* rowId, Record* saved) {
+  // Updates travel with the next exchange: the number change with the reads
+  // below, the others with the writes.
   s_.deferUpdates();
   if (!adding_ && c_.storedCode() != code_ && !moveNumber()) return false;
   // The reads the writes depend on, in one exchange.
@@ -430,15 +462,35 @@ bool StudentWrites::run(qlonglong* rowId) {
   lastMonth_ = checks_.lastFeeMonth;
   if (fees && !checks_.feeMonthsRead) {
     kit::db::Query& p = *read[next++];
+    if (p.isEmpty()) return false;
     p.first();
     firstMonth_ = p.value(QStringLiteral("mes_i_coop")).toInt();
     lastMonth_ = p.value(QStringLiteral("mes_f_coop")).toInt();
   }
-  if (!photo(photoId) || !novelty() || !vaccines() || !this->fees() || !studentRow(rowId) || !levelCounter() ||
-      !transcript() || !newGradeRows())
-    return false;
+  if (!photo(photoId) || !novelty() || !vaccines() || !this->fees() || !studentRow()) return false;
+  levelCounter();
+  if (!transcript() || !newGradeRows()) return false;
   if (aligns() && !alignGradeRows(*read[next++])) return false;
-  return documents();
+  if (!documents()) return false;
+  const qlonglong id = adding_ ? 0 : c_.student.value(QStringLiteral("sql_rowid")).toLongLong();
+  const qsizetype reread = adding_ ? -1 : writes_.size();
+  if (!adding_) writes_ << studentRowSql(c_.school, id);
+  // The writes in one exchange, behind the deferred updates.
+  auto done = s_.batch(writes_);
+  for (const auto& q : done)
+    if (!q->ok()) return false;
+  if (adding_) {
+    kit::db::Query& q = *done[size_t(newRowAt_)];
+    q.first();
+    *rowId = q.value(QStringLiteral("id")).toLongLong();
+    return *rowId != 0;
+  }
+  *rowId = id;
+  kit::db::Query& row = *done[size_t(reread)];
+  if (row.isEmpty()) return false;
+  row.first();
+  if (saved) *saved = row.record();
+  return true;
 }
 
 bool StudentWrites::moveNumber() {
@@ -457,7 +509,8 @@ bool StudentWrites::photo(qlonglong photoRow) {
   if (photoRow != 0 && f_.photo.trimmed().isEmpty()) {
     // A stored photo that could not be unpacked stays unless another one was chosen.
     if (f_.photoUnreadable) return true;
-    return s_.execute(u"DELETE FROM fotos WHERE sql_rowid=" + QString::number(photoRow));
+    writes_ << u"DELETE FROM fotos WHERE sql_rowid=" + QString::number(photoRow);
+    return true;
   }
   if (f_.photo.trimmed().isEmpty() || (photoRow != 0 && !changed)) return true;
   const QByteArray archive = packFile(f_.photo);
@@ -465,24 +518,24 @@ bool StudentWrites::photo(qlonglong photoRow) {
   if (photoRow != 0)
     return s_.update(QStringLiteral("fotos"), {QStringLiteral("fotografia")}, {archive},
                      u"sql_rowid=" + QString::number(photoRow));
-  return s_.insert(QStringLiteral("fotos"), {QStringLiteral("codigo"), QStringLiteral("fotografia")}, {code_, archive});
+  return insert(QStringLiteral("fotos"), {QStringLiteral("codigo"), QStringLiteral("fotografia")}, {{code_, archive}});
 }
 
 bool StudentWrites::novelty() {
   if (!adding_ || !f_.attends || !f_.transfer) return true;
-  return s_.insert(QStringLiteral("novealu"),
-                   {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("tipo"), QStringLiteral("fecha"),
-                    QStringLiteral("libre"), QStringLiteral("usuario_q")},
-                   {c_.school, code_, f_.repeater ? QStringLiteral("E") : QStringLiteral("I"), f_.start, false, c_.user});
+  return insert(QStringLiteral("novealu"),
+                {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("tipo"), QStringLiteral("fecha"),
+                 QStringLiteral("libre"), QStringLiteral("usuario_q")},
+                {{c_.school, code_, f_.repeater ? QStringLiteral("E") : QStringLiteral("I"), f_.start, false, c_.user}});
 }
 
 bool StudentWrites::vaccines() {
-  if (!s_.execute(u"DELETE FROM vacalu WHERE " + ofStudent())) return false;
+  writes_ << u"DELETE FROM vacalu WHERE " + ofStudent();
   if (f_.vaccines.isEmpty()) return true;
   std::vector<QVariantList> rows;
   for (const QString& v : f_.vaccines) rows.push_back({c_.school, code_, v});
-  return s_.insertRows(QStringLiteral("vacalu"), {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("identi")},
-                       rows);
+  return insert(QStringLiteral("vacalu"), {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("identi")},
+                rows);
 }
 
 bool StudentWrites::fees() {
@@ -491,21 +544,20 @@ bool StudentWrites::fees() {
   if (!cat) return false;
   const qlonglong fee = hundredthsOf(f_.enrolmentFee);
   const double amount = double(fee) / 100.0;
+  // The enrolment fee (charge, and payment when paid) and the charges of the year in one insert.
+  std::vector<QVariantList> rows;
   if (f_.owesEnrolmentFee) {
-    const QStringList columns = {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("ano"),
-                                 QStringLiteral("mes"),     QStringLiteral("cuota"),  QStringLiteral("categoria"),
-                                 QStringLiteral("importe"), QStringLiteral("pago"),   QStringLiteral("fecha"),
-                                 QStringLiteral("usuario_q")};
-    std::vector<QVariantList> rows = {{c_.school, code_, c_.schoolYear, firstMonth_ - 1, true, cat->code, amount,
-                                       f_.paidEnrolmentFee ? amount : 0.0, QDate(), c_.user}};
+    rows.push_back({c_.school, code_, c_.schoolYear, firstMonth_ - 1, true, cat->code, amount,
+                    f_.paidEnrolmentFee ? amount : 0.0, QDate(), c_.user});
     if (f_.paidEnrolmentFee)
       rows.push_back({c_.school, code_, c_.schoolYear, firstMonth_ - 1, false, QString(), amount, 0.0, c_.today, c_.user});
-    if (!s_.insertRows(QStringLiteral("deu_soc"), columns, rows)) return false;
   }
-  return ACOARCHI_A(s_, firstMonth_, lastMonth_, cat->anual, {code_, cat->code, hundredthsOf(cat->importe)}, {});
+  for (QVariantList& r : feeChargeRows(firstMonth_, lastMonth_, cat->anual, {code_, cat->code, hundredthsOf(cat->importe)}))
+    rows.push_back(std::move(r));
+  return rows.empty() || insert(QStringLiteral("deu_soc"), feeColumns(), rows);
 }
 
-bool StudentWrites::studentRow(qlonglong* rowId) {
+bool StudentWrites::studentRow() {
   const Catalogues& cat = *c_.cat;
   RowValues r;
   r.add(QStringLiteral("colegio"), c_.school);
@@ -563,36 +615,35 @@ bool StudentWrites::studentRow(qlonglong* rowId) {
     r.add(QStringLiteral("titular_recibo"), 4);
   }
   if (adding_) {
-    if (!s_.insert(QStringLiteral("alumnos"), r.columns, r.values)) return false;
-    *rowId = qlonglong(s_.lastInsertId());
-    return *rowId != 0;
+    if (!insert(QStringLiteral("alumnos"), r.columns, {r.values})) return false;
+    // The new row's id, from the insert itself.
+    newRowAt_ = writes_.size();
+    writes_ << QStringLiteral("SELECT LAST_INSERT_ID() AS id");
+    return true;
   }
-  *rowId = c_.student.value(QStringLiteral("sql_rowid")).toLongLong();
-  return s_.update(QStringLiteral("alumnos"), r.columns, r.values,
-                   u"colegio=" + school_ + u" AND sql_rowid=" + QString::number(*rowId));
+  return update(QStringLiteral("alumnos"), r.columns, r.values, c_.student.value(QStringLiteral("sql_rowid")).toLongLong());
 }
 
-bool StudentWrites::levelCounter() {
-  if (!adding_ || f_.fileNumber <= 0) return true;
+void StudentWrites::levelCounter() {
+  if (!adding_ || f_.fileNumber <= 0) return;
   // The counter never goes down: a lower typed number leaves it as it is.
-  return s_.execute(u"UPDATE niveles SET legajo=GREATEST(legajo," + QString::number(f_.fileNumber) +
-                    u") WHERE colegio=" + school_ + u" AND sql_rowid=" +
-                    QString::number(c_.level.value(QStringLiteral("sql_rowid")).toLongLong()));
+  writes_ << u"UPDATE niveles SET legajo=GREATEST(legajo," + QString::number(f_.fileNumber) + u") WHERE colegio=" +
+                 school_ + u" AND sql_rowid=" + QString::number(c_.level.value(QStringLiteral("sql_rowid")).toLongLong());
 }
 
 bool StudentWrites::transcript() {
   const QChar l = c_.levelLetter();
   if (!adding_ || (l != u'M' && l != u'T')) return true;
   const QString underscores10(10, u'_');
-  if (!s_.insert(QStringLiteral("anali_ca"),
-                 {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("t_certi"), QStringLiteral("usuario_q")},
-                 {c_.school, code_, checks_.certificate, c_.user}))
+  if (!insert(QStringLiteral("anali_ca"),
+              {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("t_certi"), QStringLiteral("usuario_q")},
+              {{c_.school, code_, checks_.certificate, c_.user}}))
     return false;
   if (!checks_.planList.isEmpty()) {
     std::vector<QVariantList> plans;
     for (const QString& p : checks_.planList)
       plans.push_back({c_.school, code_, checks_.certificate, p, false, underscores10});
-    if (!s_.insertRows(QStringLiteral("anali_cu"),
+    if (!insert(QStringLiteral("anali_cu"),
                        {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("t_certi"),
                         QStringLiteral("curso"), QStringLiteral("condicion"), QStringLiteral("numeros")},
                        plans))
@@ -603,7 +654,7 @@ bool StudentWrites::transcript() {
   for (const Subject& s : f_.subjects)
     rows.push_back({c_.school, code_, checks_.certificate, s.plan, s.code.left(4), s.position, QString(6, u'_'),
                     QString(8, u'_'), underscores10, 0});
-  return s_.insertRows(QStringLiteral("anali_no"),
+  return insert(QStringLiteral("anali_no"),
                        {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("t_certi"),
                         QStringLiteral("curso"), QStringLiteral("materia"), QStringLiteral("posicion"),
                         QStringLiteral("condicion"), QStringLiteral("fecha"), QStringLiteral("numeros"),
@@ -624,7 +675,7 @@ bool StudentWrites::newGradeRows() {
     columns = r.columns;
     rows.push_back(r.values);
   }
-  return rows.empty() || s_.insertRows(table, columns, rows);
+  return rows.empty() || insert(table, columns, rows);
 }
 
 bool StudentWrites::alignGradeRows(kit::db::Query& q) {
@@ -672,11 +723,10 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
       deletes.push_back(found->id);
     }
   }
-  if (!inserts.empty() && !s_.insertRows(table, columns, inserts)) return false;
+  if (!inserts.empty() && !insert(table, columns, inserts)) return false;
   if (!numolet.send(s_)) return false;
-  if (!deletes.empty() &&
-      !s_.execute(u"DELETE FROM " + table + u" WHERE colegio=" + school_ + u" AND " + kit::db::rowIdCondition(deletes)))
-    return false;
+  if (!deletes.empty())
+    writes_ << u"DELETE FROM " + table + u" WHERE colegio=" + school_ + u" AND " + kit::db::rowIdCondition(deletes);
   return true;
 }
 
@@ -702,25 +752,24 @@ bool StudentWrites::documents() {
     if (removed) {
       QString sql = u"DELETE FROM documentacion WHERE " + ofStudent();
       if (!keptIds.empty()) sql += u" AND sql_rowid NOT IN (" + ids(keptIds) + u')';
-      if (!s_.execute(sql)) return false;
+      writes_ << sql;
     }
   }
   if (!added.empty()) {
     std::vector<QVariantList> rows;
     for (const Document* d : added)
       rows.push_back({c_.school, code_, d->description, d->fileName, d->archive, c_.user});
-    if (!s_.insertRows(QStringLiteral("documentacion"),
+    if (!insert(QStringLiteral("documentacion"),
                        {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("documentacion"),
                         QStringLiteral("nombrearchivo"), QStringLiteral("archivo"), QStringLiteral("usuario_q")},
                        rows))
       return false;
   }
   for (const Document* d : adding_ ? std::vector<const Document*>{} : changed)
-    if (!s_.update(QStringLiteral("documentacion"),
-                   {QStringLiteral("documentacion"), QStringLiteral("nombrearchivo"), QStringLiteral("archivo"),
-                    QStringLiteral("usuario_q")},
-                   {d->description, d->fileName, d->archive, c_.user},
-                   u"colegio=" + school_ + u" AND sql_rowid=" + QString::number(d->rowId)))
+    if (!update(QStringLiteral("documentacion"),
+                {QStringLiteral("documentacion"), QStringLiteral("nombrearchivo"), QStringLiteral("archivo"),
+                 QStringLiteral("usuario_q")},
+                {d->description, d->fileName, d->archive, c_.user}, d->rowId))
       return false;
   return true;
 }
@@ -728,24 +777,31 @@ bool StudentWrites::documents() {
 }  // namespace
 
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
-                  const CheckOutcome& checks, qlonglong* rowId) {
+                  const CheckOutcome& checks, qlonglong* rowId, Record* saved) {
   qlonglong id = 0;
+  Record row;
   StudentWrites writes(server, c, f, stored, checks);
-  const bool ok = shell::saveInTransaction(server, [&] { return writes.run(&id); });
+  const bool ok = shell::saveInTransaction(server, [&] { return writes.run(&id, &row); });
   if (rowId) *rowId = ok ? id : 0;
+  if (saved) *saved = ok ? row : Record();
   return ok;
 }
 
 SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored) {
+  return ALUMNOS_G(server, c, f, stored, checkHooks(server, c));
+}
+
+SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored,
+                     const CheckHooks& hooks) {
   SaveResult result;
-  const CheckOutcome checks = checkFicha(f, c, checkHooks(server, c));
+  const CheckOutcome checks = checkFicha(f, c, hooks);
   if (!checks.passed()) {
     result.failure = checks.failure;
     if (!checks.failure.question && checks.failure.check != 15) kit::gui::MsgStop(checks.failure.text, kCaption);
     if (checks.failure.restore && c.mode == 2) restoreField(f, checks.failure.slot, c.student, *c.cat);
     return result;
   }
-  result.saved = writeStudent(server, c, f, stored, checks, &result.rowId);
+  result.saved = writeStudent(server, c, f, stored, checks, &result.rowId, &result.student);
   return result;
 }
 

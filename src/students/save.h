@@ -46,14 +46,19 @@ struct Career {
   QString certificate;
 };
 
+// What the checks read from the database, all in one exchange.
+struct CheckReads {
+  bool ok = true;                       // false: a read failed or met a lost connection
+  QString holder;                       // the trimmed name of another student of the school with the number
+  std::vector<Career> careers;          // the school's careers of the level
+  std::pair<int, int> feeMonths{0, 0};  // `mes_i_coop` and `mes_f_coop` of the school
+};
+
 // The reads and questions the checks need, so they run without widgets.
 struct CheckHooks {
-  // The trimmed name of another student of the school holding the number
-  // (8 digits); empty when there is none.
-  std::function<QString(const QString& code)> holder;
-  std::function<std::vector<Career>()> careers;
-  // `mes_i_coop` and `mes_f_coop` of the school.
-  std::function<std::pair<int, int>()> feeMonths;
+  // The reads for the number (8 digits): the holder always, the careers and
+  // the fee months when asked for.
+  std::function<CheckReads(const QString& code, bool careers, bool feeMonths)> read;
   // A yes/no question (caption "Atención"); true for "Si".
   std::function<bool(const QString& question)> ask;
 };
@@ -69,6 +74,9 @@ struct CheckFailure {
   int slot = 0;  // 0 with check 12: the subject list's button
   bool restore = false;
 };
+
+// The failure of the checks' reads (no check of its own): the save's message.
+inline constexpr int kChecksNotRead = -1;
 
 struct CheckOutcome {
   CheckFailure failure;          // check 0: every check passed and the save was confirmed
@@ -114,18 +122,25 @@ const std::vector<MovedTable>& movedTables();
 
 struct SaveResult {
   bool saved = false;
-  qlonglong rowId = 0;  // the student's row
-  CheckFailure failure; // when a check stopped the save
+  qlonglong rowId = 0;      // the student's row
+  kit::db::Record student;  // modifying: the row as saved, read again
+  CheckFailure failure;     // when a check stopped the save
 };
 
 // The writes of a save that passed its checks, in one transaction (the
 // failure message shown once when it fails). `stored` is the form as it
 // was filled: a photo or document that did not change is not sent again.
+// Independent writes travel together: the reads they depend on in one
+// exchange, then the writes, then the commit. A modify reads the student's
+// row again with its writes (into `saved`).
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
-                  const CheckOutcome& checks, qlonglong* rowId);
+                  const CheckOutcome& checks, qlonglong* rowId, kit::db::Record* saved = nullptr);
 
 // ALUMNOS_G: the checks, their boxes, the confirmation and the writes. A
 // failed check leaves `f` with the field restored (when modifying).
 SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored);
+// The same with the checks' reads and questions given.
+SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored,
+                     const CheckHooks& hooks);
 
 }  // namespace students

@@ -409,6 +409,33 @@ TEST_F(AbsenceFaultTest, TheSaveWithLibreAndTheDeleteFailWhole) {
                  [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 10); });
 }
 
+// Per subject the save first reads the teacher's timetable of the day:
+// that read, too, fails with the save's one message.
+class PerSubjectAbsenceFaultTest : public AbsenceEditTest {
+ protected:
+  void seed() override {
+    AbsenceEditTest::seed();
+    perSubjectCourse();
+    db().exec(u"INSERT INTO hs_profe (colegio,c_lectivo,curso,materia,dia) VALUES ('0085',2026,'0101M0003M00','L012',2)"_s);
+  }
+};
+
+TEST_F(PerSubjectAbsenceFaultTest, TheTimetableReadAndTheSaveFailWhole) {
+  everyStatement(
+      [this](kit::db::Server& c) {
+        Screen screen = open();
+        AbsenceList list(screen);
+        EXPECT_TRUE(list.load(server()));
+        AbsenceEdit edit(list, types(), -1);
+        edit.wholeTimetableChanged(false);
+        edit.hour = 2;
+        edit.date = QDate(2026, 6, 8);  // a Monday: day 2 of the timetable
+        return edit.GRABFALW(c, false) == AbsenceEdit::Saved::Saved;
+      },
+      {},
+      [&] { EXPECT_EQ(db().text(u"SELECT SUBSTRING(motivo,2,3) FROM ausentes WHERE fecha='2026-06-08'"_s), u"012"_s); });
+}
+
 TEST_F(AbsenceFaultTest, ALaterNoveltySavesTheAbsenceAlone) {
   db().exec(u"INSERT INTO novealu (colegio,codigo,tipo,fecha,libre) VALUES ('0085','40111222','K','2026-04-01',0)"_s);
   Screen screen = open();

@@ -95,10 +95,13 @@ namespace {
 bool attempt(testsupport::TestDatabase& db, const AttendanceTest::Save& save, const QStringList& questions,
              kit::db::Server::Fault fault, quint64 n, quint64* statements) {
   using testsupport::Box;
-  auto conn = std::make_unique<kit::db::Server>();
-  testsupport::ErrorLog errors;
-  conn->setErrorHandler(errors.handler());
-  EXPECT_TRUE(conn->connect(db.params()));
+  // The client's own connection and error handler: every box the user
+  // would see is counted.
+  auto conn = shell::CONNECTTO(db.params());
+  if (!conn) {
+    ADD_FAILURE() << "no connection";
+    return false;
+  }
   conn->resetStatementCount();
   conn->injectFault(fault, n);
   testsupport::ScriptedUser user;

@@ -40,7 +40,9 @@ class EnrolmentSave : public testsupport::DbTest {
   void load() {
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/tests/enrolment/school.sql"));
-    conn_ = testsupport::silentConnection();
+    // The client's own connection and error handler: every box counts.
+    conn_ = shell::CONNECTTO(db().params());
+    ASSERT_TRUE(conn_);
   }
   kit::db::Server& conn() { return *conn_; }
 

@@ -76,6 +76,8 @@ TEST_F(ObservationsTest, PrimaryKeepsOrdinaryAndExtendedDayApart) {
 }
 
 TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
+  // The client's error handler: every box the user would see is counted.
+  shell::OSERVER().setErrorHandler(shell::errorBoxes());
   const kit::db::Record lvl = levelRow(u'M');
   const kit::db::Record s = pupil(u'M');
   ASSERT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Antes"), QStringLiteral("Antes 2")}, false));
@@ -92,7 +94,6 @@ TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
       EXPECT_FALSE(GRABAMEMO(s, lvl, {QStringLiteral("Después"), QStringLiteral("Después 2")}, false))
           << "fault at statement " << n;
       shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
-      takeErrors();
       user.verifyDone();
       EXPECT_EQ(snapshot(), before) << "fault at statement " << n;
       ++failures;

@@ -449,7 +449,6 @@ TEST_F(Notifications, EverySaveAndDeleteFailedOrDroppedAtEachStatement) {
       db().reset();
       school();
       shell::state().OSERVER = shell::CONNECTTO(db().params());
-      shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
       // A session describes a table once, before its first write.
       shell::OSERVER().columnsOf(u"notificaciones"_s);
       ASSERT_TRUE(signin::readStaffRow(kTeacher));

@@ -248,7 +248,6 @@ TEST_F(PlanFiles, RefusedFilesAndNamesWriteNothing) {
 
 TEST_F(PlanFiles, FailedSaveShowsNoSuccessAndLeavesTheLinesFields) {
   const QString path = file(u"plan.doc"_s, "plan");
-  shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
   for (qlonglong id : {qlonglong(0), program(u"programa.doc"_s, "programa")}) {
     SCOPED_TRACE(id == 0 ? "insert" : "update");
     Screen screen(id);
@@ -279,7 +278,6 @@ TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
           db().reset();
           accountHolder();
           shell::state().OSERVER = shell::CONNECTTO(db().params());
-          shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
           ASSERT_TRUE(signin::readStaffRow(kTeacherDoc));
           const qlonglong id = existing ? program(u"programa.doc"_s, "programa") : 0;
           if (existing) db().exec(u"UPDATE planificaciones SET nom_archivo = 'viejo.doc', archivo = 'viejo'"_s);
@@ -307,7 +305,6 @@ TEST_F(PlanFiles, WritesMatchTheSignedInTeachersRowOnly) {
   const qlonglong id = program(u"programa.doc"_s, "programa");
   db().exec(u"UPDATE planificaciones SET codigo = '22222222'"_s);
   const auto before = stored();
-  shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
   staff::PlanLine line{id, u"0001"_s, kCourse, u"L201"_s};
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
   EXPECT_FALSE(staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"));

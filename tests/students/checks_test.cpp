@@ -77,9 +77,13 @@ struct Fixture {
   }
   CheckHooks hooks() {
     CheckHooks h;
-    h.holder = [this](const QString&) { return holder; };
-    h.careers = [this] { return careers; };
-    h.feeMonths = [this] { return months; };
+    h.read = [this](const QString&, bool withCareers, bool withMonths) {
+      CheckReads r;
+      r.holder = holder;
+      if (withCareers) r.careers = careers;
+      if (withMonths) r.feeMonths = months;
+      return r;
+    };
     h.ask = [this](const QString& q) {
       asked << q;
       return noTo.isEmpty() || !q.startsWith(noTo);

@@ -106,6 +106,13 @@ class Save : public studenttest::DemoTest {
     return ALUMNOS_G(shell::OSERVER(), o.ctx(), o.f(), o.stored);
   }
   std::vector<QStringList> rows(const QString& sql) { return db().rows(sql); }
+  // The tables a save writes, described beforehand (once per connection), so
+  // that only the save's own exchanges are counted.
+  void describe(std::initializer_list<const char*> tables) {
+    for (const char* t : tables) shell::OSERVER().columnsOf(QString::fromLatin1(t));
+    for (const MovedTable& t : movedTables()) shell::OSERVER().columnsOf(QString::fromLatin1(t.table));
+    shell::OSERVER().resetExchangeCount();
+  }
 
   QTemporaryDir files_;
   QString photoFile_;
@@ -179,8 +186,11 @@ const QString kModify = QStringLiteral("Desea grabar las Modificaciones realizad
 TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
   auto o = newStudent();
   const int year = year0087();
+  describe({"alumnos", "novealu", "deu_soc", "anali_ca", "anali_cu", "anali_no", "medio", "documentacion"});
   const SaveResult r = save(*o, kAdd);
   ASSERT_TRUE(r.saved);
+  // The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
   EXPECT_EQ(r.rowId, db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + kNew + u'\''));
   EXPECT_EQ(rows(u"SELECT tido,sexo,nombre,cuil,clave,cursado,borra,legajo,fecing=CURDATE(),c_const,"
                  u"asociado,categoria,cobrador,titular_recibo,fechaalta=fecing,preinscri,IFNULL(preinscur,'-'),usuario_q "
@@ -244,6 +254,7 @@ TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
   o->f().surname.clear();
   kit::db::Server& server = shell::OSERVER();
   server.resetStatementCount();
+  server.resetExchangeCount();
   {
     ScriptedUser user;
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El Apellido del Alumno no puede estar en blanco..."),
@@ -252,7 +263,9 @@ TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
     EXPECT_FALSE(r.saved);
     EXPECT_EQ(r.failure.check, 4);
   }
-  EXPECT_EQ(server.statementCount(), 1u);  // the duplicate number's read
+  // The checks' reads (duplicate number, careers, fee months) in one exchange, and nothing else.
+  EXPECT_EQ(server.statementCount(), 3u);
+  EXPECT_EQ(server.exchangeCount(), 1u);
   o->f().surname = QStringLiteral("GARCÍA");
   {
     ScriptedUser user;
@@ -289,8 +302,14 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   at("0087010003M0000", "102").taken = true;
   at("0087020003M0000", "103").numolet = QStringLiteral("N");
   o->f().issuedBy.clear();  // a date without "Emitida por"
+  describe({"alumnos", "medio", "vacalu", "documentacion", "fotos"});
   const SaveResult r = save(*o, kModify, o->f().cuil == CALCULACUIL(kRomero, QStringLiteral("F")) ? 0 : 1);
   ASSERT_TRUE(r.saved);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
+  // The row as saved, read again with the writes.
+  EXPECT_EQ(r.student.value(QStringLiteral("sql_rowid")).toLongLong(), r.rowId);
+  EXPECT_EQ(r.student.value(QStringLiteral("c_const")).toString(), QStringLiteral("15-02-24"));
+  EXPECT_EQ(r.student.value(QStringLiteral("usuario_q")).toString(), studenttest::kPreceptor);
   const QString now = QString::number(year);
   EXPECT_EQ(rows(u"SELECT curso,materia,c_lectivo,numolet,IFNULL(conduc_1,'-'),IFNULL(r8,'-'),posicion,"
                  u"IFNULL(usuario_q,'-') FROM medio WHERE codigo='" + kRomero + u"' ORDER BY c_lectivo,materia,curso"),
@@ -310,6 +329,46 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   EXPECT_EQ(again->f().issued, QDate(2024, 2, 15));
   // A modify leaves the enrolment columns alone.
   EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE codigo='" + kRomero + u'\''), QStringLiteral("00 "));
+}
+
+// A modify whose rows went away after the form was filled writes nothing:
+// updates by row id must match their rows.
+TEST_F(Save, AModifyOfARowGoneMeanwhileFailsAndWritesNothing) {
+  db().exec(u"INSERT INTO documentacion (colegio,codigo,documentacion,nombrearchivo,archivo) VALUES "
+            u"('0087','" + kRomero + u"','PASE','pase.txt',X'00')");
+  struct Gone {
+    const char* name;
+    std::function<void(OpenForm&)> change;  // after the form was filled
+  };
+  const std::vector<Gone> cases = {
+      {"a document's row, its description changed",
+       [&](OpenForm& o) {
+         ASSERT_EQ(o.f().documents.size(), 1u);
+         o.f().documents[0].description = QStringLiteral("PASE FIRMADO");
+         db().exec(u"DELETE FROM documentacion WHERE codigo='" + kRomero + u'\'');
+       }},
+      {"the student's row",
+       [&](OpenForm&) { db().exec(u"DELETE FROM alumnos WHERE colegio='0087' AND codigo='" + kRomero + u'\''); }},
+  };
+  for (const Gone& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+    o->f().vaccines = {QStringLiteral("BCG")};
+    o->f().surname = QStringLiteral("ROMERO ACOSTA");
+    o->f().cuil = CALCULACUIL(kRomero, QStringLiteral("F"));
+    c.change(*o);
+    const auto vaccines = rows(u"SELECT identi FROM vacalu WHERE codigo='" + kRomero + u"' ORDER BY identi");
+    const auto names = rows(QStringLiteral("SELECT codigo,sft_apell FROM alumnos WHERE colegio='0087' ORDER BY codigo"));
+    {
+      ScriptedUser user;
+      user.expectBox({.kind = Box::YesNo, .text = kModify, .answer = Answer::Yes});
+      user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = QStringLiteral("Atención")});
+      EXPECT_FALSE(ALUMNOS_G(shell::OSERVER(), o->ctx(), o->f(), o->stored).saved);
+    }
+    EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kRowMissing});
+    EXPECT_EQ(rows(u"SELECT identi FROM vacalu WHERE codigo='" + kRomero + u"' ORDER BY identi"), vaccines);
+    EXPECT_EQ(rows(QStringLiteral("SELECT codigo,sft_apell FROM alumnos WHERE colegio='0087' ORDER BY codigo")), names);
+  }
 }
 
 // Rows of the number in every table that follows it, here and in school 0001,
@@ -362,7 +421,13 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere)
   auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
   o->f().document = to.toLongLong();
   o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
-  ASSERT_TRUE(save(*o, kModify).saved);
+  o->f().surname = QStringLiteral("ROMERO ACOSTA");
+  describe({"alumnos", "medio", "documentacion"});
+  const SaveResult r = save(*o, kModify);
+  ASSERT_TRUE(r.saved);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u) << "the number change travels with the reads";
+  EXPECT_EQ(r.student.value(QStringLiteral("codigo")).toString(), to);
+  EXPECT_EQ(r.student.value(QStringLiteral("nombre")).toString(), QStringLiteral("ROMERO ACOSTA, PILAR"));
   const QStringList after = numberRows(db(), kRomero, to);
   ASSERT_EQ(after.size(), before.size());
   for (qsizetype i = 0; i < before.size(); ++i) {
@@ -380,19 +445,20 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere)
   }
 }
 
-// Fault injection: every statement of an add and of a number change fails
-// and drops in turn; the tables and the form's values stay as they were.
+// Fault injection: every statement of an add and of a number change, the
+// checks' reads included, fails and drops in turn on the connection's own
+// error handler; the tables and the form's values stay as they were and the
+// user sees one message.
 TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
   const QString to = QStringLiteral("45999999");
   std::unique_ptr<OpenForm> form;
-  CheckOutcome checks;
   auto rebuild = [&](bool numberChange) {
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
     if (numberChange) seedNumber(db(), kRomero);
-    shell::state().OSERVER = std::make_unique<kit::db::Server>();
-    shell::OSERVER().setErrorHandler([](const kit::db::Error&) {});
-    ASSERT_TRUE(shell::OSERVER().connect(db().params()));
+    // The client's own connection and error handler: every box counts.
+    shell::state().OSERVER = shell::CONNECTTO(db().params());
+    ASSERT_TRUE(shell::connected());
     prepare();
     if (numberChange) {
       form = open(2, QStringLiteral("0201M0003M00"), kRomero);
@@ -401,10 +467,6 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
     } else {
       form = newStudent();
     }
-    CheckHooks hooks = checkHooks(shell::OSERVER(), form->ctx());
-    hooks.ask = [](const QString&) { return true; };
-    checks = checkFicha(form->f(), form->ctx(), hooks);
-    ASSERT_TRUE(checks.passed());
   };
   auto state = [&](bool numberChange) {
     std::vector<QStringList> out;
@@ -413,7 +475,8 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                               "anali_cu", "anali_no", "medio"})
       out.push_back(db().rows(u"CHECKSUM TABLE " + QString::fromLatin1(table)).at(0));
     out.push_back({db().text(QStringLiteral("SELECT legajo FROM niveles WHERE colegio='0087'")),
-                   QString::number(form->f().document), form->f().photo, QString::number(form->f().documents.size())});
+                   QString::number(form->f().document), form->f().surname, form->f().photo,
+                   form->f().vaccines.join(u','), QString::number(form->f().documents.size())});
     return out;
   };
   for (bool numberChange : {false, true}) {
@@ -421,8 +484,10 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                             [&, numberChange] { rebuild(numberChange); },
                             []() -> kit::db::Server& { return shell::OSERVER(); },
                             [&] {
-                              qlonglong id = 0;
-                              return writeStudent(shell::OSERVER(), form->ctx(), form->f(), form->stored, checks, &id);
+                              // The questions answered "Si" without a box: the one box is the failure's.
+                              CheckHooks hooks = checkHooks(shell::OSERVER(), form->ctx());
+                              hooks.ask = [](const QString&) { return true; };
+                              return ALUMNOS_G(shell::OSERVER(), form->ctx(), form->f(), form->stored, hooks).saved;
                             },
                             [&, numberChange] { return state(numberChange); },
                             shell::saveFailedText()};

@@ -646,10 +646,23 @@ bool Server::insert(const QString& table, const QStringList& columns, const QVar
 bool Server::insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
   lastInsertId_ = 0;
   if (rows.empty()) return true;
+  const QString sql = insertStatement(table, columns, rows);
+  if (sql.isEmpty()) return false;
+  if (!run(sql, nullptr)) return false;
+  lastInsertId_ = mysql_ ? mysql_insert_id(mysql_) : 0;
+  return true;
+}
+
+QString Server::insertStatement(const QString& table, const QStringList& columns,
+                                const std::vector<QVariantList>& rows) {
+  if (rows.empty()) {
+    report(kUnknownColumn, QStringLiteral("inserción sin filas"));
+    return {};
+  }
   for (const QVariantList& values : rows)
-    if (!checkValues(columns, values)) return false;
+    if (!checkValues(columns, values)) return {};
   std::vector<const ColumnInfo*> cols;
-  if (!checkColumns(table, columns, &cols)) return false;
+  if (!checkColumns(table, columns, &cols)) return {};
   QString sql = u"INSERT INTO " + table + u" (";
   for (int i = 0; i < columns.size(); ++i) sql += (i ? u"," : u"") + cols[i]->name;
   sql += u") VALUES ";
@@ -658,9 +671,7 @@ bool Server::insertRows(const QString& table, const QStringList& columns, const 
     for (int i = 0; i < rows[r].size(); ++i) sql += (i ? u"," : u"") + render(cols[i], rows[r][i]);
     sql += u')';
   }
-  if (!run(sql, nullptr)) return false;
-  lastInsertId_ = mysql_ ? mysql_insert_id(mysql_) : 0;
-  return true;
+  return sql;
 }
 
 bool Server::checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,

@@ -118,6 +118,9 @@ class Server {
   // Several rows in one INSERT, written as insert() writes one. lastInsertId()
   // is then the id of the first row; the others are not assumed consecutive.
   bool insertRows(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
+  // The INSERT that insertRows() sends, checked and written the same way, to
+  // travel in a batch; empty (the fault reported) when a check fails.
+  QString insertStatement(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
 
   // "BEGIN" travels with the transaction's first statement; a transaction
   // that sent nothing sends nothing at its end.

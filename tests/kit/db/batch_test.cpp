@@ -106,6 +106,31 @@ TEST_F(BatchTest, SeveralStatementsTravelOnlyThroughTheBatch) {
   EXPECT_EQ(names(), (QStringList{u"a;b"_s, u"c;d"_s, u"tres"_s}));
 }
 
+TEST_F(BatchTest, AnInsertForABatchIsWrittenAsInsertRowsWritesIt) {
+  const std::vector<QVariantList> rows = {{u"  cuatro "_s, 4}, {u"   "_s, 5}};
+  ASSERT_TRUE(server().insertRows(u"kb"_s, {u"nombre"_s, u"cantidad"_s}, rows));
+  const QString sql = server().insertStatement(u"kb"_s, {u"nombre"_s, u"cantidad"_s}, {{u"seis"_s, 6}, {u"  siete"_s, 7}});
+  ASSERT_FALSE(sql.isEmpty());
+  const quint64 exchanges = server().exchangeCount();
+  auto r = server().batch({sql, u"SELECT LAST_INSERT_ID() AS id"_s});
+  ASSERT_TRUE(r[0]->ok() && r[1]->ok());
+  EXPECT_EQ(server().exchangeCount() - exchanges, 1u);
+  EXPECT_EQ(r[0]->affectedRows(), 2u);
+  EXPECT_EQ(r[1]->value(u"id"_s).toLongLong(),
+            db().scalar(u"SELECT sql_rowid FROM kb WHERE nombre='seis'"_s)) << "the first new row's id";
+  EXPECT_EQ(db().rows(u"SELECT IFNULL(nombre,'-'),cantidad FROM kb WHERE cantidad>3 ORDER BY cantidad"_s),
+            (std::vector<QStringList>{{u"cuatro"_s, u"4"_s}, {u"-"_s, u"5"_s}, {u"seis"_s, u"6"_s}, {u"siete"_s, u"7"_s}}));
+  // What insertRows refuses gives no statement; nothing is sent.
+  const quint64 statements = server().statementCount();
+  EXPECT_TRUE(server().insertStatement(u"kb"_s, {u"apodo"_s}, {{u"x"_s}}).isEmpty());
+  EXPECT_TRUE(server().insertStatement(u"kb"_s, {u"nombre"_s, u"cantidad"_s}, {{u"x"_s}}).isEmpty());
+  EXPECT_TRUE(server().insertStatement(u"kb;x"_s, {u"nombre"_s}, {{u"x"_s}}).isEmpty());
+  EXPECT_TRUE(server().insertStatement(u"kb"_s, {u"nombre"_s}, {}).isEmpty());
+  EXPECT_EQ(takeErrors(), (std::vector<unsigned>{kit::db::kUnknownColumn, kit::db::kUnknownColumn,
+                                                 kit::db::kBadIdentifier, kit::db::kUnknownColumn}));
+  EXPECT_EQ(server().statementCount(), statements);
+}
+
 TEST_F(BatchTest, ATransactionsUpdatesTravelWithItsCommit) {
   ASSERT_TRUE(renameAll(server(), u"m"_s));  // the table's columns are known from here on
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
