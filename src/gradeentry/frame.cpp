@@ -47,6 +47,27 @@ bool DialogModel::accepts(int id, const QString& text) const {
   return true;
 }
 
+QString DialogModel::refusal(int id) const {
+  const Field* f = field(id);
+  if (f && f->kind == Kind::Number && f->range) return rangeRefusal(*f->range);
+  return QString();
+}
+
+QString DialogModel::refusedKey(int id, const QString& text) const {
+  const Field* f = field(id);
+  // The picture has already refused what is not a number: what is left is a
+  // number, perhaps still being typed ("1", "4."), too large or not.
+  if (f && f->kind == Kind::Number && f->range && grading::valueOf(text.trimmed()) > f->range->maximum)
+    return rangeRefusal(*f->range);
+  return QString();
+}
+
+QString rangeRefusal(const grading::GradeField& range) {
+  const qint64 h = range.maximum.hundredths();
+  const QString top = h % 100 == 0 ? QString::number(h / 100) : range.maximum.toString(2).trimmed();
+  return QStringLiteral("La calificación debe estar entre 0 y ") + top + QStringLiteral(" - Verifique...");
+}
+
 ControlState DialogModel::state(int id) const {
   const auto it = states_.find(id);
   return it == states_.end() ? ControlState() : it->second;
@@ -201,7 +222,12 @@ EntryView::EntryView(DialogModel& model, QWidget* parent)
 
 EntryView::~EntryView() = default;
 
-int EntryView::run() { return dialog_->exec(); }
+int EntryView::run() {
+  // The first field the dialog opens for typing takes the focus, not a
+  // read-only one of a closed period that comes before it.
+  if (QWidget* first = kit::gui::firstTypingControl(dialog_.get())) first->setFocus(Qt::OtherFocusReason);
+  return dialog_->exec();
+}
 
 void EntryView::bind(const Field& f) {
   using namespace kit::gui;
@@ -228,8 +254,17 @@ void EntryView::bind(const Field& f) {
         d.dateField(id)->setRange(f.first, f.last);
       if (f.text.isValid() || f.background.isValid()) e->setColors(f.text, f.background);
       if (f.centred) e->setAlignment(Qt::AlignCenter);
-      e->setCheck([this, e, id] { return model_.accepts(id, e->text()); });
+      if (f.kind != Kind::Date) e->setLimit([this, id](const QString& text) { return model_.refusedKey(id, text); });
+      e->setCheck([this, e, id] {
+        if (model_.accepts(id, e->text())) return true;
+        const QString why = model_.refusal(id);
+        if (!why.isEmpty()) kit::gui::MsgStop(why);
+        return false;
+      });
       e->onChange([this, e, id, kind = f.kind] {
+        // A number the field refuses (pasted past its range) stays in the
+        // field until it is mended; no rule counts it meanwhile.
+        if (kind == Kind::Number && !model_.accepts(id, e->text())) return;
         if (kind == Kind::Number)
           changed(id, Hundredths::parse(e->text()).toVariant());
         else if (kind == Kind::Date)

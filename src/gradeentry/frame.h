@@ -145,6 +145,12 @@ class DialogModel {
   // The field's own check of a typed text, beyond its picture and range:
   // false keeps the focus in it.
   virtual bool accepts(int id, const QString& text) const;
+  // Why the field refuses a text, shown when leaving it is refused (empty:
+  // the focus stays without a word).
+  virtual QString refusal(int id) const;
+  // Why a key that would leave this text in the field is refused (empty: it
+  // goes in). A grade past the field's range is refused as it is typed.
+  virtual QString refusedKey(int id, const QString& text) const;
 
   ControlState state(int id) const;
   bool enabled(int id) const { return state(id).enabled; }
@@ -224,6 +230,9 @@ class EntryModel : public DialogModel {
 // blank texts count as "--" (the first entry); 0 when the text is not in
 // the scale.
 int positionIn(const QStringList& scale, const QString& stored);
+
+// The stop box of a grade field given a value outside its range.
+QString rangeRefusal(const grading::GradeField& range);
 
 // The text limit of the free texts: the stop box at every change while the
 // trimmed text is longer than the limit; the text is not cut.

@@ -46,6 +46,11 @@ bool AdultosModel::accepts(int id, const QString& text) const {
   return MedioModel::accepts(id, text);
 }
 
+QString AdultosModel::refusal(int id) const {
+  if (isMark(id)) return QStringLiteral("La calificación se escribe con letras, no con números - Verifique...");
+  return MedioModel::refusal(id);
+}
+
 void AdultosModel::changed(int id) {
   MedioModel::changed(id);
   if (id == Code) conductRule(Conduct, 2);

@@ -22,6 +22,7 @@ class AdultosModel : public MedioModel {
 
   QString resource() const override { return QStringLiteral("REG_CAL_MEDIO_ADULTOS"); }
   bool accepts(int id, const QString& text) const override;
+  QString refusal(int id) const override;
   void changed(int id) override;
   bool pressed(int id) override;
 

@@ -65,6 +65,22 @@ bool TerciarioModel::accepts(int id, const QString& text) const {
   return EntryModel::accepts(id, text);
 }
 
+QString TerciarioModel::refusal(int id) const {
+  if (id >= kFirstMark && id <= kLastMark)
+    return QStringLiteral("La calificación debe ser A, P, N o un número de 0 a 10 - Verifique...");
+  if (id == ApprovalDate)
+    return QStringLiteral("La fecha de aprobación debe ser del año ") + QString::number(o_.year) +
+           QStringLiteral(" - Verifique...");
+  return EntryModel::refusal(id);
+}
+
+QString TerciarioModel::refusedKey(int id, const QString& text) const {
+  // A mark has two characters: a text refused now ("11", "07", "X") cannot
+  // become a mark by typing more, so the key is refused at once.
+  if (id >= kFirstMark && id <= kLastMark && !accepts(id, text.toUpper())) return refusal(id);
+  return EntryModel::refusedKey(id, text);
+}
+
 bool TerciarioModel::pressed(int id) {
   switch (id) {
     case Save: return save();

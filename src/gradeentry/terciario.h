@@ -29,6 +29,8 @@ class TerciarioModel : public EntryModel {
   QString resource() const override { return QStringLiteral("REG_CAL_TERCIARIO"); }
   QVariant value(int id) const override;
   bool accepts(int id, const QString& text) const override;
+  QString refusal(int id) const override;
+  QString refusedKey(int id, const QString& text) const override;
   bool pressed(int id) override;
 };
 

@@ -2,6 +2,7 @@
 // row of each level: the grade book open over a sheet, Enter on the first
 // row, grades typed into the dialog that opens, saved, the grid showing
 // the saved values with the cursor on the next row, the database holding them.
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "scripted_user.h"
 
 using namespace entrytest;
+using testsupport::Box;
 using testsupport::DialogDriver;
 using testsupport::ScriptedUser;
 
@@ -163,8 +165,9 @@ TEST_F(CycleTest, PrimaryValuationStagesAndPpi) {
             QStringLiteral("MB|Textos narrativos.|1|Adecuación de tiempos."));
 }
 
-// A refused value keeps the dialog open with what was typed; leaving
-// without saving keeps the cursor where it was.
+// A refused value says why and keeps the dialog open with what was typed:
+// a mark as it is typed, a date as it is left; leaving without saving keeps
+// the cursor where it was.
 TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   level(u'T');
   const Course c = course(u'T', QStringLiteral("C"));
@@ -172,10 +175,20 @@ TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   (void)second;
   gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L301"));
   ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_TERCIARIO"), [](DialogDriver& d) {
-    d.type(101, QStringLiteral("11"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(d.focused(), d.control(101)) << "11 is refused: the focus stays";
+  user.onDialog(QStringLiteral("REG_CAL_TERCIARIO"), [&](DialogDriver& d) {
+    const QString mark = QStringLiteral("La calificación debe ser A, P, N o un número de 0 a 10 - Verifique...");
+    for (const QString& typed : {QStringLiteral("11"), QStringLiteral("07"), QStringLiteral("1x")}) {
+      user.expectBox({.kind = Box::Stop, .text = mark});
+      d.type(101, typed);
+      EXPECT_EQ(d.control<QLineEdit>(101)->text(), typed.left(1)) << "the refused key leaves the mark as it was";
+    }
+    user.expectBox({.kind = Box::Stop, .text = mark});
+    d.type(102, QStringLiteral("x"));
+    EXPECT_EQ(d.control<QLineEdit>(102)->text().trimmed(), QString());
+    // The full date moves on by itself, and is refused as it goes.
+    user.expectBox({.kind = Box::Stop, .text = QStringLiteral("La fecha de aprobación debe ser del año 2026 - Verifique...")});
+    d.type(113, QStringLiteral("10-08-2025"));
+    EXPECT_EQ(d.focused(), d.control(113)) << "a date of another year is refused: the focus stays";
     d.press(117);
     EXPECT_FALSE(d.isOpen());
   });
@@ -190,5 +203,53 @@ TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
   user.verifyDone();
   EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("p1")), QStringLiteral("0.00"));
 }
+
+// Every grade-entry dialog opens on the first field the period lets the
+// teacher type into: the kindergarten's read-only description comes first
+// in its tab order, and a closed term's text or trimester is disabled.
+struct FocusCase {
+  const char* name;
+  QChar level;
+  QString form;
+  QString materia;
+  QDate today;
+  QString dialog;
+  int focus;
+};
+
+const FocusCase kFocusCases[] = {
+    {"inicial_period_1", u'I', QStringLiteral("C"), QStringLiteral("I001"), QDate(2026, 5, 11),
+     QStringLiteral("REG_CAL_INICIAL"), 103},
+    {"inicial_period_2", u'I', QStringLiteral("C"), QStringLiteral("I001"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_INICIAL"), 104},
+    {"primario_period_2", u'P', QStringLiteral("T"), QStringLiteral("L101"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_PRIMARIO"), 102},
+    {"terciario", u'T', QStringLiteral("C"), QStringLiteral("L301"), QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_TERCIARIO"), 101},
+};
+
+class FirstFocus : public CycleTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FirstFocus, IsTheFirstFieldThePeriodOpens) {
+  const FocusCase& c = GetParam();
+  level(c.level);
+  const Course course = this->course(c.level, c.form);
+  subject(course, c.materia, QStringLiteral("MATERIA DE PRUEBA"));
+  student(1, course);
+  grade(course, 1, c.materia);
+  today(c.today);
+  gradebook::Sheet sheet = sheetOf(course, c.materia);
+  ScriptedUser user;
+  user.onDialog(c.dialog, [&](DialogDriver& d) {
+    QWidget* f = d.focused();
+    EXPECT_EQ(f, d.control(c.focus)) << (f ? f->objectName().toStdString() : std::string("none"));
+    d.escape();
+  });
+  gradeentry::MODICALI(sheet, 0);
+  user.verifyDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FirstFocus, testing::ValuesIn(kFocusCases),
+                         [](const testing::TestParamInfo<FocusCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Case {
   std::function<void(DialogDriver&)> drive;
   QString column;  // read back from the saved row
   QString expected;
+  QString box;     // a stop box the drive meets (empty: none)
 };
 
 QString shown(DialogDriver& d, int id) { return d.control<QLineEdit>(id)->text().trimmed(); }
@@ -148,7 +149,8 @@ const Case kCases[] = {
        d.type(102, QStringLiteral("e"));
        d.press(4001);
      },
-     QStringLiteral("concat(l1_1,'|',l1_2)"), QStringLiteral("MB|E")},
+     QStringLiteral("concat(l1_1,'|',l1_2)"), QStringLiteral("MB|E"),
+     QStringLiteral("La calificación se escribe con letras, no con números - Verifique...")},
     {"adultos U", {.form = QStringLiteral("T"), .values = {{QStringLiteral("numolet"), QStringLiteral("U")}}},
      QStringLiteral("REG_CAL_MEDIO_ADULTOS_1"),
      [](DialogDriver& d) {
@@ -169,6 +171,7 @@ TEST_P(EachDialog, OpensFromItsRowAndSaves) {
   const Case& c = GetParam();
   open(c.row);
   ScriptedUser user;
+  if (!c.box.isEmpty()) user.expectBox({.kind = testsupport::Box::Stop, .text = c.box});
   user.onDialog(c.dialog, [&](DialogDriver& d) {
     if (c.dialog != u"REG_CAL_MEDIO_ADULTOS_1") {
       EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Alumno: ALUMNA 1"));

@@ -55,7 +55,22 @@ void stopTimers(std::vector<QPointer<Timer>>& timers) {
 }  // namespace
 
 void setDialogGradient(bool on) { gradientSwitch() = on; }
+
 bool dialogGradient() { return gradientSwitch(); }
+
+QWidget* firstTypingControl(QWidget* window) {
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window)) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (!e->isReadOnly()) return w;
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+      if (!m->isReadOnly()) return w;
+    } else if (qobject_cast<QComboBox*>(w)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
 
 // ---------------------------------------------------------------- Dialog
 

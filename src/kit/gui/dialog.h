@@ -21,6 +21,11 @@ namespace kit::gui {
 void setDialogGradient(bool on);
 bool dialogGradient();
 
+// The first control in a window's tab order that takes typing now: an entry
+// field, a multi-line text or a drop-down list that is enabled, shown (once
+// the window is) and not read-only; null when there is none.
+QWidget* firstTypingControl(QWidget* window);
+
 // A modal dialog: the template resources/dialogs/<resource>.ui, centred over
 // the window below it, Tahoma 11 unless the template or the code says
 // otherwise, with its own event loop. Controls are found by number.

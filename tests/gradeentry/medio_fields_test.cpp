@@ -1,0 +1,284 @@
+// The grade fields of the level M dialogs as a person types into them: a key
+// the field refuses leaves the grade it held, a grade past the field's range
+// is refused as it is typed and says why, a pasted one cannot be left; and
+// the first focus of a dialog lands on a field the current period opens.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "gradebook/opening.h"
+#include "gradebook/selector.h"
+#include "gradeentry/modicali.h"
+#include "shell/state.h"
+#include "medio_fixture.h"
+#include "scripted_user.h"
+
+using namespace gradeentry;
+using namespace mediotest;
+using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
+
+namespace {
+
+QString shown(DialogDriver& d, int id) { return d.control<QLineEdit>(id)->text(); }
+
+// Ctrl+V as a keyboard sends it: its text is a control character.
+void paste(DialogDriver& d, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+  QApplication::sendEvent(d.focused(), &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+  QApplication::sendEvent(d.focused(), &release);
+}
+
+// Test names from the cases' own.
+template <class Case>
+std::string caseName(const testing::TestParamInfo<Case>& i) {
+  return i.param.name;
+}
+
+const QString kTen = QStringLiteral("La calificación debe estar entre 0 y 10 - Verifique...");
+const QString kFive = QStringLiteral("La calificación debe estar entre 0 y 5 - Verifique...");
+
+// The module dialog recomputes its grade at every change and opens the
+// approval date only while it passes: what a refused key would have counted
+// shows there. Partial grade 2 (c102) holds 4: the module's grade is 4.00
+// (its date open, as it is for any grade on opening).
+struct KeyCase {
+  const char* name;
+  bool byTab;       // reached with Tab from c101, else clicked and Ctrl+A
+  QString typed;
+  QString pasted;   // after what is typed
+  QString text;     // c102 afterwards
+  bool keyBox;      // the range box at a key
+  QString average;  // c112
+  bool date;        // c111 enabled (a refused key leaves it as it opened)
+  bool leaves;      // Tab leaves the field (else the range box and the focus stays)
+  QString saved;    // e1_2 after saving (a field that cannot be left is mended with 8 first)
+};
+
+const KeyCase kKeyCases[] = {
+    {"letter_by_tab", true, QStringLiteral("a"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
+     QStringLiteral("4.00")},
+    {"letter_after_ctrl_a", false, QStringLiteral("x"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
+     true, QStringLiteral("4.00")},
+    {"minus", false, QStringLiteral("-"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
+     QStringLiteral("4.00")},
+    // The minus beeps and leaves the grade; the 3 is a key of its own.
+    {"minus_three_typed", true, QStringLiteral("-3"), {}, QStringLiteral("3"), false, QStringLiteral("3.00"), false,
+     true, QStringLiteral("3.00")},
+    {"minus_three_pasted", false, {}, QStringLiteral("-3"), QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
+     true, QStringLiteral("4.00")},
+    {"eleven_typed", false, QStringLiteral("11"), {}, QStringLiteral("1"), true, QStringLiteral("1.00"), false, true,
+     QStringLiteral("1.00")},
+    {"ten_typed", true, QStringLiteral("10"), {}, QStringLiteral("10"), false, QStringLiteral("10.00"), true, true,
+     QStringLiteral("10.00")},
+    {"eleven_pasted", false, {}, QStringLiteral("11"), QStringLiteral("11"), false, QStringLiteral("4.00"), true,
+     false, QStringLiteral("8.00")},
+};
+
+class GradeKeys : public MedioTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
+  const KeyCase& c = GetParam();
+  open({.form = QStringLiteral("C"),
+        .values = {{QStringLiteral("areaomodu"), QStringLiteral("M301")}, {QStringLiteral("e1_2"), 4}}});
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_MEDIO_MODULOS"), [&](DialogDriver& d) {
+    auto* grade = d.control<QLineEdit>(102);
+    if (c.byTab) {
+      d.click(101);
+      d.key(Qt::Key_Tab);
+    } else {
+      d.click(102);
+      d.key(Qt::Key_A, Qt::ControlModifier);
+    }
+    ASSERT_EQ(d.focused(), grade);
+    EXPECT_TRUE(grade->hasSelectedText());
+    if (c.keyBox) user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.typeHere(c.typed);
+    if (!c.pasted.isEmpty()) paste(d, c.pasted);
+    EXPECT_EQ(grade->text(), c.text);
+    EXPECT_EQ(shown(d, 112).trimmed(), c.average);
+    EXPECT_EQ(d.control(111)->isEnabled(), c.date);
+    if (!c.leaves) user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused() == grade, !c.leaves);
+    EXPECT_EQ(shown(d, 112).trimmed(), c.average) << "leaving counts nothing more";
+    EXPECT_EQ(d.control(111)->isEnabled(), c.date);
+    if (!c.leaves) {
+      // Saving cannot pass a field that refuses to be left either.
+      user.expectBox({.kind = Box::Stop, .text = kTen});
+      d.press(4001);
+      ASSERT_TRUE(d.isOpen());
+      EXPECT_EQ(d.focused(), grade);
+      d.type(102, QStringLiteral("8"));
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown(d, 112).trimmed(), QStringLiteral("8.00"));
+      EXPECT_TRUE(d.control(111)->isEnabled());
+    }
+    d.press(4001);
+    EXPECT_FALSE(d.isOpen());
+  });
+  EXPECT_TRUE(MODICALI(sheet_, 0));
+  user.verifyDone();
+  EXPECT_EQ(stored(QStringLiteral("e1_2")), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modulo, GradeKeys, testing::ValuesIn(kKeyCases),
+                         caseName<KeyCase>);
+
+// Each field's range is its own: whole grades and averages to 10, the
+// bimester grades of form B and their sub-grades to 5.
+struct RangeCase {
+  const char* name;
+  Row row;
+  QString dialog;
+  int id;
+  QString typed;  // one key at a time after Ctrl+A
+  QString text;   // afterwards; empty: as it was
+  QString box;    // empty: none
+};
+
+const RangeCase kRangeCases[] = {
+    {"bimester", {.form = QStringLiteral("B")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_3"), 121, QStringLiteral("6"), {},
+     kFive},
+    {"bimester_subgrade", {.form = QStringLiteral("B")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_3"), 201,
+     QStringLiteral("5.5"), QStringLiteral("5."), kFive},
+    {"bimester_top", {.form = QStringLiteral("B")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_3"), 122,
+     QStringLiteral("5.0"), QStringLiteral("5.0"), {}},
+    {"other_school_average", {.form = QStringLiteral("C"), .cursado = QStringLiteral("02 ")},
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS_2"), 112, QStringLiteral("10.5"), QStringLiteral("10."), kTen},
+    {"form_r_attempt", {.form = QStringLiteral("R")}, QStringLiteral("REG_CAL_188"), 101, QStringLiteral("12"),
+     QStringLiteral("1"), kTen},
+    {"form_r_final", {.form = QStringLiteral("R")}, QStringLiteral("REG_CAL_188"), 405, QStringLiteral("10.01"),
+     QStringLiteral("10.0"), kTen},
+};
+
+class GradeRanges : public MedioTest, public testing::WithParamInterface<RangeCase> {};
+
+TEST_P(GradeRanges, EachFieldRefusesWhatPassesItsOwnRange) {
+  const RangeCase& c = GetParam();
+  open(c.row);
+  ScriptedUser user;
+  user.onDialog(c.dialog, [&](DialogDriver& d) {
+    if (!c.box.isEmpty()) user.expectBox({.kind = Box::Stop, .text = c.box});
+    auto* e = d.control<QLineEdit>(c.id);
+    const QString before = e->text();
+    d.click(c.id);
+    d.key(Qt::Key_A, Qt::ControlModifier);
+    // A full field moves on: keys go on only while it has the focus.
+    for (QChar k : c.typed) {
+      if (d.focused() == e) d.typeHere(QString(k));
+    }
+    EXPECT_EQ(e->text(), c.text.isEmpty() ? before : c.text);
+    d.press(4002);
+  });
+  MODICALI(sheet_, 0);
+  user.verifyDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Medio, GradeRanges, testing::ValuesIn(kRangeCases),
+                         caseName<RangeCase>);
+
+// The first focus goes to the first field that the current period opens for
+// typing, never to a disabled or read-only field of a closed period.
+struct FocusCase {
+  const char* name;
+  Row row;
+  bool technical;
+  QDate today;
+  QString dialog;
+  int focus;
+};
+
+const QVariantMap kLetters{{QStringLiteral("numolet"), QStringLiteral("L")}};
+
+const FocusCase kFocusCases[] = {
+    {"trimesters_period_1", {.form = QStringLiteral("T")}, false, QDate(2026, 5, 11),
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS"), 101},
+    // The first trimester's read-only average comes before the second trimester's grades.
+    {"trimesters_period_2", {.form = QStringLiteral("T")}, false, QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS"), 201},
+    {"trimesters_period_3", {.form = QStringLiteral("T")}, false, QDate(2026, 10, 1),
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS"), 301},
+    // A technical school's closed period is read-only, not disabled.
+    {"technical_period_2", {.form = QStringLiteral("C")}, true, QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS_2"), 201},
+    {"other_school_period_2", {.form = QStringLiteral("C")}, false, QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_MEDIO_NUMEROS_2"), 101},
+    {"letters_period_2", {.form = QStringLiteral("T"), .values = kLetters}, false, QDate(2026, 7, 1),
+     QStringLiteral("REG_CAL_MEDIO_LETRAS"), 201},
+};
+
+class FirstFocus : public MedioTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FirstFocus, IsTheFirstFieldThePeriodOpens) {
+  const FocusCase& c = GetParam();
+  if (c.technical) {
+    insert(QStringLiteral("carreras"), {{QStringLiteral("colegio"), entrytest::kSchool},
+                                        {QStringLiteral("nivel"), QStringLiteral("M")},
+                                        {QStringLiteral("inspeccion"), QStringLiteral("EDUCACIÓN TÉCNICA")}});
+  }
+  today(c.today);
+  open(c.row);
+  ScriptedUser user;
+  user.onDialog(c.dialog, [&](DialogDriver& d) {
+    QWidget* f = d.focused();
+    EXPECT_EQ(f, d.control(c.focus)) << (f ? f->objectName().toStdString() : std::string("none"));
+    if (auto* e = qobject_cast<QLineEdit*>(f)) {
+      EXPECT_FALSE(e->isReadOnly());
+    }
+    d.press(4002);
+  });
+  MODICALI(sheet_, 0);
+  user.verifyDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Medio, FirstFocus, testing::ValuesIn(kFocusCases),
+                         caseName<FocusCase>);
+
+// The demo school's first-year course in its second trimester: the dialog
+// opens on the second trimester's first grade, and a typed 11 there never
+// reaches the trimester's average.
+class MedioFieldsDemo : public MedioTest {};
+
+TEST_F(MedioFieldsDemo, TheSecondTrimesterOpensOnItsFirstGradeAndRefusesEleven) {
+  db().reset();
+  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+  today(QDate(2026, 7, 1));
+  gradebook::SelectorLine line;
+  line.level = u'M';
+  line.school = entrytest::kSchool;
+  line.key = QStringLiteral("0101M0003M00L201");
+  line.subjectLine = true;
+  gradebook::Sheet sheet;
+  ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
+            gradebook::Opening::Opened);
+  ASSERT_FALSE(sheet.rows.empty());
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+    ASSERT_EQ(d.focused(), d.control(201));
+    EXPECT_FALSE(d.control(101)->isEnabled());
+    // The average with a 1 in the trimester's first grade ...
+    d.typeHere(QStringLiteral("1"));
+    d.key(Qt::Key_Tab);
+    const QString withOne = shown(d, 213);
+    // ... is the average after an 11 typed there: its second key never went in.
+    user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.type(201, QStringLiteral("11"));
+    EXPECT_EQ(shown(d, 201), QStringLiteral("1"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), d.control(202));
+    EXPECT_EQ(shown(d, 213), withOne);
+    d.press(4002);
+  });
+  MODICALI(sheet, 0);
+  user.verifyDone();
+}
+
+}  // namespace
