@@ -465,7 +465,9 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         [&] {
           const QString was = in->student.value(u"cursado"_s).toString();
           const bool ok = writeEnrolment(conn(), context(), *in);
-          if (!ok) EXPECT_EQ(in->student.value(u"cursado"_s).toString(), was) << "the row in memory stays";
+          if (!ok) {
+            EXPECT_EQ(in->student.value(u"cursado"_s).toString(), was) << "the row in memory stays";
+          }
           return ok;
         },
         [&] { return everything(); },

@@ -50,19 +50,4 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
   return statements;
 }
 
-std::unique_ptr<kit::db::Server> silentConnection() {
-  auto c = std::make_unique<kit::db::Server>();
-  c->setErrorHandler([](const kit::db::Error&) {});
-  EXPECT_TRUE(c->connect(TestDatabase::instance().params()));
-  return c;
-}
-
-void everyStatementFault(quint64 statements, const std::function<void(kit::db::Server& server)>& attempt) {
-  forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
-    auto c = silentConnection();
-    c->injectFault(fault, n);
-    attempt(*c);
-  });
-}
-
 }  // namespace testsupport
