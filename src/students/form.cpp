@@ -293,11 +293,7 @@ void FichaForm::load() {
   at<Combo>(4, 115)->setPosition(f_.collector);
   at<CheckBox>(4, 117)->setChecked(f_.insured);
   at<DateField>(4, 118)->setDate(f_.insuredSince);
-  auto* image = at<kit::gui::Image>(5, 100);
-  if (f_.photo.isEmpty())
-    image->clear();
-  else
-    image->setImageFile(f_.photo);
+  showPhoto(at<kit::gui::Image>(5, 100), f_.photo);
   at<kit::gui::Grid>(6, 104)->refresh(int(f_.documents.size()));
   foot<Label>(100)->setText(f_.footer);
   loading_ = false;
@@ -532,11 +528,7 @@ void FichaForm::wire() {
   foot<Button>(101)->onClick([this] {
     if (!shell::CLICK()) return;
     FOTOGRAFIA(f_.photo, QStringLiteral("Alumnos"), tempFiles_);
-    auto* image = at<kit::gui::Image>(5, 100);
-    if (f_.photo.isEmpty())
-      image->clear();
-    else
-      image->setImageFile(f_.photo);
+    showPhoto(at<kit::gui::Image>(5, 100), f_.photo);
   });
   foot<Button>(103)->onClick([this] { save(); });
   foot<Button>(104)->onClick([this] {
