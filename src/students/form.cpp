@@ -6,7 +6,6 @@
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/messages.h"
-#include "shell/features.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
 #include "students/dialogs.h"
@@ -504,7 +503,7 @@ void FichaForm::wire() {
     in.context.alternatives = f_.alternatives;
     RECARGAMATERIAS(in);
   });
-  // Division change, vaccines, documents, photo and the save come with a later version.
+  // Division change, vaccines, documents, photo and the save.
   at<Button>(3, 122)->onClick([this] {
     if (!shell::CLICK()) return;
     store();
