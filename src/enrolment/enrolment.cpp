@@ -52,6 +52,22 @@ Lock lockStudent(Server& server, const QString& school, const Record& student) {
   return same ? Lock::Held : Lock::Changed;
 }
 
+// One transaction: the student row locked and found as the dialog read it,
+// then `writes`. A row changed meanwhile is refused with its own message
+// alone; any other failure shows the save's failure message.
+bool saveLocked(Server& server, const QString& school, const Record& student, const std::function<bool()>& writes) {
+  const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
+    switch (lockStudent(server, school, student)) {
+      case Lock::Changed: return shell::SaveOutcome::Refused;
+      case Lock::Failed: return shell::SaveOutcome::Failed;
+      case Lock::Held: break;
+    }
+    return writes() ? shell::SaveOutcome::Saved : shell::SaveOutcome::Failed;
+  });
+  if (outcome == shell::SaveOutcome::Refused) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
+  return outcome == shell::SaveOutcome::Saved;
+}
+
 QString rowIdList(const std::vector<qlonglong>& ids) {
   QStringList t;
   for (qlonglong id : ids) t << n(id);
@@ -380,13 +396,7 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
   const QStringList noveltyColumns = {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("tipo"),
                                       QStringLiteral("fecha"),   QStringLiteral("libre"),  QStringLiteral("curso"),
                                       QStringLiteral("usuario_q")};
-  bool changed = false;
-  const bool saved = shell::saveInTransaction(server, [&] {
-    const Lock lock = lockStudent(server, ctx.school, st);
-    if (lock != Lock::Held) {
-      changed = lock == Lock::Changed;
-      return false;
-    }
+  const auto writes = [&]() -> bool {
     std::vector<QVariantList> novelties;
     // 1. Grade rows a repeat or a plan change leaves behind; the change novelties.
     if (!clave.isEmpty()) {
@@ -499,9 +509,8 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
     const QString entry = entryNovelty(in.caso, in.transfer);
     if (!entry.isEmpty()) novelties.push_back({ctx.school, code, entry, in.date, false, QString(), ctx.user});
     return novelties.empty() || server.insertRows(QStringLiteral("novealu"), noveltyColumns, novelties);
-  });
-  if (changed) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
-  if (!saved) return false;
+  };
+  if (!saveLocked(server, ctx.school, st, writes)) return false;
   const Record again = readStudent(server, ctx.school, st.value(QStringLiteral("sql_rowid")).toLongLong());
   if (!again.isEmpty()) in.student = again;
   return true;
@@ -526,13 +535,8 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   const QString who = studentTest(ctx.school, code), year = n(ctx.schoolYear);
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   const QString table = grading::gradeTable(clave.level());
-  bool changed = false, kept = false;
-  const bool saved = shell::saveInTransaction(server, [&] {
-    const Lock lock = lockStudent(server, ctx.school, student);
-    if (lock != Lock::Held) {
-      changed = lock == Lock::Changed;
-      return false;
-    }
+  bool kept = false;
+  const auto writes = [&]() -> bool {
     QStringList statements;
     if (!table.isEmpty()) statements << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
     statements << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
@@ -552,9 +556,8 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
     return server.update(QStringLiteral("alumnos"), c.names(), c.values(),
                          u"sql_rowid=" + n(student.value(QStringLiteral("sql_rowid")).toLongLong()) +
                              u" AND colegio=" + sqlLiteral(ctx.school));
-  });
-  if (changed) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
-  if (!saved) return false;
+  };
+  if (!saveLocked(server, ctx.school, student, writes)) return false;
   if (kept) kit::gui::MsgInfo(keptPaymentsText(), kAttention);
   const Record again = readStudent(server, ctx.school, student.value(QStringLiteral("sql_rowid")).toLongLong());
   if (!again.isEmpty()) student = again;

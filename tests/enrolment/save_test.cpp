@@ -290,11 +290,19 @@ TEST_F(EnrolmentSave, ARowChangedMeanwhileIsRefused) {
   SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
   db().exec(u"UPDATE alumnos SET cursado='00' WHERE colegio='0042' AND codigo='50000001'"_s);
   const auto before = everything();
+  // The reason alone, without the failure message of a save that met an error.
   testsupport::ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
   user.expectBox({.kind = Box::Info, .text = changedMeanwhileText()});
   EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
   EXPECT_EQ(everything(), before);
+  // The cancellation of a row enrolled elsewhere meanwhile.
+  kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+  db().exec(u"UPDATE alumnos SET clave='0102T0003M00' WHERE colegio='0042' AND codigo='50000004'"_s);
+  const auto beforeCancel = everything();
+  user.expectBox({.kind = Box::Info, .text = changedMeanwhileText()});
+  EXPECT_FALSE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 10));
+  EXPECT_EQ(everything(), beforeCancel);
+  EXPECT_EQ(student.value(u"borra"_s).toInt(), 0);
 }
 
 TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {
