@@ -68,12 +68,6 @@ bool saveLocked(Server& server, const QString& school, const Record& student, co
   return outcome == shell::SaveOutcome::Saved;
 }
 
-QString rowIdList(const std::vector<qlonglong>& ids) {
-  QStringList t;
-  for (qlonglong id : ids) t << n(id);
-  return t.join(u',');
-}
-
 }  // namespace
 
 QString Category::label() const {
