@@ -392,6 +392,8 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
                                       QStringLiteral("usuario_q")};
   const auto writes = [&]() -> bool {
     std::vector<QVariantList> novelties;
+    // The deletes and moves of grade rows, and the read of the payments, go in one exchange.
+    QStringList deletes;
     // 1. Grade rows a repeat or a plan change leaves behind; the change novelties.
     if (!clave.isEmpty()) {
       if ((in.caso == 3 || in.caso == 4) && !attending(cursado)) {
@@ -402,9 +404,9 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
         for (const Record& r : rows->records())
           refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
         const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
-        if (!gone.empty() && !server.execute(u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
-                                             kit::db::rowIdCondition(gone) + u" AND " + who))
-          return false;
+        if (!gone.empty())
+          deletes << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
+                         kit::db::rowIdCondition(gone) + u" AND " + who;
       }
       if (in.differentCourse)
         novelties.push_back({ctx.school, code, changeNovelty(clave, in.chosen), changeOn, false, clave.text.trimmed(),
@@ -413,7 +415,6 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
     }
     // 2. This year's grade rows of the course being left.
     const GradePlan plan = gradePlan(in.subjects, cursado, clave, in.chosen);
-    QStringList deletes;
     if (plan.deleteYear) {
       deletes << u"DELETE FROM " + chosenTable + u" WHERE " + who + u" AND c_lectivo=" + year;
       if (clave.level() != in.chosen.level())
