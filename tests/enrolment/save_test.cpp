@@ -134,7 +134,7 @@ TEST_F(EnrolmentSave, NotEnrolledToSecondYearWithTransfer) {
   EXPECT_EQ(novelties(u"50000001"_s), (std::vector<QStringList>{{u"0042"_s, u"I"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
   EXPECT_EQ(in.student.value(u"clave"_s).trimmed(), u"0201M0003M00"_s) << "the row is read again";
   // The other school's row of the same student stays.
-  EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+  EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00 "_s, u"0"_s}));
 }
 
 TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
