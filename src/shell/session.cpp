@@ -230,21 +230,18 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
          SaveOutcome::Saved;
 }
 
-std::optional<kit::db::Error> holdingErrors(const std::function<void()>& work) {
-  HeldErrors holding;
-  work();
-  return holding.take();
-}
-
 bool readForSave(const std::function<bool()>& reads) {
   bool ok = false;
-  const std::optional<kit::db::Error> held = holdingErrors([&] {
+  std::optional<kit::db::Error> held;
+  {
+    HeldErrors holding;
     try {
       ok = reads();
     } catch (const std::exception&) {
       ok = false;
     }
-  });
+    held = holding.take();
+  }
   if (ok && !held) return true;
   tellSaveFailed(held);
   return false;

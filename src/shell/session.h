@@ -91,9 +91,4 @@ SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcom
 // result is false.
 bool readForSave(const std::function<bool()>& reads);
 
-// Runs `work` (the reads a save depends on, before its transaction) with the
-// database errors it meets held back as during a save, so that the caller
-// tells a failure once, with the save's message. Returns the first error held.
-std::optional<kit::db::Error> holdingErrors(const std::function<void()>& work);
-
 }  // namespace shell
