@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -690,9 +691,13 @@ bool offerToKeep(const QString& path, const QString& base) {
   if (QFileInfo::exists(target)) {
     if (!MsgNoYes(QStringLiteral("El archivo '") + target + QStringLiteral("' ya existe, desea reemplazarlo?")))
       return false;
-    QFile::remove(target);
   }
-  if (!QFile::copy(path, target)) {
+  // Written aside and put in place whole: a failed copy leaves the file that was there.
+  QFile from(path);
+  QSaveFile to(target);
+  const bool copied = from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly) &&
+                      to.write(from.readAll()) == from.size() && to.commit();
+  if (!copied) {
     MsgStop(QStringLiteral("No se pudo guardar la planilla en '") + target + QStringLiteral("' - Verifique..."));
     return false;
   }

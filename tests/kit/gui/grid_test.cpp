@@ -265,6 +265,42 @@ TEST(Grid, ExportWithoutAProgramOffersToSaveTheFileElsewhere) {
     g.user.verifyDone();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"docentes.xlsx"_s});
   }
+  {
+    // An existing file is replaced whole once the user agrees.
+    QFile old(chosen + u".xlsx"_s);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    GridDialog g;
+    g.user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+    g.user.answerFile(chosen);
+    g.user.expectBox({.kind = testsupport::Box::NoYes,
+                      .text = u"El archivo '"_s + chosen + u".xlsx' ya existe, desea reemplazarlo?"_s,
+                      .answer = testsupport::Answer::Yes});
+    g.user.expectBox({.kind = testsupport::Box::Info});
+    EXPECT_TRUE(g.grid->exportToSpreadsheet(u"Docentes"_s));
+    g.user.verifyDone();
+    EXPECT_EQ(testsupport::readSpreadsheet(chosen + u".xlsx"_s).size(), 7u);
+  }
+  {
+    // A copy that cannot be written keeps what stood there: here the chosen
+    // name is a folder holding a file.
+    const QString blocked = folder.filePath(u"bloqueada"_s);
+    ASSERT_TRUE(QDir().mkpath(blocked + u".xlsx"_s));
+    QFile inside(blocked + u".xlsx/dentro.txt"_s);
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("keep");
+    inside.close();
+    GridDialog g;
+    g.user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+    g.user.answerFile(blocked);
+    g.user.expectBox({.kind = testsupport::Box::NoYes, .answer = testsupport::Answer::Yes});
+    g.user.expectBox({.kind = testsupport::Box::Stop,
+                      .text = u"No se pudo guardar la planilla en '"_s + blocked + u".xlsx' - Verifique..."_s});
+    EXPECT_FALSE(g.grid->exportToSpreadsheet(u"Docentes"_s));
+    g.user.verifyDone();
+    EXPECT_TRUE(QFileInfo::exists(blocked + u".xlsx/dentro.txt"_s));
+  }
   kit::gui::setUrlOpener({});
 }
 
