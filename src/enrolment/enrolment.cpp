@@ -52,10 +52,20 @@ Lock lockStudent(Server& server, const QString& school, const Record& student) {
   return same ? Lock::Held : Lock::Changed;
 }
 
-QString rowIdList(const std::vector<qlonglong>& ids) {
-  QStringList t;
-  for (qlonglong id : ids) t << n(id);
-  return t.join(u',');
+// One transaction: the student row locked and found as the dialog read it,
+// then `writes`. A row changed meanwhile is refused with its own message
+// alone; any other failure shows the save's failure message.
+bool saveLocked(Server& server, const QString& school, const Record& student, const std::function<bool()>& writes) {
+  const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
+    switch (lockStudent(server, school, student)) {
+      case Lock::Changed: return shell::SaveOutcome::Refused;
+      case Lock::Failed: return shell::SaveOutcome::Failed;
+      case Lock::Held: break;
+    }
+    return writes() ? shell::SaveOutcome::Saved : shell::SaveOutcome::Failed;
+  });
+  if (outcome == shell::SaveOutcome::Refused) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
+  return outcome == shell::SaveOutcome::Saved;
 }
 
 }  // namespace
@@ -380,14 +390,10 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
   const QStringList noveltyColumns = {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("tipo"),
                                       QStringLiteral("fecha"),   QStringLiteral("libre"),  QStringLiteral("curso"),
                                       QStringLiteral("usuario_q")};
-  bool changed = false;
-  const bool saved = shell::saveInTransaction(server, [&] {
-    const Lock lock = lockStudent(server, ctx.school, st);
-    if (lock != Lock::Held) {
-      changed = lock == Lock::Changed;
-      return false;
-    }
+  const auto writes = [&]() -> bool {
     std::vector<QVariantList> novelties;
+    // The deletes and moves of grade rows, and the read of the payments, go in one exchange.
+    QStringList deletes;
     // 1. Grade rows a repeat or a plan change leaves behind; the change novelties.
     if (!clave.isEmpty()) {
       if ((in.caso == 3 || in.caso == 4) && !attending(cursado)) {
@@ -398,9 +404,9 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
         for (const Record& r : rows->records())
           refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
         const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
-        if (!gone.empty() && !server.execute(u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
-                                             kit::db::rowIdCondition(gone) + u" AND " + who))
-          return false;
+        if (!gone.empty())
+          deletes << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
+                         kit::db::rowIdCondition(gone) + u" AND " + who;
       }
       if (in.differentCourse)
         novelties.push_back({ctx.school, code, changeNovelty(clave, in.chosen), changeOn, false, clave.text.trimmed(),
@@ -409,7 +415,6 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
     }
     // 2. This year's grade rows of the course being left.
     const GradePlan plan = gradePlan(in.subjects, cursado, clave, in.chosen);
-    QStringList deletes;
     if (plan.deleteYear) {
       deletes << u"DELETE FROM " + chosenTable + u" WHERE " + who + u" AND c_lectivo=" + year;
       if (clave.level() != in.chosen.level())
@@ -499,9 +504,8 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
     const QString entry = entryNovelty(in.caso, in.transfer);
     if (!entry.isEmpty()) novelties.push_back({ctx.school, code, entry, in.date, false, QString(), ctx.user});
     return novelties.empty() || server.insertRows(QStringLiteral("novealu"), noveltyColumns, novelties);
-  });
-  if (changed) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
-  if (!saved) return false;
+  };
+  if (!saveLocked(server, ctx.school, st, writes)) return false;
   const Record again = readStudent(server, ctx.school, st.value(QStringLiteral("sql_rowid")).toLongLong());
   if (!again.isEmpty()) in.student = again;
   return true;
@@ -526,13 +530,8 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   const QString who = studentTest(ctx.school, code), year = n(ctx.schoolYear);
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   const QString table = grading::gradeTable(clave.level());
-  bool changed = false, kept = false;
-  const bool saved = shell::saveInTransaction(server, [&] {
-    const Lock lock = lockStudent(server, ctx.school, student);
-    if (lock != Lock::Held) {
-      changed = lock == Lock::Changed;
-      return false;
-    }
+  bool kept = false;
+  const auto writes = [&]() -> bool {
     QStringList statements;
     if (!table.isEmpty()) statements << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
     statements << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
@@ -552,9 +551,8 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
     return server.update(QStringLiteral("alumnos"), c.names(), c.values(),
                          u"sql_rowid=" + n(student.value(QStringLiteral("sql_rowid")).toLongLong()) +
                              u" AND colegio=" + sqlLiteral(ctx.school));
-  });
-  if (changed) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
-  if (!saved) return false;
+  };
+  if (!saveLocked(server, ctx.school, student, writes)) return false;
   if (kept) kit::gui::MsgInfo(keptPaymentsText(), kAttention);
   const Record again = readStudent(server, ctx.school, student.value(QStringLiteral("sql_rowid")).toLongLong());
   if (!again.isEmpty()) student = again;

@@ -40,10 +40,7 @@ struct PhotoChoice {
   QStringList& files;
   void show(const QString& p) {
     path = p;
-    if (p.isEmpty())
-      image->clear();
-    else
-      image->setImageFile(p);
+    showPhoto(image, p);
     image->update();
   }
 };
@@ -138,6 +135,13 @@ void CAPTURA(QWidget* parent, PhotoChoice& choice) {
 }
 
 }  // namespace
+
+void showPhoto(kit::gui::Image* image, const QString& path) {
+  if (path.isEmpty())
+    image->clear();
+  else
+    image->setImageFile(path);
+}
 
 void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files) {
   const QString before = photo;

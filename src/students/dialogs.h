@@ -10,6 +10,9 @@
 namespace kit::db {
 class Server;
 }
+namespace kit::gui {
+class Image;
+}
 
 // The smaller dialogs of the student file form: vaccines, documents, photo
 // and division change. They change the form's values only; the form's save
@@ -40,6 +43,8 @@ bool DECARGAR_ARCHIVO(const Document& document);
 // it had. Pictures taken with the camera are JPG files of the private
 // temporary folder, added to `files` for the form to remove.
 void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files);
+// Shows the picture file at `path` in `image`; an empty path clears it.
+void showPhoto(kit::gui::Image* image, const QString& path);
 
 // CAMBIODIVISION: the division-change dialog over the courses of the
 // student's grade year among the course chosen in the student list

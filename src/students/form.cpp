@@ -6,7 +6,6 @@
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/messages.h"
-#include "shell/features.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
 #include "students/dialogs.h"
@@ -293,11 +292,7 @@ void FichaForm::load() {
   at<Combo>(4, 115)->setPosition(f_.collector);
   at<CheckBox>(4, 117)->setChecked(f_.insured);
   at<DateField>(4, 118)->setDate(f_.insuredSince);
-  auto* image = at<kit::gui::Image>(5, 100);
-  if (f_.photo.isEmpty())
-    image->clear();
-  else
-    image->setImageFile(f_.photo);
+  showPhoto(at<kit::gui::Image>(5, 100), f_.photo);
   at<kit::gui::Grid>(6, 104)->refresh(int(f_.documents.size()));
   foot<Label>(100)->setText(f_.footer);
   loading_ = false;
@@ -508,7 +503,7 @@ void FichaForm::wire() {
     in.context.alternatives = f_.alternatives;
     RECARGAMATERIAS(in);
   });
-  // Division change, vaccines, documents, photo and the save come with a later version.
+  // Division change, vaccines, documents, photo and the save.
   at<Button>(3, 122)->onClick([this] {
     if (!shell::CLICK()) return;
     store();
@@ -532,11 +527,7 @@ void FichaForm::wire() {
   foot<Button>(101)->onClick([this] {
     if (!shell::CLICK()) return;
     FOTOGRAFIA(f_.photo, QStringLiteral("Alumnos"), tempFiles_);
-    auto* image = at<kit::gui::Image>(5, 100);
-    if (f_.photo.isEmpty())
-      image->clear();
-    else
-      image->setImageFile(f_.photo);
+    showPhoto(at<kit::gui::Image>(5, 100), f_.photo);
   });
   foot<Button>(103)->onClick([this] { save(); });
   foot<Button>(104)->onClick([this] {

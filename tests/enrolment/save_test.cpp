@@ -134,7 +134,7 @@ TEST_F(EnrolmentSave, NotEnrolledToSecondYearWithTransfer) {
   EXPECT_EQ(novelties(u"50000001"_s), (std::vector<QStringList>{{u"0042"_s, u"I"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
   EXPECT_EQ(in.student.value(u"clave"_s).trimmed(), u"0201M0003M00"_s) << "the row is read again";
   // The other school's row of the same student stays.
-  EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+  EXPECT_EQ(studentRow(u"50000001"_s, u"0043"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00 "_s, u"0"_s}));
 }
 
 TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
@@ -290,11 +290,19 @@ TEST_F(EnrolmentSave, ARowChangedMeanwhileIsRefused) {
   SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
   db().exec(u"UPDATE alumnos SET cursado='00' WHERE colegio='0042' AND codigo='50000001'"_s);
   const auto before = everything();
+  // The reason alone, without the failure message of a save that met an error.
   testsupport::ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
   user.expectBox({.kind = Box::Info, .text = changedMeanwhileText()});
   EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
   EXPECT_EQ(everything(), before);
+  // The cancellation of a row enrolled elsewhere meanwhile.
+  kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+  db().exec(u"UPDATE alumnos SET clave='0102T0003M00' WHERE colegio='0042' AND codigo='50000004'"_s);
+  const auto beforeCancel = everything();
+  user.expectBox({.kind = Box::Info, .text = changedMeanwhileText()});
+  EXPECT_FALSE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 10));
+  EXPECT_EQ(everything(), beforeCancel);
+  EXPECT_EQ(student.value(u"borra"_s).toInt(), 0);
 }
 
 TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {

@@ -58,13 +58,13 @@ INSERT INTO cobrador (colegio, codigo, nombre) VALUES
 --   50000005 attending 7º of the primary level with this year's rows
 --   50000006 pre-enrolled in 1º 01, no course yet
 INSERT INTO alumnos (colegio, codigo, tido, sexo, nombre, fechanaci, clave, cursado, preinscri, preinscur, num_mat, fecing, borra, asociado, categoria, cobrador) VALUES
-  ('0042', '50000001', 'DNI', 'F', 'ALVAREZ, ANA', '2012-04-01', '0101M0003M00', '10', 0, NULL, 'M-101', '2025-03-03', 1, 0, NULL, 0),
-  ('0042', '50000002', 'DNI', 'M', 'BRITOS, BRUNO', '2011-05-02', '0201M0003M00', '11', 0, NULL, 'M-102', '2025-03-03', 1, 0, NULL, 0),
-  ('0042', '50000003', 'DNI', 'F', 'CORIA, CELESTE', '2011-06-03', '0201M0003M00', '10', 0, NULL, 'M-103', '2025-03-03', 1, 0, NULL, 0),
-  ('0042', '50000004', 'DNI', 'M', 'DOMÍNGUEZ, DIEGO', '2013-07-04', '0101M0003M00', '00', 0, NULL, 'M-104', '2026-03-02', 0, 1, 'A', 1),
-  ('0042', '50000005', 'DNI', 'F', 'ESCOBAR, ELENA', '2013-08-05', '0701M0001P00', '00', 0, NULL, 'P-105', '2026-03-02', 0, 0, NULL, 0),
-  ('0042', '50000006', 'DNI', 'M', 'FUNES, FACUNDO', '2013-09-06', NULL, '2', 1, '0101M0003M00', NULL, NULL, 0, 0, NULL, 0),
-  ('0043', '50000001', 'DNI', 'F', 'ALVAREZ, ANA', '2012-04-01', '0101M0003M00', '00', 0, NULL, 'X-1', '2026-03-02', 0, 0, NULL, 0);
+  ('0042', '50000001', 'DNI', 'F', 'ALVAREZ, ANA', '2012-04-01', '0101M0003M00', '10 ', 0, NULL, 'M-101', '2025-03-03', 1, 0, NULL, 0),
+  ('0042', '50000002', 'DNI', 'M', 'BRITOS, BRUNO', '2011-05-02', '0201M0003M00', '11 ', 0, NULL, 'M-102', '2025-03-03', 1, 0, NULL, 0),
+  ('0042', '50000003', 'DNI', 'F', 'CORIA, CELESTE', '2011-06-03', '0201M0003M00', '10 ', 0, NULL, 'M-103', '2025-03-03', 1, 0, NULL, 0),
+  ('0042', '50000004', 'DNI', 'M', 'DOMÍNGUEZ, DIEGO', '2013-07-04', '0101M0003M00', '00 ', 0, NULL, 'M-104', '2026-03-02', 0, 1, 'A', 1),
+  ('0042', '50000005', 'DNI', 'F', 'ESCOBAR, ELENA', '2013-08-05', '0701M0001P00', '00 ', 0, NULL, 'P-105', '2026-03-02', 0, 0, NULL, 0),
+  ('0042', '50000006', 'DNI', 'M', 'FUNES, FACUNDO', '2013-09-06', NULL, '2  ', 1, '0101M0003M00', NULL, NULL, 0, 0, NULL, 0),
+  ('0043', '50000001', 'DNI', 'F', 'ALVAREZ, ANA', '2012-04-01', '0101M0003M00', '00 ', 0, NULL, 'X-1', '2026-03-02', 0, 0, NULL, 0);
 
 INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet, areaomodu, pl_1, usuario_q) VALUES
   ('0042', '50000002', '0042020003M000001M', 'L101', 1, 2025, 'N', NULL, '4', '20111222'),

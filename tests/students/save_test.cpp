@@ -445,14 +445,17 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere)
   }
 }
 
-// Fault injection: every statement of an add and of a number change, the
+// Fault injection: every statement of an add, of a number change and of a modify, the
 // checks' reads included, fails and drops in turn on the connection's own
 // error handler; the tables and the form's values stay as they were and the
 // user sees one message.
-TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
+TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
   const QString to = QStringLiteral("45999999");
   std::unique_ptr<OpenForm> form;
-  auto rebuild = [&](bool numberChange) {
+  // 0: an add; 1: a number change; 2: a modify that replaces the photo, changes the vaccines and a
+  // document and moves a subject from one year to another.
+  auto rebuild = [&](int kind) {
+    const bool numberChange = kind == 1;
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
     if (numberChange) seedNumber(db(), kRomero);
@@ -464,13 +467,21 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
       form = open(2, QStringLiteral("0201M0003M00"), kRomero);
       form->f().document = to.toLongLong();
       form->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+    } else if (kind == 2) {
+      form = open(2, QStringLiteral("0201M0003M00"), kRomero);
+      Ficha& f = form->f();
+      f.photo = photoFile_;
+      f.vaccines = {QStringLiteral("BCG")};
+      if (!noDocuments(f.documents)) f.documents[0].description = QStringLiteral("PASE FIRMADO");
+      for (Subject& s : f.subjects)
+        if (s.subjectCode() == u"102") s.taken = !s.taken;
     } else {
       form = newStudent();
     }
   };
-  auto state = [&](bool numberChange) {
+  auto state = [&](int kind) {
     std::vector<QStringList> out;
-    if (numberChange) out.push_back(numberRows(db(), kRomero, to));
+    if (kind == 1) out.push_back(numberRows(db(), kRomero, to));
     for (const char* table : {"alumnos", "niveles", "novealu", "vacalu", "deu_soc", "fotos", "documentacion", "anali_ca",
                               "anali_cu", "anali_no", "medio"})
       out.push_back(db().rows(u"CHECKSUM TABLE " + QString::fromLatin1(table)).at(0));
@@ -479,9 +490,10 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                    form->f().vaccines.join(u','), QString::number(form->f().documents.size())});
     return out;
   };
-  for (bool numberChange : {false, true}) {
-    testsupport::SaveCase c{numberChange ? "number change" : "add",
-                            [&, numberChange] { rebuild(numberChange); },
+  for (int kind : {0, 1, 2}) {
+    const char* names[] = {"add", "number change", "modify"};
+    testsupport::SaveCase c{names[kind],
+                            [&, kind] { rebuild(kind); },
                             []() -> kit::db::Server& { return shell::OSERVER(); },
                             [&] {
                               // The questions answered "Si" without a box: the one box is the failure's.
@@ -489,8 +501,15 @@ TEST_F(Save, EveryStatementOfAnAddAndANumberChangeFailsAndDrops) {
                               hooks.ask = [](const QString&) { return true; };
                               return ALUMNOS_G(shell::OSERVER(), form->ctx(), form->f(), form->stored, hooks).saved;
                             },
-                            [&, numberChange] { return state(numberChange); },
+                            [&, kind] { return state(kind); },
                             shell::saveFailedText()};
+    if (kind == 2)
+      c.saved = [&] {
+        // The modify did write: the new vaccines and the new photo.
+        EXPECT_EQ(rows(u"SELECT identi FROM vacalu WHERE codigo='" + kRomero + u'\''),
+                  std::vector<QStringList>{{QStringLiteral("BCG")}});
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + kRomero + u'\''), 1);
+      };
     testsupport::everyStatementFailsAndDrops(c);
   }
 }
