@@ -35,11 +35,10 @@ Operation upload(School&, int) {
     if (!f.open(QIODevice::WriteOnly) || f.write(content()) != kLargest) return [](kit::db::Server&) { return false; };
   }
   return [dir, path](kit::db::Server& server) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = f.read(kit::os::kUploadLimit);
+    QByteArray data;
     staff::PlanLine l = line();
-    return data.size() == kLargest && staff::storePlanFile(server, staff::PlanFile::Plan, l, kFileName, data) &&
+    return kit::os::readUpload(path, data) == kit::os::UploadRead::Read && data.size() == kLargest &&
+           staff::storePlanFile(server, staff::PlanFile::Plan, l, kFileName, data) &&
            l.rowId > 0;
   };
 }

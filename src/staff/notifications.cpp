@@ -1,6 +1,5 @@
 #include "staff/notifications.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -366,20 +365,18 @@ bool saveNotification(const NotificationDraft& draft, NotificationList& list) {
   QByteArray content;
   const Attachment& attachment = draft.attachment;
   if (attachment.kind == Attachment::Kind::New) {
-    QFile file(attachment.source);
-    if (!file.open(QIODevice::ReadOnly)) return refuse(unreadableText());
-    QString problem = attachmentProblem(attachment.source, file.size());
-    if (problem.isEmpty()) {
-      // Never more than the limit, whatever the file grew to since it was chosen.
+    kit::os::UploadRead read;
+    {
       const kit::gui::WaitCursor wait;
-      content = file.read(kit::os::kUploadLimit);
-      if (file.error() != QFileDevice::NoError)
-        problem = unreadableText();
-      else if (!kit::os::fitsUpload(content.size()) || !file.atEnd())
-        problem = tooLargeText();
+      read = kit::os::readUpload(attachment.source, content);
+    }
+    QString problem;
+    switch (read) {
+      case kit::os::UploadRead::Read: problem = attachmentProblem(attachment.source, content.size()); break;
+      case kit::os::UploadRead::Unreadable: problem = unreadableText(); break;
+      case kit::os::UploadRead::TooLarge: problem = tooLargeText(); break;
     }
     if (!problem.isEmpty()) return refuse(problem);
-    if (content.isNull()) content = QByteArray("");
   }
 
   const QString teacher = signedInTeacher();

@@ -1,7 +1,6 @@
 #include "staff/planfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "kit/db/server.h"
@@ -16,6 +15,7 @@
 #include "shell/product.h"
 #include "shell/session.h"
 #include "shell/state.h"
+#include "staff/notifications.h"
 #include "staff/teacher.h"
 
 namespace staff {
@@ -37,12 +37,6 @@ QString contentColumn(PlanFile which) {
   return which == PlanFile::Plan ? QStringLiteral("archivo") : QStringLiteral("programa");
 }
 bool isPlan(PlanFile which) { return which == PlanFile::Plan; }
-
-QString tooLargeText() {
-  return QStringLiteral(
-      "Ha superado el tamaño máximo del Archivo que puede ingresar (32 Mb)...\r\nDeberá reducir el mismo para la "
-      "grabación en la Base de Datos!");
-}
 
 // The row, and only while it is the signed-in teacher's.
 QString teacherRow(qlonglong rowId) {
@@ -76,19 +70,14 @@ void upload(PlanFile which, gradebook::SelectorRows& rows, gradebook::SelectorLi
     return;
   }
   QByteArray content;
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+  switch (kit::os::readUpload(path, content)) {
+    case kit::os::UploadRead::Read: break;
+    case kit::os::UploadRead::Unreadable:
       kit::gui::MsgStop(u"No pudo leerse el archivo " + path, QStringLiteral("Atención"));
       return;
-    }
-    // Read no further than the limit: a file that grew past it since it was
-    // chosen is refused all the same.
-    content = file.read(kit::os::kUploadLimit);
-    if (!kit::os::fitsUpload(content.size()) || !file.atEnd()) {
+    case kit::os::UploadRead::TooLarge:
       kit::gui::MsgStop(tooLargeText(), QStringLiteral("Atención"));
       return;
-    }
   }
 
   kit::gui::Dialog dialog(QStringLiteral("PLANIFICACIONES"));

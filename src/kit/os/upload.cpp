@@ -1,5 +1,6 @@
 #include "kit/os/upload.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace kit::os {
@@ -10,6 +11,18 @@ QString bareFileName(const QString& stored) {
   name.remove(QChar(u'\0'));
   if (name == u"." || name == u"..") return QString();
   return name;
+}
+
+UploadRead readUpload(const QString& path, QByteArray& content) {
+  content.clear();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return UploadRead::Unreadable;
+  if (!fitsUpload(file.size())) return UploadRead::TooLarge;
+  QByteArray read = file.read(kUploadLimit);
+  if (file.error() != QFileDevice::NoError) return UploadRead::Unreadable;
+  if (!fitsUpload(read.size()) || !file.atEnd()) return UploadRead::TooLarge;
+  content = read.isNull() ? QByteArray("") : std::move(read);
+  return UploadRead::Read;
 }
 
 }  // namespace kit::os

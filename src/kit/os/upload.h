@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,5 +16,12 @@ inline bool fitsUpload(qint64 size) { return size >= 0 && size < kUploadLimit; }
 // trimmed. "" when nothing safe remains ("", "." or ".."), so that a stored
 // name can never lead a written file out of the chosen folder.
 QString bareFileName(const QString& stored);
+
+// Reads a chosen file whole for storing, never more than the limit: a file
+// that grew past it since it was chosen is refused all the same. `content`
+// is the file's bytes (an empty, non-null array for an empty file) only
+// when the result is Read.
+enum class UploadRead { Read, Unreadable, TooLarge };
+UploadRead readUpload(const QString& path, QByteArray& content);
 
 }  // namespace kit::os
