@@ -203,7 +203,10 @@ void tellSaveFailed(const std::optional<kit::db::Error>& held) {
 
 }  // namespace
 
-SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes) {
+bool isWriteConflict(unsigned errorNumber) { return errorNumber == 1213; }
+
+SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes,
+                         const QString& conflictText) {
   SaveOutcome outcome = SaveOutcome::Failed;
   std::optional<kit::db::Error> held;
   {
@@ -221,12 +224,17 @@ SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcom
     }
     held = holding.take();
   }
+  if (outcome == SaveOutcome::Failed && !conflictText.isEmpty() && held && isWriteConflict(held->number)) {
+    if (savesRunning == 0) kit::gui::MsgStop(conflictText, QStringLiteral("Atención"));
+    return SaveOutcome::Conflict;
+  }
   if (outcome == SaveOutcome::Failed) tellSaveFailed(held);
   return outcome;
 }
 
-bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes) {
-  return saveOrRefuse(server, [&] { return writes() ? SaveOutcome::Saved : SaveOutcome::Failed; }) ==
+bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes, const QString& conflictText) {
+  return saveOrRefuse(
+             server, [&] { return writes() ? SaveOutcome::Saved : SaveOutcome::Failed; }, conflictText) ==
          SaveOutcome::Saved;
 }
 

@@ -76,14 +76,23 @@ QString saveFailedText();
 // no box of their own, except a value the database cannot store, whose
 // message (naming the character) is then the one shown.
 bool saveInTransaction(const std::function<bool()>& writes);
-bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes);
+bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes,
+                       const QString& conflictText = QString());
 
 // The same for writes that may find, in what they read inside the
 // transaction, a reason not to save (a row taken meanwhile, a missing row):
 // Refused rolls back and shows nothing, the caller says why. A statement
 // that failed makes the save Failed whatever the writes returned.
-enum class SaveOutcome { Saved, Failed, Refused };
-SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes);
+// With a `conflictText`, a save that failed because another user's write
+// came first (a deadlock, or a cluster node refusing the transaction when it
+// certifies it: error 1213, at any statement or at the commit) shows that
+// text instead of the failure message and is Conflict; without one it is
+// Failed like any other failure.
+enum class SaveOutcome { Saved, Failed, Refused, Conflict };
+SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes,
+                         const QString& conflictText = QString());
+// True for the error numbers that mean another session's write came first.
+bool isWriteConflict(unsigned errorNumber);
 
 // The reads a save makes before its transaction (a check, the server clock).
 // Their database errors show no box of their own: when `reads` returns false

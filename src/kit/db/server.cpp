@@ -753,7 +753,17 @@ bool Server::commit() {
     inTransaction_ = false;
     return true;
   }
-  const bool ok = run(QStringLiteral("COMMIT"), nullptr);
+  // The writes still waiting go first, in an exchange of their own. COMMIT
+  // then travels alone: a cluster node that aborts the transaction for a
+  // replicated write can answer OK to every statement of a multi-statement
+  // exchange, the COMMIT among them; alone, the COMMIT is answered with the
+  // abort.
+  bool ok = true;
+  if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->transactional; })) {
+    std::vector<Statement*> none;
+    ok = exchange(none) && !transactionFailed_;
+  }
+  if (ok) ok = run(QStringLiteral("COMMIT"), nullptr);
   const bool failed = transactionFailed_;
   inTransaction_ = false;
   transactionFailed_ = false;

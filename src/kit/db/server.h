@@ -125,11 +125,14 @@ class Server {
   // "BEGIN" travels with the transaction's first statement; a transaction
   // that sent nothing sends nothing at its end.
   bool begin();
-  bool commit();  // rolls back and returns false when a statement of the transaction failed
+  // Rolls back and returns false when a statement of the transaction failed.
+  // Writes still waiting travel first; COMMIT always travels in an exchange
+  // of its own, so that its answer is the transaction's outcome.
+  bool commit();
   bool rollback();
   // For the rest of the open transaction, update() only checks and renders
   // its statement and returns true; the statement travels in the next
-  // exchange (the next statement, batch or the commit), whose failure fails
+  // exchange (the next statement, batch or the commit's), whose failure fails
   // the transaction. affectedRows() says nothing about such updates.
   void deferUpdates();
   bool inTransaction() const { return inTransaction_; }

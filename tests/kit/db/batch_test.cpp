@@ -131,12 +131,12 @@ TEST_F(BatchTest, AnInsertForABatchIsWrittenAsInsertRowsWritesIt) {
   EXPECT_EQ(server().statementCount(), statements);
 }
 
-TEST_F(BatchTest, ATransactionsUpdatesTravelWithItsCommit) {
+TEST_F(BatchTest, ATransactionsUpdatesTravelTogetherAndItsCommitAlone) {
   ASSERT_TRUE(renameAll(server(), u"m"_s));  // the table's columns are known from here on
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
   ASSERT_TRUE(renameAll(server(), u"n"_s));
   EXPECT_EQ(names(), (QStringList{u"n0"_s, u"n1"_s, u"n2"_s}));
-  EXPECT_EQ(server().exchangeCount() - exchanges, 1u) << "BEGIN, three updates and COMMIT in one exchange";
+  EXPECT_EQ(server().exchangeCount() - exchanges, 2u) << "BEGIN and three updates in one exchange, COMMIT alone";
   EXPECT_EQ(server().statementCount() - statements, 5u);
 
   // A read inside the transaction takes the waiting statements with it.
