@@ -128,7 +128,7 @@ void download(PlanFile which, const gradebook::SelectorLine& line) {
     return;
   }
   const QString folder =
-      kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"), QDir::currentPath());
+      kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return;
   QString target;
   if (!writeDownloadedFile(*content, line.fileName, folder, &target)) {

@@ -146,6 +146,26 @@ TEST_F(Startup, WithoutInternetTheClientEndsBeforeConnecting) {
   EXPECT_EQ(signIns_, 0);
 }
 
+// Qt's own dialogs (the save chooser, the page set-up, the print dialog)
+// speak Spanish from the start on: start-up loads Qt's Spanish texts.
+TEST_F(Startup, QtsOwnDialogsSpeakSpanishFromTheStartOn) {
+  ScriptedUser user;
+  kit::os::setReachabilityCheck([](const QString&) { return false; });
+  user.expectBox({.kind = Box::Stop, .text = shell::noInternetText()});
+  refuseSignIn();
+  shell::MAIN(program_);
+  struct Text {
+    const char* context;
+    const char* english;
+    QString spanish;
+  };
+  for (const Text& t : {Text{"QFileDialog", "Create New Folder", u"Crear nueva carpeta"_s},
+                        Text{"QPageSetupWidget", "Portrait", u"Vertical"_s},
+                        Text{"QPrintDialog", "Print", u"Imprimir"_s}}) {
+    EXPECT_EQ(QCoreApplication::translate(t.context, t.english).toStdString(), t.spanish.toStdString()) << t.context;
+  }
+}
+
 TEST_F(Startup, WithoutAConnectionNoHelperFileIsTouched) {
   setEnv("QUELVAR_FILES_HELPERS", shell::defaultHelperFiles());
   setEnv("QUELVAR_CENTRAL_USER", u"nadie_"_s + QString::number(::getpid()));

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "fixture.h"
@@ -13,6 +14,8 @@
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
 #include "pdf_reader.h"
+#include "printing/preview.h"
+#include "printing/preview_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
 #include "signin/account.h"
@@ -54,6 +57,12 @@ class PaySlips : public SignInTest {
     db().exec(u"INSERT INTO c_sueldo (colegio, numero, codsuel, imp1, imp2, imp3, posicion) VALUES "_s + values.join(u", "_s));
     ASSERT_TRUE(folder_.isValid());
     shell::state().programFolder = folder_.path() + u'/';
+  }
+  // The logo of slip 7's level in the program folder.
+  void writeLogo() {
+    QImage logo(30, 30, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(folder_.filePath(u"0001_M.BMP"_s), "BMP"));
   }
   QTemporaryDir folder_;
 };
@@ -102,9 +111,7 @@ TEST_F(PaySlips, SchoolSlipsAndOneSlipRead) {
 }
 
 TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
-  QImage logo(30, 30, QImage::Format_RGB32);
-  logo.fill(Qt::red);
-  ASSERT_TRUE(logo.save(folder_.filePath(u"0001_M.BMP"_s), "BMP"));
+  writeLogo();
   const QString pdf = folder_.filePath(u"recibo.pdf"_s);
   const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& prn) {
     EXPECT_TRUE(kit::print::writePdf(*prn, pdf));
@@ -135,6 +142,31 @@ TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
   }
   EXPECT_EQ(math, 2);
   EXPECT_EQ(lines, 34) << "17 lines on each copy";
+}
+
+// "Imprimir" of the pay-slip screen: the screen waits under the slip's
+// preview, which takes the teacher's clicks and keys while the screen takes
+// none until it closes.
+TEST_F(PaySlips, TheSlipsPreviewOverTheScreenTakesInputAndHoldsTheScreen) {
+  writeLogo();
+  printing::registerPreview();
+  const auto noPreview = qScopeGuard([] { kit::print::setPreview({}); });
+  bool seen = false;
+  user_->onDialog(u"SUELDOS"_s, [&](DialogDriver& d) {
+    user_->onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+      seen = true;
+      ASSERT_TRUE(testsupport::previewOf(window));
+      EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Recibo_de_Sueldo"_s);
+      testsupport::usePreviewAndLeave(window, &d.dialog());
+    });
+    d.control<kit::gui::Grid>(103)->goTo(0);
+    box(Box::YesNo, u"Desea reimprimir el Recibo de Sueldo seleccionado?"_s, u"Información"_s, Answer::Yes);
+    d.press(102);
+    EXPECT_TRUE(d.isOpen());
+    d.press(104);
+  });
+  staff::SUELDOS();
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(PaySlips, NoSlipsNoScreen) {
