@@ -515,7 +515,11 @@ void TPreview::Activate() {
   if (!oWnd) return;
   // A modal job's caller waits here: its screen takes no input meanwhile.
   if (oDevice->lPrvModal()) oWnd->setWindowModality(Qt::WindowModal);
+  // The whole screen also where no window manager maximises it; in front,
+  // with the keyboard.
+  if (QScreen* screen = oWnd->screen()) oWnd->setGeometry(screen->availableGeometry());
   oWnd->showMaximized();
+  kit::gui::raiseWindow(oWnd);
   PaintMeta();
   if (oMeta1) oMeta1->setFocus();
   if (oDevice->lPrvModal()) oWnd->waitClosed();
@@ -741,24 +745,26 @@ bool TPreview::Lupa(int action, int control) {
     if (WinMag) WinMag->close();
     return false;
   }
+  if (action == 1 && !WinMag) {
+    // The preview's own window, so that a modal screen under the preview
+    // does not hold it back; it shows and takes no input, so the pointer's
+    // moves reach the page even over it.
+    auto* window = new QWidget(oWnd, Qt::Tool | Qt::WindowTitleHint | Qt::WindowTransparentForInput);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("WinMag"));
+    window->setFixedSize(300, 330);
+    oBmp = new QLabel(window);
+    oBmp->setGeometry(0, 0, 300, 300);
+    WinMag = window;
+  }
+  if (!WinMag) return false;
+  // Beside the pointer, and along with it.
+  WinMag->move(magnifierPlace(pageControl(control)->mapToGlobal(QPoint(nMCol, nMRow))));
   if (action == 1) {
-    if (!WinMag) {
-      // The preview's own window, so that a modal screen under the preview
-      // does not hold it back.
-      auto* window = new QWidget(oWnd, Qt::Tool | Qt::WindowTitleHint);
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->setObjectName(QStringLiteral("WinMag"));
-      window->setFixedSize(300, 330);
-      oBmp = new QLabel(window);
-      oBmp->setGeometry(0, 0, 300, 300);
-      WinMag = window;
-    }
-    PageControl* from = pageControl(control);
-    WinMag->move(magnifierPlace(from->mapToGlobal(QPoint(nMCol, nMRow))));
     MetaDC = magnified(page);
     WinMag->show();
   }
-  if (!WinMag || MetaDC.isNull()) return false;
+  if (MetaDC.isNull()) return false;
   oBmp->setPixmap(QPixmap::fromImage(MetaDC.copy(QRect(*source, QSize(300, 300)))));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPushButton>
@@ -321,9 +322,10 @@ TEST_F(Preview, AClickOnAThumbnailAlwaysGoesToItsPage) {
   EXPECT_EQ(p->pageLabel()->text(), u"Página: 2 / 4"_s);
 }
 
-// The magnifier opens beside the pointer, inside the screen: down and right
-// of it, or on the other side near the screen's right and bottom edges.
-TEST_F(Preview, TheMagnifierOpensBesideThePointer) {
+// The magnifier opens beside the pointer and goes along with it, inside the
+// screen: down and right of it, or on the other side near the screen's right
+// and bottom edges; never under it.
+TEST_F(Preview, TheMagnifierOpensBesideThePointerAndFollowsIt) {
   auto prn = job(u"Lupa"_s, 2, false);
   prn->End();
   TPreview* p = current();
@@ -338,12 +340,21 @@ TEST_F(Preview, TheMagnifierOpensBesideThePointer) {
     QTest::mousePress(page, Qt::RightButton, Qt::NoModifier, local);
     QWidget* magnifier = p->magnifier();
     ASSERT_TRUE(magnifier && magnifier->isVisible());
-    const QRect frame = magnifier->frameGeometry();
-    EXPECT_TRUE(screen.contains(frame)) << "inside the screen";
-    EXPECT_FALSE(frame.contains(at)) << "not under the pointer";
-    EXPECT_TRUE(frame.adjusted(-40, -40, 40, 40).contains(at)) << "at the pointer";
-    QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, local);
-    QTest::mouseMove(page, local + QPoint(1, 1));
+    const auto beside = [&](QPoint pointer) {
+      const QRect frame = magnifier->frameGeometry();
+      EXPECT_TRUE(screen.contains(frame)) << "inside the screen";
+      EXPECT_FALSE(frame.contains(pointer)) << "not under the pointer";
+      EXPECT_TRUE(frame.adjusted(-40, -40, 40, 40).contains(pointer)) << "at the pointer";
+    };
+    beside(at);
+    // Dragged with the button held, towards where it shows.
+    const QPoint dragged = local + QPoint(at.x() < control.center().x() ? 60 : -60, at.y() < control.center().y() ? 30 : -30);
+    QMouseEvent move(QEvent::MouseMove, dragged, page->mapToGlobal(dragged), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(page, &move);
+    beside(page->mapToGlobal(dragged));
+    QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, dragged);
+    QTest::mouseMove(page, dragged + QPoint(1, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !p->magnifier(); }, 2000)) << "the next move closes it";
   }
 }
