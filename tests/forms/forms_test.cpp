@@ -348,8 +348,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     return out;
   }
 
-  // A pay slip of `lines` lines of the longest item names, for a net of `net` cents.
-  Printed paySlip(int lines, qint64 net) {
+  // A pay slip of `lines` lines of the longest item names, for a net of
+  // `net` cents, whose words line reads `words`.
+  Printed paySlip(int lines, qint64 net, const QString& words) {
     insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s},
                            {u"cuil"_s, u"20-20111222-3"_s}, {u"antiguedad"_s, QDate(1998, 3, 1)}});
     insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"colegio"_s, kSchoolName}, {u"direccion"_s, kAddress},
@@ -381,7 +382,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     EXPECT_TRUE(slip.has_value());
     out.job = staff::printSlip(slip->data, testsupport::smallJpeg(), slip->signature);
     out.data << u"INSTITUTO SUPERIOR MANUEL BELGRANO"_s << u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s
-             << u"Cargo : FORMACIÓN ÉTICA Y CIUDADANA (PROFESOR)"_s << staff::wordsLine(net)
+             << u"Cargo : FORMACIÓN ÉTICA Y CIUDADANA (PROFESOR)"_s << words
              << u"Neto: "_s + staff::amountText(net).trimmed();
     return out;
   }
@@ -446,10 +447,19 @@ std::vector<FormCase> formCases() {
       {"planilla de calificaciones M, módulos", "70 alumnos, horario", planilla(2, u'M', u"A", true)},
       {"planilla de calificaciones M-B (sin grilla)", "70 alumnos, horario", planilla(2, u'M', u"B")},
       {"planilla de calificaciones T", "70 alumnos, horario", planilla(2, u'T', u"T")},
-      {"recibo de sueldo", "27 líneas, neto de 1.234.567,89", [](Forms& f) { return f.paySlip(27, 123456789); }},
+      {"recibo de sueldo", "27 líneas, neto de 1.234.567,89",
+       [](Forms& f) {
+         return f.paySlip(27, 123456789,
+                          u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s);
+       }},
       {"recibo de sueldo", "neto de 9.999.999.999,99 (el mayor en letras)",
-       [](Forms& f) { return f.paySlip(1, 999999999999); }},
-      {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)", [](Forms& f) { return f.paySlip(1, 1000000000000); }},
+       [](Forms& f) {
+         return f.paySlip(1, 999999999999,
+                          u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
+                          u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s);
+       }},
+      {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)",
+       [](Forms& f) { return f.paySlip(1, 1000000000000, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
   };
 }
 
