@@ -482,28 +482,42 @@ void ReportPrinter::bimesters() {
     for (double c : {8.0, 12.0}) line(page, t, c, bottom, c);
     for (double c : {9.0, 10.0, 11.0}) line(page, t + 0.75, c, bottom, c);
   };
-  gradesHead(top);
-  double at = top + 1.5;
-  for (int i = 0; i < rows; ++i) {
-    const std::vector<MemoLine> name = wrapped(i, kBimesterNameWidth);
-    const double h = rowHeight(name);
-    if (at + h > kLimit && at > top + 1.5) {
-      gradesColumns(top, at);
-      ++page;
-      gradesHead(top = 1);
-      at = top + 1.5;
+  // A table from `start` under its head (1.5 high), a row a subject (one
+  // empty row without any): a row that would pass the limit goes on on the
+  // next page under the head again. `columns` draws the column rules of each
+  // page's part, `row` a row's contents; returns the table's bottom.
+  const auto table = [&](double start, double nameWidth, const std::function<void(double)>& head,
+                         const std::function<void(double, double)>& columns,
+                         const std::function<void(int, double, double, const std::vector<MemoLine>&)>& row) {
+    double t = start;
+    head(t);
+    double at = t + 1.5;
+    for (int i = 0; i < rows; ++i) {
+      const std::vector<MemoLine> name = wrapped(i, nameWidth);
+      const double h = rowHeight(name);
+      if (at + h > kLimit && at > t + 1.5) {
+        columns(t, at);
+        ++page;
+        head(t = 1);
+        at = t + 1.5;
+      }
+      box(page, at, 1.4, at + h, 14);
+      row(i, at, h, name);
+      at += h;
     }
-    box(page, at, 1.4, at + h, 14);
-    if (i < n) {
-      const kit::db::Record& g = d_.grades[size_t(i)];
-      lines(page, name, at + 0.35, 1.6, kBimesterNameWidth, f(4));
-      for (int b = 0; b < 4; ++b)
-        say(page, at + 0.35, 8.3 + b, bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble()), f(4));
-      say(page, at + 0.35, 12.8, bimesterAverage(g.value(QStringLiteral("definitiva")).toDouble()), f(4));
-    }
-    at += h;
-  }
-  gradesColumns(top, at);
+    columns(t, at);
+    return at;
+  };
+  double at = table(top, kBimesterNameWidth, gradesHead, gradesColumns,
+                    [&](int i, double y, double, const std::vector<MemoLine>& name) {
+                      if (i >= n) return;
+                      const kit::db::Record& g = d_.grades[size_t(i)];
+                      lines(page, name, y + 0.35, 1.6, kBimesterNameWidth, f(4));
+                      for (int b = 0; b < 4; ++b)
+                        say(page, y + 0.35, 8.3 + b,
+                            bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble()), f(4));
+                      say(page, y + 0.35, 12.8, bimesterAverage(g.value(QStringLiteral("definitiva")).toDouble()), f(4));
+                    });
 
   // Absences, 0.5 below the grades (at 5 cm while they leave room).
   const std::array<QDate, 4> ends{level_.value(QStringLiteral("fin_1")).toDate(), level_.value(QStringLiteral("fin_2")).toDate(),
@@ -528,37 +542,25 @@ void ReportPrinter::bimesters() {
     line(page, t + 1.5, 7, bottom, 7);
     for (double c : {9.0, 10.0, 11.0, 12.0, 13.0}) line(page, t + 0.75, c, bottom, c);
   };
-  absencesHead(top);
-  at = top + 1.5;
-  for (int i = 0; i < rows; ++i) {
-    const std::vector<MemoLine> name = wrapped(i, kAbsenceNameWidth);
-    const double h = rowHeight(name);
-    if (at + h > kLimit && at > top + 1.5) {
-      absencesColumns(top, at);
-      ++page;
-      absencesHead(top = 1);
-      at = top + 1.5;
-    }
-    box(page, at, 1.4, at + h, 14);
-    const double middle = at + h / 2;  // Jus above, Inj below
-    line(page, middle, 7, middle, 14);
-    if (i < n) {
-      lines(page, name, at + 0.35, 1.6, kAbsenceNameWidth, f(4));
-      // Each half's texts stand in the middle of their half, clear of its rules.
-      const double inHalf = std::max(0.0, (h / 2 - lineHeight(f(4))) / 2);
-      const double rows[2] = {at + inHalf, middle + inHalf};
-      say(page, rows[0], 7.5, QStringLiteral("Jus"), f(4), kit::print::Centre);
-      say(page, rows[1], 7.5, QStringLiteral("Inj"), f(4), kit::print::Centre);
-      const AbsenceTotals& t = totals.at(codes[i]);
-      for (int half = 0; half < 2; ++half) {
-        const auto& c = half == 0 ? t.justified : t.unjustified;
-        const double values[] = {c[0], c[1], c[0] + c[1], c[2], c[3], c[2] + c[3]};
-        for (int k = 0; k < 6; ++k) say(page, rows[half], 8.5 + k, absenceCount(values[k]), f(4), kit::print::Centre);
-      }
-    }
-    at += h;
-  }
-  absencesColumns(top, at);
+  at = table(top, kAbsenceNameWidth, absencesHead, absencesColumns,
+             [&](int i, double y, double h, const std::vector<MemoLine>& name) {
+               const double middle = y + h / 2;  // Jus above, Inj below
+               line(page, middle, 7, middle, 14);
+               if (i >= n) return;
+               lines(page, name, y + 0.35, 1.6, kAbsenceNameWidth, f(4));
+               // Each half's texts stand in the middle of their half, clear of its rules.
+               const double inHalf = std::max(0.0, (h / 2 - lineHeight(f(4))) / 2);
+               const double halves[2] = {y + inHalf, middle + inHalf};
+               say(page, halves[0], 7.5, QStringLiteral("Jus"), f(4), kit::print::Centre);
+               say(page, halves[1], 7.5, QStringLiteral("Inj"), f(4), kit::print::Centre);
+               const AbsenceTotals& t = totals.at(codes[i]);
+               for (int half = 0; half < 2; ++half) {
+                 const auto& c = half == 0 ? t.justified : t.unjustified;
+                 const double values[] = {c[0], c[1], c[0] + c[1], c[2], c[3], c[2] + c[3]};
+                 for (int k = 0; k < 6; ++k)
+                   say(page, halves[half], 8.5 + k, absenceCount(values[k]), f(4), kit::print::Centre);
+               }
+             });
 
   // The signatures and the exam boxes of the first two subjects: the end of
   // the sheet, kept on one page.

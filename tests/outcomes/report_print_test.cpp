@@ -103,10 +103,8 @@ class ReportPrintTest : public OutcomesTest {
     EXPECT_TRUE(kit::print::writePdf(*job, file));
     return file;
   }
-  // The text of every page; the faces' "fi" ligature read back as its letters.
-  QString all(const QString& file) {
-    return testsupport::pdfLines(file).join(u'\n').simplified().replace(QChar(0xFB01), u"fi"_s);
-  }
+  // The text of every page.
+  QString all(const QString& file) { return testsupport::pdfLines(file).join(u'\n').simplified(); }
   void inside(const QString& file, double widthPt, double heightPt) {
     const int pages = testsupport::pdfInfo(file).pages;
     for (int p = 1; p <= pages; ++p)
