@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -273,6 +274,60 @@ TEST_F(Dialogs, PhotoFromTheCameraOrAFileAndSalirPutsBackThePath) {
   });
   FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
   EXPECT_EQ(photo, chosen);
+}
+
+// A chosen file is read whole or refused; a photo must be a picture.
+TEST_F(Dialogs, ChosenFilesAreReadWholeAndAPhotoIsAPicture) {
+  const QString text = write(QStringLiteral("notas.jpg"), QByteArrayLiteral("no es una imagen"));
+  const QString broken = QStringLiteral("/proc/self/mem");  // opens, then every read fails
+  const QString earlier = write(QStringLiteral("antes.jpg"), testsupport::smallJpeg());
+  QStringList files;
+  QString photo = earlier;
+  ScriptedUser user;
+  struct Case {
+    QString file, box;
+  } photos[] = {
+      {text, QStringLiteral("El Archivo seleccionado no es una Fotografía (JPG), no puede utilizarse...")},
+      {broken, QStringLiteral("No pudo leerse el Archivo seleccionado...")},
+  };
+  for (const Case& c : photos) {
+    SCOPED_TRACE(c.file.toStdString());
+    user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+      user.expectBox({.kind = Box::Stop, .text = c.box, .caption = QStringLiteral("Atención")});
+      user.answerFile(c.file);
+      d.press(102);
+      d.press(103);
+    });
+    FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+    EXPECT_EQ(photo, earlier);
+    user.verifyDone();
+  }
+  // A document whose file cannot be read whole is not added.
+  std::vector<Document> docs = {Document{}};
+  user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No pudo leerse el Archivo seleccionado..."),
+                  .caption = QStringLiteral("Atención")});
+  EXPECT_FALSE(GRABADOCUMENTACION(docs, 0, u'A', QStringLiteral("PARTIDA"), broken));
+  EXPECT_EQ(docs, std::vector<Document>{Document{}});
+}
+
+// The division is changed from the enrolment: the dialog says so.
+TEST_F(Dialogs, DivisionChangeSaysWhereTheDivisionIsChanged) {
+  today(QDate::currentDate());
+  kit::db::Server& server = shell::OSERVER();
+  const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
+  auto student = server.query(QStringLiteral("SELECT * FROM alumnos WHERE colegio='0087' AND codigo='49301552'"));
+  student->first();
+  const QString course = QStringLiteral("0201M0003M00");
+  Ficha f;
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
+    auto* why = d.control<QLabel>(108);
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->isVisible());
+    EXPECT_TRUE(why->text().contains(QStringLiteral("Matriculación"))) << why->text().toStdString();
+    d.press(107);
+  });
+  EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
 }
 
 TEST_F(Dialogs, NoCameraGivesTheStopBox) {

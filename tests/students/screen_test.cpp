@@ -239,6 +239,38 @@ TEST_F(Screen, AddRefusesANumberOfTheSchoolAndOffersTheCopyOfAnotherSchools) {
   students::ALUMNOS();
 }
 
+// A modify whose number was changed: leaving the student's own file number
+// asks nothing, so the click on "Grabar" that leaves it saves at once.
+TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
+  today(QDate::currentDate());
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    p1.type(103, QStringLiteral("45999999"));
+    p1.key(Qt::Key_Tab);
+    d.dialog().folder(1000)->setCurrentPage(3);
+    DialogDriver p3 = d.page(1000, 3);
+    p3.click(103);
+    ASSERT_EQ(p3.focused(), p3.control(103));
+    EXPECT_EQ(int(p3.control<kit::gui::Entry>(103)->number()), 401);
+    user.expectBox({.kind = Box::YesNo,
+                    .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
+                    .answer = Answer::No});
+    footer(d).press(103);
+    EXPECT_EQ(user.boxes().size(), 1u) << "the confirmation, first";
+    footer(d).press(104);
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
+    d.press(103);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+}
+
 TEST_F(Screen, LevelAndCourseReactionsOpenTheSubjectsOfTheCourse) {
   today(QDate::currentDate());
   ScriptedUser user;
