@@ -320,14 +320,13 @@ TEST_F(Dialogs, DivisionChangeSaysWhereTheDivisionIsChanged) {
   const QString course = QStringLiteral("0201M0003M00");
   Ficha f;
   ScriptedUser user;
+  QString why;
   user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
-    auto* why = d.control<QLabel>(108);
-    ASSERT_NE(why, nullptr);
-    EXPECT_TRUE(why->isVisible());
-    EXPECT_TRUE(why->text().contains(QStringLiteral("Matriculación"))) << why->text().toStdString();
+    if (d.dialog().hasControl(108) && d.control(108)->isVisible()) why = d.control<QLabel>(108)->text();
     d.press(107);
   });
   EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
+  EXPECT_TRUE(why.contains(QStringLiteral("Matriculación"))) << why.toStdString();
 }
 
 TEST_F(Dialogs, NoCameraGivesTheStopBox) {
