@@ -310,25 +310,6 @@ TEST_F(Dialogs, ChosenFilesAreReadWholeAndAPhotoIsAPicture) {
   EXPECT_EQ(docs, std::vector<Document>{Document{}});
 }
 
-// The division is changed from the enrolment: the dialog says so.
-TEST_F(Dialogs, DivisionChangeSaysWhereTheDivisionIsChanged) {
-  today(QDate::currentDate());
-  kit::db::Server& server = shell::OSERVER();
-  const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
-  auto student = server.query(QStringLiteral("SELECT * FROM alumnos WHERE colegio='0087' AND codigo='49301552'"));
-  student->first();
-  const QString course = QStringLiteral("0201M0003M00");
-  Ficha f;
-  ScriptedUser user;
-  QString why;
-  user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
-    if (d.dialog().hasControl(108) && d.control(108)->isVisible()) why = d.control<QLabel>(108)->text();
-    d.press(107);
-  });
-  EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
-  EXPECT_TRUE(why.contains(QStringLiteral("Matriculación"))) << why.toStdString();
-}
-
 TEST_F(Dialogs, NoCameraGivesTheStopBox) {
   testsupport::FakeCameras none(false);
   QStringList files;
@@ -346,7 +327,7 @@ TEST_F(Dialogs, NoCameraGivesTheStopBox) {
   EXPECT_TRUE(files.isEmpty());
 }
 
-TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
+TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseSaysWhereItIsChangedAndNeverConfirms) {
   today(QDate::currentDate());
   kit::db::Server& server = shell::OSERVER();
   const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
@@ -367,7 +348,9 @@ TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
     f.newAlternatives = true;
     f.status = QStringLiteral("CAMBIO");
     ScriptedUser user;
+    QString why;  // the dialog says where the division is changed
     user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
+      if (d.dialog().hasControl(108) && d.control(108)->isVisible()) why = d.control<QLabel>(108)->text();
       EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Cambio de División?"));
       EXPECT_EQ(d.control<kit::gui::Combo>(103)->count(), c.courses);
       EXPECT_FALSE(d.control(101)->isEnabled());
@@ -379,6 +362,7 @@ TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
       d.press(107);
     });
     EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
+    EXPECT_TRUE(why.contains(QStringLiteral("Matriculación"))) << why.toStdString();
     // "Salir" puts the values back.
     EXPECT_EQ(f.divisionChange, 1);
     EXPECT_EQ(f.newCourse, course);

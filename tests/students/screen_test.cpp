@@ -48,6 +48,16 @@ bool taken(kit::gui::Grid* g, int row) {
 // The form's footer (its numbers repeat those of the pages).
 DialogDriver footer(DialogDriver& d) { return DialogDriver(d.dialog(), d.dialog().control(1001)); }
 
+// The student list of 0087's 2º '01' opens ROMERO's form to modify it.
+void modifyRomero(ScriptedUser& user) {
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
+    d.press(103);
+    d.press(105);
+  });
+}
+
 bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
 bool shown(DialogDriver& d, int id) { return d.control(id)->isVisibleTo(d.control(id)->window()) && !d.control(id)->isHidden(); }
 
@@ -261,12 +271,7 @@ TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
     EXPECT_EQ(user.boxes().size(), 1u) << "the confirmation, first";
     footer(d).press(104);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
-    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
-    d.press(103);
-    d.press(105);
-  });
+  modifyRomero(user);
   students::ALUMNOS();
   user.verifyDone();
 }
@@ -342,12 +347,7 @@ TEST_F(Screen, SubjectsToggleOnlyForAttendingSecondaryStudents) {
     d.page(1000, 3).press(120);
     footer(d).press(104);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
-    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
-    d.press(103);
-    d.press(105);
-  });
+  modifyRomero(user);
   students::ALUMNOS();
   user.verifyDone();
 
