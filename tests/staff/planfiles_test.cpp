@@ -3,11 +3,11 @@
 // choosers and the boxes as the teacher meets them.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "contents.h"
 #include "fixture.h"
 #include "gradebook/selector.h"
 #include "kit/gui/grid.h"
@@ -32,16 +32,8 @@ const QString kTooLarge =
     u"Ha superado el tamaño máximo del Archivo que puede ingresar (32 Mb)...\r\nDeberá reducir el mismo para la "
     "grabación en la Base de Datos!"_s;
 
-// Bytes of every value, so that quotes, backslashes and zeros all travel.
-QByteArray pattern(qint64 size, int seed = 0) {
-  QByteArray data(size, Qt::Uninitialized);
-  for (qint64 i = 0; i < size; ++i) data[i] = char((i * 31 + seed + i / 251) & 0xff);
-  return data;
-}
-
-QString md5(const QByteArray& data) {
-  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
+using testsupport::md5;
+using testsupport::pattern;
 
 // One line of the selector in the plans or programs mode, with its grid.
 struct Screen {

@@ -1,10 +1,10 @@
 // The student save and its row builders against the demo schools.
 #include <QDir>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "contents.h"
 #include "fixture.h"
 #include "kit/db/contents.h"
 #include "kit/zip/zip.h"
@@ -247,8 +247,7 @@ TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
 // six. Contents larger than travel with a statement add its preparation,
 // one exchange and no statement. The session keeps none of them.
 TEST_F(Save, ThePhotoAndTheDocumentsTravelInOneStatementWhateverTheirNumber) {
-  QByteArray large(kit::db::kContentsWithStatement + 5, Qt::Uninitialized);
-  for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(i * 13 + i / 977);
+  const QByteArray large = testsupport::pattern(kit::db::kContentsWithStatement + 5);
   struct Run {
     QString number;
     int documents;
@@ -271,7 +270,7 @@ TEST_F(Save, ThePhotoAndTheDocumentsTravelInOneStatementWhateverTheirNumber) {
     counts.push_back({shell::OSERVER().exchangeCount(), shell::OSERVER().statementCount() - statements});
     std::vector<QStringList> expected;
     for (const Document& d : o->f().documents)
-      expected.push_back({d.description, QString::fromLatin1(QCryptographicHash::hash(d.archive, QCryptographicHash::Md5).toHex())});
+      expected.push_back({d.description, testsupport::md5(d.archive)});
     EXPECT_EQ(rows(u"SELECT documentacion,MD5(archivo) FROM documentacion WHERE codigo='" + run.number + u"' ORDER BY sql_rowid"),
               expected);
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + run.number + u'\''), 1);

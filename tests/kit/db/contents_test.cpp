@@ -5,9 +5,8 @@
 // content stores nothing, and staged contents serve a batch of text writes.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-
 #include "bench/proxy.h"
+#include "contents.h"
 #include "database.h"
 #include "kit/db/contents.h"
 #include "kit/db/server.h"
@@ -19,15 +18,8 @@ using Fault = Server::Fault;
 
 namespace {
 
-QByteArray pattern(qsizetype size, int seed = 0) {
-  QByteArray data(size, Qt::Uninitialized);
-  for (qsizetype i = 0; i < size; ++i) data[i] = char((i * 31 + seed + i / 251) & 0xff);
-  return data;
-}
-
-QString md5(const QByteArray& data) {
-  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
+using testsupport::md5;
+using testsupport::pattern;
 
 class ContentsTest : public DbTest {
  protected:
