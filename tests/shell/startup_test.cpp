@@ -268,9 +268,10 @@ TEST_F(Startup, MainWindowCarriesTheVersionOfTheProgramFile) {
   EXPECT_EQ(shell::state().programFolder, folder_.path() + u'/');
 }
 
-// The rows of the files to fetch, the product row and the stale connections
-// go to the server in one exchange, under one wait box.
-TEST_F(Startup, StartUpsReadsGoToTheServerInOneExchange) {
+// The product row and the stale connections go to the server in one
+// exchange, the rows of the files to fetch (their contents as binary values)
+// in one statement of one more, under one wait box.
+TEST_F(Startup, StartUpsReadsGoToTheServerInTwoExchanges) {
   setEnv("QUELVAR_FILES_HELPERS", u"TOVARK.JPG,TOVARK.JPG,49000-50000;Cumple.gif,Cumple.GIF,34000-35000"_s);
   setEnv("QUELVAR_SWEEP_PREFIX1", u"nadie"_s);
   kit::os::reloadSettings();
@@ -293,8 +294,8 @@ TEST_F(Startup, StartUpsReadsGoToTheServerInOneExchange) {
   user.expectBox({.kind = Box::Run, .text = kFetching});
   shell::MAIN(program_);
   qunsetenv("QUELVAR_SWEEP_PREFIX1");
-  EXPECT_EQ(exchanges, connecting + 1);
-  EXPECT_EQ(statements, sessionStatements + 2u + 1u + 1u);  // files, product, sweep
+  EXPECT_EQ(exchanges, connecting + 2);
+  EXPECT_EQ(statements, sessionStatements + 1u + 1u + 1u);  // files, product, sweep
   EXPECT_EQ(local(u"TOVARK.JPG"_s), bytes(49500, 'J'));
   EXPECT_EQ(local(u"Cumple.gif"_s), bytes(34500, 'G'));
 }

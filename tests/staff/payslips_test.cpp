@@ -70,19 +70,23 @@ class PaySlips : public SignInTest {
 
 TEST_F(PaySlips, SchoolSlipsAndOneSlipRead) {
   shell::OSERVER().resetStatementCount();
+  shell::OSERVER().resetExchangeCount();
   const auto schools = staff::slipSchools(u"11111111"_s);
   ASSERT_EQ(schools.size(), 1u);
   EXPECT_EQ(schools[0].code, u"0001"_s);
   EXPECT_EQ(schools[0].name, u"ESCUELA NORMAL"_s);
   const staff::SchoolSlips s = staff::RECARGARECIBO(u"0001"_s, u"11111111"_s);
   EXPECT_EQ(shell::OSERVER().statementCount(), 5u);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 2u) << "the schools, then the school's four statements together";
   ASSERT_EQ(s.slips.size(), 2u);
   EXPECT_EQ(s.slips[0].post, u"MATEMATICA"_s);
   EXPECT_EQ(s.slips[1].post, u"DOCENTE: PRIMARIO"_s);
 
   shell::OSERVER().resetStatementCount();
+  shell::OSERVER().resetExchangeCount();
   const auto m = staff::readSlip(s, u"11111111"_s, s.slips[0]);
   EXPECT_EQ(shell::OSERVER().statementCount(), 3u) << "lines, teacher and school whatever the number of lines";
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 1u);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->data.heading1, u"INSTITUTO MEDIO"_s);
   EXPECT_EQ(m->data.heading2, u"Belgrano 120"_s);
