@@ -23,7 +23,7 @@ const QColor kBlue(0, 0, 255);
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 // The lists' "Fecha" columns hold a whole dd-mm-yyyy date in the dialogs' font.
-constexpr int kDateWidth = 80;
+constexpr int kDateWidth = 70;
 
 void totalField(kit::gui::Label* field, const QString& text) {
   field->setFont(kit::gui::font(QStringLiteral("Tahoma"), 13, true));
