@@ -219,7 +219,7 @@ TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
 TEST_F(Save, TheStaleActOfASecondTeacherIsRefusedAndReadAgain) {
   Scenario mine = build();
   auto first = shell::CONNECTTO(testsupport::nodeParams(1, db().name()));
-  auto second = shell::CONNECTTO(testsupport::nodeParams(2, db().name()));
+  auto second = shell::CONNECTTO(testsupport::nodeParams(3, db().name()));
   ASSERT_TRUE(first && second);
   Scenario theirs = mine;
   ASSERT_TRUE(exams::loadAct(*second, kSchool, u'M', u"DICIEMBRE 2026"_s, kDecember, theirs.acts[0],
@@ -272,7 +272,7 @@ TEST_F(Save, TwoTeachersAtOnceOnTwoNodes) {
   std::thread otherTeacher([&] {
     kit::db::Server other;
     other.setErrorHandler([](const kit::db::Error&) {});
-    if (!other.connect(testsupport::nodeParams(2, db().name()))) return written.set_value();
+    if (!other.connect(testsupport::nodeParams(3, db().name()))) return written.set_value();
     other.begin();
     other.execute(u"UPDATE examenes SET nota=9, fecharindi='2026-12-16', usuario_q='"_s + kOther +
                   u"' WHERE sql_rowid="_s + QString::number(row));
