@@ -106,6 +106,19 @@ class AbsenceEditTest : public AttendanceTest {
   void perSubjectCourse() {
     db().exec(u"INSERT INTO modali (colegio,codigo,asistencia) VALUES ('" + school + u"','0003',1)");
   }
+  // A typed quantity still at 98 is refused with the focus on its field;
+  // typed, the absence is saved.
+  void typedAfterRefusal(AbsenceEdit& edit, grading::Hundredths quantity) {
+    ScriptedUser user;
+    user.expectBox({Box::Stop, u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s});
+    int focus = 0;
+    EXPECT_EQ(edit.GRABFALW(server(), false, &focus), AbsenceEdit::Saved::Refused);
+    EXPECT_EQ(focus, AbsenceEdit::Quantity);
+    EXPECT_TRUE(edit.enabled(AbsenceEdit::Quantity)) << "the focus goes to a field that can be typed in";
+    edit.quantity = quantity;
+    EXPECT_EQ(edit.GRABFALW(server(), false), AbsenceEdit::Saved::Saved);
+    user.verifyDone();
+  }
   // Per-subject attendance with the teacher's mathematics on Mondays (day 2).
   void mathsOnMondays() {
     perSubjectCourse();
@@ -269,14 +282,7 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
   auto list = listOf(screen);
   AbsenceEdit modify(*list, choices(*list), 0);
   modify.typeChanged(2);
-  ScriptedUser user;
-  user.expectBox({Box::Stop, u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s});
-  int focus = 0;
-  EXPECT_EQ(modify.GRABFALW(server(), false, &focus), AbsenceEdit::Saved::Refused);
-  EXPECT_EQ(focus, AbsenceEdit::Quantity);
-  modify.quantity = 2.5_g;
-  EXPECT_EQ(modify.GRABFALW(server(), false), AbsenceEdit::Saved::Saved);
-  user.verifyDone();
+  typedAfterRefusal(modify, 2.5_g);
   EXPECT_EQ(db().rows(u"SELECT codi_falta,cantidad,usuario_q FROM ausentes"_s),
             (std::vector<QStringList>{{u"4"_s, u"2.50"_s, teacher}}));
 }
@@ -396,14 +402,7 @@ TEST_F(AbsenceEditTest, APerSubjectHourKeepsATypedQuantityTypable) {
   edit.typeChanged(2);  // "Otra cantidad": typed
   EXPECT_TRUE(edit.enabled(AbsenceEdit::Quantity));
   edit.date = QDate(2026, 6, 8);
-  ScriptedUser user;
-  user.expectBox({Box::Stop, u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s});
-  int focus = 0;
-  EXPECT_EQ(edit.GRABFALW(server(), false, &focus), AbsenceEdit::Saved::Refused);
-  EXPECT_EQ(focus, AbsenceEdit::Quantity);
-  edit.quantity = 0.5_g;
-  EXPECT_EQ(edit.GRABFALW(server(), false), AbsenceEdit::Saved::Saved);
-  user.verifyDone();
+  typedAfterRefusal(edit, 0.5_g);
   EXPECT_EQ(db().text(u"SELECT CONCAT(cantidad,'|',SUBSTRING(motivo,39,1)) FROM ausentes"_s), u"0.50|2");
 
   // Modified, it shows its typed quantity in a field that can be typed in.
