@@ -164,14 +164,12 @@ const Register opening60({u"asistencia: apertura, 60 inasistencias"_s,
                           [](School& school, int) { return opening(school, 60); }, kExchanges});
 const Register dialog10({u"asistencia: abrir el alta de una inasistencia por asignatura"_s,
                          [](School& school, int) { return absenceDialog(school, 10); }, kExchanges});
-const Register sanctions3({u"sanciones: apertura, 3 sanciones"_s,
-                           [](School& school, int) { return listOpening(school, 3, true); }, kExchanges});
-const Register sanctions40({u"sanciones: apertura, 40 sanciones"_s,
-                            [](School& school, int) { return listOpening(school, 40, true); }, kExchanges});
-const Register observations3({u"observaciones: apertura, 3 observaciones"_s,
-                              [](School& school, int) { return listOpening(school, 3, false); }, kExchanges});
-const Register observations40({u"observaciones: apertura, 40 observaciones"_s,
-                               [](School& school, int) { return listOpening(school, 40, false); }, kExchanges});
+// As many sanctions or observations as the class has students: the
+// harness compares the statements of two sizes.
+const Register sanctionsList({u"sanciones: apertura, tantas sanciones como alumnos"_s,
+                              [](School& school, int n) { return listOpening(school, n, true); }, kExchanges});
+const Register observationsList({u"observaciones: apertura, tantas observaciones como alumnos"_s,
+                                 [](School& school, int n) { return listOpening(school, n, false); }, kExchanges});
 const Register libre6({u"asistencia: inasistencia con libre, 6 notas, 10 cuotas"_s,
                        [](School& school, int) { return absenceWithLibre(school, 6, 10); }, kExchanges});
 const Register libre15({u"asistencia: inasistencia con libre, 15 notas, 10 cuotas"_s,
@@ -180,10 +178,8 @@ const Register sanction3({u"sanciones: sanción que convierte 3 observaciones"_s
                           [](School& school, int) { return sanctionConverting(school, 3); }, kExchanges});
 const Register sanction12({u"sanciones: sanción que convierte 12 observaciones"_s,
                            [](School& school, int) { return sanctionConverting(school, 12); }, kExchanges});
-const Register observation3({u"observaciones: grabar una observación, 3 anteriores"_s,
-                             [](School& school, int) { return observationSave(school, 3); }, kExchanges});
-const Register observation40({u"observaciones: grabar una observación, 40 anteriores"_s,
-                              [](School& school, int) { return observationSave(school, 40); }, kExchanges});
+const Register observation({u"observaciones: grabar una, tantas anteriores como alumnos"_s,
+                            [](School& school, int n) { return observationSave(school, n); }, kExchanges});
 
 }  // namespace
 }  // namespace bench
