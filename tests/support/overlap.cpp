@@ -15,11 +15,12 @@ NodeOverlap::NodeOverlap() {
   const kit::db::ConnectParams node3 = nodeParams(3);
   relay_ = std::make_unique<bench::LatencyProxy>(node3.host, quint16(node3.port));
   // A slow link: the save's next exchange leaves well after its locks are taken.
-  relay_->setRoundTripMs(400);
+  relay_->setRoundTripMs(600);
   relay_->start();
 }
 
 NodeOverlap::~NodeOverlap() {
+  finishing_ = true;
   if (other_.joinable()) {
     relay_->setStalled(false);
     other_.join();
@@ -43,12 +44,14 @@ void NodeOverlap::start(const QString& database, unsigned long threadId,
     if (!watch.connect(nodeParams(3, database)) || !node1.connect(nodeParams(1, database))) return;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     bool locked = false;
-    while (!locked && Clock::now() < deadline) {
+    while (!locked && !finishing_ && Clock::now() < deadline) {
       auto q = watch.query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.innodb_trx WHERE "
                                           "trx_mysql_thread_id=%1 AND trx_rows_locked>0")
                                .arg(threadId));
       locked = q->ok() && q->value(QStringLiteral("n")).toInt() > 0;
-      if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // The server refreshes what it shows of running transactions only when
+      // it has not been asked for a tenth of a second.
+      if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
     if (!locked) return;
     relay_->setStalled(true);
@@ -65,6 +68,7 @@ void NodeOverlap::start(const QString& database, unsigned long threadId,
 }
 
 bool NodeOverlap::finish() {
+  finishing_ = true;
   if (other_.joinable()) other_.join();
   return overlapped_;
 }

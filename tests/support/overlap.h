@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -36,13 +37,15 @@ class NodeOverlap {
   // non-zero number once the write is there.
   void start(const QString& database, unsigned long threadId, std::function<bool(kit::db::Server& node1)> write,
              QString arrived);
-  // Waits for the other client: true when the save under test was held with
-  // its locks taken, the write committed and it reached node 3.
+  // Called once the save under test is over: waits for the other client;
+  // true when the save was held with its locks taken, the write committed
+  // and it reached node 3.
   bool finish();
 
  private:
   std::unique_ptr<bench::LatencyProxy> relay_;
   std::thread other_;
+  std::atomic<bool> finishing_{false};  // the save under test is over: stop watching
   bool overlapped_ = false;
 };
 
