@@ -2,6 +2,7 @@
 // stage flags they set, and a failed save that leaves everything as it was.
 #include <gtest/gtest.h>
 
+#include "faults.h"
 #include "fixture.h"
 #include "gradeentry/observaciones.h"
 #include "overlap.h"
@@ -81,27 +82,27 @@ TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
   const kit::db::Record lvl = levelRow(u'M');
   const kit::db::Record s = pupil(u'M');
   const QStringList stored{QStringLiteral("Antes"), QStringLiteral("Antes 2")};
-  ASSERT_TRUE(GRABAMEMO(s, lvl, stored, {}, false));
-  const auto before = snapshot();
-  const quint64 start = shell::OSERVER().statementCount();
-  ASSERT_TRUE(GRABAMEMO(s, lvl, stored, stored, false));
-  const quint64 statements = shell::OSERVER().statementCount() - start;
-  int failures = 0;
-  for (auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
-      ScriptedUser user;
-      shell::OSERVER().injectFault(fault, n);
-      user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = QStringLiteral("Atención")});
-      EXPECT_FALSE(GRABAMEMO(s, lvl, {QStringLiteral("Después"), QStringLiteral("Después 2")}, stored, false))
-          << "fault at statement " << n;
-      shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
-      user.verifyDone();
-      EXPECT_EQ(snapshot(), before) << "fault at statement " << n;
-      ++failures;
-    }
+  // A student with texts already, and one without a row yet.
+  for (const bool hadRow : {true, false}) {
+    SCOPED_TRACE(hadRow ? "texts stored" : "no row yet");
+    const QStringList loaded = hadRow ? stored : QStringList{QString(), QString()};
+    std::vector<QStringList> before;
+    auto reset = [&] {
+      exec(QStringLiteral("DELETE FROM inicobs"));
+      exec(QStringLiteral("UPDATE alumnos SET etapa_1=0, etapa_2=0, etapa_3=1, usuario_q='00000000'"));
+      if (hadRow) ASSERT_TRUE(GRABAMEMO(s, lvl, stored, {}, false));
+      before = snapshot();
+    };
+    const quint64 statements = testsupport::faultEveryStatement(
+        shell::OSERVER(), reset,
+        [&] { return GRABAMEMO(s, lvl, {QStringLiteral("Después"), QStringLiteral("Después 2")}, loaded, false); },
+        [&] {
+          EXPECT_EQ(snapshot(), before);
+          EXPECT_EQ(load(s, false).value(0), loaded.value(0));
+        },
+        shell::saveFailedText());
+    EXPECT_GE(statements, 3u) << "the locking read, the write and the flags";
   }
-  EXPECT_GE(failures, 6) << "the locking read, the write and the flags, each failed and dropped";
-  EXPECT_EQ(load(s, false).value(0), QStringLiteral("Antes"));
 }
 
 // Two teachers on one student's observations, each on a connection of its
