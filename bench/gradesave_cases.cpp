@@ -100,7 +100,7 @@ const Register byStudent({u"medio T por alumno"_s, [](School& school, int studen
                             return save(school, school.sheet(u"medio"_s, sheet, gradebook::Sheet::ByStudent),
                                         0, l, 1);
                           },
-                          kSaveExchanges + 1, kSaveSeconds});
+                          kSaveExchanges, kSaveSeconds});
 
 }  // namespace
 }  // namespace bench
