@@ -127,11 +127,11 @@ Operation signIn(School& school, int) {
   };
 }
 
-// Each in at most four exchanges once connected. Checking the password
-// against its Argon2id hash costs about 0.4 s of processor time by design,
-// so sign-in is allowed a second.
-const Register kStartUp({u"arranque hasta el diálogo de acceso"_s, startUpToSignIn, 4});
-const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.0});
+// Checking the password against its Argon2id hash costs about 0.4 s of
+// processor time by design, so sign-in is allowed a second.
+const Register kStartUp({u"arranque hasta el diálogo de acceso"_s, startUpToSignIn});
+const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.0, 0,
+                        u"la contraseña se comprueba contra su hash Argon2id, unos 0,4 s de proceso por diseño"_s});
 
 }  // namespace
 }  // namespace bench

@@ -68,8 +68,10 @@ Operation download(School& school, int) {
 // The same statements whatever the school: the upload's insert in its
 // transaction (three exchanges), the download's one query. Their time is the
 // 67 MB statement of the upload and the 32 MB answer of the download.
-const Register uploading({u"archivo de planificación de 33.554.431 bytes: subir"_s, upload, 3, 15});
-const Register downloading({u"archivo de planificación de 33.554.431 bytes: descargar"_s, download, 1, 5});
+const Register uploading({u"archivo de planificación de 33.554.431 bytes: subir"_s, upload, 3, 15, 0,
+                          u"32 MB que viajan enteros: su tiempo es el de la red y el de esta máquina"_s});
+const Register downloading({u"archivo de planificación de 33.554.431 bytes: descargar"_s, download, 1, 5, 0,
+                            u"32 MB que viajan enteros: su tiempo es el de la red y el de esta máquina"_s});
 
 }  // namespace
 }  // namespace bench

@@ -241,7 +241,7 @@ Operation changeNumber(School& school, int students) {
 }
 
 // The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
-constexpr int kSaveExchanges = 4;
+constexpr int kSaveExchanges = 3;
 
 Register add5({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (5 asignaturas)"_s,
                [](School& school, int) { return addStudent(school, 5); }, kSaveExchanges});
