@@ -37,6 +37,9 @@ struct Case {
   double maxSeconds = 0;
   // At most this many bytes received from the server (0: no limit).
   quint64 maxBytesReceived = 0;
+  // At most this much more resident memory at the operation's peak than at
+  // its start, in bytes (0: no limit).
+  quint64 maxMemoryRise = 0;
   // Why the case is allowed more than the general limits (a question the
   // user answers between two steps, lookups made one by one on purpose,
   // work on this machine that a far server does not change).

@@ -102,6 +102,8 @@ struct Result {
   quint64 roundTrips = 0;
   quint64 bytes = 0;
   double ms = 0;
+  long peakKb = 0;  // resident memory at the operation's peak
+  long riseKb = 0;  // and above what it was when the operation began
   bool ok = true;
 };
 
@@ -109,6 +111,22 @@ long peakKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
+long statusKb(const char* field) {
+  QFile f(u"/proc/self/status"_s);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray key = QByteArray(field) + ':';
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+// From here the peak of resident memory is measured afresh.
+void restartPeak() {
+  QFile f(u"/proc/self/clear_refs"_s);
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 }  // namespace
@@ -211,22 +229,30 @@ int main(int argc, char** argv) {
     proxy.setRoundTripMs(latency);
     Result r;
     auto far = connect(params(u"127.0.0.1"_s, proxy.port(), env.user, database), &errors);
-    if (!far) return Result{0, 0, 0, 0, 0, false};
+    if (!far) {
+      r.ok = false;
+      return r;
+    }
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",
                                u"aprendizajes_por_alumno", u"informe_pedagogico", u"anali_ca", u"anali_cu",
-                               u"fotos", u"vacalu", u"novealu", u"deu_soc", u"documentacion"})
+                               u"fotos", u"vacalu", u"novealu", u"deu_soc", u"documentacion", u"planificaciones",
+                               u"notificaciones"})
       far->columnsOf(QString::fromUtf16(t));
     // And those a student's number change moves.
     for (const students::MovedTable& t : students::movedTables()) far->columnsOf(QString::fromLatin1(t.table));
     const quint64 statements = far->statementCount(), exchanges = far->exchangeCount(),
                   trips = proxy.roundTrips(), bytes = proxy.bytesToClient();
     const int boxes = user.boxes, before = errors;
+    restartPeak();
+    const long startKb = statusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     r.ok = op(*far) && user.boxes == boxes && errors == before;
     r.ms = double(timer.nsecsElapsed()) / 1e6;
+    r.peakKb = statusKb("VmHWM");
+    r.riseKb = std::max(0L, r.peakKb - startKb);
     r.statements = far->statementCount() - statements;
     r.exchanges = far->exchangeCount() - exchanges;
     r.roundTrips = proxy.roundTrips() - trips;
@@ -235,7 +261,7 @@ int main(int argc, char** argv) {
   };
 
   bool missed = false;
-  out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+  out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
              .arg(u"caso"_s, -66)
              .arg(u"alumnos"_s, 8)
              .arg(u"ms RTT"_s, 7)
@@ -243,7 +269,9 @@ int main(int argc, char** argv) {
              .arg(u"intercambios"_s, 13)
              .arg(u"idas y vueltas"_s, 15)
              .arg(u"ms"_s, 9)
-             .arg(u"ms a 80"_s, 10);
+             .arg(u"ms a 80"_s, 10)
+             .arg(u"MB máx."_s, 8)
+             .arg(u"MB más"_s, 7);
   for (const Case& c : cases()) {
     if (cli.isSet(u"case"_s) && !c.name.contains(cli.value(u"case"_s))) continue;
     const double limit = c.maxSeconds > 0 ? c.maxSeconds : kMaxSeconds;
@@ -269,7 +297,8 @@ int main(int argc, char** argv) {
       const bool slow = latency >= 30 && projected > limit * 1000;
       const bool chatty = r.exchanges > quint64(c.maxExchanges);
       const bool heavy = c.maxBytesReceived > 0 && r.bytes > c.maxBytesReceived;
-      out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9%10%11")
+      const bool hungry = c.maxMemoryRise > 0 && quint64(r.riseKb) * 1024 > c.maxMemoryRise;
+      out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11%12%13%14")
                  .arg(c.name, -66)
                  .arg(students, 8)
                  .arg(latency, 7)
@@ -278,14 +307,18 @@ int main(int argc, char** argv) {
                  .arg(r.roundTrips, 15)
                  .arg(r.ms, 9, 'f', 1)
                  .arg(latency >= 30 ? QString::number(projected, 'f', 1) : u"-"_s, 10)
+                 .arg(double(r.peakKb) / 1024, 8, 'f', 1)
+                 .arg(double(r.riseKb) / 1024, 7, 'f', 1)
                  .arg(ok ? QString() : u"  FALLÓ"_s)
                  .arg(chatty ? u"  más de %1 intercambios"_s.arg(c.maxExchanges) : QString())
                  .arg(slow ? u"  más de %1 s a %2 ms"_s.arg(limit).arg(kTargetRoundTripMs) : QString())
+                 .arg(hungry ? u"  más de %1 MB de memoria"_s.arg(double(c.maxMemoryRise) / (1 << 20), 0, 'f', 1)
+                             : QString())
           << (c.maxBytesReceived > 0
                   ? u"  %1 bytes recibidos%2\n"_s.arg(r.bytes).arg(
                         heavy ? u", más de %1"_s.arg(c.maxBytesReceived) : QString())
                   : u"\n"_s);
-      if (!ok || slow || chatty || heavy) missed = true;
+      if (!ok || slow || chatty || heavy || hungry) missed = true;
     }
     // Statements and exchanges do not depend on the size of the course.
     const Result small = runCase(c, growth[0], 0), large = runCase(c, growth[1], 0);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "gradebook/gradebook.h"
 #include "gradebook/hooks.h"
 #include "gradebook/opening.h"
+#include "gradeprint/sheet.h"
 #include "grading/absences.h"
 #include "grading/averages.h"
 #include "grading/examcolumns.h"
@@ -20,6 +22,9 @@
 #include "kit/db/server.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
+#include "kit/print/printer.h"
+#include "printing/preview.h"
+#include "printing/preview_user.h"
 #include "school.h"
 #include "scripted_user.h"
 #include "shell/state.h"
@@ -533,6 +538,32 @@ TEST_F(GradeBook, KindergartenByStudentOffersTheProgressReports) {
   EXPECT_EQ(s.cells[0].join(u'|'), grading::SACACAMPO(1) + u"|Aprendizaje 001||Logrado.");
   EXPECT_TRUE(s.labels[1].startsWith(u"Apellido y Nombre ACOSTA, MARTINA - Sala/Grado/Curso: "));
   EXPECT_EQ(s.rowHeight, 56);
+}
+
+// The grade book's printer button: the grade book waits under the preview of
+// its sheet, which takes the teacher's clicks and keys while the grade book
+// takes none until it closes.
+TEST_F(GradeBook, TheSheetsPreviewOverTheBookTakesInputAndHoldsTheBook) {
+  classOf(u'M', u"T"_s, 2, u"L201"_s, [](int) { return QVariantMap{{u"numolet"_s, u"N"_s}}; });
+  gradeprint::install();
+  printing::registerPreview();
+  const auto noPreview = qScopeGuard([] { kit::print::setPreview({}); });
+  ScriptedUser user;
+  bool seen = false;
+  user.onDialog(u"BROWMATE"_s, [&](DialogDriver& d) {
+    user.onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+      seen = true;
+      ASSERT_TRUE(testsupport::previewOf(window));
+      EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Calificaciones"_s);
+      testsupport::usePreviewAndLeave(window, &d.dialog());
+    });
+    d.press(118);
+    EXPECT_TRUE(d.isOpen());
+    d.escape();
+  });
+  gradebook::EDITORS({subjectLine(u'M', u"L201"_s)}, 0, gradebook::View::BySubject, assignments(), {});
+  EXPECT_TRUE(seen);
+  user.verifyDone();
 }
 
 }  // namespace

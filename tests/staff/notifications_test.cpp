@@ -470,17 +470,19 @@ TEST_F(Notifications, EverySaveAndDeleteFailedOrDroppedAtEachStatement) {
     return s;
   };
   auto server = []() -> kit::db::Server& { return shell::OSERVER(); };
+  // A save reads the server clock and writes its row in one statement, which
+  // commits by itself; the list is read again after it.
   const std::vector<testsupport::SaveCase> cases = {
       {"new with an attachment", build(false), server, [&] { return staff::saveNotification(draft, list_); }, state,
-       shell::saveFailedText()},
+       shell::saveFailedText(), u"Atención"_s, {}, 1},
       {"modify removing the attachment", build(true), server, [&] { return staff::saveNotification(draft, list_); },
-       state, shell::saveFailedText()},
+       state, shell::saveFailedText(), u"Atención"_s, {}, 1},
       {"delete", build(true), server, [&] { return staff::deleteNotification(list_, 0); }, state,
        shell::saveFailedText()},
   };
   for (const auto& c : cases) {
-    // Begin, the server clock, the write, the list read again, commit.
-    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 5u);
+    // The delete: begin, the delete, the list read again, commit.
+    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 3u);
   }
 }
 

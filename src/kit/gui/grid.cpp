@@ -685,7 +685,7 @@ bool offerToKeep(const QString& path, const QString& base) {
   }
   QString target =
       chooseFileToSave(QStringLiteral("Guardar la planilla"), QStringLiteral("Planillas de cálculo (*.xlsx) | *.xlsx"),
-                       QDir::homePath(), base + QStringLiteral(".xlsx"));
+                       QString(), base + QStringLiteral(".xlsx"));
   if (target.isEmpty()) return false;
   if (!target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
   if (QFileInfo::exists(target)) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <functional>
 #include <set>
 
 #include "kit/gui/resources.h"
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -269,6 +271,49 @@ TEST(FileChooser, PatternsIgnoreLetterCase) {
   listed.sort();
   EXPECT_EQ(listed, (QStringList{u"FOTO.JPG"_s, u"otra.jpg"_s}));
   EXPECT_EQ(chosen, dir.filePath(u"FOTO.JPG"_s));
+}
+
+// Choosers that save start in the user's documents folder (XDG), not in the
+// program's folder; one given a folder starts there, and without a documents
+// folder the home folder serves.
+TEST(FileChooser, SavingStartsInTheDocumentsFolder) {
+  QTemporaryDir config, documents, other;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
+  const auto useDocuments = [&](const QString& folder) {
+    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + folder.toLocal8Bit() + "\"\n");
+  };
+  useDocuments(documents.path());
+  ASSERT_NE(QDir(documents.path()), QDir::current());
+  struct Case {
+    const char* name;
+    std::function<QString()> open;
+    QString start;
+  };
+  const std::vector<Case> cases = {
+      {"a file to save", [] { return kit::gui::chooseFileToSave(u"Fichero a guardar"_s, u"PDF (*.pdf) | *.pdf"_s); },
+       documents.path()},
+      {"a folder to save into",
+       [] { return kit::gui::chooseFolder(u"Seleccione un destino para descargar el archivo"_s); }, documents.path()},
+      {"a folder given", [&] { return kit::gui::chooseFileToSave(u"Guardar"_s, QString(), other.path()); },
+       other.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUser user;
+    QString start;
+    user.onFileDialog([&](QFileDialog& d) {
+      start = d.directory().absolutePath();
+      d.reject();
+    });
+    c.open();
+    EXPECT_EQ(QDir(start), QDir(c.start));
+  }
+  useDocuments(config.filePath(u"no-existe"_s));
+  EXPECT_EQ(QDir(kit::gui::documentsFolder()), QDir::home());
 }
 
 // Layout by character cells needs the named faces, or their metric twins, to
