@@ -81,10 +81,12 @@ Operation download(School& school, int) {
 // The same statements whatever the school: the upload's one statement
 // (prepared, then its blocks and its execution), the download's one query.
 // Their time is the transfer of 32 MB each way.
-const Register uploading({u"archivo de planificación de 33.554.431 bytes: subir"_s, upload, 3, 2, 0,
-                          kMemoryOfALargeFile});
-const Register downloading({u"archivo de planificación de 33.554.431 bytes: descargar"_s, download, 3, 2, 0,
-                            kMemoryOfALargeFile});
+// Their time is that of 32 MB through the network and this machine, not of
+// round trips: they are allowed 5 s.
+const Register uploading({u"archivo de planificación de 33.554.431 bytes: subir"_s, upload, 3, 5, 0,
+                          kMemoryOfALargeFile, u"32 MB que viajan enteros"_s});
+const Register downloading({u"archivo de planificación de 33.554.431 bytes: descargar"_s, download, 3, 5, 0,
+                            kMemoryOfALargeFile, u"32 MB que viajan enteros"_s});
 
 // ---- openings of the staff screens, each in at most three exchanges
 

@@ -246,13 +246,14 @@ constexpr int kSaveExchanges = 3;
 // protocol answers a prepared statement on its own, so it cannot share an
 // exchange with the text writes, the checks' reads or the commit.
 constexpr int kSaveWithContentsExchanges = kSaveExchanges + 1;
+const QString kQuestion = u"la pregunta de confirmación entre las comprobaciones y la grabación"_s;
 
 Register add5({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (5 asignaturas)"_s,
-               [](School& school, int) { return addStudent(school, 5); }, kSaveWithContentsExchanges});
+               [](School& school, int) { return addStudent(school, 5); }, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
 Register add15({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (15 asignaturas)"_s,
-                [](School& school, int) { return addStudent(school, 15); }, kSaveWithContentsExchanges});
+                [](School& school, int) { return addStudent(school, 15); }, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
 Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s,
-                 modifyStudent, kSaveWithContentsExchanges});
+                 modifyStudent, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
 Register number({u"cambio de número de documento (filas en cada tabla)"_s, changeNumber, kSaveExchanges});
 
 Register list({u"lista de alumnos de un curso (un tercio libres)"_s, studentList, 3});
