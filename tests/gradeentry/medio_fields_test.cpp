@@ -116,7 +116,7 @@ TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
       d.press(4001);
       ASSERT_TRUE(d.isOpen());
       EXPECT_EQ(d.focused(), grade);
-      d.type(102, QStringLiteral("8"));
+      d.retype(102, QStringLiteral("8"));
       d.key(Qt::Key_Tab);
       EXPECT_EQ(shown(d, 112).trimmed(), QStringLiteral("8.00"));
       EXPECT_TRUE(d.control(111)->isEnabled());

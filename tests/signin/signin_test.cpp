@@ -33,7 +33,7 @@ class Access : public SignInTest {
   // Types the document number and the password and presses "&Ingresar  >>".
   static void enter(DialogDriver& d, const QString& document, const QString& password) {
     typeDocument(d, document);
-    d.type(20, password);
+    d.retype(20, password);
     d.press(30);
   }
 };
