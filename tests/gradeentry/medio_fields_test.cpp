@@ -245,20 +245,26 @@ INSTANTIATE_TEST_SUITE_P(Medio, FirstFocus, testing::ValuesIn(kFocusCases),
 // The demo school's first-year course in its second trimester: the dialog
 // opens on the second trimester's first grade, and a typed 11 there never
 // reaches the trimester's average.
-class MedioFieldsDemo : public MedioTest {};
+class MedioFieldsDemo : public MedioTest {
+ protected:
+  // The demo school's sheet of that course's subject L201, on 1 July.
+  void loadDemoSheet(gradebook::Sheet& sheet) {
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    today(QDate(2026, 7, 1));
+    gradebook::SelectorLine line;
+    line.level = u'M';
+    line.school = entrytest::kSchool;
+    line.key = QStringLiteral("0101M0003M00L201");
+    line.subjectLine = true;
+    ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
+              gradebook::Opening::Opened);
+  }
+};
 
 TEST_F(MedioFieldsDemo, TheSecondTrimesterOpensOnItsFirstGradeAndRefusesEleven) {
-  db().reset();
-  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
-  today(QDate(2026, 7, 1));
-  gradebook::SelectorLine line;
-  line.level = u'M';
-  line.school = entrytest::kSchool;
-  line.key = QStringLiteral("0101M0003M00L201");
-  line.subjectLine = true;
   gradebook::Sheet sheet;
-  ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
-            gradebook::Opening::Opened);
+  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
   ASSERT_FALSE(sheet.rows.empty());
   ScriptedUser user;
   user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
@@ -334,17 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Medio, AfterRefusal, testing::ValuesIn(kAfterRefusal), 
 // box and Backspace counts once Tab leaves it, and the keyboard stays with
 // the field after the box.
 TEST_F(MedioFieldsDemo, AfterTheRangeBoxTheCorrectedGradeCountsOnceLeft) {
-  db().reset();
-  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
-  today(QDate(2026, 7, 1));
-  gradebook::SelectorLine line;
-  line.level = u'M';
-  line.school = entrytest::kSchool;
-  line.key = QStringLiteral("0101M0003M00L201");
-  line.subjectLine = true;
   gradebook::Sheet sheet;
-  ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
-            gradebook::Opening::Opened);
+  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
   ScriptedUser user;
   user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
     // The demo's first student has 8 and 7 in the second trimester.

@@ -79,29 +79,27 @@ void DialogDriver::toTheEnd(QWidget* w) {
     key(Qt::Key_End, qobject_cast<QPlainTextEdit*>(w) ? Qt::ControlModifier : Qt::NoModifier);
 }
 
-void DialogDriver::type(int id, const QString& text) {
+bool DialogDriver::clickAtTheEnd(int id) {
   QWidget* w = control(id);
   if (!w->isVisible() || !w->isEnabled()) {
     ADD_FAILURE() << "c" << id << " of " << s(dialog_.resourceName()) << " cannot take typing (hidden or disabled)";
-    return;
+    return false;
   }
   click(id);
   // The field being left may refuse to let the focus go.
-  if (focused() != w) return;
+  if (focused() != w) return false;
   // A text longer than the field shows is scrolled: the person goes on to its end.
   toTheEnd(w);
-  typeHere(text);
+  return true;
+}
+
+void DialogDriver::type(int id, const QString& text) {
+  if (clickAtTheEnd(id)) typeHere(text);
 }
 
 void DialogDriver::retype(int id, const QString& text) {
+  if (!clickAtTheEnd(id)) return;
   QWidget* w = control(id);
-  if (!w->isVisible() || !w->isEnabled()) {
-    ADD_FAILURE() << "c" << id << " of " << s(dialog_.resourceName()) << " cannot take typing (hidden or disabled)";
-    return;
-  }
-  click(id);
-  if (focused() != w) return;
-  toTheEnd(w);
   // Backspace until the field is empty (an input mask keeps its fixed
   // characters: the cursor reaches the start).
   for (int guard = textEnd(w) + 1; guard > 0 && cursorAt(w) > 0 && focused() == w; --guard)

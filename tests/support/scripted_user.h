@@ -97,6 +97,9 @@ class DialogDriver {
   // After a click into a text longer than the field shows: End (Ctrl+End
   // in a multi-line text), as the person goes on to its end.
   void toTheEnd(QWidget* field);
+  // Clicks into the field and goes to its end; false (a failure added when
+  // the field cannot take typing) when the focus did not arrive.
+  bool clickAtTheEnd(int id);
 
   kit::gui::Dialog& dialog_;
   QWidget* scope_ = nullptr;

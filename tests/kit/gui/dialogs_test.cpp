@@ -235,21 +235,19 @@ TEST(Help, F1OpensTheTopicOfTheWindowInFront) {
   Dialog outer(u"KITCAMPOS"_s);
   outer.setHelpTopic(901);
   QString overOuter, overInner, overIndexed, overBox;
+  // Opens the dialog over the outer one and presses F1 in it.
+  const auto f1Over = [&](const QString& name, QString& shown) {
+    Dialog over(name);
+    user.onDialog(name, [&](DialogDriver& d) {
+      pressF1(&d.dialog());
+      shown = testsupport::helpPageShown(1000);
+      d.escape();
+    });
+    over.exec();
+  };
   outer.onButton(30, [&] {
-    Dialog inner(u"KITGRILLA"_s);
-    user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
-      pressF1(&d.dialog());
-      overInner = testsupport::helpPageShown(1000);
-      d.escape();
-    });
-    inner.exec();
-    Dialog listed(u"KITINTERNO"_s);
-    user.onDialog(u"KITINTERNO"_s, [&](DialogDriver& d) {
-      pressF1(&d.dialog());
-      overIndexed = testsupport::helpPageShown(1000);
-      d.escape();
-    });
-    listed.exec();
+    f1Over(u"KITGRILLA"_s, overInner);
+    f1Over(u"KITINTERNO"_s, overIndexed);
   });
   user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
     d.click(12);
