@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "printing/preview.h"
 #include "printing/preview_user.h"
 #include "school.h"
+#include "help_pages.h"
 #include "scripted_user.h"
 #include "shell/state.h"
 
@@ -46,6 +48,7 @@ struct Shown {
   int frozen = 0;
   int rowHeight = 0;
   bool printShown = false;
+  QStringList cutHeadings;   // headings the grid cannot show whole
 };
 
 Shown read(DialogDriver& d) {
@@ -53,6 +56,7 @@ Shown read(DialogDriver& d) {
   for (int id : {100, 101, 102}) s.labels << d.control<kit::gui::Label>(id)->text();
   auto* grid = d.control<kit::gui::Grid>(999);
   for (int c = 1; c <= grid->columnCount(); ++c) s.headers << grid->column(c).header;
+  s.cutHeadings = testsupport::cutHeadings(*grid);
   QAbstractItemModel* model = grid->view()->model();
   for (int r = 0; r < grid->rowCount(); ++r) {
     QStringList row;
@@ -178,6 +182,7 @@ TEST_F(GradeBook, SecondaryDerivedColumnsAreTheGradingRulesResults) {
   EXPECT_EQ(s.colours[1][column(s, u"C1"_s)], gradebook::kRed);
   EXPECT_EQ(s.cells[0][column(s, u"C4"_s)], u"--"_s);
   EXPECT_EQ(s.cells[0][column(s, u"OCol.1T"_s)], u"--.--"_s);
+  EXPECT_EQ(s.cutHeadings, QStringList()) << "every heading, \"OCol.1T\" too, reads whole";
 }
 
 TEST_F(GradeBook, ValuationFormFromTheSelectorOverridesTheCourse) {
@@ -367,6 +372,21 @@ TEST_F(GradeBook, WithoutGradeEntryTheKeySaysItIsNotAvailable) {
     d.escape();
   });
   gradebook::EDITORS({subjectLine(u'T', u"L301"_s)}, 0, gradebook::View::BySubject, assignments(), {});
+}
+
+// F1 in the grade book opens the page its help button opens.
+TEST_F(GradeBook, F1OpensThePageOfTheHelpButton) {
+  classOf(u'M', u"T"_s, 1, u"L201"_s, [](int) { return QVariantMap{{u"numolet"_s, u"N"_s}}; });
+  QString fromButton, fromKey;
+  open(subjectLine(u'M', u"L201"_s), gradebook::View::BySubject, {}, [&](DialogDriver& d) {
+    d.press(123);
+    fromButton = testsupport::helpPageShown();
+    d.control<kit::gui::Grid>(999)->setFocus();
+    QTest::keyClick(d.dialog().windowHandle(), Qt::Key_F1);
+    fromKey = testsupport::helpPageShown();
+  });
+  EXPECT_TRUE(fromButton.contains(u"Planilla de calificaciones"_s)) << fromButton.toStdString();
+  EXPECT_EQ(fromKey, fromButton);
 }
 
 TEST_F(GradeBook, ButtonsCallTheirFeaturesWithTheCurrentRow) {

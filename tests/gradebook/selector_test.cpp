@@ -302,6 +302,7 @@ TEST_F(CourseSelector, PlanModeKeepsTheFileColumnAfterALevelChange) {
     auto* grid = d.control<kit::gui::Grid>(101);
     EXPECT_EQ(grid->column(4).header, u"Archivo de Planificación"_s);
     EXPECT_FALSE(grid->column(4).hidden);
+    EXPECT_EQ(testsupport::cutHeadings(*grid), QStringList()) << "\"Sala/Grado/Curso\" reads whole";
     EXPECT_FALSE(d.control<QWidget>(104)->isVisible());
     d.choose(100, 2);  // secondary
     EXPECT_FALSE(grid->column(4).hidden);

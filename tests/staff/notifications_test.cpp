@@ -512,8 +512,8 @@ TEST_F(Notifications, ListAddModifyAndDeleteThroughTheDialogs) {
       courses->setFocus();
       e.key(Qt::Key_Space);
       EXPECT_EQ(courses->cellText(2, 1), u"X"_s);
-      e.type(108, u"Acto del 25 de Mayo"_s);
-      e.type(109, u"Asistir con guardapolvo.\nGracias."_s);
+      e.retype(108, u"Acto del 25 de Mayo"_s);
+      e.retype(109, u"Asistir con guardapolvo.\nGracias."_s);
       user_->answerFile(file(u"programa.txt"_s, 4, "acto"));
       e.press(110);
       EXPECT_EQ(e.control<QLabel>(111)->text(), u"programa.txt"_s);
@@ -535,7 +535,7 @@ TEST_F(Notifications, ListAddModifyAndDeleteThroughTheDialogs) {
       EXPECT_FALSE(e.control(102)->isEnabled()) << "the school of a saved notification is fixed";
       EXPECT_TRUE(e.control<QRadioButton>(104)->isChecked());
       EXPECT_EQ(e.control<kit::gui::Grid>(106)->cellText(0, 1), u"X"_s);
-      e.type(108, u"Acto patrio"_s);
+      e.retype(108, u"Acto patrio"_s);
       saveYes(false);
       e.press(121);
     });

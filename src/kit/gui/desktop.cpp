@@ -179,8 +179,9 @@ void showHelp(int topic) {
   if (ending()) return;
   static QPointer<HelpWindow> window;
   QWidget* modal = QApplication::activeModalWidget();
-  if (window && window->parentWidget() != modal) {
-    // Another owner: a new window over the dialog that is open now.
+  if (window && (window->parentWidget() != modal || !window->isVisible())) {
+    // Another owner: a new window over the dialog that is open now. A closed
+    // one is on its way out (it deletes itself): a new one takes its place.
     delete window.data();
   }
   if (!window) window = new HelpWindow(modal);

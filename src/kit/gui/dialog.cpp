@@ -12,6 +12,7 @@
 #include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/hook.h"
 #include "kit/gui/resources.h"
 
@@ -80,6 +81,7 @@ Dialog::Dialog(const QString& resource, QWidget* parent)
   setObjectName(resource);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   loadTemplate(resource, this);
+  installHelpKey();
 }
 
 Dialog::Dialog(const QString& name, QWidget* parent, NoTemplate)
@@ -87,6 +89,7 @@ Dialog::Dialog(const QString& name, QWidget* parent, NoTemplate)
   setupFonts();
   setObjectName(name);
   setFont(dialogFont());
+  installHelpKey();
 }
 
 Dialog::~Dialog() = default;
@@ -185,6 +188,7 @@ Window::Window(const QString& resource, QWidget* parent) : QWidget(parent, Qt::W
     loadTemplate(resource, this);
   }
   registerModeless(this);
+  installHelpKey();
 }
 
 Window::~Window() = default;
