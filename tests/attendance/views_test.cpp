@@ -191,7 +191,7 @@ TEST_F(AttendanceViewTest, SanctionsAccumulateAndObservationsOfAPrimaryStudent) 
       e.type(103, u"5"_s);
       EXPECT_TRUE(e.control(107)->isEnabled());
       e.type(102, u"Se retira del aula sin permiso"_s);
-      e.type(103, u"1"_s);
+      e.retype(103, u"1"_s);
       EXPECT_FALSE(e.control(107)->isEnabled());
       e.press(105);
     });
