@@ -134,9 +134,10 @@ Operation signIn(School& school, int) {
 // stored password, the session's start (notices and usage-log row), and the
 // exam boards after the closing-dates box. Checking the password against its
 // Argon2id hash costs about 0.4 s of processor time by design, so sign-in is
-// allowed a second.
+// allowed a second and a half (four round trips and the hash, with room for
+// a busy machine).
 const Register kStartUp({u"arranque hasta el diálogo de acceso"_s, startUpToSignIn});
-const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.0, 0, 0,
+const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.5, 0, 0,
                         u"la búsqueda del número en cada cambio del campo, hecha a propósito, y el hash "
                         u"Argon2id de la contraseña, unos 0,4 s de proceso por diseño"_s});
 

@@ -95,12 +95,14 @@ constexpr int kTeachers = 40;
 const QString kOtherSchool = u"0002"_s;
 
 // The teacher's assignments at two schools with their plan files, the
-// other teachers of the directory, notices and pay slips.
-void staffRows(School& school) {
+// other teachers of the directory, notices and pay slips. A school the case
+// has set up already holds its level row.
+void staffRows(School& school, bool setUp = false) {
   for (const QString& code : {kSchool, kOtherSchool}) {
     school.insert(u"parametros"_s, {{u"codigo"_s, code}, {u"colegio"_s, QString(u"ESCUELA "_s + code)}, {u"c_lectivo"_s, kYear}});
-    school.insert(u"niveles"_s, {{u"colegio"_s, code}, {u"codigo"_s, u"M"_s}, {u"nombre"_s, u"MEDIO"_s},
-                                 {u"nomabrevia"_s, QString(u"ESC. "_s + code)}});
+    if (!setUp || code != kSchool)
+      school.insert(u"niveles"_s, {{u"colegio"_s, code}, {u"codigo"_s, u"M"_s}, {u"nombre"_s, u"MEDIO"_s},
+                                   {u"nomabrevia"_s, QString(u"ESC. "_s + code)}});
     school.insert(u"personal_colegio"_s, {{u"colegio"_s, code}, {u"codigo"_s, kTeacher}, {u"med"_s, 1}});
   }
   school.insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, u"GOMEZ, ANA"_s}});
@@ -133,7 +135,7 @@ void staffRows(School& school) {
 
 Operation planSelector(School& school, int) {
   school.setUp(u'M', u'T');
-  staffRows(school);
+  staffRows(school, true);
   return [](kit::db::Server& server) {
     gradebook::Selector selector(server, gradebook::Mode::Plans, kTeacher, kYear);
     if (!selector.loadAssignments() || selector.assignments().empty()) return false;
@@ -152,7 +154,7 @@ Operation directory(School& school, int) {
 
 Operation teacherFile(School& school, int) {
   school.setUp(u'M', u'T');
-  staffRows(school);
+  staffRows(school, true);
   return [](kit::db::Server& server) {
     LentConnection lent(server);
     const staff::TeacherFile file = staff::readTeacherFile(kTeacher, kYear);
@@ -170,7 +172,7 @@ Operation notices(School& school, int) {
 
 Operation newNotification(School& school, int students) {
   school.setUp(u'M', u'T');
-  staffRows(school);
+  staffRows(school, true);
   for (int n = 1; n <= students; ++n) school.student(n);
   return [students](kit::db::Server& server) {
     LentConnection lent(server);
