@@ -1,9 +1,14 @@
-// Enrolment: the enrolment list of a school, opening one student's
-// enrolment, the save with member fees, a re-save unticking one subject and
-// a cancellation.
+// Enrolment: opening the enrolment list of a school, opening one student's
+// enrolment (the student read again, then everything the form shows with
+// the proposed course's subjects), choosing a course, the save with member
+// fees, a re-save unticking one subject and a cancellation. Each within
+// three exchanges whatever the number of subjects, fee months or owed
+// subjects.
 #include "bench/cases.h"
 #include "enrolment/enrolment.h"
+#include "kit/db/literal.h"
 #include "kit/db/server.h"
+#include "students/plans.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,25 +63,44 @@ Operation list(School& school, int students) {
   for (int n = 1; n <= students; ++n)
     school.student(n, {{u"fechanaci"_s, QDate(2010, 1 + n % 12, 1 + n % 28)},
                        {u"cursado"_s, n % 4 == 0 ? u"10 "_s : u"0  "_s}});
-  return [](kit::db::Server& server) {
-    const auto rows = enrolment::readList(server, context(), {u"M"_s}, enrolment::Group::All, enrolment::Order::Name,
-                                          QString());
-    return !rows.empty();
+  return [students](kit::db::Server& server) {
+    const enrolment::ListOpening o = enrolment::readListOpening(server, context());
+    return int(o.rows.size()) == students && !o.levels.empty() && !o.preceptor.name.isEmpty();
   };
 }
 
-// One student of last year owing `owed` subjects; the others fill the course.
-Operation openWithOwed(School& school, int students, int owed) {
-  catalogue(school, 6);
-  school.student(1, {{u"cursado"_s, u"10 "_s}, {u"borra"_s, 1}});
+// One student of last year owing `owed` subjects, with this year's fee
+// months charged; the others fill the course. The enrolment opens on the
+// student's course (a cancellation of this year left the student there).
+Operation openWithOwed(School& school, int students, int owed, int subjects) {
+  catalogue(school, subjects);
+  school.student(1, {{u"cursado"_s, u"10 "_s}, {u"borra"_s, 1}, {u"fechabaja"_s, QDate(kYear, 4, 2)}});
   for (int n = 2; n <= students; ++n) school.student(n);
   for (int k = 1; k <= owed; ++k)
     school.grade(u"medio"_s, 1, u"L"_s + subjectCode(k), {{u"c_lectivo"_s, kYear - 1}, {u"condicion"_s, u"REG."_s}});
+  for (int m = 3; m <= 12; ++m)
+    school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, m},
+                                 {u"cuota"_s, 1}, {u"importe"_s, 30000.0}, {u"pago"_s, 30000.0}});
   school.insert(u"condi"_s, {{u"abrevia"_s, u"REG."_s}, {u"nombre"_s, u"REGULAR"_s}, {u"orden"_s, 1}});
-  const kit::db::Record student = school.studentRecord(1);
-  return [student, owed](kit::db::Server& server) {
+  const qlonglong rowId = school.studentRecord(1).value(u"sql_rowid"_s).toLongLong();
+  return [rowId, owed, subjects](kit::db::Server& server) {
+    const kit::db::Record student = enrolment::readStudent(server, kSchool, rowId);
     const enrolment::StudentData d = enrolment::readStudentData(server, context(), student, kTeacher);
-    return int(d.owed.size()) == owed && enrolment::countOwed(d.owed).units == owed;
+    const students::SubjectList list =
+        d.proposedRows.subjects(1, students::PlanCode(d.proposed.plan), false);
+    return int(d.owed.size()) == owed && enrolment::countOwed(d.owed).units == owed && d.fees.size() == 10 &&
+           int(list.size()) == subjects;
+  };
+}
+
+// Choosing a course in the enrolment form: its plan's subjects, in one exchange.
+Operation chooseCourse(School& school, int students, int subjects) {
+  catalogue(school, subjects);
+  for (int n = 1; n <= students; ++n) school.student(n);
+  return [subjects](kit::db::Server& server) {
+    const QStringList sql = students::enrolmentPlanSql(kSchool, kYear, doc(1), true, u'M', kit::db::sqlLiteral(kPlan));
+    const students::EnrolmentPlanRows rows = students::enrolmentPlanRows(server.batch(sql), 0, size_t(sql.size()));
+    return int(rows.subjects(2, students::PlanCode(kPlan), false).size()) == subjects;
   };
 }
 
@@ -137,17 +161,23 @@ Operation cancel(School& school, int students) {
   };
 }
 
-Register listCase({u"matriculación: lista de alumnos de la escuela"_s, list});
-Register owed2({u"matriculación: abrir un alumno con 2 asignaturas adeudadas"_s,
-                [](School& s, int n) { return openWithOwed(s, n, 2); }});
-Register owed6({u"matriculación: abrir un alumno con 6 asignaturas adeudadas"_s,
-                [](School& s, int n) { return openWithOwed(s, n, 6); }});
+constexpr int kExchanges = 3;
+
+Register listCase({u"matriculación: abrir la lista de alumnos de la escuela"_s, list, kExchanges});
+Register owed2({u"matriculación: abrir un alumno, 2 adeudadas, 5 asignaturas, 10 cuotas"_s,
+                [](School& s, int n) { return openWithOwed(s, n, 2, 5); }, kExchanges});
+Register owed6({u"matriculación: abrir un alumno, 6 adeudadas, 15 asignaturas, 10 cuotas"_s,
+                [](School& s, int n) { return openWithOwed(s, n, 6, 15); }, kExchanges});
+Register choose5({u"matriculación: elegir un curso de 5 asignaturas"_s,
+                  [](School& s, int n) { return chooseCourse(s, n, 5); }, kExchanges});
+Register choose15({u"matriculación: elegir un curso de 15 asignaturas"_s,
+                   [](School& s, int n) { return chooseCourse(s, n, 15); }, kExchanges});
 Register save5({u"matriculación: grabar en M, 5 asignaturas y cuotas"_s,
-                [](School& s, int n) { return saveWithFees(s, n, 5); }});
+                [](School& s, int n) { return saveWithFees(s, n, 5); }, kExchanges});
 Register save15({u"matriculación: grabar en M, 15 asignaturas y cuotas"_s,
-                 [](School& s, int n) { return saveWithFees(s, n, 15); }});
-Register resaveCase({u"matriculación: volver a grabar sin una asignatura"_s, resave});
-Register cancelCase({u"matriculación: anular la matrícula"_s, cancel});
+                 [](School& s, int n) { return saveWithFees(s, n, 15); }, kExchanges});
+Register resaveCase({u"matriculación: volver a grabar sin una asignatura"_s, resave, kExchanges});
+Register cancelCase({u"matriculación: anular la matrícula"_s, cancel, kExchanges});
 
 }  // namespace
 }  // namespace bench

@@ -75,9 +75,9 @@ Operation gradeSheet(School& school, int students) {
 
 const Register kSheet({u"planilla de calificaciones impresa, medio T por asignatura"_s, gradeSheet, 1});
 const Register kStage({u"informe inicial, etapa (alumnos = áreas)"_s,
-                       [](School& s, int n) { return report(s, n, 1); }});
+                       [](School& s, int n) { return report(s, n, 1); }, 3});
 const Register kBooklet({u"informe inicial, final (alumnos = áreas)"_s,
-                         [](School& s, int n) { return report(s, n, 2); }});
+                         [](School& s, int n) { return report(s, n, 2); }, 3});
 
 }  // namespace
 }  // namespace bench

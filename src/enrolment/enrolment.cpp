@@ -37,35 +37,79 @@ QString studentTest(const QString& school, const QString& student) {
   return u"colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student);
 }
 
-// Locks the student row and checks it is still as the dialog read it.
-enum class Lock { Held, Changed, Failed };
-Lock lockStudent(Server& server, const QString& school, const Record& student) {
-  auto q = server.query(u"SELECT clave,cursado FROM alumnos WHERE sql_rowid=" +
-                        n(student.value(QStringLiteral("sql_rowid")).toLongLong()) + u" AND colegio=" +
-                        sqlLiteral(school) + u" FOR UPDATE");
-  if (!q->ok()) return Lock::Failed;
-  if (q->isEmpty()) return Lock::Changed;
-  const bool same =
-      q->value(QStringLiteral("clave")).trimmed() == student.value(QStringLiteral("clave")).trimmed() &&
-      q->value(QStringLiteral("cursado")).toString().leftJustified(3, u' ') ==
-          student.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ');
-  return same ? Lock::Held : Lock::Changed;
+// The student's row as the list reads it.
+QString studentSql(const QString& school, qlonglong rowId) {
+  return u"SELECT sql_rowid,codigo,nombre,sexo,clave,cursado,borra,preinscri,preinscur,num_mat,"
+         u"fecing,asociado,categoria,cobrador,fechaalta,fechabaja,titular_recibo FROM alumnos WHERE "
+         u"sql_rowid=" +
+         n(rowId) + u" AND colegio=" + sqlLiteral(school);
 }
 
-// One transaction: the student row locked and found as the dialog read it,
-// then `writes`. A row changed meanwhile is refused with its own message
-// alone; any other failure shows the save's failure message.
-bool saveLocked(Server& server, const QString& school, const Record& student, const std::function<bool()>& writes) {
+QString levelsSql(const QString& school) {
+  return u"SELECT sql_rowid,codigo,nombre,nomabrevia,legajo,inicio,final,direcole,c_mat_repi FROM niveles WHERE "
+         u"colegio=" +
+         sqlLiteral(school) + u" ORDER BY codigo";
+}
+
+QString preceptorSql(const QString& school, const QString& user) {
+  return u"SELECT p.nombre FROM prece p WHERE p.colegio=" + sqlLiteral(school) + u" AND p.codigo=" + sqlLiteral(user) +
+         u" AND EXISTS (SELECT 1 FROM c_prece c WHERE c.colegio=p.colegio AND c.codigo=p.codigo) ORDER BY "
+         u"p.sql_rowid LIMIT 1";
+}
+
+using Answers = std::vector<std::unique_ptr<kit::db::Query>>;
+
+bool allOk(const Answers& answers) {
+  return std::all_of(answers.begin(), answers.end(), [](const auto& q) { return q->ok(); });
+}
+
+// One transaction in three exchanges: the student row locked and checked
+// against what the dialog read, with `reads`; then what `writes` returns to
+// send (given the answers of `reads`, from index 0), with the student and
+// `along` read again; then the commit. A row changed meanwhile is refused
+// with its own message alone; any other failure shows the save's failure
+// message. On success `student` is the row as saved.
+bool saveLocked(Server& server, const QString& school, Record& student, const QStringList& reads,
+                const std::function<bool(const Answers& read, QStringList& writes)>& writes, ReadAlong* along) {
+  const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
+  Record saved;
+  std::vector<Records> alongRows;
   const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
-    switch (lockStudent(server, school, student)) {
-      case Lock::Changed: return shell::SaveOutcome::Refused;
-      case Lock::Failed: return shell::SaveOutcome::Failed;
-      case Lock::Held: break;
-    }
-    return writes() ? shell::SaveOutcome::Saved : shell::SaveOutcome::Failed;
+    QStringList first = {u"SELECT clave,cursado FROM alumnos WHERE sql_rowid=" + n(rowId) + u" AND colegio=" +
+                         sqlLiteral(school) + u" FOR UPDATE"};
+    first << reads;
+    Answers read = server.batch(first);
+    if (!allOk(read)) return shell::SaveOutcome::Failed;
+    kit::db::Query& lock = *read.front();
+    if (lock.isEmpty()) return shell::SaveOutcome::Refused;
+    lock.first();
+    const bool same =
+        lock.value(QStringLiteral("clave")).trimmed() == student.value(QStringLiteral("clave")).trimmed() &&
+        lock.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ') ==
+            student.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ');
+    if (!same) return shell::SaveOutcome::Refused;
+    read.erase(read.begin());
+    // Updates by row id travel in front of the writes.
+    server.deferUpdates();
+    QStringList sql;
+    if (!writes(read, sql)) return shell::SaveOutcome::Failed;
+    const qsizetype again = sql.size();
+    sql << studentSql(school, rowId);
+    if (along) sql << along->sql;
+    Answers done = server.batch(sql);
+    if (!allOk(done)) return shell::SaveOutcome::Failed;
+    kit::db::Query& row = *done[size_t(again)];
+    if (row.isEmpty()) return shell::SaveOutcome::Failed;
+    row.first();
+    saved = row.record();
+    for (size_t i = size_t(again) + 1; i < done.size(); ++i) alongRows.push_back(done[i]->records());
+    return shell::SaveOutcome::Saved;
   });
   if (outcome == shell::SaveOutcome::Refused) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
-  return outcome == shell::SaveOutcome::Saved;
+  if (outcome != shell::SaveOutcome::Saved) return false;
+  student = saved;
+  if (along) along->rows = std::move(alongRows);
+  return true;
 }
 
 }  // namespace
@@ -83,6 +127,11 @@ QString keptPaymentsText() {
       "impagas.");
 }
 
+QString notSavedText() {
+  return QStringLiteral(
+      "La matrícula del alumno no fue grabada: verifique el Grado/Curso seleccionado y vuelva a grabar...");
+}
+
 QString changedMeanwhileText() {
   return QStringLiteral(
       "Los datos del alumno fueron modificados por otro usuario mientras se realizaba la matriculación. Vuelva a "
@@ -92,10 +141,7 @@ QString changedMeanwhileText() {
 // --- the list --------------------------------------------------------------
 
 Records readLevels(Server& server, const QString& school) {
-  auto q = server.query(
-      u"SELECT sql_rowid,codigo,nombre,nomabrevia,legajo,inicio,final,direcole,c_mat_repi FROM niveles WHERE "
-      u"colegio=" +
-      sqlLiteral(school) + u" ORDER BY codigo");
+  auto q = server.query(levelsSql(school));
   return q->records();
 }
 
@@ -110,10 +156,11 @@ QString listSql(const QString& school, const QStringList& levelCodes, Group grou
   }
   const QString course = group == Group::PreEnrolled ? QStringLiteral("a.preinscur") : QStringLiteral("a.clave");
   const QString levelOfCourse = u"SUBSTRING(IFNULL(" + course + u",''),10,1)";
+  const QString schoolLevels = levelCodes.isEmpty()
+                                   ? QString(u"SELECT codigo FROM niveles WHERE colegio=" + sqlLiteral(school))
+                                   : kit::db::inList(levelCodes);
   if (level.trimmed().isEmpty())
-    where += u" AND (" + levelOfCourse + u" IN ('',' ')" +
-             (levelCodes.isEmpty() ? QString() : QString(u" OR " + levelOfCourse + u" IN (" + kit::db::inList(levelCodes) + u')')) +
-             u')';
+    where += u" AND (" + levelOfCourse + u" IN ('',' ') OR " + levelOfCourse + u" IN (" + schoolLevels + u"))";
   else
     where += u" AND " + levelOfCourse + u'=' + sqlLiteral(level.trimmed());
   QString orderBy;
@@ -134,9 +181,13 @@ QString listSql(const QString& school, const QStringList& levelCodes, Group grou
 std::vector<ListRow> readList(Server& server, const Context& ctx, const QStringList& levelCodes, Group group,
                               Order order, const QString& level) {
   auto q = server.query(listSql(ctx.school, levelCodes, group, order, level));
+  return listRows(q->records(), ctx);
+}
+
+std::vector<ListRow> listRows(const Records& records, const Context& ctx) {
   std::vector<ListRow> rows;
-  rows.reserve(size_t(q->rowCount()));
-  for (const Record& r : q->records()) {
+  rows.reserve(records.size());
+  for (const Record& r : records) {
     ListRow l;
     l.row = r;
     const CourseKey clave(r.value(QStringLiteral("clave")).toString());
@@ -158,18 +209,29 @@ std::vector<ListRow> readList(Server& server, const Context& ctx, const QStringL
 }
 
 Preceptor readPreceptor(Server& server, const QString& school, const QString& user) {
-  auto q = server.query(u"SELECT p.nombre FROM prece p WHERE p.colegio=" + sqlLiteral(school) + u" AND p.codigo=" +
-                        sqlLiteral(user) + u" AND EXISTS (SELECT 1 FROM c_prece c WHERE c.colegio=p.colegio AND "
-                                           u"c.codigo=p.codigo) ORDER BY p.sql_rowid LIMIT 1");
+  auto q = server.query(preceptorSql(school, user));
   return {q->value(QStringLiteral("nombre")).trimmed(), user};
 }
 
+ListOpening readListOpening(Server& server, const Context& ctx) {
+  const auto r = server.batch({levelsSql(ctx.school), preceptorSql(ctx.school, ctx.user),
+                               listSql(ctx.school, {}, Group::All, Order::Name, QString())});
+  ListOpening o;
+  o.levels = r[0]->records();
+  o.preceptor = {r[1]->value(QStringLiteral("nombre")).trimmed(), ctx.user};
+  o.rows = listRows(r[2]->records(), ctx);
+  return o;
+}
+
 Record readStudent(Server& server, const QString& school, qlonglong rowId) {
-  auto q = server.query(u"SELECT sql_rowid,codigo,nombre,sexo,clave,cursado,borra,preinscri,preinscur,num_mat,"
-                        u"fecing,asociado,categoria,cobrador,fechaalta,fechabaja,titular_recibo FROM alumnos WHERE "
-                        u"sql_rowid=" +
-                        n(rowId) + u" AND colegio=" + sqlLiteral(school));
+  auto q = server.query(studentSql(school, rowId));
   return q->record();
+}
+
+bool cancelledThisYear(const Record& student, int schoolYear) {
+  return cancelledThisYear(Cursado(student.value(QStringLiteral("cursado")).toString()),
+                           student.value(QStringLiteral("borra")).toInt(),
+                           student.value(QStringLiteral("fechabaja")).toDate(), schoolYear);
 }
 
 // --- one student's enrolment -----------------------------------------------
@@ -222,6 +284,20 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
                       u"cp.codigo=SUBSTRING(x.curso,1,15) WHERE x.colegio=" +
                       s + u" AND x.codigo=" + sqlLiteral(code) +
                       u" AND TRIM(IFNULL(x.condicion,''))<>'' AND x.proceso=0 ORDER BY x.curso,x.posicion";
+  }
+  // The plan of the course the form proposes, read with the rest: its plan
+  // code comes from `cursos` within the statements.
+  const Cursado cursado(student.value(QStringLiteral("cursado")).toString());
+  const CourseKey proposed =
+      proposedCourse(clave, cursado, CourseKey(student.value(QStringLiteral("preinscur")).toString()),
+                     cancelledThisYear(student, ctx.schoolYear));
+  const size_t planAt = size_t(statements.size());
+  QStringList planSql;
+  if (!proposed.isEmpty()) {
+    planSql = students::enrolmentPlanSql(
+        ctx.school, ctx.schoolYear, code, cursado.enrolled(), proposed.level(),
+        u"(SELECT k.plan FROM cursos k WHERE k.colegio=" + s + u" AND k.codigo=" + sqlLiteral(proposed.text.trimmed()) + u')');
+    statements << planSql;
   }
   auto r = server.batch(statements);
   if (!r[0]->isEmpty()) {
@@ -276,6 +352,9 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
       d.owed.push_back(std::move(o));
     }
   }
+  for (const CourseChoice& c : d.courses)
+    if (!proposed.isEmpty() && c.key == proposed.text.trimmed()) d.proposed = c;
+  if (!d.proposed.key.isEmpty()) d.proposedRows = students::enrolmentPlanRows(r, planAt, size_t(planSql.size()));
   return d;
 }
 
@@ -327,7 +406,7 @@ bool refuse(const QString& text, Field field, Field* focus) {
 
 }  // namespace
 
-bool checkEnrolment(SaveInput& in, const ChangeDateAsk& changeDate, Field* focus) {
+bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus) {
   if (focus) *focus = Field::None;
   const Record& st = in.student;
   const CourseKey clave(st.value(QStringLiteral("clave")).toString());
@@ -340,20 +419,26 @@ bool checkEnrolment(SaveInput& in, const ChangeDateAsk& changeDate, Field* focus
     return refuse(QStringLiteral("La fecha de Matriculación no corresponde con el Ciclo Lectivo..."), Field::Date, focus);
   if (in.noFeeRows && in.fees && in.pays && in.amountHundredths == 0)
     return refuse(QStringLiteral("El importe de la Matrícula no puede ser Cero..."), Field::Amount, focus);
-  // The dialog's values change only once every check has passed.
+  // A question answered so that nothing is saved says so; the dialog's
+  // values change only once every check has passed.
+  auto notSaved = [focus] {
+    kit::gui::MsgInfo(notSavedText(), kAttention);
+    if (focus) *focus = Field::Course;
+    return false;
+  };
   int caso = in.caso;
   QDate changeOn = in.changeOn;
   if (in.differentCourse) {
     const std::optional<QDate> d =
         changeDate(in.chosen.modality() != clave.modality(), st.value(QStringLiteral("fecing")).toDate(), end);
-    if (!d) return false;
+    if (!d) return notSaved();
     changeOn = *d;
-  } else if (in.caso == 1 && !cursado.enrolled() && !clave.isEmpty() &&
+  } else if (in.caso == 1 && !cursado.enrolled() && !clave.isEmpty() && !cancelledThisYear(st, ctx.schoolYear) &&
              in.chosen.yearNumber() == clave.yearNumber() && in.chosen.level() == clave.level()) {
     if (!kit::gui::MsgYesNo(QStringLiteral("Está matriculando al alumno en una Sala/Grado/Curso similar al grabado "
                                            "anteriormente, desea colocar al alumno como REPITIENTE?"),
                             kAttention))
-      return false;
+      return notSaved();
     caso = 3;
   }
   const bool moving = cursado.enrolled() && !clave.isEmpty() && changesYearModalityOrLevel(clave, in.chosen);
@@ -362,102 +447,150 @@ bool checkEnrolment(SaveInput& in, const ChangeDateAsk& changeDate, Field* focus
                                          "registradas de las Asignaturas del presente Ciclo Lectivo se perderán, está "
                                          "seguro de proceder a registrar el cambio?"),
                           kAttention))
-    return false;
+    return notSaved();
   in.caso = caso;
   in.changeOn = changeOn;
   return true;
 }
 
-bool GR_MATRI(Server& server, const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus) {
-  return checkEnrolment(in, changeDate, focus) && writeEnrolment(server, ctx, in);
+bool GR_MATRI(Server& server, const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus,
+              ReadAlong* along) {
+  return checkEnrolment(ctx, in, changeDate, focus) && writeEnrolment(server, ctx, in, along);
 }
 
-bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
-  const Record& st = in.student;
+namespace {
+
+const Category* categoryCoded(const std::vector<Category>& categories, const QString& code) {
+  for (const Category& c : categories)
+    if (!code.trimmed().isEmpty() && c.code == code.trimmed()) return &c;
+  return nullptr;
+}
+
+// A fee row of the student's year as the save reads it.
+struct YearFee {
+  int month = 0;
+  bool charge = false;
+  qlonglong amount = 0, paid = 0;  // importe, pago (hundredths)
+};
+
+}  // namespace
+
+bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong* along) {
+  const Record st = in.student;
   const CourseKey clave(st.value(QStringLiteral("clave")).toString());
   const Cursado cursado(st.value(QStringLiteral("cursado")).toString());
   const QString code = st.value(QStringLiteral("codigo")).trimmed();
   const bool modalityChanges = in.chosen.modality() != clave.modality();
-  const QDate changeOn = in.changeOn;
   const Category* category =
       in.category >= 0 && in.category < int(in.categories.size()) ? &in.categories[size_t(in.category)] : nullptr;
   const Collector* collector =
       in.collector >= 0 && in.collector < int(in.collectors.size()) ? &in.collectors[size_t(in.collector)] : nullptr;
   const bool newFees = in.noFeeRows && in.fees;
+  // Fee rows kept by a cancellation (those that carry money): a student
+  // enrolled anew gets the charges of the months left without one, in the
+  // category the student is a member of.
+  const Category* kept = !in.noFeeRows && in.fees && !cursado.enrolled()
+                             ? categoryCoded(in.categories, st.value(QStringLiteral("categoria")).toString())
+                             : nullptr;
   const QString who = studentTest(ctx.school, code);
   const QString year = n(ctx.schoolYear);
   const QString chosenTable = grading::gradeTable(in.chosen.level());
   const QStringList noveltyColumns = {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("tipo"),
                                       QStringLiteral("fecha"),   QStringLiteral("libre"),  QStringLiteral("curso"),
                                       QStringLiteral("usuario_q")};
-  const auto writes = [&]() -> bool {
+  // What the writes depend on travels with the locking read: the grade rows
+  // a repeat or a plan change leaves behind, and the fee rows of the year.
+  const bool obsolete = !clave.isEmpty() && (in.caso == 3 || in.caso == 4) && !attending(cursado);
+  const bool feeRows = newFees || kept;
+  QStringList reads;
+  if (obsolete)
+    reads << u"SELECT sql_rowid,curso FROM " + grading::gradeTable(clave.level()) + u" WHERE " + who +
+                 u" ORDER BY codigo,curso,posicion";
+  if (feeRows)
+    reads << u"SELECT mes,cuota,importe,pago FROM deu_soc WHERE " + who + u" AND ano=" + year + u" ORDER BY mes,cuota";
+  const auto writes = [&](const Answers& read, QStringList& sql) -> bool {
+    size_t next = 0;
     std::vector<QVariantList> novelties;
-    // The deletes and moves of grade rows, and the read of the payments, go in one exchange.
-    QStringList deletes;
+    auto insert = [&](const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
+      if (rows.empty()) return true;
+      const QString statement = server.insertStatement(table, columns, rows);
+      if (statement.isEmpty()) return false;
+      sql << statement;
+      return true;
+    };
     // 1. Grade rows a repeat or a plan change leaves behind; the change novelties.
+    if (obsolete) {
+      std::vector<GradeRowRef> refs;
+      for (const Record& r : read[next++]->records())
+        refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
+      const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
+      if (!gone.empty())
+        sql << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " + kit::db::rowIdCondition(gone) +
+                   u" AND " + who;
+    }
     if (!clave.isEmpty()) {
-      if ((in.caso == 3 || in.caso == 4) && !attending(cursado)) {
-        auto rows = server.query(u"SELECT sql_rowid,curso FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
-                                 who + u" ORDER BY codigo,curso,posicion");
-        if (!rows->ok()) return false;
-        std::vector<GradeRowRef> refs;
-        for (const Record& r : rows->records())
-          refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
-        const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
-        if (!gone.empty())
-          deletes << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " +
-                         kit::db::rowIdCondition(gone) + u" AND " + who;
-      }
       if (in.differentCourse)
-        novelties.push_back({ctx.school, code, changeNovelty(clave, in.chosen), changeOn, false, clave.text.trimmed(),
-                             ctx.user});
+        novelties.push_back({ctx.school, code, changeNovelty(clave, in.chosen), in.changeOn, false,
+                             clave.text.trimmed(), ctx.user});
       if (in.caso == 3) novelties.push_back({ctx.school, code, QStringLiteral("R"), in.date, false, QString(), ctx.user});
     }
     // 2. This year's grade rows of the course being left.
     const GradePlan plan = gradePlan(in.subjects, cursado, clave, in.chosen);
     if (plan.deleteYear) {
-      deletes << u"DELETE FROM " + chosenTable + u" WHERE " + who + u" AND c_lectivo=" + year;
+      sql << u"DELETE FROM " + chosenTable + u" WHERE " + who + u" AND c_lectivo=" + year;
       if (clave.level() != in.chosen.level())
-        deletes << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " + who + u" AND c_lectivo=" + year;
+        sql << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " + who + u" AND c_lectivo=" + year;
     }
     if (!plan.deletes.empty())
-      deletes << u"DELETE FROM " + chosenTable + u" WHERE " + kit::db::rowIdCondition(plan.deletes) + u" AND " + who;
-    // A change of division moves the year's grade rows to the new division and shift.
-    if (in.differentCourse && !modalityChanges && !plan.deleteYear)
-      deletes << u"UPDATE " + chosenTable + u" SET curso=CONCAT(SUBSTRING(curso,1,15)," +
-                     sqlLiteral(in.chosen.divisionAndShift()) + u") WHERE " + who + u" AND c_lectivo=" + year;
-    // 4. The payments of the months of the year, when fees are entered now.
-    const int paymentsAt = int(deletes.size());
-    if (newFees)
-      deletes << u"SELECT mes,importe FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=0 AND pago>0 AND mes BETWEEN " +
-                     n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth) + u" ORDER BY mes";
-    std::vector<students::FeePayment> payments;
-    if (!deletes.isEmpty()) {
-      auto done = server.batch(deletes);
-      for (const auto& q : done)
-        if (!q->ok()) return false;
-      if (newFees)
-        for (const Record& p : done[size_t(paymentsAt)]->records())
-          payments.push_back({p.value(QStringLiteral("mes")).toInt(), hundredthsOf(p.value(QStringLiteral("importe")))});
+      sql << u"DELETE FROM " + chosenTable + u" WHERE " + kit::db::rowIdCondition(plan.deletes) + u" AND " + who;
+    // A change of division moves the year's grade rows to the new division
+    // and shift, and onto the new course's plan where that plan has the
+    // subject; a subject it lacks keeps its row under the plan it had.
+    if (in.differentCourse && !modalityChanges && !plan.deleteYear) {
+      const QString divisionAndShift = sqlLiteral(in.chosen.divisionAndShift());
+      if (!PlanCode(in.plan).isEmpty()) {
+        const QString newPlan = sqlLiteral(PlanCode(in.plan).padded());
+        const QString s = sqlLiteral(ctx.school);
+        sql << u"UPDATE " + chosenTable + u" SET curso=CONCAT(" + newPlan + u',' + divisionAndShift + u") WHERE " +
+                   who + u" AND c_lectivo=" + year + u" AND SUBSTRING(curso,1,15)<>" + newPlan +
+                   u" AND SUBSTRING(curso,5,7)=SUBSTRING(" + newPlan +
+                   u",5,7) AND SUBSTRING(materia,2,3) IN (SELECT p.materia FROM m_plan p WHERE p.colegio=" + s +
+                   u" AND p.codigo=" + newPlan + u" UNION SELECT p.materia FROM a_plan p WHERE p.colegio=" + s +
+                   u" AND p.codigo=" + newPlan + u')';
+      }
+      sql << u"UPDATE " + chosenTable + u" SET curso=CONCAT(SUBSTRING(curso,1,15)," + divisionAndShift + u") WHERE " +
+                 who + u" AND c_lectivo=" + year;
     }
     // 3. The grade rows of the subjects taken.
     if (!plan.inserts.empty()) {
       const GradeInsert g = gradeInserts(plan.inserts, ctx, code, in.chosen);
-      if (!server.insertRows(chosenTable, g.columns, g.rows)) return false;
+      if (!insert(chosenTable, g.columns, g.rows)) return false;
     }
     if (!plan.updates.empty()) {
-      kit::db::RowWrites writes(chosenTable, who);
+      kit::db::RowWrites numolet(chosenTable, who);
       for (const students::Subject* s : plan.updates)
-        writes.add(s->gradeRowId, kit::db::Columns().text(QStringLiteral("numolet"), s->numolet)
-                                      .text(QStringLiteral("usuario_q"), ctx.user));
-      if (!writes.send(server)) return false;
+        numolet.add(s->gradeRowId, kit::db::Columns().text(QStringLiteral("numolet"), s->numolet)
+                                       .text(QStringLiteral("usuario_q"), ctx.user));
+      if (!numolet.send(server)) return false;
     }
-    // 4. Member fees.
+    // 4. Member fees: the payments of the fee months (cuota 0, pago above
+    // 0) and the months that still have a charge.
+    std::vector<students::FeePayment> payments;
+    QList<int> charged;
+    if (feeRows) {
+      for (const Record& f : read[next++]->records()) {
+        const YearFee fee{f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
+                          hundredthsOf(f.value(QStringLiteral("importe"))), hundredthsOf(f.value(QStringLiteral("pago")))};
+        if (fee.charge)
+          charged << fee.month;
+        else if (fee.paid > 0 && fee.month >= ctx.firstMonth && fee.month <= ctx.lastMonth)
+          payments.push_back({fee.month, fee.amount});
+      }
+    }
     if (newFees) {
-      if (payments.empty() &&
-          !server.execute(u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND mes BETWEEN " +
-                          n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth)))
-        return false;
+      if (payments.empty())
+        sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND mes BETWEEN " +
+                   n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth);
       const QString categoryCode = category ? category->code : QString();
       if (in.pays) {
         const double amount = double(in.amountHundredths) / 100.0;
@@ -466,28 +599,32 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
         if (in.paid)
           fees.push_back({ctx.school, code, ctx.schoolYear, ctx.firstMonth - 1, false, QStringLiteral(" "), amount,
                           0.0, ctx.today, ctx.user});
-        if (!server.insertRows(QStringLiteral("deu_soc"),
-                               {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("ano"),
-                                QStringLiteral("mes"), QStringLiteral("cuota"), QStringLiteral("categoria"),
-                                QStringLiteral("importe"), QStringLiteral("pago"), QStringLiteral("fecha"),
-                                QStringLiteral("usuario_q")},
-                               fees))
-          return false;
+        if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), fees)) return false;
       }
-      // The charges of the year (monthly or one yearly), paid as far as the payments read above go.
+      // The charges of the year (monthly or one yearly), paid as far as the payments read go.
       const students::FeeCharge charge{code, categoryCode, category ? category->amountHundredths : 0};
-      if (!students::ACOARCHI_A(server, ctx.firstMonth, ctx.lastMonth, category && category->yearly, charge, payments))
+      if (!insert(QStringLiteral("deu_soc"), students::feeColumns(),
+                  students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, category && category->yearly, charge,
+                                          payments)))
         return false;
+    } else if (kept) {
+      std::vector<QVariantList> missing;
+      for (QVariantList& row : students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, kept->yearly,
+                                                       {code, kept->code, kept->amountHundredths}, payments))
+        if (!charged.contains(row[3].toInt())) missing.push_back(std::move(row));
+      if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), missing)) return false;
     }
-    // 5. The student.
+    // 5. The student. The pre-enrolment goes only when this save takes it up.
+    const bool preEnrolmentTaken =
+        !cursado.enrolled() ||
+        in.chosen.padded() == CourseKey(st.value(QStringLiteral("preinscur")).toString()).padded();
     kit::db::Columns student;
     student.text(QStringLiteral("clave"), in.chosen.text.trimmed())
         .date(QStringLiteral("fecing"), in.date)
         .number(QStringLiteral("borra"), qlonglong(0))
-        .text(QStringLiteral("cursado"), cursadoAfter(cursado, in.caso, in.transfer).text)
-        .flag(QStringLiteral("preinscri"), false)
-        .text(QStringLiteral("preinscur"), QString())
-        .text(QStringLiteral("usuario_q"), ctx.user);
+        .text(QStringLiteral("cursado"), cursadoAfter(cursado, in.caso, in.transfer).text);
+    if (preEnrolmentTaken) student.flag(QStringLiteral("preinscri"), false).text(QStringLiteral("preinscur"), QString());
+    student.text(QStringLiteral("usuario_q"), ctx.user);
     if (newFees) {
       student.flag(QStringLiteral("asociado"), true)
           .date(QStringLiteral("fechaalta"), in.date)
@@ -501,19 +638,17 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in) {
                            sqlLiteral(ctx.school)))
       return false;
     // 6. The entry novelty.
-    const QString entry = entryNovelty(in.caso, in.transfer);
+    const QString entry = entryNovelty(cursado, in.caso, in.transfer);
     if (!entry.isEmpty()) novelties.push_back({ctx.school, code, entry, in.date, false, QString(), ctx.user});
-    return novelties.empty() || server.insertRows(QStringLiteral("novealu"), noveltyColumns, novelties);
+    return insert(QStringLiteral("novealu"), noveltyColumns, novelties);
   };
-  if (!saveLocked(server, ctx.school, st, writes)) return false;
-  const Record again = readStudent(server, ctx.school, st.value(QStringLiteral("sql_rowid")).toLongLong());
-  if (!again.isEmpty()) in.student = again;
-  return true;
+  return saveLocked(server, ctx.school, in.student, reads, writes, along);
 }
 
 // --- the cancellation --------------------------------------------------------
 
-bool ANULA_MATRICULA(Server& server, const Context& ctx, Record& student, const QString& course, int state) {
+bool ANULA_MATRICULA(Server& server, const Context& ctx, Record& student, const QString& course, int state,
+                     ReadAlong* along) {
   if (course.trimmed().isEmpty()) {
     kit::gui::MsgStop(QStringLiteral("Debe seleccionar un Grado/Curso anterior del alumno..."), kAttention);
     return false;
@@ -522,26 +657,26 @@ bool ANULA_MATRICULA(Server& server, const Context& ctx, Record& student, const 
                                          student.value(QStringLiteral("sexo")).toString()),
                           kAttention))
     return false;
-  return writeCancellation(server, ctx, student, course, state);
+  return writeCancellation(server, ctx, student, course, state, along);
 }
 
-bool writeCancellation(Server& server, const Context& ctx, Record& student, const QString& course, int state) {
+bool writeCancellation(Server& server, const Context& ctx, Record& student, const QString& course, int state,
+                       ReadAlong* along) {
   const QString code = student.value(QStringLiteral("codigo")).trimmed();
   const QString who = studentTest(ctx.school, code), year = n(ctx.schoolYear);
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   const QString table = grading::gradeTable(clave.level());
+  const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
+  // Money received stays: only the unpaid charges of the year go. The rows
+  // that stay are counted with the locking read.
+  const QStringList reads = {u"SELECT COUNT(*) AS kept FROM deu_soc WHERE " + who + u" AND ano=" + year +
+                             u" AND NOT (cuota=1 AND pago=0)"};
   bool kept = false;
-  const auto writes = [&]() -> bool {
-    QStringList statements;
-    if (!table.isEmpty()) statements << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
-    statements << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
-               // Money received stays: only the unpaid charges of the year go.
-               << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND pago=0"
-               << u"SELECT COUNT(*) AS kept FROM deu_soc WHERE " + who + u" AND ano=" + year;
-    auto done = server.batch(statements);
-    for (const auto& q : done)
-      if (!q->ok()) return false;
-    kept = done.back()->value(QStringLiteral("kept")).toLongLong() > 0;
+  const auto writes = [&](const Answers& read, QStringList& sql) -> bool {
+    kept = read[0]->value(QStringLiteral("kept")).toLongLong() > 0;
+    if (!table.isEmpty()) sql << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
+    sql << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
+        << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND pago=0";
     kit::db::Columns c;
     c.text(QStringLiteral("clave"), course.trimmed())
         .number(QStringLiteral("borra"), qlonglong(1))
@@ -549,13 +684,10 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
         .date(QStringLiteral("fechabaja"), ctx.today)
         .text(QStringLiteral("usuario_q"), ctx.user);
     return server.update(QStringLiteral("alumnos"), c.names(), c.values(),
-                         u"sql_rowid=" + n(student.value(QStringLiteral("sql_rowid")).toLongLong()) +
-                             u" AND colegio=" + sqlLiteral(ctx.school));
+                         u"sql_rowid=" + n(rowId) + u" AND colegio=" + sqlLiteral(ctx.school));
   };
-  if (!saveLocked(server, ctx.school, student, writes)) return false;
+  if (!saveLocked(server, ctx.school, student, reads, writes, along)) return false;
   if (kept) kit::gui::MsgInfo(keptPaymentsText(), kAttention);
-  const Record again = readStudent(server, ctx.school, student.value(QStringLiteral("sql_rowid")).toLongLong());
-  if (!again.isEmpty()) student = again;
   return true;
 }
 

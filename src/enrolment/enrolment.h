@@ -43,16 +43,36 @@ struct ListRow {
 
 // The school's `niveles` rows ordered by `codigo`.
 kit::db::Records readLevels(kit::db::Server& server, const QString& school);
-// The statement of the enrolment list; `level` blank: any of `levelCodes`.
+// The statement of the enrolment list; `level` blank: any of `levelCodes`,
+// or with no codes given any of the school's levels.
 QString listSql(const QString& school, const QStringList& levelCodes, Group group, Order order, const QString& level);
 std::vector<ListRow> readList(kit::db::Server& server, const Context& ctx, const QStringList& levelCodes, Group group,
                               Order order, const QString& level);
+// The list's rows from the rows of its statement.
+std::vector<ListRow> listRows(const kit::db::Records& rows, const Context& ctx);
 
 // The preceptor of the signed-in user in the school (empty name without a `prece` row).
 struct Preceptor {
   QString name, document;
 };
 Preceptor readPreceptor(kit::db::Server& server, const QString& school, const QString& user);
+
+// What the enrolment list opens with, in one exchange: the levels, the
+// preceptor and the whole list ("Todos", by name).
+struct ListOpening {
+  kit::db::Records levels;
+  Preceptor preceptor;
+  std::vector<ListRow> rows;
+};
+ListOpening readListOpening(kit::db::Server& server, const Context& ctx);
+
+// Statements that travel with the last exchange of a save or a
+// cancellation (the list behind the dialog, read again with the writes),
+// and their rows once the save committed.
+struct ReadAlong {
+  QStringList sql;
+  std::vector<kit::db::Records> rows;
+};
 
 // --- one student's enrolment ---------------------------------------------
 
@@ -71,7 +91,8 @@ struct Collector {
   QString label() const;
 };
 
-// Everything MATRICULACION reads about the student, in one exchange.
+// Everything MATRICULACION reads about the student, in one exchange, with
+// the plan of the course the form proposes.
 struct StudentData {
   QString previousCourse, previousNumber;  // "NO EXISTEN DATOS" without rows
   ExamLists exams;
@@ -82,7 +103,13 @@ struct StudentData {
   std::vector<FeeRow> fees;
   int lastYear = 0;  // of the student's modality
   std::optional<HistoryRow> history;
+  // The course the form proposes (blank when the preceptor has none to
+  // propose), and what its subject list is built from.
+  CourseChoice proposed;
+  students::EnrolmentPlanRows proposedRows;
 };
+// Whether a cancellation of this school year left the student.
+bool cancelledThisYear(const kit::db::Record& student, int schoolYear);
 StudentData readStudentData(kit::db::Server& server, const Context& ctx, const kit::db::Record& student,
                             const QString& preceptor);
 
@@ -94,6 +121,7 @@ struct SaveInput {
   kit::db::Record student;  // as the dialog read it (sql_rowid, codigo, clave, cursado, fecing, asociado ...)
   kit::db::Record level;    // `niveles` row of the chosen course's level
   CourseKey chosen;
+  QString plan;             // the chosen course's plan code
   bool differentCourse = false;
   int caso = 1;
   students::SubjectList subjects;
@@ -117,25 +145,30 @@ using ChangeDateAsk = std::function<std::optional<QDate>(bool modalityChanges, c
 // GR_MATRI: the checks, then one transaction. `focus` names the field at
 // fault when a check refuses. On success `student` is the row re-read.
 bool GR_MATRI(kit::db::Server& server, const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate,
-              Field* focus = nullptr);
+              Field* focus = nullptr, ReadAlong* along = nullptr);
 // The checks alone (they send no statement); they may make the case 3 and
-// set the change date.
-bool checkEnrolment(SaveInput& in, const ChangeDateAsk& changeDate, Field* focus = nullptr);
-// The transaction alone, after the checks passed.
-bool writeEnrolment(kit::db::Server& server, const Context& ctx, SaveInput& in);
+// set the change date. A question answered so that nothing is saved is
+// followed by a box that says so.
+bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus = nullptr);
+// The transaction alone, after the checks passed: the locking read of the
+// student with the reads the writes depend on, then the writes with the
+// student read again, then the commit.
+bool writeEnrolment(kit::db::Server& server, const Context& ctx, SaveInput& in, ReadAlong* along = nullptr);
 
 // ANULA_MATRICULA: back to `course` with the previous-year state of screen
 // position `state` (1-10). On success `student` is the row re-read.
 bool ANULA_MATRICULA(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
-                     int state);
+                     int state, ReadAlong* along = nullptr);
 // Its transaction alone, once the person confirmed.
 bool writeCancellation(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
-                       int state);
+                       int state, ReadAlong* along = nullptr);
 
 // The information shown when a cancellation keeps fee rows that carry money.
 QString keptPaymentsText();
 // The refusal when the student changed since the dialog read it.
 QString changedMeanwhileText();
+// The box after a question of the save answered so that nothing is saved.
+QString notSavedText();
 
 // The student's row as the list reads it.
 kit::db::Record readStudent(kit::db::Server& server, const QString& school, qlonglong rowId);

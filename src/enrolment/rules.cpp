@@ -157,7 +157,7 @@ ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
         r.differentCourse = true;
       else
         r.caso = 0;
-    } else if (chosenLevel != u'T' && chosenYear == year && !in.cursado.enrolled()) {
+    } else if (chosenLevel != u'T' && chosenYear == year && !in.cursado.enrolled() && !in.cancelledThisYear) {
       r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")},
                           u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair) == 1
                    ? 3
@@ -205,8 +205,10 @@ Cursado cursadoAfter(const Cursado& before, int caso, bool transfer) {
   return Cursado(QStringLiteral("0") + code + u' ');
 }
 
-QString entryNovelty(int caso, bool transfer) {
-  if (!transfer && caso != 5 && caso != 6) return QString();
+QString entryNovelty(const Cursado& before, int caso, bool transfer) {
+  const bool reentry = caso == 5 || caso == 6;
+  if (!transfer && !reentry) return QString();
+  if (before.enrolled() && !reentry) return QString();
   return (caso == 5 && !transfer) || (transfer && caso != 3) ? QStringLiteral("I") : QStringLiteral("E");
 }
 
@@ -265,6 +267,28 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth) {
 bool transferDefault(const Cursado& cursado, int borra) {
   const QChar two = cursado.at(2);
   return borra == 0 ? (two == u'2' || two == u'3') : two == u'5';
+}
+
+bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja, int schoolYear) {
+  return !cursado.enrolled() && borra == 1 && fechabaja.isValid() && fechabaja.year() == schoolYear;
+}
+
+CourseKey proposedCourse(const CourseKey& clave, const Cursado& cursado, const CourseKey& preinscur,
+                         bool cancelled) {
+  if (clave.isEmpty()) return preinscur;
+  if (cursado.enrolled() || cancelled) return clave;
+  if (!preinscur.isEmpty()) return preinscur;
+  if (cursado.at(2) == u'0' && clave.yearNumber() > 0)
+    return CourseKey(QString::number(clave.yearNumber() + 1).rightJustified(2, u'0') + clave.padded().mid(2));
+  return clave;
+}
+
+QDate enrolmentDateDefault(const Cursado& cursado, const QDate& fecing, const QDate& levelStart,
+                           const QDate& levelEnd) {
+  if (cursado.enrolled() && fecing.isValid() && (!levelStart.isValid() || fecing >= levelStart) &&
+      (!levelEnd.isValid() || fecing <= levelEnd))
+    return fecing;
+  return levelStart;
 }
 
 QString cancelQuestion(const QString& name, const QString& sexo) {

@@ -95,6 +95,7 @@ struct HistoryRow {
 struct ValidatorInput {
   CourseKey student;      // `clave` (blank: no course yet)
   Cursado cursado;
+  bool cancelledThisYear = false;  // `clave` is then this year's course, not last year's
   CourseKey preinscur;    // pre-enrolment course (blank: none)
   CourseKey chosen;
   QString studentLevelName, chosenLevelName;  // `nombre` of the two levels
@@ -119,8 +120,10 @@ bool changesYearModalityOrLevel(const CourseKey& from, const CourseKey& to);
 
 // The student's `cursado` after the save.
 Cursado cursadoAfter(const Cursado& before, int caso, bool transfer);
-// The entry novelty ("I" or "E"), empty when none is written.
-QString entryNovelty(int caso, bool transfer);
+// The entry novelty ("I" or "E"), empty when none is written: a student
+// already enrolled this year entered before (a re-save writes it once more
+// only for a re-entry, cases 5 and 6).
+QString entryNovelty(const Cursado& before, int caso, bool transfer);
 // The change novelty of a different course in the same grade year.
 inline QString changeNovelty(const CourseKey& from, const CourseKey& to) {
   return from.modality() == to.modality() ? QStringLiteral("U") : QStringLiteral("K");
@@ -161,6 +164,25 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth);
 
 // "Ingresa con Pase?" at opening.
 bool transferDefault(const Cursado& cursado, int borra);
+
+// A cancellation of this school year left the student: not enrolled, `borra`
+// 1 and `fechabaja` (the cancellation's date) in the school year. Its
+// `clave` is the course the cancellation named, so enrolling there again is
+// no repeat.
+bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja, int schoolYear);
+
+// The course the enrolment form proposes: the student's own course while
+// enrolled or after this year's cancellation; else the pre-enrolment
+// course; else, for a student promoted last year, the same division and
+// shift of the next grade year; else the student's course (a student
+// without a course: the pre-enrolment course, blank when none).
+CourseKey proposedCourse(const CourseKey& clave, const Cursado& cursado, const CourseKey& preinscur,
+                         bool cancelledThisYear);
+
+// The enrolment date the form starts on: the stored `fecing` for a student
+// enrolled this year (within the level's year), else the level's start.
+QDate enrolmentDateDefault(const Cursado& cursado, const QDate& fecing, const QDate& levelStart,
+                           const QDate& levelEnd);
 
 // The stop text of the cancellation's question.
 QString cancelQuestion(const QString& name, const QString& sexo);

@@ -171,7 +171,7 @@ int RECARGAACURSO_1(const Records& courses, CourseLists& lists, bool firstFillin
   return found;
 }
 
-bool cancelDialog(const Context& ctx, Record& student, const Records& levels) {
+bool cancelDialog(const Context& ctx, Record& student, const Records& levels, ReadAlong* along) {
   kit::db::Server& server = shell::OSERVER();
   auto q = server.query(u"SELECT codigo,plan,actual FROM cursos WHERE colegio=" + kit::db::sqlLiteral(ctx.school) +
                         u" ORDER BY codigo");
@@ -210,7 +210,7 @@ bool cancelDialog(const Context& ctx, Record& student, const Records& levels) {
   bool cancelled = false;
   d.onButton(107, [&] {
     const QString key = lists.keys.value(courseCombo->position() - 1);
-    if (ANULA_MATRICULA(server, ctx, student, key, states->value())) {
+    if (ANULA_MATRICULA(server, ctx, student, key, states->value(), along)) {
       cancelled = true;
       d.accept();
     }
@@ -222,7 +222,8 @@ bool cancelDialog(const Context& ctx, Record& student, const Records& levels) {
 
 // --- one student's enrolment -----------------------------------------------
 
-bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& levels, const Preceptor& preceptor) {
+bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& levels, const Preceptor& preceptor,
+                   ReadAlong* along) {
   kit::db::Server& server = shell::OSERVER();
   Record student = studentRow;
   const QString name = student.value(QStringLiteral("nombre")).trimmed();
@@ -236,10 +237,10 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
         u"El Alumno " + name + u" ya registra inscripción/matrícula - Nº: " +
             student.value(QStringLiteral("num_mat")).trimmed() + u" - Curso: " +
             courseLabel(clave.isEmpty() ? preinscur : clave));
-    if (pressed == 3) return cancelDialog(ctx, student, levels);
+    if (pressed == 3) return cancelDialog(ctx, student, levels, along);
     if (pressed != 1) return false;
   } else if (cursado.enrolled()) {
-    return cancelDialog(ctx, student, levels);
+    return cancelDialog(ctx, student, levels, along);
   }
   const StudentData data = readStudentData(server, ctx, student, preceptor.document);
   const QChar level = clave.isEmpty() ? preinscur.level() : clave.level();
@@ -258,6 +259,40 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
       return false;
     }
   }
+  const bool cancelled = cancelledThisYear(student, ctx.schoolYear);
+  auto validate = [&](const CourseKey& chosen) {
+    ValidatorInput v;
+    v.student = clave;
+    v.cursado = cursado;
+    v.cancelledThisYear = cancelled;
+    v.preinscur = preinscur;
+    v.chosen = chosen;
+    v.studentLevelName = levelName(levels, clave.level());
+    v.chosenLevelName = levelName(levels, chosen.level());
+    v.lastYear = data.lastYear;
+    v.history = data.history;
+    v.schoolYear = ctx.schoolYear;
+    return VALIDADOR(v, screenAsker());
+  };
+  SaveInput in;
+  in.student = student;
+  in.categories = data.categories;
+  in.collectors = data.collectors;
+  in.noFeeRows = data.fees.empty();
+  // The proposed course: a course other than the student's own passes the
+  // promotion rules as a chosen one does (their questions come now).
+  CourseKey preset(data.proposed.key);
+  if (!preset.isEmpty() && preset.padded() != clave.padded()) {
+    const ValidatorResult r = validate(preset);
+    in.caso = r.caso;
+    in.differentCourse = r.differentCourse;
+    if (!r.ok()) {
+      preset = CourseKey();
+      in.caso = 1;
+      in.differentCourse = false;
+    }
+  }
+
   kit::gui::Dialog d(QStringLiteral("MATRICULALUMNO"));
   d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.label(101)->setText(preceptor.name);
@@ -290,18 +325,15 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
       if (data.courses[i].key == k.text.trimmed()) return int(i) + 2;
     return 1;
   };
-  const CourseKey start = clave.isEmpty() ? preinscur : clave;
-  courseCombo->setItems(labels, start.isEmpty() ? 1 : positionOf(start));
+  courseCombo->setItems(labels, preset.isEmpty() ? 1 : positionOf(preset));
 
   FormModel model;
   model.feeRowsExist = !data.fees.empty();
   model.hasOwed = !data.owed.empty();
-  SaveInput in;
-  in.student = student;
-  in.categories = data.categories;
-  in.collectors = data.collectors;
-  in.noFeeRows = data.fees.empty();
   const Record* positioned = levelRow;
+  // The chosen course's plan as read, from which its subject list is built
+  // for either alternatives flag without reading again.
+  students::EnrolmentPlanRows planRows;
   students::SubjectList subjects;
   auto chosenCourse = [&]() -> const CourseChoice* {
     const int p = courseCombo->position() - 2;
@@ -309,20 +341,29 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   };
   auto rebuildSubjects = [&] {
     subjects.clear();
-    if (const CourseChoice* c = chosenCourse())
-      subjects = students::RECARGUEITOR_2(server, ctx.school, ctx.schoolYear,
-                                          student.value(QStringLiteral("codigo")).trimmed(), cursado, clave,
-                                          PlanCode(c->plan), alternatives->isChecked() && model.visible(108));
+    if (const CourseChoice* c = chosenCourse()) {
+      const PlanCode plan(c->plan);
+      subjects = planRows.subjects(students::enrolmentSituation(cursado, clave, plan), plan,
+                                   alternatives->isChecked() && model.visible(108));
+    }
+  };
+  auto readPlan = [&](const CourseChoice& c) {
+    const QStringList sql =
+        students::enrolmentPlanSql(ctx.school, ctx.schoolYear, student.value(QStringLiteral("codigo")).trimmed(),
+                                   cursado.enrolled(), PlanCode(c.plan).level(), kit::db::sqlLiteral(c.plan));
+    planRows = students::enrolmentPlanRows(server.batch(sql), 0, size_t(sql.size()));
   };
   auto alternativesOf = [&](const CourseChoice* c) {
-    return c && CourseKey(c->key).level() == u'M' && students::BUSCALTERN(server, ctx.school, c->plan);
+    return c && CourseKey(c->key).level() == u'M' && planRows.hasAlternatives(PlanCode(c->plan));
   };
   auto apply = [&] {
     for (int id : {110, 112, 113, 114, 115, 116}) d.control(id)->setEnabled(model.enabled(id));
     for (int id : {121, 119, 108}) d.control(id)->setVisible(model.visible(id));
   };
-  // The preset course: its subject list at once, without alternatives.
+  // The preset course: its subject list at once (read with the student), without alternatives.
   if (const CourseChoice* c = chosenCourse()) {
+    planRows = data.proposedRows;
+    positioned = levelNamed(levels, CourseKey(c->key).level());
     model.chooseCourse(courseCombo->position() - 1, CourseKey(c->key).level(), true, alternativesOf(c));
     rebuildSubjects();
   }
@@ -332,7 +373,9 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
                    QDate(ctx.schoolYear, 12, 31));
   };
   limitDate();
-  date->setDate(positioned ? positioned->value(QStringLiteral("inicio")).toDate() : QDate());
+  date->setDate(enrolmentDateDefault(cursado, student.value(QStringLiteral("fecing")).toDate(),
+                                     positioned ? positioned->value(QStringLiteral("inicio")).toDate() : QDate(),
+                                     positioned ? positioned->value(QStringLiteral("final")).toDate() : QDate()));
   transfer->setChecked(transferDefault(cursado, student.value(QStringLiteral("borra")).toInt()));
   // 6. Fees.
   QStringList categoryLabels, collectorLabels;
@@ -380,22 +423,13 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
       return;
     }
     const CourseKey chosen(c->key);
-    ValidatorInput v;
-    v.student = clave;
-    v.cursado = cursado;
-    v.preinscur = preinscur;
-    v.chosen = chosen;
-    v.studentLevelName = levelName(levels, clave.level());
-    v.chosenLevelName = levelName(levels, chosen.level());
-    v.lastYear = data.lastYear;
-    v.history = data.history;
-    v.schoolYear = ctx.schoolYear;
-    const ValidatorResult r = VALIDADOR(v, screenAsker());
+    const ValidatorResult r = validate(chosen);
     in.caso = r.caso;
     in.differentCourse = r.differentCourse;
     if (r.ok()) {
       positioned = levelNamed(levels, chosen.level());
       limitDate();
+      readPlan(*c);
       model.chooseCourse(courseCombo->position() - 1, chosen.level(), true, alternativesOf(c));
       rebuildSubjects();
     } else {
@@ -413,6 +447,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   d.onButton(1001, [&] {
     const CourseChoice* c = chosenCourse();
     in.chosen = c ? CourseKey(c->key) : CourseKey();
+    in.plan = c ? c->plan : QString();
     const Record* lv = c ? levelNamed(levels, in.chosen.level()) : positioned;
     in.level = lv ? *lv : Record();
     in.subjects = subjects;
@@ -425,7 +460,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     in.paid = paid->isChecked();
     in.amountHundredths = qRound64(amount->number() * 100.0);
     Field focus = Field::None;
-    if (GR_MATRI(server, ctx, in, CAMBIAFECHA, &focus)) {
+    if (GR_MATRI(server, ctx, in, CAMBIAFECHA, &focus, along)) {
       saved = true;
       d.accept();
       return;
@@ -458,19 +493,20 @@ void MATRI_ALUMN(students::Screen& screen) {
     return;
   }
   kit::db::Server& server = shell::OSERVER();
-  const Records levels = readLevels(server, ctx.school);
+  ListOpening opening = readListOpening(server, ctx);
+  const Records& levels = opening.levels;
   if (const QString t = outOfTermText(st.FECHASIS, levels.empty() ? QDate() : levels.front().value(QStringLiteral("inicio")).toDate());
       !t.isEmpty()) {
     kit::gui::MsgStop(t, QStringLiteral("Atención"));
     return;
   }
-  const Preceptor preceptor = readPreceptor(server, ctx.school, ctx.user);
+  const Preceptor preceptor = opening.preceptor;
   QStringList levelCodes, levelNames = {QStringLiteral("Todos los Niveles")};
   for (const Record& l : levels) {
     levelCodes << l.value(QStringLiteral("codigo")).trimmed();
     levelNames << l.value(QStringLiteral("nombre")).trimmed();
   }
-  std::vector<ListRow> rows = readList(server, ctx, levelCodes, Group::All, Order::Name, QString());
+  std::vector<ListRow> rows = std::move(opening.rows);
 
   kit::gui::Dialog d(QStringLiteral("MATRICULA"));
   d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
@@ -536,14 +572,20 @@ void MATRI_ALUMN(students::Screen& screen) {
   grid->setIncrementalSearch(1, d.label(113));
   grid->setRowCount(int(rows.size()));
   grid->goTo(0);
-  auto reread = [&] {
+  auto currentSql = [&] {
     const int l = level->position();
-    rows = readList(server, ctx, levelCodes, Group(group->position()), Order(qMax(1, order->position())),
-                    l <= 1 ? QString() : levelCodes.value(l - 2));
+    return listSql(ctx.school, levelCodes, Group(group->position()), Order(qMax(1, order->position())),
+                   l <= 1 ? QString() : levelCodes.value(l - 2));
+  };
+  auto show = [&] {
     grid->refresh(int(rows.size()));
     grid->goTo(0);
     grid->redraw();
     grid->setFocus();
+  };
+  auto reread = [&] {
+    rows = listRows(server.query(currentSql())->records(), ctx);
+    show();
   };
   for (kit::gui::Combo* c : {group, order, level}) c->onChange(reread);
   auto enrol = [&](int r) {
@@ -551,8 +593,15 @@ void MATRI_ALUMN(students::Screen& screen) {
     const qlonglong id = rows[size_t(r)].row.value(QStringLiteral("sql_rowid")).toLongLong();
     const Record student = readStudent(server, ctx.school, id);
     if (student.isEmpty()) return;
-    if (MATRICULACION(ctx, student, levels, preceptor)) {
-      reread();
+    // The list comes back read with the save's writes.
+    ReadAlong along{{currentSql()}, {}};
+    if (MATRICULACION(ctx, student, levels, preceptor, &along)) {
+      if (along.rows.size() == 1) {
+        rows = listRows(along.rows.front(), ctx);
+        show();
+      } else {
+        reread();
+      }
       grid->locate([&rows, id](int row) { return rows[size_t(row)].row.value(QStringLiteral("sql_rowid")).toLongLong() == id; });
     }
   };

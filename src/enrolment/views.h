@@ -31,11 +31,13 @@ Asker screenAsker();
 void MATRI_ALUMN(students::Screen& screen);
 
 // One student's enrolment; true when something was saved or cancelled.
+// `along` travels with the save's or the cancellation's writes.
 bool MATRICULACION(const Context& ctx, const kit::db::Record& student, const kit::db::Records& levels,
-                   const Preceptor& preceptor);
+                   const Preceptor& preceptor, ReadAlong* along = nullptr);
 
 // The cancellation dialog; true when cancelled.
-bool cancelDialog(const Context& ctx, kit::db::Record& student, const kit::db::Records& levels);
+bool cancelDialog(const Context& ctx, kit::db::Record& student, const kit::db::Records& levels,
+                  ReadAlong* along = nullptr);
 
 // Fills the course combo of the cancellation with the school's courses of
 // the level (`current` the flag `actual`); the first filling adds a blank

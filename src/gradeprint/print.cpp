@@ -33,7 +33,10 @@ void printGradeSheet(kit::print::Printer& prn, const gradebook::Sheet& sheet, co
   // the last whose text still ends inside it.
   const double pitch = prn.nVertRes() / 75.0;
   const int lastLine = int(std::floor((prn.nVertRes() - prn.fontHeight(table)) / pitch));
-  const GradeSheet gs = gradeSheet(sheet, in, lastLine);
+  // Headings start 1 cm from the left, in a face of one width for every character.
+  const int headingWidth =
+      int(std::floor((prn.nHorzRes() - prn.columnToDots(1.0)) / prn.textWidth(QStringLiteral("0"), heading)));
+  const GradeSheet gs = gradeSheet(sheet, in, lastLine, headingWidth);
   // The grid's last cell is centred half a character in from the right
   // edge, so no character passes it.
   const double step = (prn.nHorzRes() - prn.textWidth(QStringLiteral("0"), table) / 2) / std::max(1, gs.columns);

@@ -189,6 +189,98 @@ void footer(Printer& p, const QString& label, const QString& name, int sheet, co
       Centre);
 }
 
+// The halves of a landscape sheet.
+struct Half {
+  double left, right, centre;
+};
+constexpr Half kLeftHalf{1.5, 14.1, 7.5}, kRightHalf{15.8, 28.4, 22};
+
+struct Section {
+  const char16_t* title;
+  double top;     // the text's first row
+  double bottom;  // the line that closes its box
+  const Font* font;
+  double step;
+};
+
+// A text's lines that did not fit in their box, to go on on a continuation
+// sheet under their heading, in the half of the box's left column.
+struct Overflow {
+  QStringList heading;  // its lines; the last ends in " (cont.)"
+  std::vector<kit::print::MemoLine> lines;
+  const Font* font = nullptr;
+  double step = 0.4;
+  double left = 0;
+};
+
+double lineHeight(const Printer& p, const Font& f) { return p.fontHeight(f) / p.heightToDots(1.0); }
+
+// Prints the lines that end above `bottom` at the column; the others are returned.
+Overflow fitIn(Printer& p, const std::vector<kit::print::MemoLine>& lines, double bottom, const Font& font,
+               double column) {
+  Overflow rest;
+  rest.font = &font;
+  rest.left = column;
+  const double last = bottom - lineHeight(p, font);
+  for (const auto& line : lines) {
+    if (rest.lines.empty() && line.row <= last) {
+      kit::print::printMemoLine(p, line, column, 12.6, font);
+    } else {
+      rest.lines.push_back(line);
+    }
+  }
+  return rest;
+}
+
+// The continuation sheets of the texts that did not fit: in each half, one
+// below the other, each under its heading, onto as many sheets as they take
+// (the heading again at the top of each further sheet). `footer` ends each sheet.
+void continuations(Printer& p, const std::vector<Overflow>& rest, double bottom, const Fonts& f,
+                   const std::function<void(Printer&)>& footer) {
+  constexpr double kTop = 0.7;  // the first heading's row
+  kit::print::PageSet sheets;
+  const kit::print::Pen pen = p.pen(9);
+  for (const Half& half : {kLeftHalf, kRightHalf}) {
+    int sheet = 0;
+    double row = kTop;
+    for (const Overflow& o : rest) {
+      if ((o.left < kRightHalf.left) != (half.left == kLeftHalf.left)) continue;
+      const double last = bottom - lineHeight(p, *o.font);
+      // The heading's lines 0.45 apart, a rule 0.5 below the last, the text 0.2 below the rule.
+      const double below = 0.45 * double(o.heading.size() - 1) + 0.7;
+      const auto heading = [&](double at) {
+        const QStringList title = o.heading;
+        const Font font = f[2];
+        sheets.add(sheet, [=](Printer& pr) {
+          for (qsizetype k = 0; k < title.size(); ++k) say(pr, at + 0.45 * double(k), half.centre, title[k], font, Centre);
+          kit::print::XLINEA(pr, at + below - 0.2, half.left, at + below - 0.2, half.right, pen);
+        });
+      };
+      if (row + below > last) {
+        ++sheet;
+        row = kTop;
+      }
+      heading(row);
+      double at = row + below;
+      for (kit::print::MemoLine line : o.lines) {
+        if (at > last) {
+          ++sheet;
+          heading(kTop);
+          at = kTop + below;
+        }
+        line.row = at;
+        const Font font = *o.font;
+        const double column = o.left;
+        sheets.add(sheet, [=](Printer& pr) { kit::print::printMemoLine(pr, line, column, 12.6, font); });
+        at += o.step;
+      }
+      // The next heading a gap below the last line.
+      row = at - o.step + lineHeight(p, *o.font) + 0.3;
+    }
+  }
+  sheets.print(p, [&](Printer& pr, int) { footer(pr); });
+}
+
 void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, const ReportStudent& s, int year,
              const Fonts& f) {
   const kit::print::Pen pen = p.pen(9);
@@ -246,30 +338,16 @@ void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, c
   say(p, 19.2, 19.0, s.row.value(u"num_mat"_s).trimmed(), f[5]);
   p.EndPage();
 
-  // Area pages, two areas a page. A text longer than its box goes on on a
-  // further sheet headed with its area and section.
-  struct Section {
-    const char16_t* title;
-    double top;     // the text's first row
-    double bottom;  // the line that closes its box
-    const Font* font;
-    double step;
-  };
+  // Area pages, two areas a page. A text longer than its box goes on on the
+  // continuation sheets that follow the page.
   const double boxBottom = 19.6;
   for (size_t i = 0; i < s.areas.size(); i += 2) {
-    struct Overflow {
-      QString field, section;
-      std::vector<kit::print::MemoLine> lines;
-      const Font* font;
-      double step;
-      double left;
-    };
     std::vector<Overflow> rest;
     p.StartPage();
     for (size_t k = i; k < std::min(i + 2, s.areas.size()); ++k) {
       const Area& a = s.areas[k];
-      const bool leftHalf = k == i;
-      const double l = leftHalf ? 1.5 : 15.8, r = leftHalf ? 14.1 : 28.4, c = leftHalf ? 7.5 : 22;
+      const Half half = k == i ? kLeftHalf : kRightHalf;
+      const double l = half.left, r = half.right, c = half.centre;
       say(p, 0.7, c, a.field, f[2], Centre);
       kit::print::XLINEA(p, 1.2, l, 1.2, r, pen);
       say(p, 1.3, c, u"APRENDIZAJES"_s, f[2], Centre);
@@ -287,61 +365,34 @@ void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, c
       for (int sct = 0; sct < 3; ++sct) {
         const Section& sec = sections[sct];
         const auto lines = kit::print::memoLines(memo(texts[sct]), p, sec.top, 12.6, *sec.font, sec.step);
-        const double last = sec.bottom - p.fontHeight(*sec.font) / p.heightToDots(1.0);
-        Overflow more{a.field, text(sec.title), {}, sec.font, sec.step, l};
-        for (const auto& line : lines) {
-          if (line.row <= last) {
-            kit::print::printMemoLine(p, line, l, 12.6, *sec.font);
-          } else {
-            more.lines.push_back(line);
-          }
-        }
+        Overflow more = fitIn(p, lines, sec.bottom, *sec.font, l);
+        more.heading = QStringList{a.field, text(sec.title) + u" (cont.)"_s};
+        more.step = sec.step;
         if (!more.lines.empty()) rest.push_back(std::move(more));
       }
     }
     footer(p, label, name, ++sheet, f);
     p.EndPage();
-    // Continuation sheets of the texts that did not fit.
-    while (!rest.empty()) {
-      p.StartPage();
-      double row = 0.7;
-      std::vector<Overflow> still;
-      for (Overflow& o : rest) {
-        const double c = o.left < 10 ? 7.5 : 22;
-        const double r = o.left < 10 ? 14.1 : 28.4;
-        say(p, 0.7, c, o.field + u" - "_s + o.section + u" (cont.)"_s, f[2], Centre);
-        kit::print::XLINEA(p, 1.2, o.left, 1.2, r, p.pen(9));
-        row = 1.4;
-        const double last = boxBottom - p.fontHeight(*o.font) / p.heightToDots(1.0);
-        const double shift = o.lines.front().row - row;
-        Overflow more = o;
-        more.lines.clear();
-        for (auto line : o.lines) {
-          line.row -= shift;
-          if (line.row <= last) {
-            kit::print::printMemoLine(p, line, o.left, 12.6, *o.font);
-          } else {
-            more.lines.push_back(line);
-          }
-        }
-        if (!more.lines.empty()) still.push_back(std::move(more));
-      }
-      footer(p, label, name, ++sheet, f);
-      p.EndPage();
-      rest = std::move(still);
-    }
+    continuations(p, rest, boxBottom, f, [&](Printer& pr) { footer(pr, label, name, ++sheet, f); });
   }
 
-  // Closing page.
+  // Closing page: each stage's observation within its block, the rest on
+  // the continuation sheets after the page.
   p.StartPage();
-  say(p, 0.7, 7.5, u"OBSERVACIONES PRIMER ETAPA"_s, f[2], Centre);
-  kit::print::XLINEA(p, 1.2, 1.5, 1.2, 14, pen);
-  double row = 1.5;
-  kit::print::IMP_MEMOW(memo(s.obs_1), p, row, 1.5, 12.6, f[7], {.step = 0.45});
-  say(p, 10.7, 7.5, u"OBSERVACIONES SEGUNDA ETAPA"_s, f[2], Centre);
-  kit::print::XLINEA(p, 11.2, 1.5, 11.2, 14, pen);
-  row = 11.5;
-  kit::print::IMP_MEMOW(memo(s.obs_2), p, row, 1.5, 12.6, f[7], {.step = 0.45});
+  std::vector<Overflow> observations;
+  const QString obsTitles[2] = {u"OBSERVACIONES PRIMER ETAPA"_s, u"OBSERVACIONES SEGUNDA ETAPA"_s};
+  const double obsRows[2] = {1.5, 11.5};
+  // Obs 1 stops above the second heading, obs 2 above the sheet's footer.
+  const double obsBottoms[2] = {10.7 - 0.1, 20 - 0.1};
+  for (int k = 0; k < 2; ++k) {
+    say(p, obsRows[k] - 0.8, 7.5, obsTitles[k], f[2], Centre);
+    kit::print::XLINEA(p, obsRows[k] - 0.3, 1.5, obsRows[k] - 0.3, 14, pen);
+    const auto lines = kit::print::memoLines(memo(k == 0 ? s.obs_1 : s.obs_2), p, obsRows[k], 12.6, f[7], 0.45);
+    Overflow more = fitIn(p, lines, obsBottoms[k], f[7], 1.5);
+    more.heading = QStringList{obsTitles[k] + u" (cont.)"_s};
+    more.step = 0.45;
+    if (!more.lines.empty()) observations.push_back(std::move(more));
+  }
   for (const auto& [t, l, b, r] : std::vector<std::array<double, 4>>{
            {1.5, 16, 3.5, 27.5}, {1.5, 16, 3.5, 19.5}, {1.5, 19.5, 2.5, 27.5}, {2.5, 19.5, 3.5, 23.5},
            {2.5, 23.5, 3.5, 27.5}, {3.5, 16, 4.5, 19.5}, {3.5, 19.5, 4.5, 23.5}, {3.5, 23.5, 4.5, 27.5},
@@ -389,6 +440,7 @@ void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, c
   say(p, 15.7, 27.4, u"Director/a"_s, f[3], Centre);
   footer(p, label, name, ++sheet, f);
   p.EndPage();
+  continuations(p, observations, boxBottom, f, [&](Printer& pr) { footer(pr, label, name, ++sheet, f); });
 }
 
 }  // namespace
@@ -420,21 +472,29 @@ bool readReport(kit::db::Server& db, const kit::db::Record& level, int year, con
   const QString school = shell::CLIPVALUE2SQL(level.value(u"colegio"_s).toString());
   const QString doc = shell::CLIPVALUE2SQL(document);
   const QString yearText = QString::number(year);
-  auto students = db.query(
+  // The reads do not depend on each other: one exchange with the server.
+  auto results = db.batch({
       u"SELECT a.tido,a.sexo,a.codigo,a.sft_nombr,a.sft_apell,a.cod_ciu_na,a.fechanaci,a.clave,a.direccion,"
       "a.num_mat,l.ciudad,l.provincia,l.pais FROM alumnos AS a LEFT JOIN locali AS l ON l.codigo=a.cod_ciu_na "
-      "WHERE a.colegio="_s + school + u" AND a.codigo="_s + doc);
-  auto areas = db.query(
+      "WHERE a.colegio="_s + school + u" AND a.codigo="_s + doc,
       u"SELECT i.codigo,i.materia,i.a_1,i.a_2,m.area,m.adicional FROM inicial AS i LEFT JOIN materias AS m ON "
       "m.colegio=i.colegio AND m.decual=LEFT(i.materia,1) AND m.codigo=SUBSTRING(i.materia,2,3) WHERE i.colegio="_s +
-      school + u" AND i.codigo="_s + doc + u" AND i.c_lectivo="_s + yearText + u" ORDER BY i.codigo,i.posicion"_s);
-  auto obs = db.query(u"SELECT codigo,obs_1,obs_2 FROM inicobs WHERE colegio="_s + school + u" AND codigo="_s + doc);
-  auto absences = db.query(u"SELECT codigo,fecha,justifica,cantidad FROM ausentes WHERE colegio="_s + school +
-                           u" AND codigo="_s + doc + u" AND YEAR(fecha)="_s + yearText);
-  auto params = db.query(
+          school + u" AND i.codigo="_s + doc + u" AND i.c_lectivo="_s + yearText + u" ORDER BY i.codigo,i.posicion"_s,
+      u"SELECT codigo,obs_1,obs_2 FROM inicobs WHERE colegio="_s + school + u" AND codigo="_s + doc,
+      u"SELECT codigo,fecha,justifica,cantidad FROM ausentes WHERE colegio="_s + school + u" AND codigo="_s + doc +
+          u" AND YEAR(fecha)="_s + yearText,
       u"SELECT p.tit1,p.tit2,p.tit3,p.tit4,l.ciudad FROM parametros AS p LEFT JOIN locali AS l ON "
-      "l.codigo=p.ciudad WHERE p.codigo="_s + school + u" LIMIT 1"_s);
-  if (!students->ok() || !areas->ok() || !obs->ok() || !absences->ok() || !params->ok()) return false;
+      "l.codigo=p.ciudad WHERE p.codigo="_s + school + u" LIMIT 1"_s,
+  });
+  if (results.size() != 5) return false;
+  for (const auto& q : results) {
+    if (!q->ok()) return false;
+  }
+  const auto& students = results[0];
+  const auto& areas = results[1];
+  const auto& obs = results[2];
+  const auto& absences = results[3];
+  const auto& params = results[4];
   data = {};
   data.parameters = params->record();
   data.town = params->isEmpty() ? QString() : params->value(u"ciudad"_s).trimmed();

@@ -37,7 +37,7 @@ struct ReportData {
   QString town;                         // the school's town
 };
 
-// Reads what the report prints, in a fixed number of statements whatever
+// Reads what the report prints in one exchange of five statements, whatever
 // the number of areas: the student rows, their areas of the school year,
 // their observations, their absences of that year and the school's
 // parameters with its town. False when a statement failed.

@@ -293,6 +293,21 @@ QString centred(const QString& text, int width) {
 
 QString count2(int n) { return n > 99 ? u"**"_s : QString::number(n).rightJustified(2, u' '); }
 
+// A heading in lines of at most `width` characters, broken at blanks (a word
+// longer than a line is broken where the line ends).
+QStringList headingLines(const QString& heading, int width) {
+  QStringList lines;
+  QString rest = heading;
+  while (width > 0 && rest.size() > width) {
+    qsizetype cut = rest.lastIndexOf(u' ', width);
+    if (cut <= 0) cut = width;
+    lines << rest.left(cut).trimmed();
+    rest = rest.mid(cut).trimmed();
+  }
+  lines << rest;
+  return lines;
+}
+
 }  // namespace
 
 bool isModuleSheet(const gradebook::Sheet& sheet) {
@@ -320,7 +335,9 @@ Counts countRows(const gradebook::Sheet& sheet, const SheetInputs& in) {
   for (const GradeRow& row : sheet.rows) {
     const QString annual = row.text(m::annualText);
     bool approved = false, colloquium = false, march = false;
-    if (!module && QStringLiteral("EORD").contains(form)) {
+    // Steps 1 and 2 classify a module sheet by its grading form too; only
+    // its not-graded rule is its own.
+    if (QStringLiteral("EORD").contains(form)) {
       if (annual != grading::kNoGrade5 && !passLabels().contains(annual)) {
         if (grading::valueOf(annual) < nap) {
           colloquium = true;
@@ -328,7 +345,7 @@ Counts countRows(const gradebook::Sheet& sheet, const SheetInputs& in) {
           approved = true;
         }
       }
-    } else if (!module && (form == u'T' || form == u'C')) {
+    } else if (form == u'T' || form == u'C') {
       std::vector<int> periods{m::periodText1, m::periodText2};
       if (form == u'T') periods.push_back(m::periodText3);
       const bool graded = row.text(m::numolet).trimmed() == u"N" &&
@@ -403,7 +420,7 @@ QString rowLine(const gradebook::Sheet& sheet, const GradeRow& row, const SheetI
   return line;
 }
 
-GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine) {
+GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine, int headingWidth) {
   GradeSheet out;
   const bool module = isModuleSheet(sheet);
   const QChar level = sheet.levelLetter();
@@ -421,7 +438,13 @@ GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int 
                 : u"Apellido y Nombre: "_s + sheet.student.value(u"nombre"_s).trimmed(),
       g.title,
   };
-  for (int i = 0; i < headings.size(); ++i) top.push_back({true, 1.0 + 0.3 * i, headings[i]});
+  double row = 1.0;
+  for (const QString& heading : headings) {
+    for (const QString& part : headingLines(heading, headingWidth)) {
+      top.push_back({true, row, part});
+      row += 0.3;
+    }
+  }
   const QStringList header = tableHeader(sheet);
   const bool printsRows = rowFormatOf(rowKey(sheet, module)) != nullptr;
   QStringList rows;

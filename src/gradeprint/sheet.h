@@ -63,8 +63,10 @@ QStringList tableHeader(const gradebook::Sheet& sheet);
 QString rowLine(const gradebook::Sheet& sheet, const grading::GradeRow& row, const SheetInputs& in);
 
 // The whole sheet; `lastLine` is the last line number whose text still ends
-// inside the printable area.
-GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine);
+// inside the printable area, `headingWidth` the characters of a heading
+// line that fit across it (0: any): a longer heading goes on on the next
+// heading line, 0.3 cm lower, and the headings after it move down.
+GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine, int headingWidth = 0);
 
 // Prints the sheet's pages on the job.
 void printGradeSheet(kit::print::Printer& printer, const gradebook::Sheet& sheet, const SheetInputs& in);

@@ -1,5 +1,6 @@
 #include "outcomes/report.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace outcomes {
@@ -29,8 +30,7 @@ std::vector<SchoolRules> makeTable() {
         "\"Enseñar es dejar una huella en la vida de las personas.\"\r\n"
         "El Equipo Directivo agradece a las familias y a los estudiantes el compromiso y el esfuerzo sostenidos "
         "durante el período de aislamiento social, preventivo y obligatorio, que nos permitieron continuar juntos "
-        "el camino del aprendizaje.\r\n"
-        "Equipo Directivo - Instituto del establecimiento");
+        "el camino del aprendizaje.");
     r.titleRow = 4.5;
     r.fixedTitle = QStringLiteral("Informe de Evidencias de Aprendizaje");
     t.push_back(r);
@@ -40,8 +40,7 @@ std::vector<SchoolRules> makeTable() {
     r.school = QString::fromUtf16(code);
     r.closingText = true;
     r.staff = QStringLiteral("Directora, Vicedirectora y Coordinadora Pedagógica");
-    r.placeStage = QStringLiteral("Córdoba, 10 de julio de 2020");
-    r.placeBooklet = QStringLiteral("Córdoba, 11 de diciembre de 2020");
+    r.place = QStringLiteral("Córdoba");
     t.push_back(r);
   }
   {
@@ -146,6 +145,17 @@ QString courseLine(const SchoolRules& rules, const QString& courseKey, const QSt
   if (rules.modalityInCourse) line += QStringLiteral(" - ") + modality.trimmed();
   return line;
 }
+
+QString greetingWithSignature(const SchoolRules& rules, const QString& schoolName) {
+  return rules.greetingText + QStringLiteral("\r\nEquipo Directivo - ") + schoolName.trimmed();
+}
+
+QString placeLine(const SchoolRules& rules, const QDate& date) {
+  return rules.place + QStringLiteral(", ") +
+         QLocale(QLocale::Spanish, QLocale::Argentina).toString(date, QStringLiteral("d 'de' MMMM 'de' yyyy"));
+}
+
+QString periodTitle(int year) { return QStringLiteral("Período Marzo-Junio %1").arg(year, 4, 10, QChar(u'0')); }
 
 QString studentLabel(const QString& sex) {
   return sex.trimmed() == u"F" ? QStringLiteral("Alumna:") : QStringLiteral("Alumno:");

@@ -51,7 +51,7 @@ struct SchoolRules {
   QString school;
   double nameRow = 2.1;            // school name; the address 0.7 below
   bool greeting = false;           // a fixed greeting before the title
-  QString greetingText;
+  QString greetingText;            // signed by the management with the school's name
   double titleRow = 3.9;
   QString fixedTitle;              // a title of its own (else by the school's kind)
   QString spaceCaption = QStringLiteral("Espacio Curricular");
@@ -62,8 +62,7 @@ struct SchoolRules {
   bool onlyLastStage = false;      // the booklet prints only the third stage and the final evaluation
   bool closingText = false;        // level P: the closing text with the staff and place
   QString staff;                   // the school's three staff names
-  QString placeStage;              // place-and-date line of the stage report
-  QString placeBooklet;            // of the booklet
+  QString place;                   // of the closing text's place-and-date line
   bool bimesters = false;          // the bimester sheet, always
 };
 
@@ -112,6 +111,12 @@ QStringList spaceNames(const QString& subject, const QString& name);
 QString documentText(const QString& document);
 // The course line: year, division and shift (and the modality for schools that ask).
 QString courseLine(const SchoolRules& rules, const QString& courseKey, const QString& modality);
+// The greeting signed "Equipo Directivo - " and the school's name.
+QString greetingWithSignature(const SchoolRules& rules, const QString& schoolName);
+// "Córdoba, 10 de julio de 2026": the school's place and the date the report is printed.
+QString placeLine(const SchoolRules& rules, const QDate& date);
+// The stage report's period, in the school year.
+QString periodTitle(int year);
 // Student label "Alumna:"/"Alumno:".
 QString studentLabel(const QString& sex);
 // The footer's second line.

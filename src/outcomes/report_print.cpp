@@ -19,7 +19,16 @@ namespace outcomes {
 namespace {
 
 using kit::print::Font;
+using kit::print::MemoLine;
 using kit::print::Printer;
+
+// The width a subject's name wraps in: its cell less the space before it.
+constexpr double kStageNameWidth = 7 - 1.2 - 0.2;
+constexpr double kBookletNameWidth = 5 - 1.2 - 0.2;
+constexpr double kBimesterNameWidth = 8 - 1.6 - 0.2;
+constexpr double kAbsenceNameWidth = 7 - 1.6 - 0.2;
+// The bimester sheet's captions of its 1 cm columns keep clear of the rules.
+constexpr double kCaptionWidth = 1 - 0.1;
 
 QString lit(const QVariant& v) { return kit::db::sqlLiteral(v); }
 
@@ -170,6 +179,17 @@ class ReportPrinter {
     const auto it = d_.names.find(key);
     return it == d_.names.end() ? QString() : it->second;
   }
+  double lineHeight(const Font& font) const { return p_.fontHeight(font) / p_.heightToDots(1.0); }
+  // The font, smaller by half points (to 6 at least) while the text is wider than `width` cm.
+  Font within(Font font, const QString& text, double width) const {
+    while (font.points > 6 && p_.textWidth(text, font) > p_.lengthToDots(width)) font.points -= 0.5;
+    return font;
+  }
+  // A space's name lines from `row`: each name wrapped within its cell, the
+  // second a step below the first's last line.
+  std::vector<MemoLine> nameLines(const QStringList& names, double row, double width, const Font& font,
+                                  double step) const;
+  void printLines(const std::vector<MemoLine>& lines, double column, double width, const Font& font);
   double head();
   void stageBody(double row);
   void bookletBody(double row);
@@ -199,7 +219,7 @@ double ReportPrinter::head() {
   centred(rules_.nameRow + 0.7, 10.5, level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5));
   if (rules_.greeting) {
     double row = 3;
-    memo(rules_.greetingText, row, 1, 19, f(7), 0.30);
+    memo(greetingWithSignature(rules_, level_.value(QStringLiteral("nomcolegio")).toString()), row, 1, 19, f(7), 0.30);
   }
   const Title title = reportTitle(rules_, d_.technical, d_.privateSchool);
   centred(title.row, 10.5, title.text, f(3));
@@ -225,8 +245,26 @@ double ReportPrinter::head() {
   return row;
 }
 
+std::vector<MemoLine> ReportPrinter::nameLines(const QStringList& names, double row, double width, const Font& font,
+                                               double step) const {
+  std::vector<MemoLine> lines;
+  double at = row;
+  for (const QString& name : names) {
+    if (!name.trimmed().isEmpty()) {
+      for (const MemoLine& l : kit::print::memoLines(name.trimmed(), p_, at, width, font, step)) lines.push_back(l);
+      at = lines.back().row;
+    }
+    at += step;
+  }
+  return lines;
+}
+
+void ReportPrinter::printLines(const std::vector<MemoLine>& lines, double column, double width, const Font& font) {
+  for (const MemoLine& l : lines) kit::print::printMemoLine(p_, l, column, width, font);
+}
+
 void ReportPrinter::stageBody(double row) {
-  centred(row, 10.5, QStringLiteral("Período Marzo-Junio 2020"), f(5));
+  centred(row, 10.5, periodTitle(year_), f(5));
   row += 0.6;
   kit::print::XBOX(p_, row - 0.1, 1, row + 0.6, 7, p_.pen(9));
   centred(row, 4, rules_.spaceCaption, f(4));
@@ -234,6 +272,7 @@ void ReportPrinter::stageBody(double row) {
   centred(row, 13.5, stageTableCaption(d_.technical, d_.privateSchool), f(4));
   row += 0.6;
   double top = row;
+  constexpr double kLowest = 28.2;  // the last row a line of the table may start on
   auto verticals = [&](double bottom) {
     for (double c : {1.0, 7.0, 20.0}) kit::print::XLINEA(p_, top - 0.2, c, bottom, c, p_.pen(9));
   };
@@ -247,16 +286,27 @@ void ReportPrinter::stageBody(double row) {
   for (const ReportRow& r : printedRows(d_.rows, ReportLayout::Stage)) {
     if (!spacePrinted(r.subject, d_.subjectKeys)) continue;
     const QStringList names = spaceNames(r.subject, nameOf(r.subject));
-    p_.CmSay(row, 1.2, names.value(0), f(4));
-    p_.CmSay(row + 0.45, 1.2, names.value(1), f(4));
+    std::vector<MemoLine> nameRows = nameLines(names, row, kStageNameWidth, f(4), 0.45);
+    // Names that would pass the page's foot start the space on the next page.
+    if (!nameRows.empty() && nameRows.back().row > kLowest) {
+      row = newPage(0.7);
+      nameRows = nameLines(names, row, kStageNameWidth, f(4), 0.45);
+    }
+    printLines(nameRows, 1.2, kStageNameWidth, f(4));
+    const double namesEnd = nameRows.empty() ? row : nameRows.back().row + lineHeight(f(4));
+    const double start = row;
     const bool printed = hasText(r.texts[0]);
+    bool carried = false;
     // A text that would pass the page's foot goes on under the table's lines of the next page.
-    memo(r.texts[0].trimmed(), row, 7.2, 12, f(2), 0.45, 28.2, [&] {
-      verticals(row + 0.45);
-      kit::print::XLINEA(p_, row + 0.45, 1, row + 0.45, 20, p_.pen(9));
-      return newPage(0.7) + 0.0;
+    memo(r.texts[0].trimmed(), row, 7.2, 12, f(2), 0.45, kLowest, [&] {
+      verticals(row + 0.55);
+      kit::print::XLINEA(p_, row + 0.55, 1, row + 0.55, 20, p_.pen(9));
+      carried = true;
+      return newPage(0.7);
     });
-    row += printed ? 0.55 : 1;
+    row = printed ? row + 0.55 : start + 1;
+    // The rule under the space clears its names too (they stay on the page where the space began).
+    if (!carried) row = std::max(row, namesEnd);
     kit::print::XLINEA(p_, row, 1, row, 20, p_.pen(9));
     verticals(row);
     row += 0.2;
@@ -283,6 +333,9 @@ void ReportPrinter::bookletBody(double row) {
   centred(row + 0.2, 13, QStringLiteral("Informe"), f(4));
   row += 0.9;
   double top = row;
+  constexpr double kLowest = 34.5;
+  // A space's rule lies a step and a gap below its text's last line.
+  constexpr double kBelowText = 0.35 + 0.1;
   auto verticals = [&](double bottom) {
     for (double c : {1.0, 5.0, 21.0}) kit::print::XLINEA(p_, top - 0.2, c, bottom, c, p_.pen(9));
   };
@@ -296,15 +349,24 @@ void ReportPrinter::bookletBody(double row) {
   for (const ReportRow& r : printedRows(d_.rows, ReportLayout::Booklet)) {
     if (!spacePrinted(r.subject, d_.subjectKeys)) continue;
     const QStringList names = spaceNames(r.subject, nameOf(r.subject));
-    p_.CmSay(row, 1.2, names.value(0), f(4));
-    p_.CmSay(row + 0.35, 1.2, names.value(1), f(4));
+    std::vector<MemoLine> nameRows = nameLines(names, row, kBookletNameWidth, f(4), 0.35);
+    if (!nameRows.empty() && nameRows.back().row > kLowest) {
+      row = newPage();
+      nameRows = nameLines(names, row, kBookletNameWidth, f(4), 0.35);
+    }
+    printLines(nameRows, 1.2, kBookletNameWidth, f(4));
+    const double namesEnd = nameRows.empty() ? row : nameRows.back().row + lineHeight(f(4));
+    const double start = row;
     const QString text = bookletText(rules_, r.texts);
-    memo(text, row, 5.2, 15.5, f(2), 0.35, 34.5, [&] {
-      verticals(row + 0.35);
-      kit::print::XLINEA(p_, row + 0.35, 1, row + 0.35, 21, p_.pen(9));
+    bool carried = false;
+    memo(text, row, 5.2, 15.5, f(2), 0.35, kLowest, [&] {
+      verticals(row + kBelowText);
+      kit::print::XLINEA(p_, row + kBelowText, 1, row + kBelowText, 21, p_.pen(9));
+      carried = true;
       return newPage();
     });
-    row += text.isEmpty() ? 0.8 : 0.35;
+    row = text.isEmpty() ? start + 0.8 : row + kBelowText;
+    if (!carried) row = std::max(row, namesEnd);
     kit::print::XLINEA(p_, row, 1, row, 21, p_.pen(9));
     verticals(row);
     row += 0.1;
@@ -319,15 +381,16 @@ void ReportPrinter::bookletBody(double row) {
 
 void ReportPrinter::closing(double& row, bool stage) {
   if (levelCode_ != u'P' || !rules_.closingText) return;
+  const QString place = placeLine(rules_, shell::state().FECHASIS);
   if (stage) {
     row += 1;
     memo(surnameFirst() + QStringLiteral("\r\n") + kClosing1 + QStringLiteral("\r\n") + kClosing2 +
              QStringLiteral("\r\n") + kClosing3 + QStringLiteral("\r\nEquipo Directivo: ") + rules_.staff +
-             QStringLiteral("\r\n") + rules_.placeStage,
+             QStringLiteral("\r\n") + place,
          row, 1, 19, f(2), 0.30);
   } else {
     memo(studentName() + u':' + kClosing1 + u' ' + kClosing2 + kClosing3 + QStringLiteral("\r\nEquipo Directivo: ") +
-             rules_.staff + QStringLiteral(", ") + rules_.placeBooklet,
+             rules_.staff + QStringLiteral(", ") + place,
          row, 1, 19, f(4), 0.30);
     row += 0.5;
   }
@@ -359,113 +422,195 @@ void ReportPrinter::footer() {
   PIE_PAGINA(p_, {10.5, 28.3, 18.3}, 143, level_.value(QStringLiteral("nomcolegio")).toString());
 }
 
+// The bimester sheet: grades and absences on the left, each table going on
+// on the next page under its captions, then the signatures with the exam
+// boxes (together, on the next page when they do not fit); the observations
+// on the right, in their box on as many pages as they need.
 void ReportPrinter::bimesters() {
-  p_.StartPage();
-  const int n = int(d_.grades.size());
-  const int grow = std::max(0, n - 2);  // lines past the two the layout has room for
+  kit::print::PageSet pages;
   const kit::print::Pen pen = p_.pen(9);
-  // Grades.
-  const int lines = std::max(1, n);
-  const double gradesBottom = 2.5 + lines;
-  kit::print::XBOX(p_, 1, 1.4, 2.5, 14, pen);
-  for (int i = 0; i < lines; ++i) kit::print::XBOX(p_, 2.5 + i, 1.4, 3.5 + i, 14, pen);
-  for (double c : {8.0, 12.0}) kit::print::XLINEA(p_, 1, c, gradesBottom, c, pen);
-  kit::print::XLINEA(p_, 1.75, 8, 1.75, 12, pen);
-  for (double c : {9.0, 10.0, 11.0}) kit::print::XLINEA(p_, 1.75, c, gradesBottom, c, pen);
-  centred(1.6, 4.7, QStringLiteral("Asignaturas"), f(4));
-  centred(1.2, 10, QStringLiteral("Calificaciones"), f(4));
-  const QString bims[] = {QStringLiteral("1º bim"), QStringLiteral("2º bim"), QStringLiteral("3º bim"),
-                          QStringLiteral("4º bim")};
-  for (int b = 0; b < 4; ++b) centred(2, 8.5 + b, bims[b], f(4));
-  centred(1.5, 13, QStringLiteral("Promedio"), f(4));
-  centred(1.8, 13, QStringLiteral("Bimestres"), f(4));
-  QStringList codes;
-  for (int i = 0; i < n; ++i) {
-    const kit::db::Record& g = d_.grades[size_t(i)];
-    const QString key = g.value(QStringLiteral("materia")).toString().trimmed();
-    codes << key.mid(1, 3);
-    const double row = 2.85 + i;
-    p_.CmSay(row, 1.6, spaceNames(key, nameOf(key)).value(0), f(4));
-    for (int b = 0; b < 4; ++b)
-      p_.CmSay(row, 8.3 + b, bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble()), f(4));
-    p_.CmSay(row, 12.8, bimesterAverage(g.value(QStringLiteral("definitiva")).toDouble()), f(4));
+  constexpr double kLimit = 20.4;  // the lowest edge a table row or box may reach
+  const auto box = [&](int page, double t, double l, double b, double r) {
+    pages.add(page, [=](Printer& p) { kit::print::XBOX(p, t, l, b, r, pen); });
+  };
+  const auto line = [&](int page, double t, double l, double b, double r) {
+    pages.add(page, [=](Printer& p) { kit::print::XLINEA(p, t, l, b, r, pen); });
+  };
+  const auto say = [&](int page, double row, double column, const QString& text, const Font& font,
+                       int align = kit::print::Left) {
+    pages.add(page, [=](Printer& p) { p.CmSay(row, column, text, font, 0, Qt::black, true, align); });
+  };
+  const auto lines = [&](int page, const std::vector<MemoLine>& ls, double shift, double column, double width,
+                         const Font& font) {
+    pages.add(page, [=](Printer& p) {
+      for (MemoLine l : ls) {
+        l.row += shift;
+        kit::print::printMemoLine(p, l, column, width, font);
+      }
+    });
+  };
+  const int n = int(d_.grades.size());
+  const int rows = std::max(1, n);  // an empty line when there is no grade row
+  QStringList keys, codes;
+  for (const kit::db::Record& g : d_.grades) {
+    keys << g.value(QStringLiteral("materia")).toString().trimmed();
+    codes << keys.back().mid(1, 3);
   }
-  // Absences, moved down by the grade lines past two.
-  const double a = 5 + grow;
-  const double absBottom = a + 1.5 + lines;
-  kit::print::XBOX(p_, a, 1.4, a + 1.5, 14, pen);
-  for (int i = 0; i < lines; ++i) kit::print::XBOX(p_, a + 1.5 + i, 1.4, a + 2.5 + i, 14, pen);
-  kit::print::XLINEA(p_, a, 8, absBottom, 8, pen);
-  kit::print::XLINEA(p_, a + 0.75, 8, a + 0.75, 14, pen);
-  kit::print::XLINEA(p_, a + 1.5, 7, absBottom, 7, pen);
-  for (double c : {9.0, 10.0, 11.0, 12.0, 13.0}) kit::print::XLINEA(p_, a + 0.75, c, absBottom, c, pen);
-  for (int i = 0; i < lines; ++i) kit::print::XLINEA(p_, a + 2 + i, 7, a + 2 + i, 14, pen);
-  centred(a + 0.6, 4.7, QStringLiteral("Asignaturas"), f(4));
-  centred(a + 0.2, 11, QStringLiteral("Inasistencias"), f(4));
-  const QString heads[] = {QStringLiteral("1º bim"), QStringLiteral("2º bim"), QStringLiteral("Total"),
-                           QStringLiteral("3º bim"), QStringLiteral("4º bim"), QStringLiteral("Total")};
-  for (int k = 0; k < 6; ++k) centred(a + 1, 8.5 + k, heads[k], f(4));
+  // A row is 1 cm high, or more when its subject's name takes more lines.
+  const auto wrapped = [&](int i, double width) {
+    return i < n ? kit::print::memoLines(spaceNames(keys[i], nameOf(keys[i])).value(0), p_, 0, width, f(4), 0.45)
+                 : std::vector<MemoLine>{};
+  };
+  const auto rowHeight = [](const std::vector<MemoLine>& name) { return std::max(1.0, 0.55 + 0.45 * double(name.size())); };
+
+  // Grades.
+  int page = 0;
+  double top = 1;
+  const auto gradesHead = [&](double t) {
+    box(page, t, 1.4, t + 1.5, 14);
+    line(page, t + 0.75, 8, t + 0.75, 12);
+    say(page, t + 0.6, 4.7, QStringLiteral("Asignaturas"), f(4), kit::print::Centre);
+    say(page, t + 0.2, 10, QStringLiteral("Calificaciones"), f(4), kit::print::Centre);
+    for (int b = 0; b < 4; ++b) {
+      const QString caption = QStringLiteral("%1º bim").arg(b + 1);
+      say(page, t + 1, 8.5 + b, caption, within(f(4), caption, kCaptionWidth), kit::print::Centre);
+    }
+    say(page, t + 0.5, 13, QStringLiteral("Promedio"), f(4), kit::print::Centre);
+    say(page, t + 0.8, 13, QStringLiteral("Bimestres"), f(4), kit::print::Centre);
+  };
+  const auto gradesColumns = [&](double t, double bottom) {
+    for (double c : {8.0, 12.0}) line(page, t, c, bottom, c);
+    for (double c : {9.0, 10.0, 11.0}) line(page, t + 0.75, c, bottom, c);
+  };
+  // A table from `start` under its head (1.5 high), a row a subject (one
+  // empty row without any): a row that would pass the limit goes on on the
+  // next page under the head again. `columns` draws the column rules of each
+  // page's part, `row` a row's contents; returns the table's bottom.
+  const auto table = [&](double start, double nameWidth, const std::function<void(double)>& head,
+                         const std::function<void(double, double)>& columns,
+                         const std::function<void(int, double, double, const std::vector<MemoLine>&)>& row) {
+    double t = start;
+    head(t);
+    double at = t + 1.5;
+    for (int i = 0; i < rows; ++i) {
+      const std::vector<MemoLine> name = wrapped(i, nameWidth);
+      const double h = rowHeight(name);
+      if (at + h > kLimit && at > t + 1.5) {
+        columns(t, at);
+        ++page;
+        head(t = 1);
+        at = t + 1.5;
+      }
+      box(page, at, 1.4, at + h, 14);
+      row(i, at, h, name);
+      at += h;
+    }
+    columns(t, at);
+    return at;
+  };
+  double at = table(top, kBimesterNameWidth, gradesHead, gradesColumns,
+                    [&](int i, double y, double, const std::vector<MemoLine>& name) {
+                      if (i >= n) return;
+                      const kit::db::Record& g = d_.grades[size_t(i)];
+                      lines(page, name, y + 0.35, 1.6, kBimesterNameWidth, f(4));
+                      for (int b = 0; b < 4; ++b)
+                        say(page, y + 0.35, 8.3 + b,
+                            bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble()), f(4));
+                      say(page, y + 0.35, 12.8, bimesterAverage(g.value(QStringLiteral("definitiva")).toDouble()), f(4));
+                    });
+
+  // Absences, 0.5 below the grades (at 5 cm while they leave room).
   const std::array<QDate, 4> ends{level_.value(QStringLiteral("fin_1")).toDate(), level_.value(QStringLiteral("fin_2")).toDate(),
                                   level_.value(QStringLiteral("fin_3")).toDate(), level_.value(QStringLiteral("fin_4")).toDate()};
   const auto totals = countAbsences(d_.absences, codes, ends);
-  for (int i = 0; i < n; ++i) {
-    const double row = a + 1.85 + i;
-    const QString key = u'L' + codes[i];
-    p_.CmSay(row, 1.6, spaceNames(key, nameOf(key)).value(0), f(4));
-    centred(row - 0.25, 7.5, QStringLiteral("Jus"), f(4));
-    centred(row + 0.25, 7.5, QStringLiteral("Inj"), f(4));
-    const AbsenceTotals& t = totals.at(codes[i]);
-    for (int half = 0; half < 2; ++half) {
-      const auto& c = half == 0 ? t.justified : t.unjustified;
-      const double y = half == 0 ? row - 0.25 : row + 0.25;
-      const double values[] = {c[0], c[1], c[0] + c[1], c[2], c[3], c[2] + c[3]};
-      for (int k = 0; k < 6; ++k) centred(y, 8.5 + k, absenceCount(values[k]), f(4));
-    }
+  top = page == 0 ? std::max(5.0, at + 0.5) : at + 0.5;
+  if (top + 1.5 + rowHeight(wrapped(0, kAbsenceNameWidth)) > kLimit) {
+    ++page;
+    top = 1;
   }
-  // Signatures and exam boxes, moved down as the tables grew.
-  const double s = 11 + 2 * grow;
-  const QString dots(38, u'.');
-  centred(s, 4.5, dots, f(1));
-  centred(s, 10.5, dots, f(1));
-  centred(s + 0.4, 4.5, QStringLiteral("Firma del Docente"), f(1));
-  centred(s + 0.4, 10.5, QStringLiteral("Firma Autoridad Competente"), f(1));
-  // Observations, on the right of the first page.
-  QString observations;
-  if (!d_.rows.empty()) observations = bimesterObservations(d_.rows, d_.names);
-  auto observationBox = [&] { kit::print::XBOX(p_, 1, 15.9, 20, 28.1, pen); };
-  double obsRow = 2;
-  if (!d_.rows.empty()) {
-    observationBox();
-    memo(observations, obsRow, 16.5, 11, f(2), 0.35, 19.6, [&] {
-      p_.EndPage();
-      p_.StartPage();
-      observationBox();
-      return 2.0;
-    });
-  }
-  if (n == 0) return;
-  double e = s + 1.8;
-  if (e + 7.2 > 20.4) {
-    // The exam boxes do not fit under the grown tables: they go on the next page.
-    p_.EndPage();
-    p_.StartPage();
-    e = 1;
-  }
+  const auto absencesHead = [&](double t) {
+    box(page, t, 1.4, t + 1.5, 14);
+    line(page, t + 0.75, 8, t + 0.75, 14);
+    say(page, t + 0.6, 4.7, QStringLiteral("Asignaturas"), f(4), kit::print::Centre);
+    say(page, t + 0.2, 11, QStringLiteral("Inasistencias"), f(4), kit::print::Centre);
+    const QString heads[] = {QStringLiteral("1º bim"), QStringLiteral("2º bim"), QStringLiteral("Total"),
+                             QStringLiteral("3º bim"), QStringLiteral("4º bim"), QStringLiteral("Total")};
+    for (int k = 0; k < 6; ++k) say(page, t + 1, 8.5 + k, heads[k], within(f(4), heads[k], kCaptionWidth), kit::print::Centre);
+  };
+  const auto absencesColumns = [&](double t, double bottom) {
+    line(page, t, 8, bottom, 8);
+    line(page, t + 1.5, 7, bottom, 7);
+    for (double c : {9.0, 10.0, 11.0, 12.0, 13.0}) line(page, t + 0.75, c, bottom, c);
+  };
+  at = table(top, kAbsenceNameWidth, absencesHead, absencesColumns,
+             [&](int i, double y, double h, const std::vector<MemoLine>& name) {
+               const double middle = y + h / 2;  // Jus above, Inj below
+               line(page, middle, 7, middle, 14);
+               if (i >= n) return;
+               lines(page, name, y + 0.35, 1.6, kAbsenceNameWidth, f(4));
+               // Each half's texts stand in the middle of their half, clear of its rules.
+               const double inHalf = std::max(0.0, (h / 2 - lineHeight(f(4))) / 2);
+               const double halves[2] = {y + inHalf, middle + inHalf};
+               say(page, halves[0], 7.5, QStringLiteral("Jus"), f(4), kit::print::Centre);
+               say(page, halves[1], 7.5, QStringLiteral("Inj"), f(4), kit::print::Centre);
+               const AbsenceTotals& t = totals.at(codes[i]);
+               for (int half = 0; half < 2; ++half) {
+                 const auto& c = half == 0 ? t.justified : t.unjustified;
+                 const double values[] = {c[0], c[1], c[0] + c[1], c[2], c[3], c[2] + c[3]};
+                 for (int k = 0; k < 6; ++k)
+                   say(page, halves[half], 8.5 + k, absenceCount(values[k]), f(4), kit::print::Centre);
+               }
+             });
+
+  // The signatures and the exam boxes of the first two subjects: the end of
+  // the sheet, kept on one page.
   const QString titles[] = {QStringLiteral("Examen Final Diciembre"), QStringLiteral("Examen Final Marzo"),
                             QStringLiteral("Calificación Definitiva")};
-  const int columns = n == 1 ? 1 : 2;
+  const int columns = n == 0 ? 0 : n == 1 ? 1 : 2;
+  struct ExamColumn {
+    double left, right, title;
+    std::vector<MemoLine> name;
+  };
+  std::vector<ExamColumn> exams;
+  double boxHeight = 2.2;
   for (int c = 0; c < columns; ++c) {
-    const double left = columns == 1 ? 4.4 : (c == 0 ? 1.4 : 7.9);
-    const double right = columns == 1 ? 11.5 : (c == 0 ? 7.5 : 14);
-    const double titleColumn = columns == 1 ? 4.6 : (c == 0 ? 1.6 : 8.1);
-    const QString key = d_.grades[size_t(c)].value(QStringLiteral("materia")).toString().trimmed();
+    ExamColumn e{columns == 1 ? 4.4 : (c == 0 ? 1.4 : 7.9), columns == 1 ? 11.5 : (c == 0 ? 7.5 : 14),
+                 columns == 1 ? 4.6 : (c == 0 ? 1.6 : 8.1), {}};
+    e.name = kit::print::memoLines(spaceNames(keys[c], nameOf(keys[c])).value(0) + QStringLiteral(": ................"),
+                                   p_, 0, e.right - e.title - 0.2, f(5), 0.55);
+    boxHeight = std::max(boxHeight, 1.3 + 0.55 * double(e.name.size() - 1) + lineHeight(f(5)) + 0.38);
+    exams.push_back(std::move(e));
+  }
+  double s = page == 0 ? std::max(11.0, at + 2.5) : at + 2.5;
+  const double end = columns == 0 ? s + 0.4 + lineHeight(f(1)) : s + 1.8 + 3 * (boxHeight + 0.3) - 0.3;
+  if (end > kLimit) {
+    ++page;
+    s = 1;
+  }
+  const QString dots(38, u'.');
+  say(page, s, 4.5, dots, f(1), kit::print::Centre);
+  say(page, s, 10.5, dots, f(1), kit::print::Centre);
+  say(page, s + 0.4, 4.5, QStringLiteral("Firma del Docente"), f(1), kit::print::Centre);
+  say(page, s + 0.4, 10.5, QStringLiteral("Firma Autoridad Competente"), f(1), kit::print::Centre);
+  for (const ExamColumn& e : exams) {
     for (int b = 0; b < 3; ++b) {
-      const double top = e + b * 2.5;
-      kit::print::XBOX(p_, top, left, top + 2.2, right, pen);
-      p_.CmSay(top + 0.6, titleColumn, titles[b], f(5));
-      p_.CmSay(top + 1.3, titleColumn, spaceNames(key, nameOf(key)).value(0) + QStringLiteral(": ................"), f(5));
+      const double t = s + 1.8 + b * (boxHeight + 0.3);
+      box(page, t, e.left, t + boxHeight, e.right);
+      say(page, t + 0.6, e.title, titles[b], f(5));
+      lines(page, e.name, t + 1.3, e.title, e.right - e.title - 0.2, f(5));
     }
   }
+
+  // Observations, on the right.
+  if (!d_.rows.empty()) {
+    const auto placed = kit::print::placeLines(
+        kit::print::memoLines(bimesterObservations(d_.rows, d_.names), p_, 2, 11, f(2), 0.35), 19.6, 2);
+    for (const kit::print::PlacedLine& l : placed) {
+      if (&l == &placed.front() || l.page != (&l - 1)->page) box(l.page, 1, 15.9, 20, 28.1);
+      lines(l.page, {l.line}, 0, 16.5, 11, f(2));
+    }
+  }
+  pages.print(p_);
 }
 
 }  // namespace
@@ -517,7 +662,6 @@ std::shared_ptr<Printer> printReport(kit::db::Server& server, const kit::db::Rec
   ReportPrinter report(*printer, d, level, school, st.C_LECTIVO);
   if (layout == ReportLayout::Bimesters) {
     report.bimesters();
-    printer->EndPage();
   } else {
     report.stageOrBooklet();
   }

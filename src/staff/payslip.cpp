@@ -170,6 +170,13 @@ QString NUMLETRA(qint64 cents) {
 
 QString wordsLine(qint64 netCents) {
   const qint64 absolute = std::llabs(netCents);
+  if (absolute >= kWordsLimitCents) {
+    // Beyond the words: the pesos in figures, grouped by thousands.
+    QString figures = QString::number(absolute / 100);
+    for (qsizetype at = figures.size() - 3; at > 0; at -= 3) figures.insert(at, u'.');
+    return QStringLiteral("Son Pesos: ") + (netCents < 0 ? QStringLiteral("(-) ") : QString()) + figures +
+           QStringLiteral(" con ") + twoDigits(int(absolute % 100)) + QStringLiteral("/100");
+  }
   const QString words = netCents >= 0 ? NUMLETRA(absolute) : QStringLiteral("(-) ") + NUMLETRA(absolute);
   const qsizetype con = words.indexOf(QStringLiteral("CON "));
   if (con >= 0) {
@@ -332,6 +339,8 @@ struct Entry {
   SlipFont font;
   SlipAlign align;
   Block block;
+  double width = 0;  // a text kept within it, in its band from bandTop to row2
+  double bandTop = 0;
 };
 
 using F = SlipFont;
@@ -372,7 +381,7 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Text, 14.9, 12, 0, 0, QStringLiteral("Neto:"), Field::None, F::F3, A::Right, Block::Totals},
       {Kind::Text, 14.9, 13.8, 0, 0, {}, Field::Net, F::F3, A::Right, Block::Totals},
       {Kind::Line, 15.4, 1.8, 15.4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 15.6, 2.5, 0, 0, {}, Field::Words, F::F3, A::Left, Block::Totals},
+      {Kind::Text, 15.6, 2.5, 16.1, 0, {}, Field::Words, F::F3, A::Left, Block::Totals, 14 - 0.2 - 2.5, 15.4},
       {Kind::Line, 16.1, 1.8, 16.1, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Text, 17.2, 5, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Text, 17.5, 5, 0, 0, QStringLiteral("Recibí Conforme"), Field::None, F::F3, A::Centre, Block::Receipt},
@@ -457,6 +466,8 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data) {
         item.text = e.fixed + fieldText(e.field, data, totals);
         item.font = e.font;
         item.align = e.align;
+        item.width = e.width;
+        item.bandTop = e.bandTop;
         items.push_back(item);
       }
       for (int i = page * kLinesPerPage; i < qMin(lineCount, (page + 1) * kLinesPerPage); ++i) {
@@ -472,6 +483,41 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data) {
     pages.push_back(std::move(items));
   }
   return pages;
+}
+
+std::vector<SlipItem> keptWithin(const SlipItem& item, const std::function<double(const QString&)>& widthOf,
+                                 double lineHeight) {
+  if (item.kind != Kind::Text || item.width <= 0 || widthOf(item.text) <= item.width) return {item};
+  const auto fits = [&](const QString& t) { return widthOf(t) <= item.width; };
+  QStringList lines;
+  const qsizetype run = item.text.indexOf(QStringLiteral("  "));
+  if (run > 0) {
+    const QString first = item.text.left(run).trimmed(), second = item.text.mid(run).trimmed();
+    if (fits(first) && fits(second)) lines << first << second;
+  }
+  if (lines.isEmpty()) {
+    QString line;
+    for (const QString& word : item.text.split(u' ', Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? word : line + u' ' + word;
+      if (!line.isEmpty() && !fits(longer)) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (!line.isEmpty()) lines << line;
+  }
+  std::vector<SlipItem> out;
+  const double top = item.bandTop + (item.row2 - item.bandTop - lineHeight * double(lines.size())) / 2;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    SlipItem line = item;
+    line.text = lines[i];
+    line.row = top + lineHeight * double(i);
+    line.width = 0;
+    out.push_back(line);
+  }
+  return out;
 }
 
 }  // namespace staff

@@ -26,7 +26,9 @@ QString NUMLETRA(qint64 cents);
 constexpr qint64 kWordsLimitCents = 1'000'000'000'000;  // 10,000,000,000.00
 constexpr int kWordsLineWidth = 60;
 
-// "Son Pesos: ... con cc/100" for a net amount (negative: "(-) " first).
+// "Son Pesos: ... con cc/100" for a net amount (negative: "(-) " first);
+// from 10,000,000,000.00 on, beyond the words, the pesos in figures
+// ("Son Pesos: 12.345.678.901 con 00/100").
 QString wordsLine(qint64 netCents);
 
 // An amount of the database ("1234.5", "-12.34", "  7") in whole cents,
@@ -93,7 +95,19 @@ struct SlipItem {
   QString text;
   SlipFont font = SlipFont::F3;
   SlipAlign align = SlipAlign::Left;
+  // A text that must keep within `width` cm (0: any width): one that does
+  // not takes two lines, set between rows `bandTop` and `row2`.
+  double width = 0;
+  double bandTop = 0;
 };
+
+// The lines a text item prints as, each with its row: the item itself when
+// it keeps within its width; else broken at the words line's own run of
+// blanks (where its words crossed 60 characters) when both parts fit, or
+// word by word, the lines centred in the item's band. `widthOf` gives a
+// text's printed width and `lineHeight` a line's height, in cm.
+std::vector<SlipItem> keptWithin(const SlipItem& item, const std::function<double(const QString&)>& widthOf,
+                                 double lineHeight);
 
 // What the slip shows, ready to print.
 struct SlipData {

@@ -33,7 +33,11 @@ std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByte
             const int align = item.align == SlipAlign::Right    ? kit::print::Right
                               : item.align == SlipAlign::Centre ? kit::print::Centre
                                                                 : kit::print::Left;
-            prn->CmSay(item.row, item.col, item.text, fonts[int(item.font)], 0, Qt::black, true, align);
+            const kit::print::Font& font = fonts[int(item.font)];
+            const double dotsPerCm = prn->lengthToDots(1.0);
+            const auto widthOf = [&](const QString& t) { return prn->textWidth(t, font) / dotsPerCm; };
+            for (const SlipItem& line : keptWithin(item, widthOf, prn->fontHeight(font) / prn->heightToDots(1.0)))
+              prn->CmSay(line.row, line.col, line.text, font, 0, Qt::black, true, align);
             break;
           }
           case SlipItem::Kind::Line:

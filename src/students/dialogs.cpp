@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QMenuBar>
 #include <QSaveFile>
@@ -50,8 +51,20 @@ void BUSCARFOTO(PhotoChoice& choice) {
   const QString path =
       kit::gui::chooseFileToOpen(QStringLiteral("Seleccionar Fotografía"), QStringLiteral("Archivos JPG (*.jpg) | *.jpg"));
   if (path.isEmpty()) return;
-  if (!kit::os::fitsUpload(QFileInfo(path).size())) {
-    kit::gui::MsgStop(QStringLiteral("La Fotografía seleccionada ocupa 32 MB o más, no puede guardarse..."), kCaption);
+  // Read as the save will read it: whole and within the limit, and a picture.
+  QByteArray content;
+  switch (kit::os::readUpload(path, content)) {
+    case kit::os::UploadRead::TooLarge:
+      kit::gui::MsgStop(QStringLiteral("La Fotografía seleccionada ocupa 32 MB o más, no puede guardarse..."), kCaption);
+      return;
+    case kit::os::UploadRead::Unreadable:
+      kit::gui::MsgStop(QStringLiteral("No pudo leerse el Archivo seleccionado..."), kCaption);
+      return;
+    case kit::os::UploadRead::Read: break;
+  }
+  if (QImage::fromData(content).isNull()) {
+    kit::gui::MsgStop(QStringLiteral("El Archivo seleccionado no es una Fotografía (JPG), no puede utilizarse..."),
+                      kCaption);
     return;
   }
   choice.show(path);
@@ -229,16 +242,18 @@ bool GRABADOCUMENTACION(std::vector<Document>& documents, int selected, QChar mo
   }
   QByteArray archive;
   if (!path.isEmpty() && mode != u'B') {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-      kit::gui::MsgStop(QStringLiteral("No existe el Archivo seleccionado..."), kCaption);
-      return false;
+    // Read whole or refused: a read that fails part-way stores nothing.
+    QByteArray content;
+    switch (kit::os::readUpload(path, content)) {
+      case kit::os::UploadRead::TooLarge:
+        kit::gui::MsgStop(QStringLiteral("El Archivo seleccionado ocupa 32 MB o más, no puede guardarse..."), kCaption);
+        return false;
+      case kit::os::UploadRead::Unreadable:
+        kit::gui::MsgStop(QStringLiteral("No pudo leerse el Archivo seleccionado..."), kCaption);
+        return false;
+      case kit::os::UploadRead::Read: break;
     }
-    if (!kit::os::fitsUpload(f.size())) {
-      kit::gui::MsgStop(QStringLiteral("El Archivo seleccionado ocupa 32 MB o más, no puede guardarse..."), kCaption);
-      return false;
-    }
-    archive = kit::zip::pack(storedName(path), f.readAll());
+    archive = kit::zip::pack(storedName(path), content);
     if (archive.isEmpty()) {
       kit::gui::MsgStop(QStringLiteral("No pudo leerse el Archivo seleccionado..."), kCaption);
       return false;

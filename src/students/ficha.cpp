@@ -389,16 +389,16 @@ QString copyQuestionText(const QString& code8, const QString& name) {
 }
 
 QString fileNumberHolder(kit::db::Server& server, const QString& school, QChar level, int number, int mode,
-                         const QString& student) {
+                         qlonglong rowId) {
   if (number <= 0) return {};
-  auto q = server.query(u"SELECT codigo,nombre FROM alumnos WHERE colegio=" + sqlLiteral(school) +
+  // A modify never finds the student's own row, whatever number the form now shows.
+  const QString own = mode == 2 ? QString(u" AND sql_rowid<>" + QString::number(rowId)) : QString();
+  auto q = server.query(u"SELECT nombre FROM alumnos WHERE colegio=" + sqlLiteral(school) +
                         u" AND SUBSTRING(clave,10,1)=" + sqlLiteral(QString(level)) + u" AND legajo=" +
-                        QString::number(number) + u" ORDER BY sql_rowid");
+                        QString::number(number) + own + u" ORDER BY sql_rowid LIMIT 1");
   if (!q->ok() || q->isEmpty()) return {};
   q->first();
-  if (mode == 1 || q->value(QStringLiteral("codigo")).trimmed() != student.trimmed())
-    return q->value(QStringLiteral("nombre")).trimmed();
-  return {};
+  return q->value(QStringLiteral("nombre")).trimmed();
 }
 
 QString fileNumberQuestion(const QString& name) {

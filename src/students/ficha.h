@@ -237,8 +237,9 @@ QString copyQuestionText(const QString& code8, const QString& name);
 
 // BUSCALEGAJO's test: the name of the student who already holds the file
 // number at the level, when the question must be asked; empty otherwise.
+// A modify (`mode` 2) leaves out the student's own row (`rowId`).
 QString fileNumberHolder(kit::db::Server& server, const QString& school, QChar level, int number, int mode,
-                         const QString& student);
+                         qlonglong rowId);
 QString fileNumberQuestion(const QString& name);
 
 // What the student file form opens with.

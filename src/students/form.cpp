@@ -438,7 +438,7 @@ bool FichaForm::numberAccepted() {
 bool FichaForm::fileNumberAccepted() {
   const int n = int(at<Entry>(3, 103)->number());
   const QString holder = fileNumberHolder(server_, line_.school, CourseKey(line_.key).level(), n, mode_,
-                                          DocumentNumber(at<Entry>(1, 103)->value().trimmed().toLongLong()).code());
+                                          student_.value(QStringLiteral("sql_rowid")).toLongLong());
   if (holder.isEmpty()) return true;
   return kit::gui::MsgYesNo(fileNumberQuestion(holder), QStringLiteral("Información"));
 }

@@ -56,6 +56,21 @@ const StudentGradeRow* findGradeRow(const std::vector<StudentGradeRow>& rows, co
   return nullptr;
 }
 
+// The student's row of a subject kept under another plan of the same grade
+// year, modality and level (a course of another plan code): its grades
+// follow the subject to the plan chosen now.
+const StudentGradeRow* findSamePlaceRow(const std::vector<StudentGradeRow>& rows, const QString& plan,
+                                        const QString& subject) {
+  const PlanCode wanted(plan);
+  for (const StudentGradeRow& r : rows) {
+    const PlanCode held(r.plan);
+    if (held.padded() != wanted.padded() && held.year() == wanted.year() && held.modality() == wanted.modality() &&
+        held.level() == wanted.level() && r.subject.trimmed() == subject.trimmed())
+      return &r;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 PlanLists planLists(const std::vector<PlanRow>& plans, const std::vector<CourseRow>& courses,
@@ -149,7 +164,9 @@ SubjectList enrolmentSubjects(int situation, const PlanCode& plan, const std::ve
     if (!entryFor(row, catalogue, false, referenceOr(row.promexa, row.referencia), s)) return;
     s.position = addedRows ? int(list.size()) + 1 : row.position;
     if (situation == 2) {
-      if (const StudentGradeRow* g = findGradeRow(gradeRows, row.plan, row.subject)) {
+      const StudentGradeRow* g = findGradeRow(gradeRows, row.plan, row.subject);
+      if (!g) g = findSamePlaceRow(gradeRows, row.plan, row.subject);
+      if (g) {
         s.taken = true;
         if (plan.level() == u'M') s.numolet = g->numolet;
         s.gradeRowId = g->rowId;
@@ -290,30 +307,52 @@ void RECARGUEITOR_1(const PlanData& data, const SubjectContext& context, PlanLis
   subjects = RECAPLANES(lists, data.mplan, data.aplan, data.catalogue, data.gradeRows, context);
 }
 
+bool EnrolmentPlanRows::hasAlternatives(const PlanCode& plan) const {
+  return std::any_of(aplan.begin(), aplan.end(), [&](const PlanSubjectRow& r) {
+    return PlanCode(r.plan).padded() == plan.padded() && blank(r.referencia);
+  });
+}
+
+SubjectList EnrolmentPlanRows::subjects(int situation, const PlanCode& plan, bool alternatives) const {
+  return enrolmentSubjects(situation, plan, mplan, aplan, catalogue, gradeRows, alternatives);
+}
+
+QStringList enrolmentPlanSql(const QString& school, int schoolYear, const QString& student, bool enrolled, QChar level,
+                             const QString& planSql) {
+  const QString s = sqlLiteral(school);
+  // Level T lists every grade year of the career: the plan code but its year.
+  const QString planTest = level == u'T' ? QString(u"SUBSTRING(p.codigo,1,4)=SUBSTRING(" + planSql +
+                                                   u",1,4) AND SUBSTRING(p.codigo,7,7)=SUBSTRING(" + planSql + u",7,7)")
+                                         : QString(u"p.codigo=" + planSql);
+  const QString order = level == u'T' ? QStringLiteral(" ORDER BY p.codigo,p.posicion") : QStringLiteral(" ORDER BY p.posicion");
+  const QString fields = QStringLiteral("p.codigo,p.materia,p.posicion,p.numolet,p.referencia,p.promexa,p.areacon");
+  QStringList sql = {u"SELECT " + fields + u" FROM m_plan p WHERE p.colegio=" + s + u" AND " + planTest + order,
+                     u"SELECT " + fields + u" FROM a_plan p WHERE p.colegio=" + s + u" AND " + planTest + order,
+                     u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s +
+                         u" AND decual=" + sqlLiteral(catalogueKind(level))};
+  if (enrolled && !grading::gradeTable(level).isEmpty()) sql << gradeRowsSql(level, school, student, schoolYear);
+  return sql;
+}
+
+EnrolmentPlanRows enrolmentPlanRows(const std::vector<std::unique_ptr<kit::db::Query>>& answers, size_t first,
+                                    size_t count) {
+  EnrolmentPlanRows rows;
+  if (answers.size() < first + count || count < 3) return rows;
+  rows.mplan = planSubjectRows(*answers[first]);
+  rows.aplan = planSubjectRows(*answers[first + 1]);
+  rows.catalogue = catalogueRows(*answers[first + 2]);
+  if (count > 3) rows.gradeRows = gradeRowsOf(*answers[first + 3]);
+  return rows;
+}
+
 SubjectList RECARGUEITOR_2(kit::db::Server& server, const QString& school, int schoolYear, const QString& student,
                            const Cursado& cursado, const CourseKey& studentCourse, const PlanCode& plan,
                            bool alternatives) {
-  const int situation = enrolmentSituation(cursado, studentCourse, plan);
-  const QChar level = plan.level();
-  const QString s = sqlLiteral(school);
-  // Level T lists every grade year of the career: the plan code but its year.
-  const QString planTest =
-      level == u'T' ? QString(u"SUBSTRING(p.codigo,1,4)=" + sqlLiteral(plan.padded().mid(0, 4)) +
-                              u" AND SUBSTRING(p.codigo,7,7)=" + sqlLiteral(plan.padded().mid(6, 7)))
-                    : QString(u"p.codigo=" + sqlLiteral(plan.text));
-  const QString order = level == u'T' ? QStringLiteral(" ORDER BY p.codigo,p.posicion") : QStringLiteral(" ORDER BY p.posicion");
-  const QString fields = QStringLiteral("p.codigo,p.materia,p.posicion,p.numolet,p.referencia,p.promexa,p.areacon");
-  auto mplan = server.query(u"SELECT " + fields + u" FROM m_plan p WHERE p.colegio=" + s + u" AND " + planTest + order);
-  auto aplan = server.query(u"SELECT " + fields + u" FROM a_plan p WHERE p.colegio=" + s + u" AND " + planTest + order);
-  auto catalogue = server.query(u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s +
-                                u" AND decual=" + sqlLiteral(catalogueKind(level)));
-  std::vector<StudentGradeRow> grades;
-  if (situation == 2) {
-    auto q = server.query(gradeRowsSql(level, school, student, schoolYear));
-    grades = gradeRowsOf(*q);
-  }
-  return enrolmentSubjects(situation, plan, planSubjectRows(*mplan), planSubjectRows(*aplan), catalogueRows(*catalogue),
-                           grades, alternatives);
+  const QStringList sql =
+      enrolmentPlanSql(school, schoolYear, student, cursado.enrolled(), plan.level(), sqlLiteral(plan.text));
+  const auto answers = server.batch(sql);
+  return enrolmentPlanRows(answers, 0, size_t(sql.size()))
+      .subjects(enrolmentSituation(cursado, studentCourse, plan), plan, alternatives);
 }
 
 }  // namespace students

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "students/values.h"
 
 namespace kit::db {
 class Server;
+class Query;
 }
 
 // The study plans of a student's course and the subjects the student takes:
@@ -103,7 +106,10 @@ SubjectList RECAPLANES(const PlanLists& lists, const std::vector<PlanSubjectRow>
 int enrolmentSituation(const Cursado& cursado, const CourseKey& studentCourse, const PlanCode& plan);
 
 // RECARGUEITOR_2 over its rows (`mplan`/`aplan` already those of the plan,
-// or of the whole career at level T, in code and position order).
+// or of the whole career at level T, in code and position order). In
+// situation 2 a subject is taken when the student has its row under the
+// plan, or under another plan of the same grade year, modality and level
+// (a change to a course of another plan code, whose save moves that row).
 SubjectList enrolmentSubjects(int situation, const PlanCode& plan, const std::vector<PlanSubjectRow>& mplan,
                               const std::vector<PlanSubjectRow>& aplan,
                               const std::vector<CatalogueSubject>& catalogue,
@@ -140,7 +146,26 @@ PlanData readPlanData(kit::db::Server& server, const QString& school, const Cour
 // RECARGUEITOR_1 over what was read.
 void RECARGUEITOR_1(const PlanData& data, const SubjectContext& context, PlanLists& lists, SubjectList& subjects);
 
-// RECARGUEITOR_2 with its reads.
+// What RECARGUEITOR_2 reads for one plan (at level T its whole career),
+// from which the enrolment list is built again for either alternatives flag.
+struct EnrolmentPlanRows {
+  std::vector<PlanSubjectRow> mplan, aplan;
+  std::vector<CatalogueSubject> catalogue;
+  std::vector<StudentGradeRow> gradeRows;  // an enrolled student's rows of the year
+  // BUSCALTERN of the plan: an added subject with a blank reference.
+  bool hasAlternatives(const PlanCode& plan) const;
+  SubjectList subjects(int situation, const PlanCode& plan, bool alternatives) const;
+};
+// The statements of those reads, to travel in a batch with others: the plan
+// code is given as SQL (a literal, or a subquery on `cursos`) and `level` is
+// its level; the grade rows are read for an enrolled student only.
+QStringList enrolmentPlanSql(const QString& school, int schoolYear, const QString& student, bool enrolled, QChar level,
+                             const QString& planSql);
+// The answers of those `count` statements, from `first`.
+EnrolmentPlanRows enrolmentPlanRows(const std::vector<std::unique_ptr<kit::db::Query>>& answers, size_t first,
+                                    size_t count);
+
+// RECARGUEITOR_2 with its reads, in one exchange.
 SubjectList RECARGUEITOR_2(kit::db::Server& server, const QString& school, int schoolYear, const QString& student,
                            const Cursado& cursado, const CourseKey& studentCourse, const PlanCode& plan,
                            bool alternatives);

@@ -109,6 +109,12 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
                        u"El Número de Documento " + number.dotted() + u" ya existe en Archivo\r\nCorresponde a " + name +
                            u"\r\n\r\nSeleccione la opción para visualizar todos los Alumnos...",
                        1, 3, false));
+  if (reads.numberHasRecords)
+    return failed(fail(3,
+                       u"El Número de Documento " + number.dotted() +
+                           u" ya tiene registros propios en el Establecimiento (observaciones iniciales o informes "
+                           u"pedagógicos) que coinciden con los del alumno, no puede cambiarse a ese número...",
+                       1, 3, false));
   if (f.surname.trimmed().isEmpty())
     return failed(fail(4, QStringLiteral("El Apellido del Alumno no puede estar en blanco..."), 1, 5, true));
   if (f.names.trimmed().isEmpty())
@@ -194,6 +200,18 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
     if (c.mode == 2)
       holder += u" AND sql_rowid<>" + QString::number(c.student.value(QStringLiteral("sql_rowid")).toLongLong());
     sql << holder + u" ORDER BY sql_rowid LIMIT 1";
+    // A number change onto a number that keeps rows of its own in the tables
+    // that hold one row per student (inicobs) or per subject and year
+    // (informe_pedagogico): the moved rows would collide with them.
+    const bool change = c.mode == 2 && c.storedCode() != code;
+    if (change) {
+      const QString s = sqlLiteral(c.school), to = sqlLiteral(code), from = sqlLiteral(c.storedCode());
+      sql << u"SELECT EXISTS (SELECT 1 FROM inicobs n WHERE n.colegio=" + s + u" AND n.codigo=" + to +
+                 u" AND EXISTS (SELECT 1 FROM inicobs o WHERE o.colegio=" + s + u" AND o.codigo=" + from +
+                 u")) OR EXISTS (SELECT 1 FROM informe_pedagogico n WHERE n.colegio=" + s + u" AND n.codigo=" + to +
+                 u" AND EXISTS (SELECT 1 FROM informe_pedagogico o WHERE o.colegio=" + s + u" AND o.codigo=" + from +
+                 u" AND o.c_lectivo=n.c_lectivo AND o.materia=n.materia)) AS taken";
+    }
     if (careers)
       sql << u"SELECT cur_1,cur_2,cur_3,cur_4,cur_5,cur_6,cur_7,t_certi FROM carreras WHERE colegio=" +
                  sqlLiteral(c.school) + u" AND nivel=" + sqlLiteral(QString(c.levelLetter())) + u" ORDER BY sql_rowid";
@@ -211,6 +229,11 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
     kit::db::Query& name = *r[next++];
     name.first();
     if (!name.isEmpty()) out.holder = name.value(QStringLiteral("nombre")).trimmed();
+    if (change) {
+      kit::db::Query& taken = *r[next++];
+      taken.first();
+      out.numberHasRecords = taken.value(QStringLiteral("taken")).toInt() != 0;
+    }
     if (careers) {
       kit::db::Query& q = *r[next++];
       for (q.first(); !q.isEmpty() && !q.eof(); q.next()) {
@@ -336,15 +359,16 @@ RowValues REC_NOTAS(QChar level, int& position, const Subject& s, const QString&
 
 const std::vector<MovedTable>& movedTables() {
   static const std::vector<MovedTable> tables = {
-      {"vacalu", "codigo", false},        {"inicial", "codigo", false},     {"inicobs", "codigo", false},
-      {"primario", "codigo", false},      {"medio", "codigo", false},       {"terciari", "codigo", false},
-      {"examenes", "codigo", false},      {"sancion", "codigo", false},     {"ausentes", "codigo", false},
-      {"novealu", "codigo", false},       {"anali_ca", "codigo", false},    {"anali_cu", "codigo", false},
-      {"anali_no", "codigo", false},      {"recibido", "codigo", false},    {"deu_soc", "codigo", false},
-      {"prestamo", "usuario", false},     {"hmatricu", "codigo", false},    {"ivaco", "codigo", false},
-      {"observaciones", "codigo", false}, {"aprendizajes_por_alumno", "codigo", false},
-      {"informe_pedagogico", "codigo", false},
-      {"fotos", "codigo", true},          {"documentacion", "codigo", true},
+      {"vacalu", "codigo", true},         {"inicial", "codigo", true},      {"inicobs", "codigo", true},
+      {"primario", "codigo", true},       {"medio", "codigo", true},        {"terciari", "codigo", true},
+      {"examenes", "codigo", true},       {"sancion", "codigo", true},      {"ausentes", "codigo", true},
+      {"novealu", "codigo", true},        {"anali_ca", "codigo", true},     {"anali_cu", "codigo", true},
+      {"anali_no", "codigo", true},       {"recibido", "codigo", true},     {"deu_soc", "codigo", true},
+      {"prestamo", "usuario", true},      {"hmatricu", "codigo", true},     {"ivaco", "codigo", true},
+      {"observaciones", "codigo", true},  {"aprendizajes_por_alumno", "codigo", true},
+      {"informe_pedagogico", "codigo", true},
+      {"h_alumnos", "codigo", true},      {"documentacion", "codigo", true},
+      {"fotos", "codigo", false},
   };
   return tables;
 }
@@ -354,10 +378,8 @@ namespace {
 // The one-entry archive of a file chosen in the form; empty when it cannot be
 // read or packed.
 QByteArray packFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || !kit::os::fitsUpload(file.size())) return {};
-  const QByteArray content = file.readAll();
-  if (content.size() != file.size()) return {};
+  QByteArray content;
+  if (kit::os::readUpload(path, content) != kit::os::UploadRead::Read) return {};
   return kit::zip::pack(kit::zip::cp1252Safe(QFileInfo(path).fileName()), content);
 }
 
@@ -500,7 +522,10 @@ bool StudentWrites::moveNumber() {
   for (const MovedTable& t : movedTables()) {
     const QString column = QString::fromLatin1(t.column);
     QString where = column + u'=' + old;
-    if (!t.everySchool) where = u"colegio=" + school_ + u" AND " + where;
+    if (t.bySchool)
+      where = u"colegio=" + school_ + u" AND " + where;
+    else
+      where += u" AND NOT EXISTS (SELECT 1 FROM alumnos a WHERE a.codigo=" + old + u" AND a.colegio<>" + school_ + u')';
     if (!s_.update(QString::fromLatin1(t.table), {column}, {code_}, where)) return false;
   }
   return true;

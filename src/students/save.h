@@ -50,6 +50,7 @@ struct Career {
 struct CheckReads {
   bool ok = true;                       // false: a read failed or met a lost connection (and that was told)
   QString holder;                       // the trimmed name of another student of the school with the number
+  bool numberHasRecords = false;        // a number change: the new number's own rows would collide with the moved ones
   std::vector<Career> careers;          // the school's careers of the level
   std::pair<int, int> feeMonths{0, 0};  // `mes_i_coop` and `mes_f_coop` of the school
 };
@@ -113,11 +114,14 @@ RowValues REC_NOTAS(QChar level, int& position, const Subject& subject, const QS
                     const SaveContext& c);
 
 // The number change of a modify: every table whose rows follow a student's
-// document number, and the rows of the number moved.
+// document number, and the rows of the number moved. Rows move in the
+// school of the change only; `fotos`, which keeps one photo per number
+// without a school, moves while no student of another school still holds
+// the old number (the save then stores the form's photo under the new one).
 struct MovedTable {
   const char* table;
   const char* column;  // codigo, or usuario
-  bool everySchool;    // fotos and documentacion move in every school
+  bool bySchool;       // false: fotos, by the number alone
 };
 const std::vector<MovedTable>& movedTables();
 

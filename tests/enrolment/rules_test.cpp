@@ -153,6 +153,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     int caso;
     bool different;
     QStringList asked;  // the questions, each "kind|captions or caption" (texts checked where listed)
+    bool cancelled = false;  // a cancellation of this year left the student on `student`
   };
   Case cases[] = {
       // Step 1: a change of level.
@@ -191,6 +192,10 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
         u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s}},
       {"same year, not enrolled, closed", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "", {0}, 0, false,
        {u"choice|Matricula como Repitiente/Cancela"_s}},
+      {"the course a cancellation of this year left: no repeat", "0201M0003M00", "1  ", "0201M0003M00", 5, {}, "", {},
+       1, false, {}, true},
+      {"after this year's cancellation, a lower year is still wrong", "0201M0003M00", "1  ", "0101M0003M00", 5, {}, "",
+       {}, 0, false, {u"stop|Está seleccionando un grado/curso erróneo"_s}, true},
       {"two years up, re-entry repeating", "0401M0001P00", "14 ", "0601M0001P00", 7, {}, "", {1, 1, 1}, 6, false,
        {u"choice|Matricula/Cancela|Está seleccionando grados/cursos superiores respecto al del año anterior - "
         u"Anterior: 04º '01' M-0001 - Seleccionado: 06º '01' M-0001"_s,
@@ -225,6 +230,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     ValidatorInput in;
     in.student = key(c.student);
     in.cursado = Cursado(QString::fromUtf8(c.cursado));
+    in.cancelledThisYear = c.cancelled;
     in.chosen = key(c.chosen);
     in.preinscur = key(c.preinscur);
     in.lastYear = c.lastYear;
@@ -255,13 +261,15 @@ TEST(EnrolmentRules, StatusAndNoveltyAfterTheSave) {
       {"14 ", 1, false, "00 ", ""},  {"14 ", 1, true, "02 ", "I"}, {"14 ", 3, false, "01 ", ""},
       {"14 ", 3, true, "03 ", "E"},  {"14 ", 5, false, "02 ", "I"}, {"14 ", 5, true, "02 ", "I"},
       {"14 ", 6, false, "03 ", "E"}, {"14 ", 6, true, "03 ", "I"}, {"2  ", 1, false, "00 ", ""},
-      {"00 ", 1, false, "00 ", ""},  {"04 ", 4, false, "04 ", ""},  {"00 ", 1, true, "00 ", "I"},
-      {"", 4, false, "00 ", ""},
+      {"00 ", 1, false, "00 ", ""},  {"04 ", 4, false, "04 ", ""},  {"", 4, false, "00 ", ""},
+      // A re-save of a student already enrolled writes no second entry novelty, but for a re-entry.
+      {"02 ", 1, true, "02 ", ""},   {"03 ", 3, true, "03 ", ""},   {"00 ", 5, false, "02 ", "I"},
+      {"00 ", 6, true, "03 ", "I"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " case " + std::to_string(c.caso) + (c.transfer ? " transfer" : ""));
     EXPECT_EQ(cursadoAfter(Cursado(QString::fromUtf8(c.before)), c.caso, c.transfer).text, QString::fromUtf8(c.after));
-    EXPECT_EQ(entryNovelty(c.caso, c.transfer), QString::fromUtf8(c.novelty));
+    EXPECT_EQ(entryNovelty(Cursado(QString::fromUtf8(c.before)), c.caso, c.transfer), QString::fromUtf8(c.novelty));
   }
   EXPECT_EQ(changeNovelty(key("0101M0003M00"), key("0102T0003M00")), QStringLiteral("U"));
   EXPECT_EQ(changeNovelty(key("0101M0003M00"), key("0101M0006M00")), QStringLiteral("K"));
@@ -351,6 +359,44 @@ TEST(EnrolmentRules, FeeAndTransferDefaults) {
     SCOPED_TRACE(c.cursado);
     EXPECT_EQ(transferDefault(Cursado(QString::fromUtf8(c.cursado)), c.borra), c.transfer);
   }
+}
+
+TEST(EnrolmentRules, TheCourseAndDateTheFormProposes) {
+  struct Case {
+    const char* name;
+    const char* clave;
+    const char* cursado;
+    const char* preinscur;
+    bool cancelled;
+    const char* proposed;
+  } cases[] = {
+      {"enrolled: the own course", "0101M0003M00", "00 ", "0201M0003M00", false, "0101M0003M00"},
+      {"promoted last year: the next grade year", "0101M0003M00", "10 ", "", false, "0201M0003M00"},
+      {"promoted at a two-digit year", "0901T0001P00", "10 ", "", false, "1001T0001P00"},
+      {"repeated last year: the same course", "0201M0003M00", "11 ", "", false, "0201M0003M00"},
+      {"unknown outcome: the own course", "0201M0003M00", "1  ", "", false, "0201M0003M00"},
+      {"pre-enrolled: the pre-enrolment", "0101M0003M00", "10 ", "0202T0003M00", false, "0202T0003M00"},
+      {"cancelled this year: the course it left", "0101M0003M00", "10 ", "0201M0003M00", true, "0101M0003M00"},
+      {"no course: the pre-enrolment", "", "2  ", "0101M0003M00", false, "0101M0003M00"},
+      {"no course, no pre-enrolment", "", "", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(proposedCourse(key(c.clave), Cursado(QString::fromUtf8(c.cursado)), key(c.preinscur), c.cancelled).text,
+              QString::fromUtf8(c.proposed));
+  }
+  // Only a cancellation of this school year counts.
+  EXPECT_TRUE(cancelledThisYear(Cursado(u"1D "_s), 1, QDate(2026, 4, 2), 2026));
+  EXPECT_FALSE(cancelledThisYear(Cursado(u"1D "_s), 1, QDate(2025, 11, 2), 2026));
+  EXPECT_FALSE(cancelledThisYear(Cursado(u"1D "_s), 1, QDate(), 2026));
+  EXPECT_FALSE(cancelledThisYear(Cursado(u"00 "_s), 0, QDate(2026, 4, 2), 2026));
+
+  const QDate start(2026, 3, 2), end(2026, 12, 11);
+  EXPECT_EQ(enrolmentDateDefault(Cursado(u"00 "_s), QDate(2026, 4, 20), start, end), QDate(2026, 4, 20));
+  EXPECT_EQ(enrolmentDateDefault(Cursado(u"10 "_s), QDate(2025, 3, 3), start, end), start) << "last year's entry";
+  EXPECT_EQ(enrolmentDateDefault(Cursado(u"1  "_s), QDate(2026, 4, 20), start, end), start) << "cancelled";
+  EXPECT_EQ(enrolmentDateDefault(Cursado(u"00 "_s), QDate(), start, end), start);
+  EXPECT_EQ(enrolmentDateDefault(Cursado(u"00 "_s), QDate(2025, 11, 3), start, end), start) << "outside the year";
 }
 
 TEST(EnrolmentRules, CancellationStates) {

@@ -61,8 +61,14 @@ class EnrolmentSave : public testsupport::DbTest {
     in.chosen = CourseKey(course);
     in.level = levelRow(in.chosen.level());
     in.caso = caso;
-    in.date = QDate(2026, 3, 9);
+    // An enrolled student's date starts as the dialog starts it; any other day of the year otherwise.
+    const Cursado cursado(in.student.value(u"cursado"_s).toString());
+    in.date = cursado.enrolled()
+                  ? enrolmentDateDefault(cursado, in.student.value(u"fecing"_s).toDate(),
+                                         in.level.value(u"inicio"_s).toDate(), in.level.value(u"final"_s).toDate())
+                  : QDate(2026, 3, 9);
     const QString plan = db().text(u"SELECT plan FROM cursos WHERE colegio='0042' AND codigo='"_s + course + u"'"_s);
+    in.plan = plan;
     in.subjects = students::RECARGUEITOR_2(conn(), kSchool, 2026, student,
                                            Cursado(in.student.value(u"cursado"_s).toString()),
                                            CourseKey(in.student.value(u"clave"_s).toString()), PlanCode(plan), false);
@@ -70,7 +76,21 @@ class EnrolmentSave : public testsupport::DbTest {
     in.categories = data.categories;
     in.collectors = data.collectors;
     in.noFeeRows = data.fees.empty();
+    // With fee rows the dialog keeps "Ingresa cuota?" ticked on the student's category.
+    if (!in.noFeeRows) {
+      in.fees = true;
+      for (size_t i = 0; i < in.categories.size(); ++i)
+        if (in.categories[i].code == in.student.value(u"categoria"_s).trimmed()) in.category = int(i);
+    }
     return in;
+  }
+  // The tables the saves write, described once, so that only a save's own exchanges are counted.
+  void describe() {
+    for (const char* t : {"alumnos", "medio", "primario", "novealu", "deu_soc"}) conn().columnsOf(QString::fromLatin1(t));
+  }
+  std::vector<QStringList> fees(const QString& student) {
+    return db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
+                     u"codigo='"_s + student + u"' AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s);
   }
   std::vector<QStringList> gradeRows(const QString& table, const QString& student) {
     return db().rows(u"SELECT colegio,codigo,curso,materia,posicion,c_lectivo,"_s +
@@ -144,7 +164,10 @@ TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
   in.category = 0;   // A, 1200.00 a month
   in.collector = 0;  // 1
   ASSERT_TRUE(in.noFeeRows);
+  describe();
+  const quint64 exchanges = conn().exchangeCount();
   ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(conn().exchangeCount() - exchanges, 3u) << "reads and BEGIN, writes, COMMIT";
   std::vector<QStringList> expected = {
       {u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s, u"NULL"_s},
       {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s, u"2026-03-10"_s},
@@ -183,6 +206,8 @@ TEST_F(EnrolmentSave, PlanChangeDropsTheModalitysRowsFromThatYearOn) {
 }
 
 TEST_F(EnrolmentSave, SameCourseUntickingOneSubject) {
+  // Entered after the year began: a re-save keeps that date.
+  db().exec(u"UPDATE alumnos SET fecing='2026-04-20' WHERE colegio='0042' AND codigo='50000004'"_s);
   SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
   ASSERT_EQ(in.subjects.size(), 3u);
   in.subjects[2].taken = false;  // INGLÉS
@@ -197,9 +222,95 @@ TEST_F(EnrolmentSave, SameCourseUntickingOneSubject) {
                  u"NULL"_s, u"NULL"_s, u"NULL"_s, kUser}}));
   // Fee rows exist: the member data stay; the course and status stay.
   EXPECT_EQ(studentRow(u"50000004"_s), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"-"_s,
-                                                    u"2026-03-09"_s, u"1"_s, u"A"_s, u"1"_s, u"-"_s, u"-"_s, u"0"_s,
+                                                    u"2026-04-20"_s, u"1"_s, u"A"_s, u"1"_s, u"-"_s, u"-"_s, u"0"_s,
                                                     kUser}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE colegio='0042' AND codigo='50000004'"_s), 4);
+}
+
+// A re-save of an attending student who entered with a transfer and is
+// pre-enrolled for next year: the entry novelty is not written again and
+// the pre-enrolment stays; enrolling in the pre-enrolled course takes it up.
+TEST_F(EnrolmentSave, AReSaveKeepsTheEntryNoveltyAndTheNextYearsPreEnrolment) {
+  db().exec(u"UPDATE alumnos SET cursado='02 ', preinscri=1, preinscur='0201M0003M00' WHERE colegio='0042' AND "
+            u"codigo='50000004'"_s);
+  const auto before = novelties(u"50000004"_s);
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+    in.transfer = transferDefault(Cursado(in.student.value(u"cursado"_s).toString()), 0);
+    ASSERT_TRUE(in.transfer) << "the dialog starts with \"Ingresa con Pase?\" ticked";
+    testsupport::ScriptedUser user;
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    EXPECT_EQ(novelties(u"50000004"_s), before);
+    EXPECT_EQ(studentRow(u"50000004"_s).mid(0, 5),
+              (QStringList{u"0101M0003M00"_s, u"02"_s, u"0"_s, u"1"_s, u"0201M0003M00"_s}));
+  }
+  // A student not enrolled this year takes the pre-enrolment up, whatever the course.
+  db().exec(u"UPDATE alumnos SET preinscri=1, preinscur='0201M0003M00' WHERE colegio='0042' AND codigo='50000001'"_s);
+  db().exec(u"INSERT INTO cursos (colegio, codigo, plan, actual) VALUES ('0042', '0201T0003M00', '0042020003M0000', 1)"_s);
+  SaveInput in = input(u"50000001"_s, u"0201T0003M00"_s);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(studentRow(u"50000001"_s).mid(3, 2), (QStringList{u"0"_s, u"-"_s}));
+}
+
+// A cancellation keeps the fee rows that carry money; enrolling again the
+// same year asks no repeat question and writes the charges of the months
+// left without one.
+TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingChargesWithoutARepeat) {
+  kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+  {
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+    ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+  }
+  ASSERT_EQ(fees(u"50000004"_s), (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                                            {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}}));
+  ASSERT_TRUE(cancelledThisYear(student, 2026));
+  SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+  ASSERT_FALSE(in.noFeeRows);
+  ASSERT_EQ(in.categories[size_t(in.category)].code, u"A"_s);
+  describe();
+  const quint64 exchanges = conn().exchangeCount();
+  testsupport::ScriptedUser user;  // no question, no box
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  EXPECT_EQ(conn().exchangeCount() - exchanges, 3u);
+  std::vector<QStringList> expected = {{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                       {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}};
+  for (int m = 4; m <= 12; ++m) expected.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s});
+  EXPECT_EQ(fees(u"50000004"_s), expected);
+  EXPECT_EQ(studentRow(u"50000004"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+  EXPECT_EQ(gradeRows(u"medio"_s, u"50000004"_s).size(), 3u);
+  EXPECT_EQ(novelties(u"50000004"_s), (std::vector<QStringList>{{u"0043"_s, u"I"_s, u"2026-03-02"_s, u"0"_s, u"-"_s}}));
+  // Saved again: every month has its charge now, none is added.
+  SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
+  ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+  EXPECT_EQ(fees(u"50000004"_s), expected);
+}
+
+// A change of division to a course of the same year and modality under
+// another plan code: the year's rows move onto that plan where it has the
+// subject; a subject it lacks keeps its row under the old plan code, with
+// the new division.
+TEST_F(EnrolmentSave, DivisionChangeOntoAnotherPlanMovesTheSubjectsItHas) {
+  db().exec(u"INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES ('0042', '0042010003M0001', 'PRIMER AÑO - "
+            u"BACHILLER 2026', 1)"_s);
+  db().exec(u"INSERT INTO cursos (colegio, codigo, plan, actual) VALUES ('0042', '0103T0003M00', '0042010003M0001', 1)"_s);
+  db().exec(u"INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet, promexa, areacon) VALUES "
+            u"('0042', '0042010003M0001', '102', 1, 'N', 'P', NULL), ('0042', '0042010003M0001', '101', 2, 'N', 'P', NULL)"_s);
+  SaveInput in = input(u"50000004"_s, u"0103T0003M00"_s);
+  // The subjects the student has rows of show as taken.
+  ASSERT_EQ(in.subjects.size(), 2u);
+  for (const students::Subject& s : in.subjects) {
+    EXPECT_TRUE(s.taken) << s.code.toStdString();
+    EXPECT_NE(s.gradeRowId, 0) << s.code.toStdString();
+  }
+  in.differentCourse = true;
+  ASSERT_TRUE(GR_MATRI(conn(), context(), in, kChangeOn15));
+  EXPECT_EQ(db().rows(u"SELECT curso,materia,IFNULL(pl_1,'-') FROM medio WHERE colegio='0042' AND codigo='50000004' "
+                      u"ORDER BY materia"_s),
+            (std::vector<QStringList>{{u"0042010003M000103T"_s, u"L101"_s, u"9"_s},
+                                      {u"0042010003M000103T"_s, u"L102"_s, u"-"_s},
+                                      {u"0042010003M000003T"_s, u"L103"_s, u"-"_s}}));
 }
 
 TEST_F(EnrolmentSave, DivisionChangeMovesTheYearsRows) {
@@ -247,7 +358,7 @@ TEST_F(EnrolmentSave, RefusedChecksSendNothing) {
     std::function<void(SaveInput&)> edit;
     QString text;
     Field focus;
-    Answer answer = Answer::Default;
+    Answer answer = Answer::Default;  // No: a question, then the box that says nothing was saved
   } cases[] = {
       {"no course", [](SaveInput& in) { in.chosen = CourseKey(); }, u"Debe seleccionar un Grado/Curso donde matriculará al Alumno..."_s, Field::Course},
       {"date before the start", [](SaveInput& in) { in.date = QDate(2026, 3, 1); },
@@ -258,7 +369,7 @@ TEST_F(EnrolmentSave, RefusedChecksSendNothing) {
        u"El importe de la Matrícula no puede ser Cero..."_s, Field::Amount},
       {"repeat refused", [](SaveInput& in) { in.chosen = CourseKey(u"0101M0003M00"_s); },
        u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al alumno como REPITIENTE?"_s,
-       Field::None, Answer::No},
+       Field::Course, Answer::No},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +379,7 @@ TEST_F(EnrolmentSave, RefusedChecksSendNothing) {
     const quint64 start = conn().statementCount();
     testsupport::ScriptedUser user;
     user.expectBox({.kind = c.answer == Answer::No ? Box::YesNo : Box::Stop, .text = c.text, .answer = c.answer});
+    if (c.answer == Answer::No) user.expectBox({.kind = Box::Info, .text = notSavedText(), .caption = u"Atención"_s});
     Field focus = Field::None;
     EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
     EXPECT_EQ(focus, c.focus);
@@ -279,11 +391,14 @@ TEST_F(EnrolmentSave, RefusedChecksSendNothing) {
   in.differentCourse = true;
   SaveInput level = input(u"50000005"_s, u"0101M0003M00"_s);
   const quint64 start = conn().statementCount();
-  EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
   testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::Info, .text = notSavedText()});
+  EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange));
   user.expectBox({.kind = Box::YesNo, .answer = Answer::No});
+  user.expectBox({.kind = Box::Info, .text = notSavedText()});
   EXPECT_FALSE(GR_MATRI(conn(), context(), level, kNoChange));
   EXPECT_EQ(conn().statementCount(), start);
+  EXPECT_EQ(user.boxes().size(), 3u);
 }
 
 TEST_F(EnrolmentSave, ARowChangedMeanwhileIsRefused) {
@@ -311,7 +426,10 @@ TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {
   user.expectBox({.kind = Box::YesNo, .text = u"Está seguro de Anular la Matrícula el alumno DOMÍNGUEZ, DIEGO?"_s,
                   .caption = u"Atención"_s, .answer = Answer::Yes});
   user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+  describe();
+  const quint64 exchanges = conn().exchangeCount();
   ASSERT_TRUE(ANULA_MATRICULA(conn(), context(), student, u"0101M0003M00"_s, 10));
+  EXPECT_EQ(conn().exchangeCount() - exchanges, 3u);
   EXPECT_EQ(studentRow(u"50000004"_s).mid(0, 3), (QStringList{u"0101M0003M00"_s, u"1D"_s, u"1"_s}));
   EXPECT_EQ(studentRow(u"50000004"_s)[10], u"2026-03-10"_s);
   EXPECT_EQ(student.value(u"borra"_s).toInt(), 1);
@@ -436,6 +554,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     QString student, course;
     int caso;
     std::function<void(SaveInput&)> edit;
+    std::function<void(testsupport::TestDatabase&)> before = {};  // the rows as the save finds them
   };
   const std::vector<Scenario> scenarios = {
       {"not enrolled, transfer", u"50000001"_s, u"0201M0003M00"_s, 1, [](SaveInput& in) { in.transfer = true; }},
@@ -459,6 +578,33 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        }},
       {"level change", u"50000005"_s, u"0101M0003M00"_s, 1, [](SaveInput&) {}},
       {"pre-enrolled", u"50000006"_s, u"0101M0003M00"_s, 1, [](SaveInput&) {}},
+      {"re-save of a transfer, pre-enrolled for next year", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) { in.transfer = true; },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET cursado='02 ', preinscri=1, preinscur='0201M0003M00' WHERE colegio='0042' AND "
+                u"codigo='50000004'"_s);
+       }},
+      {"enrolled again after this year's cancellation, the missing charges", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput&) {},
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE colegio='0042' AND "
+                u"codigo='50000004'"_s);
+         for (const char* t : {"medio", "novealu", "inicobs"})
+           d.exec(u"DELETE FROM "_s + QString::fromLatin1(t) + u" WHERE colegio='0042' AND codigo='50000004'"_s +
+                  (std::strcmp(t, "medio") == 0 ? u" AND c_lectivo=2026"_s : QString()));
+         d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
+       }},
+      {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.differentCourse = true;
+         in.changeOn = QDate(2026, 4, 15);
+       },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"INSERT INTO cursos (colegio, codigo, plan, actual) VALUES ('0042', '0103T0003M00', "
+                u"'0042010003M0001', 1)"_s);
+         d.exec(u"INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet, promexa) VALUES "
+                u"('0042', '0042010003M0001', '101', 1, 'N', 'P')"_s);
+       }},
   };
   std::unique_ptr<SaveInput> in;
   for (const Scenario& s : scenarios) {
@@ -466,6 +612,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         s.name,
         [&] {
           load();
+          if (s.before) s.before(db());
           in = std::make_unique<SaveInput>(input(s.student, s.course, s.caso));
           s.edit(*in);
         },

@@ -92,7 +92,9 @@ TEST_F(EnrolmentScreen, ACourseChoiceRunsThePromotionRules) {
   testsupport::ScriptedUser user;
   const auto before = db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
-    EXPECT_EQ(d.control<QComboBox>(106)->currentIndex(), 1) << "starts on the student's course";
+    EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"02º '01' M 0003"_s)
+        << "promoted last year: starts on the next grade year";
+    EXPECT_TRUE(shown(d, 119));
     EXPECT_FALSE(shown(d, 121)) << "no owed subjects";
     // The same grade year again: the repeat box; "Cancela" puts the combo back on blank.
     user.onDialog(u"OPCIONES_2"_s, [](DialogDriver& o) {
@@ -122,6 +124,43 @@ TEST_F(EnrolmentScreen, SavingEnrolsAndClosesTheDialog) {
   EXPECT_TRUE(open(u"50000001"_s));
   EXPECT_EQ(db().text(u"SELECT clave FROM alumnos WHERE colegio='0042' AND codigo='50000001'"_s), u"0201M0003M00"_s);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000001' AND c_lectivo=2026"_s), 3);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, AReSaveStartsOnTheStoredEntryDate) {
+  db().exec(u"UPDATE alumnos SET fecing='2026-04-20' WHERE colegio='0042' AND codigo='50000004'"_s);
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(102); });  // "Continúa"
+  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QLineEdit>(107)->text(), u"20-04-2026"_s);
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().text(u"SELECT fecing FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s), u"2026-04-20"_s);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
+  testsupport::ScriptedUser user;
+  // The cancellation, on the course the dialog proposes.
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
+  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+  ASSERT_TRUE(open(u"50000004"_s));
+  // Enrolling again: the course the cancellation left, no repeat question.
+  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+    EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '01' M 0003"_s);
+    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s}}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
+                        u"cuota=1 AND mes BETWEEN 3 AND 12"_s),
+            10);
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3);
   EXPECT_TRUE(log_.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "kit/db/record.h"
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
+#include "legible.h"
 #include "pdf_reader.h"
 
 using namespace Qt::StringLiterals;
@@ -54,8 +55,10 @@ class Report : public testsupport::DbTest {
   gradeprint::ReportData read() {
     gradeprint::ReportData data;
     server().resetStatementCount();
+    server().resetExchangeCount();
     EXPECT_TRUE(gradeprint::readReport(server(), level, kYear, kDoc, data));
     statements = server().statementCount();
+    exchanges = server().exchangeCount();
     return data;
   }
 
@@ -91,9 +94,10 @@ class Report : public testsupport::DbTest {
   kit::db::Record level;
   QTemporaryDir dir;
   quint64 statements = 0;
+  quint64 exchanges = 0;
 };
 
-TEST_F(Report, ReadsThisYearsAreasAndAbsencesInFiveStatements) {
+TEST_F(Report, ReadsThisYearsAreasAndAbsencesInFiveStatementsOfOneExchange) {
   areas(3);
   db().exec(u"INSERT INTO inicial (colegio, codigo, materia, posicion, c_lectivo, a_1) VALUES "
             "('0001', '40111222', 'I001', 1, 2025, 'DEL AÑO PASADO')"_s);
@@ -104,6 +108,7 @@ TEST_F(Report, ReadsThisYearsAreasAndAbsencesInFiveStatements) {
   db().exec(u"INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES ('0001', '40111222', 'Primera.', 'Segunda.')"_s);
   const auto data = read();
   EXPECT_EQ(statements, 5u);
+  EXPECT_EQ(exchanges, 1u);
   ASSERT_EQ(data.students.size(), 1u);
   const auto& s = data.students[0];
   ASSERT_EQ(s.areas.size(), 3u);
@@ -125,6 +130,7 @@ TEST_F(Report, ReadsThisYearsAreasAndAbsencesInFiveStatements) {
   areas(40);
   EXPECT_EQ(read().students[0].areas.size(), 40u);
   EXPECT_EQ(statements, 5u);
+  EXPECT_EQ(exchanges, 1u);
 
   // A document number with a quote reaches the statement as a literal.
   gradeprint::ReportData none;
@@ -153,9 +159,18 @@ TEST_F(Report, LayoutOneWithFortyAreasGoesOnOverNumberedSheets) {
     EXPECT_TRUE(t.contains(u"Alumna: SOFIA GARCIA - Hoja Nº %1"_s.arg(p, 2, 10, QChar(u' ')).simplified()))
         << p << " " << t.left(120).toStdString();
   }
-  const QString last = testsupport::pdfLines(file, pages).join(u' ').simplified();
-  EXPECT_TRUE(last.contains(u"OBSERVACIONES SEGUNDO ETAPA"_s) || text(file).contains(u"OBSERVACIONES SEGUNDO ETAPA"_s));
-  EXPECT_TRUE(text(file).contains(u"Firma del Padre, Madre o Tutor"_s));
+  // The observations, absences and signatures follow the last area: on
+  // the page after every page with an area's text, or on the last of them.
+  int observations = 0, lastArea = 0, signatures = 0;
+  for (int p = 1; p <= pages; ++p) {
+    const QString t = testsupport::pdfLines(file, p).join(u' ').simplified();
+    if (t.contains(u"Avanza en la segunda etapa."_s)) lastArea = p;
+    if (t.contains(u"OBSERVACIONES SEGUNDO ETAPA"_s)) observations = p;
+    if (t.contains(u"Firma del Padre, Madre o Tutor"_s)) signatures = p;
+  }
+  EXPECT_GE(observations, lastArea);
+  EXPECT_GE(signatures, observations);
+  EXPECT_GT(lastArea, 2);
   // No absences: "---".
   EXPECT_TRUE(text(file).contains(u"Segunda Etapa --- ---"_s));
   insideThePaper(file);
@@ -198,21 +213,49 @@ TEST_F(Report, LayoutTwoPagesAndSheetNumbers) {
   }
 }
 
-TEST_F(Report, LayoutTwoTextLongerThanItsBoxGoesOnOnAFollowingSheet) {
-  QString longText;
-  for (int i = 0; i < 400; ++i) longText += u"palabra%1 "_s.arg(i);
-  areas(1, longText);
+// Two sections of one area pass their boxes, and both observations pass
+// theirs: each continuation goes below the one before it, under its own
+// heading, onto a further sheet when one is full, and every sheet is counted.
+TEST_F(Report, LayoutTwoTextsLongerThanTheirBoxesGoOnOneBelowTheOther) {
+  const auto words = [](const QString& tag, int n) {
+    QString t;
+    for (int i = 0; i < n; ++i) t += tag + QString::number(i) + u' ';
+    return t.trimmed();
+  };
+  const QString learning = words(u"aprende"_s, 150), first = words(u"primera"_s, 220);
+  db().exec(u"INSERT INTO materias (colegio, decual, codigo, nombre, adicional, area) VALUES "
+            "('0001', 'I', '001', 'AREA 1', '%1', 2)"_s.arg(learning));
+  db().exec(u"INSERT INTO inicial (colegio, codigo, curso, materia, posicion, c_lectivo, a_1, a_2) VALUES "
+            "('0001', '40111222', 'I01', 'I001', 1, 2026, '%1', 'Avanza.')"_s.arg(first));
+  const QString obs1 = words(u"uno"_s, 400), obs2 = words(u"dos"_s, 400);
+  db().exec(u"INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES ('0001', '40111222', '%1', '%2')"_s.arg(obs1, obs2));
   const auto data = read();
-  const QString file = printed(2, 0, data);
-  const int pages = testsupport::pdfInfo(file).pages;
-  ASSERT_GE(pages, 4);  // cover, the area, its continuation, closing
+  auto prn = kit::print::Printer::begin(
+      {.document = u"Informe"_s, .paper = kit::print::Paper::A4, .orientation = kit::print::Orientation::Landscape});
+  gradeprint::printReport(*prn, level, 2, 0, data, kYear);
+  const QString file = dir.filePath(u"informe.pdf"_s);
+  const QStringList faults =
+      testsupport::legibilityFaults(*prn, file, {learning, first, obs1, obs2, u"Hoja Nº 3"_s});
+  EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(u'\n').toStdString();
+  const int pages = prn->pageCount();
+  prn->release();
+  // Cover, the area, its continuations, the closing page, the observations' continuations.
+  ASSERT_GE(pages, 5);
   const QString next = testsupport::pdfLines(file, 3).join(u' ').simplified();
+  EXPECT_TRUE(next.contains(u"APRENDIZAJES (cont.)"_s)) << next.left(200).toStdString();
   EXPECT_TRUE(next.contains(u"Primera Etapa (cont.)"_s)) << next.left(200).toStdString();
-  EXPECT_TRUE(next.contains(u"Hoja Nº 3"_s));
-  const QString all = text(file);
-  for (int i : {0, 200, 399}) EXPECT_TRUE(all.contains(u"palabra%1 "_s.arg(i))) << i;
-  EXPECT_TRUE(testsupport::pdfLines(file, pages).join(u' ').simplified().contains(u"Hoja Nº %1"_s.arg(pages)));
-  insideThePaper(file);
+  EXPECT_LT(next.indexOf(u"APRENDIZAJES (cont.)"_s), next.indexOf(u"Primera Etapa (cont.)"_s));
+  int closing = 0;
+  for (int p = 1; p <= pages && !closing; ++p)
+    if (testsupport::pdfLines(file, p).join(u' ').contains(u"INJUSTIFICADAS"_s)) closing = p;
+  ASSERT_GT(closing, 3);
+  ASSERT_LT(closing, pages);
+  const QString after = testsupport::pdfLines(file, closing + 1).join(u' ').simplified();
+  EXPECT_TRUE(after.contains(u"OBSERVACIONES PRIMER ETAPA (cont.)"_s)) << after.left(200).toStdString();
+  EXPECT_TRUE(after.contains(u"OBSERVACIONES SEGUNDA ETAPA (cont.)"_s)) << after.left(200).toStdString();
+  for (int p = 2; p <= pages; ++p)
+    EXPECT_TRUE(testsupport::pdfLines(file, p).join(u' ').simplified().contains(u"Hoja Nº %1"_s.arg(p, 2, 10, QChar(u' ')).simplified()))
+        << p;
 }
 
 TEST_F(Report, LayoutTwoTotalsAddTheStages) {

@@ -127,6 +127,7 @@ struct CountCase {
   bool noredondeo;
   std::vector<std::map<int, QVariant>> rows;
   gradeprint::Counts want;
+  bool moduleSheet = false;  // every row a module, its February grade "--.--"
 };
 
 TEST(GradeSheet, CountsOfLevelM) {
@@ -150,13 +151,29 @@ TEST(GradeSheet, CountsOfLevelM) {
        {t(u"--.--"_s, u"--.--"_s, u"--.--"_s, u"--.--"_s), t(u" 5.00"_s, u" 5.00"_s, u"--.--"_s, u" 5.00"_s)},
        {0, 1, 0, 0}},
       {"form E in term 2", u'E', early, false, {t(u"--.--"_s, u"--.--"_s, u"--.--"_s, u"--.--"_s)}, {0, 0, 0, 1}},
+      // A module sheet is classified by its form as any other; only a row
+      // left unclassified counts by its February grade.
+      {"module sheet of form R", u'R', late, false,
+       {t(u"--.--"_s, u"--.--"_s, u"--.--"_s, u" 9.00"_s), t(u"--.--"_s, u"--.--"_s, u"--.--"_s, u" 4.00"_s),
+        t(u"--.--"_s, u"--.--"_s, u"--.--"_s, u"--.--"_s)},
+       {1, 1, 0, 1}, true},
+      {"module sheet of form T", u'T', late, false,
+       {t(u" 7.00"_s, u" 8.00"_s, u" 9.00"_s, u" 8.00"_s), t(u" 7.00"_s, u" 8.00"_s, u" 3.00"_s, u" 6.00"_s)},
+       {1, 1, 0, 0}, true},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sheet s = sheetOf(u'M', c.form);
     s.modality = kit::db::Record::make({{u"noredondeo"_s, c.noredondeo}});
     int n = 0;
-    for (const auto& values : c.rows) s.rows.push_back(row(Layout::Medio, ++n, u"X"_s, values));
+    for (auto values : c.rows) {
+      if (c.moduleSheet) {
+        values[grading::medio::areaomodu] = u"M209"_s;
+        values[grading::medio::complement] = u"--.--"_s;
+      }
+      s.rows.push_back(row(Layout::Medio, ++n, u"X"_s, values));
+    }
+    EXPECT_EQ(gradeprint::isModuleSheet(s), c.moduleSheet);
     const gradeprint::Counts got = gradeprint::countRows(s, inputs(c.today));
     EXPECT_EQ(got.approved, c.want.approved);
     EXPECT_EQ(got.colloquium, c.want.colloquium);

@@ -12,6 +12,7 @@
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
 #include "outcomes/report.h"
+#include "legible.h"
 #include "pdf_reader.h"
 #include "scripted_user.h"
 #include "shell/state.h"
@@ -24,6 +25,7 @@ namespace {
 using testsupport::Box;
 
 constexpr double kMarginPt = 3 / 25.4 * 72;
+const QString kLongName = u"CIENCIAS SOCIALES, CIENCIAS NATURALES Y TECNOLOGÍA"_s;
 
 QByteArray picture(const char* format) {
   QImage image(40, 30, QImage::Format_RGB32);
@@ -61,7 +63,10 @@ class ReportPrintTest : public OutcomesTest {
                 {u"fin_4"_s, QDate(kYear, 11, 30)}},
           code);
     db().admin().update(u"niveles"_s, {u"firma_director"_s}, {picture("JPG")}, u"colegio="_s + kit::db::sqlLiteral(code));
-    course(lvl, u"T"_s, {{u"201"_s, u"MATEMÁTICA"_s}, {u"203"_s, u"LENGUA"_s}, {u"205"_s, u"HISTORIA"_s}}, code);
+    // Names as long as the catalogue's: wider than the name's cell of every layout.
+    course(lvl, u"T"_s, {{u"201"_s, kLongName}, {u"203"_s, u"LENGUA Y LITERATURA (ADULTOS)"_s},
+                        {u"205"_s, u"FORMACIÓN ÉTICA Y CIUDADANA"_s}},
+           code);
     student(1, u"ACOSTA, ANA"_s, u"F"_s, courseKey(lvl), {{u"sft_apell"_s, u"ACOSTA"_s}, {u"sft_nombr"_s, u"ANA"_s},
                                                           {u"tido"_s, u"DNI"_s}}, code);
     for (const QString& m : {u"L201"_s, u"L203"_s, u"L205"_s}) grade(lvl, 1, m, {}, code);
@@ -98,10 +103,8 @@ class ReportPrintTest : public OutcomesTest {
     EXPECT_TRUE(kit::print::writePdf(*job, file));
     return file;
   }
-  // The text of every page; the faces' "fi" ligature read back as its letters.
-  QString all(const QString& file) {
-    return testsupport::pdfLines(file).join(u'\n').simplified().replace(QChar(0xFB01), u"fi"_s);
-  }
+  // The text of every page.
+  QString all(const QString& file) { return testsupport::pdfLines(file).join(u'\n').simplified(); }
   void inside(const QString& file, double widthPt, double heightPt) {
     const int pages = testsupport::pdfInfo(file).pages;
     for (int p = 1; p <= pages; ++p)
@@ -128,16 +131,18 @@ TEST_F(ReportPrintTest, TheStageReportOfEverySchoolOfTheTable) {
   const QString synthesis = u"Síntesis de Evidencias de Aprendizajes"_s;
   const Case cases[] = {
       {u"0001", u'M', {synthesis, u"Valoración Pedagógica"_s, u"Espacio Curricular"_s, u"Firma del Director/a"_s,
-                       u"Prof. Andrea Villalba"_s, u"Frm-0143"_s, u"Período Marzo-Junio 2020"_s},
-       {u"Unidad Curricular"_s}},
+                       u"Prof. Andrea Villalba"_s, u"Frm-0143"_s, u"Período Marzo-Junio 2026"_s},
+       {u"Unidad Curricular"_s, u"2020"_s}},
       {u"0008", u'M', {u"Director"_s, u"Prof. Andrea Villalba"_s}, {u"Firma del Director/a"_s}},
       {u"0061", u'M', {u"Director"_s}, {u"Firma del Director/a"_s}},
       {u"0062", u'M', {u"Director"_s}, {u"Firma del Director/a"_s}},
       {u"0063", u'M', {u"Director"_s}, {u"Firma del Director/a"_s}},
       {u"0013", u'M', {synthesis}, {}},
-      {u"0053", u'M', {u"Informe de Evidencias de Aprendizaje"_s, u"Enseñar es dejar una huella"_s}, {}},
+      {u"0053", u'M', {u"Informe de Evidencias de Aprendizaje"_s, u"Enseñar es dejar una huella"_s,
+                       u"Equipo Directivo - INSTITUTO DE PRUEBA"_s},
+       {u"Instituto del establecimiento"_s}},
       {u"0065", u'P', {u"familia: En el mes de marzo"_s, u"¡Felices vacaciones!"_s, u"Vicedirectora y Coordinadora"_s,
-                       u"Firma de la Maestra"_s, u"10 de julio de 2020"_s},
+                       u"Firma de la Maestra"_s, u"Córdoba, 15 de junio de 2026"_s, u"Período Marzo-Junio 2026"_s},
        {}},
       {u"0067", u'P', {u"¡Felices vacaciones!"_s}, {}},
       {u"0085", u'M', {u"Informe de Progreso"_s, u"Unidad Curricular"_s, u"MAÑANA - BACHILLER"_s}, {}},
@@ -149,7 +154,10 @@ TEST_F(ReportPrintTest, TheStageReportOfEverySchoolOfTheTable) {
     text(u"L201"_s, 1, {u"Resuelve problemas."_s, QString(), QString(), QString()}, code);
     text(u"L203"_s, 2, {u"   "_s, u"Lee."_s, QString(), QString()}, code);  // blanks: not in the stage report
     text(u"L299"_s, 3, {u"No cursa."_s, QString(), QString(), QString()}, code);  // not the student's subject
+    // A group space of one line of text, and then the last space of the table.
     text(u"G1"_s, 4, {u"Escribe textos breves."_s, QString(), QString(), QString()}, code);
+    text(u"L205"_s, 5, {u"Conoce sus derechos."_s, QString(), QString(), QString()}, code);
+    text(u"G2"_s, 6, {u"Canta."_s, QString(), QString(), QString()}, code);
     // Level P of a school that is not private fetches the province's logo too.
     const QString file = print(c.level, c.level == u'P' ? 2 : 1);
     ASSERT_FALSE(file.isEmpty());
@@ -160,9 +168,13 @@ TEST_F(ReportPrintTest, TheStageReportOfEverySchoolOfTheTable) {
     EXPECT_TRUE(t.contains(u"INSTITUTO DE PRUEBA"_s));
     EXPECT_TRUE(t.contains(u"Alumna:"_s));
     EXPECT_TRUE(t.contains(u"DNI - 00.000.001"_s));
-    EXPECT_TRUE(t.contains(u"MATEMÁTICA"_s));
-    EXPECT_TRUE(t.contains(u"Resuelve problemas."_s));
-    EXPECT_TRUE(t.contains(u"LENGUA y LITERATURA"_s));
+    // Every name whole within its cell, no line across the group spaces' second lines.
+    const QStringList faults = testsupport::legibilityFaults(
+        *jobs_.back(), file,
+        {kLongName, u"Resuelve problemas."_s, u"LENGUA y LITERATURA"_s, u"Oralidad, Lectura y Escritura"_s,
+         u"FORMACIÓN ÉTICA Y CIUDADANA"_s, u"Conoce sus derechos."_s, u"EDUCACIÓN ARTÍSTICA"_s,
+         u"Música y Artes Visuales"_s});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     EXPECT_FALSE(t.contains(u"Lee."_s));
     EXPECT_FALSE(t.contains(u"No cursa."_s));
     for (const QString& s : c.shows) EXPECT_TRUE(t.contains(s)) << s.toStdString();
@@ -218,13 +230,23 @@ TEST_F(ReportPrintTest, TheStageReportCarriesALongTextOntoTheNextPage) {
   inside(file, 595.28, 841.89);
 }
 
-TEST_F(ReportPrintTest, SchoolEightySevenPrintsItsLandscapeSheetWithThreeSubjects) {
+// A secondary student of ten subjects: both tables grow past the page and go
+// on under their captions, every subject's absences are there and the
+// signatures stay with the exam boxes at the end of the sheet.
+TEST_F(ReportPrintTest, SchoolEightySevenPrintsItsLandscapeSheetWithTenSubjects) {
   school(u"0087"_s);
+  for (int k = 4; k <= 10; ++k) {
+    const QString c = QString::number(200 + 2 * k + 1);
+    subject(u'L', c, u"ASIGNATURA "_s + c, {}, u"0087"_s);
+    grade(u'M', 1, u"L"_s + c, {}, u"0087"_s);
+  }
   db().exec(u"UPDATE medio SET e1_1=75, e1_2=80, definitiva=77.5"_s);
   text(u"L201"_s, 1, {QString(), u"Mejoró."_s, QString(), QString()}, u"0087"_s);
   for (const auto& [day, motivo, justified] :
        {std::tuple{QDate(kYear, 4, 10), u"L201"_s, 1}, std::tuple{QDate(kYear, 5, 10), u"L203"_s, 0},
-        std::tuple{QDate(kYear, 12, 10), u"L201"_s, 0}, std::tuple{QDate(kYear - 1, 5, 10), u"L201"_s, 0}})
+        std::tuple{QDate(kYear, 12, 10), u"L201"_s, 0}, std::tuple{QDate(kYear - 1, 5, 10), u"L201"_s, 0},
+        std::tuple{QDate(kYear, 4, 1), u"L221"_s, 0}, std::tuple{QDate(kYear, 5, 1), u"L221"_s, 0},
+        std::tuple{QDate(kYear, 8, 1), u"L221"_s, 0}})
     insert(u"ausentes"_s, {{u"colegio"_s, u"0087"_s}, {u"codigo"_s, doc(1)}, {u"fecha"_s, day}, {u"motivo"_s, motivo},
                            {u"cantidad"_s, 1}, {u"justifica"_s, justified}});
   const QString file = print(u'M', 0);
@@ -233,24 +255,18 @@ TEST_F(ReportPrintTest, SchoolEightySevenPrintsItsLandscapeSheetWithThreeSubject
   const auto info = testsupport::pdfInfo(file);
   EXPECT_NEAR(info.widthPt, 841.89, 1);
   EXPECT_NEAR(info.heightPt, 595.28, 1);
-  const QString t = all(file);
-  for (const QString& s : {u"Asignaturas"_s, u"Calificaciones"_s, u"Inasistencias"_s, u"HISTORIA"_s, u"7.5"_s,
-                           u"7.75"_s, u"Firma Autoridad Competente"_s, u"Examen Final Diciembre"_s,
-                           u"Observaciones:"_s, u"2º Bimestre: Mejoró."_s})
-    EXPECT_TRUE(t.contains(s)) << s.toStdString();
-  // Below the grades' captions no two words of a page overlap: the grown
-  // tables moved what follows them.
+  // The tenth subject's three unjustified absences: two in the first
+  // bimesters, one in the third.
+  const QStringList faults = testsupport::legibilityFaults(
+      *jobs_.back(), file,
+      {u"Asignaturas"_s, u"Calificaciones"_s, kLongName, u"7.5 8.0 -.- -.- 7.75"_s, u"ASIGNATURA 221"_s,
+       u"Inasistencias"_s, u"ASIGNATURA 221"_s, u"Inj 1.00 1.00 2.00 1.00 --.-- 1.00"_s, u"Firma del Docente"_s,
+       u"Firma Autoridad Competente"_s, u"Examen Final Diciembre"_s, u"Observaciones:"_s, u"2º Bimestre: Mejoró."_s});
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+  // The signatures on the page of the exam boxes.
   for (int p = 1; p <= info.pages; ++p) {
-    std::vector<testsupport::PdfWord> words;
-    for (const auto& w : testsupport::pdfWords(file, p))
-      if (p > 1 || w.yMin > 2.5 / 2.54 * 72) words.push_back(w);
-    for (size_t i = 0; i < words.size(); ++i)
-      for (size_t j = i + 1; j < words.size(); ++j) {
-        const auto& a = words[i];
-        const auto& b = words[j];
-        const bool overlap = a.xMin < b.xMax - 0.5 && b.xMin < a.xMax - 0.5 && a.yMin < b.yMax - 0.5 && b.yMin < a.yMax - 0.5;
-        EXPECT_FALSE(overlap) << a.text.toStdString() << " / " << b.text.toStdString();
-      }
+    const QString t = testsupport::pdfLines(file, p).join(u' ');
+    EXPECT_EQ(t.contains(u"Firma del Docente"_s), t.contains(u"Examen Final Diciembre"_s)) << p;
   }
   inside(file, 841.89, 595.28);
 }

@@ -52,10 +52,19 @@ TEST(ReportRules, EverySchoolOfTheTableChangesWhatItNames) {
     EXPECT_EQ(r.greeting, school == u"0053");
     if (r.closingText) {
       EXPECT_FALSE(r.staff.isEmpty());
-      EXPECT_TRUE(r.placeStage.endsWith(u"2020"_s));
+      // The place line is dated the day the report is printed.
+      EXPECT_EQ(outcomes::placeLine(r, QDate(2026, 7, 10)), u"Córdoba, 10 de julio de 2026"_s);
+      EXPECT_EQ(outcomes::placeLine(r, QDate(2027, 12, 1)), u"Córdoba, 1 de diciembre de 2027"_s);
+    }
+    if (r.greeting) {
+      const QString greeting = outcomes::greetingWithSignature(r, u" ESCUELA NORMAL SUPERIOR  "_s);
+      EXPECT_TRUE(greeting.startsWith(u"\"Enseñar es dejar una huella"_s));
+      EXPECT_TRUE(greeting.endsWith(u"\r\nEquipo Directivo - ESCUELA NORMAL SUPERIOR"_s)) << greeting.toStdString();
     }
   }
   EXPECT_EQ(outcomes::schoolRuleTable().size(), 10u);
+  // The stage report's period is of the school year.
+  EXPECT_EQ(outcomes::periodTitle(2026), u"Período Marzo-Junio 2026"_s);
   const outcomes::SchoolRules& plain = outcomes::schoolRules(u"0001"_s);
   EXPECT_EQ(outcomes::reportTitle(plain, true, false).text, u"Informe de Evidencias de Aprendizaje"_s);
   EXPECT_EQ(outcomes::reportTitle(plain, false, true).text, u"Comunicación de los Procesos de Aprendizajes"_s);

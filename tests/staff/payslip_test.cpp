@@ -55,7 +55,9 @@ TEST(AmountInWords, FromTheRules) {
                      u"NOVECIENTOS NOVENTA Y NUEVE CON NOVENTA Y NUEVE CENTAVO(S)."_s,
        u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS  NOVENTA Y NUEVE MIL "_s
        u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s},
-      {1000000000000, QString(), u"Son Pesos:  con 00/100"_s},
+      // Beyond the words, the pesos in figures: never a line that reads as zero.
+      {1000000000000, QString(), u"Son Pesos: 10.000.000.000 con 00/100"_s},
+      {-123456789012345, QString(), u"Son Pesos: (-) 1.234.567.890.123 con 45/100"_s},
       {-1234, QString(), u"Son Pesos: (-) DOCE con 34/100"_s},
   };
   for (const Case& c : cases) {
@@ -267,6 +269,53 @@ TEST(SlipPage, LineStepAndContinuationPages) {
   const SlipItem* last = findText(two[1], u"CONCEPTO 27"_s);
   ASSERT_TRUE(last);
   EXPECT_DOUBLE_EQ(last->row, 5);
+}
+
+// The words line keeps within its copy: as it is when it fits, else on two
+// lines between the rules above and below it, broken where its own run of
+// blanks falls, or at a blank when that does not make two that fit.
+TEST(SlipPage, AWordsLineWiderThanItsCopyTakesTwoLines) {
+  const auto pages = staff::slipPages(slip(1));
+  const SlipItem* words = nullptr;
+  for (const SlipItem& i : pages[0])
+    if (i.text.startsWith(u"Son Pesos: ") && !words) words = &i;
+  ASSERT_TRUE(words);
+  EXPECT_DOUBLE_EQ(words->width, 14 - 0.2 - 2.5);
+  EXPECT_DOUBLE_EQ(words->bandTop, 15.4);
+  EXPECT_DOUBLE_EQ(words->row2, 16.1);
+  // 0.15 cm a character (75 to the line), lines 0.3 cm high.
+  const auto width = [](const QString& t) { return 0.15 * double(t.size()); };
+  struct Case {
+    QString text;
+    QStringList lines;
+  };
+  QStringList eights;
+  for (QChar c = u'A'; c <= u'J'; c = QChar(c.unicode() + 1)) eights << QString(8, c);
+  const Case cases[] = {
+      {u"Son Pesos: TREINTA con 00/100"_s, {u"Son Pesos: TREINTA con 00/100"_s}},
+      {staff::wordsLine(123456789),
+       {u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS"_s, u"SESENTA Y SIETE con 89/100"_s}},
+      // No run of blanks: at the last blank that fits.
+      {u"Son Pesos: "_s + eights.join(u' ') + u" con 00/100"_s,
+       {u"Son Pesos: "_s + eights.mid(0, 7).join(u' '), eights.mid(7).join(u' ') + u" con 00/100"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    SlipItem item = *words;
+    item.text = c.text;
+    const auto lines = staff::keptWithin(item, width, 0.3);
+    ASSERT_EQ(lines.size(), size_t(c.lines.size()));
+    for (size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k].text, c.lines[qsizetype(k)]);
+      EXPECT_DOUBLE_EQ(lines[k].col, item.col);
+    }
+    if (lines.size() == 1) {
+      EXPECT_DOUBLE_EQ(lines[0].row, 15.6) << "a line that fits stays where it was";
+    } else {
+      EXPECT_NEAR(lines[0].row, 15.4 + 0.05, 1e-9);
+      EXPECT_NEAR(lines[1].row, 15.4 + 0.35, 1e-9);
+    }
+  }
 }
 
 }  // namespace

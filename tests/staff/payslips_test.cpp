@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "fixture.h"
@@ -120,6 +121,12 @@ TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
     EXPECT_EQ(grid->cellText(0, 3), u"10-01-2025"_s);
     EXPECT_EQ(grid->cellText(0, 4), u"MATEMATICA"_s);
     EXPECT_EQ(grid->cellText(1, 5), u"$   1234.50"_s);
+    // Button 102 is the bitmap "B_PRINT" with its tool tip, not a caption.
+    auto* print = d.control<QPushButton>(102);
+    EXPECT_EQ(print->property("bitmap").toString(), u"B_PRINT"_s);
+    EXPECT_FALSE(print->icon().isNull());
+    EXPECT_TRUE(print->text().isEmpty());
+    EXPECT_EQ(print->toolTip(), u"Imprime el Recibo de Sueldo seleccionado"_s);
     grid->goTo(0);
     box(Box::YesNo, u"Desea reimprimir el Recibo de Sueldo seleccionado?"_s, u"Información"_s, Answer::Yes);
     d.press(102);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -275,6 +276,40 @@ TEST_F(Dialogs, PhotoFromTheCameraOrAFileAndSalirPutsBackThePath) {
   EXPECT_EQ(photo, chosen);
 }
 
+// A chosen file is read whole or refused; a photo must be a picture.
+TEST_F(Dialogs, ChosenFilesAreReadWholeAndAPhotoIsAPicture) {
+  const QString text = write(QStringLiteral("notas.jpg"), QByteArrayLiteral("no es una imagen"));
+  const QString broken = QStringLiteral("/proc/self/mem");  // opens, then every read fails
+  const QString earlier = write(QStringLiteral("antes.jpg"), testsupport::smallJpeg());
+  QStringList files;
+  QString photo = earlier;
+  ScriptedUser user;
+  struct Case {
+    QString file, box;
+  } photos[] = {
+      {text, QStringLiteral("El Archivo seleccionado no es una Fotografía (JPG), no puede utilizarse...")},
+      {broken, QStringLiteral("No pudo leerse el Archivo seleccionado...")},
+  };
+  for (const Case& c : photos) {
+    SCOPED_TRACE(c.file.toStdString());
+    user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
+      user.expectBox({.kind = Box::Stop, .text = c.box, .caption = QStringLiteral("Atención")});
+      user.answerFile(c.file);
+      d.press(102);
+      d.press(103);
+    });
+    FOTOGRAFIA(photo, QStringLiteral("Alumnos"), files);
+    EXPECT_EQ(photo, earlier);
+    user.verifyDone();
+  }
+  // A document whose file cannot be read whole is not added.
+  std::vector<Document> docs = {Document{}};
+  user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No pudo leerse el Archivo seleccionado..."),
+                  .caption = QStringLiteral("Atención")});
+  EXPECT_FALSE(GRABADOCUMENTACION(docs, 0, u'A', QStringLiteral("PARTIDA"), broken));
+  EXPECT_EQ(docs, std::vector<Document>{Document{}});
+}
+
 TEST_F(Dialogs, NoCameraGivesTheStopBox) {
   testsupport::FakeCameras none(false);
   QStringList files;
@@ -292,7 +327,7 @@ TEST_F(Dialogs, NoCameraGivesTheStopBox) {
   EXPECT_TRUE(files.isEmpty());
 }
 
-TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
+TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseSaysWhereItIsChangedAndNeverConfirms) {
   today(QDate::currentDate());
   kit::db::Server& server = shell::OSERVER();
   const kit::db::Record level = readLevel(server, QStringLiteral("0087"), u'M');
@@ -313,7 +348,9 @@ TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
     f.newAlternatives = true;
     f.status = QStringLiteral("CAMBIO");
     ScriptedUser user;
+    QString why;  // the dialog says where the division is changed
     user.onDialog(QStringLiteral("CAMBIODIVISION"), [&](DialogDriver& d) {
+      if (d.dialog().hasControl(108) && d.control(108)->isVisible()) why = d.control<QLabel>(108)->text();
       EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Cambio de División?"));
       EXPECT_EQ(d.control<kit::gui::Combo>(103)->count(), c.courses);
       EXPECT_FALSE(d.control(101)->isEnabled());
@@ -325,6 +362,7 @@ TEST_F(Dialogs, DivisionChangeOffersOnlyTheStudentsCourseAndNeverConfirms) {
       d.press(107);
     });
     EXPECT_FALSE(CAMBIODIVISION(server, f, QStringLiteral("0087"), course, student->record(), level, course));
+    EXPECT_TRUE(why.contains(QStringLiteral("Matriculación"))) << why.toStdString();
     // "Salir" puts the values back.
     EXPECT_EQ(f.divisionChange, 1);
     EXPECT_EQ(f.newCourse, course);

@@ -92,17 +92,21 @@ TEST_F(Reads, NumberChecksWhenAdding) {
             QStringLiteral("El Documento Nº 55433107 ya está registrado en la Base de Datos,\r\ncorresponde a: "
                            "NAVARRO, AYELÉN, es imposible volver a darlo de alta..."));
 
+  auto rowOf = [&](const char* code) {
+    return db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0001' AND codigo='" + QString::fromLatin1(code) +
+                       u'\'');
+  };
   struct Case {
     int number;
     int mode;
-    QString student;
+    qlonglong student;  // the row modified
     QString holder;
   } cases[] = {
-      {2101, 1, QString(), QStringLiteral("NAVARRO, AYELÉN")},
-      {2101, 2, QStringLiteral("55433107"), QString()},  // the student's own number
-      {2101, 2, QStringLiteral("55448261"), QStringLiteral("NAVARRO, AYELÉN")},
-      {0, 1, QString(), QString()},
-      {3001, 1, QString(), QString()},  // a number of another level
+      {2101, 1, 0, QStringLiteral("NAVARRO, AYELÉN")},
+      {2101, 2, rowOf("55433107"), QString()},  // the student's own number, whatever number the form shows
+      {2101, 2, rowOf("55448261"), QStringLiteral("NAVARRO, AYELÉN")},
+      {0, 1, 0, QString()},
+      {3001, 1, 0, QString()},  // a number of another level
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

@@ -371,78 +371,172 @@ TEST_F(Save, AModifyOfARowGoneMeanwhileFailsAndWritesNothing) {
   }
 }
 
-// Rows of the number in every table that follows it, here and in school 0001,
-// in a table outside the list, and the same number as a student of 0001.
+// Every table whose rows follow a student's number, as this test knows them
+// (not as the code lists them), and the tables that hold the number of
+// someone else (a preceptor, another school's student) and must not move.
+struct NumberTable {
+  const char* table;
+  const char* column;
+};
+const NumberTable kMovedInTheSchool[] = {
+    {"vacalu", "codigo"},    {"inicial", "codigo"},       {"inicobs", "codigo"},  {"primario", "codigo"},
+    {"medio", "codigo"},     {"terciari", "codigo"},      {"examenes", "codigo"}, {"sancion", "codigo"},
+    {"ausentes", "codigo"},  {"novealu", "codigo"},       {"anali_ca", "codigo"}, {"anali_cu", "codigo"},
+    {"anali_no", "codigo"},  {"recibido", "codigo"},      {"deu_soc", "codigo"},  {"prestamo", "usuario"},
+    {"hmatricu", "codigo"},  {"ivaco", "codigo"},         {"observaciones", "codigo"},
+    {"aprendizajes_por_alumno", "codigo"},                {"informe_pedagogico", "codigo"},
+    {"h_alumnos", "codigo"}, {"documentacion", "codigo"},
+};
+const NumberTable kNeverMoved[] = {{"prece", "codigo"}, {"alumnos", "codigo"}};
+
+// Rows of the number in every table that follows it, here and in school
+// 0001, a photo of the number, and the number as a preceptor of 0087.
 void seedNumber(testsupport::TestDatabase& db, const QString& code) {
-  for (const MovedTable& t : movedTables()) {
-    const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
-    if (table == u"fotos") {
-      db.exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + code + u"',X'00')");
-      continue;
-    }
+  for (const NumberTable& t : kMovedInTheSchool)
     for (const char* school : {"0087", "0001"})
-      db.exec(u"INSERT INTO " + table + u" (colegio," + column + u") VALUES ('" + QString::fromLatin1(school) +
-              u"','" + code + u"')");
-  }
+      db.exec(u"INSERT INTO " + QString::fromLatin1(t.table) + u" (colegio," + QString::fromLatin1(t.column) +
+              u") VALUES ('" + QString::fromLatin1(school) + u"','" + code + u"')");
+  db.exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + code + u"',X'00')");
   db.exec(u"INSERT INTO prece (colegio,codigo,nombre) VALUES ('0087','" + code + u"','OTRO')");
-  db.exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + code + u"','ROMERO, PILAR')");
 }
 
-// "table/school/old/new" counts of every table of the number change.
+// "table school old/new" counts of the number's rows.
 QStringList numberRows(testsupport::TestDatabase& db, const QString& from, const QString& to) {
   QStringList out;
   auto count = [&](const QString& table, const QString& column, const QString& code, const QString& school) {
     return QString::number(db.scalar(u"SELECT COUNT(*) FROM " + table + u" WHERE " + column + u"='" + code + u'\'' +
                                      (school.isEmpty() ? QString() : u" AND colegio='" + school + u'\'')));
   };
-  for (const MovedTable& t : movedTables()) {
+  auto add = [&](const NumberTable& t) {
     const QString table = QString::fromLatin1(t.table), column = QString::fromLatin1(t.column);
-    if (table == u"fotos") {
-      out << table + u' ' + count(table, column, from, {}) + u'/' + count(table, column, to, {});
-      continue;
-    }
     for (const char* school : {"0087", "0001"}) {
       const QString s = QString::fromLatin1(school);
       out << table + u' ' + s + u' ' + count(table, column, from, s) + u'/' + count(table, column, to, s);
     }
-  }
-  for (const char* table : {"prece", "alumnos"})
-    for (const char* school : {"0087", "0001"})
-      out << QString::fromLatin1(table) + u' ' + QString::fromLatin1(school) + u' ' +
-                 count(QString::fromLatin1(table), QStringLiteral("codigo"), from, QString::fromLatin1(school)) + u'/' +
-                 count(QString::fromLatin1(table), QStringLiteral("codigo"), to, QString::fromLatin1(school));
+  };
+  for (const NumberTable& t : kMovedInTheSchool) add(t);
+  for (const NumberTable& t : kNeverMoved) add(t);
+  out << u"fotos " + count(QStringLiteral("fotos"), QStringLiteral("codigo"), from, {}) + u'/' +
+             count(QStringLiteral("fotos"), QStringLiteral("codigo"), to, {});
   return out;
 }
 
-TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndThePhotoAndDocumentsEverywhere) {
+// The number change moves the rows of the school of the change and no
+// other school's; the photo, kept by the number alone, moves only while no
+// other school holds the old number (else the form's photo is stored under
+// the new number and the old one stays).
+TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndNoOtherSchools) {
   const QString to = QStringLiteral("45999999");
-  seedNumber(db(), kRomero);
-  const QStringList before = numberRows(db(), kRomero, to);
-  auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
-  o->f().document = to.toLongLong();
-  o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
-  o->f().surname = QStringLiteral("ROMERO ACOSTA");
-  describe({"alumnos", "medio", "documentacion"});
-  const SaveResult r = save(*o, kModify);
-  ASSERT_TRUE(r.saved);
-  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u) << "the number change travels with the reads";
-  EXPECT_EQ(r.student.value(QStringLiteral("codigo")).toString(), to);
-  EXPECT_EQ(r.student.value(QStringLiteral("nombre")).toString(), QStringLiteral("ROMERO ACOSTA, PILAR"));
-  const QStringList after = numberRows(db(), kRomero, to);
-  ASSERT_EQ(after.size(), before.size());
-  for (qsizetype i = 0; i < before.size(); ++i) {
-    SCOPED_TRACE(before[i].toStdString());
-    const QStringList b = before[i].split(u' '), a = after[i].split(u' ');
-    const QString table = b[0];
-    const bool fotos = table == u"fotos";
-    const bool moves = fotos || table == u"documentacion" || (b[1] == u"0087" && table != u"prece") ;
-    const QStringList was = b.last().split(u'/');
-    const QStringList now = a.last().split(u'/');
-    if (moves)
-      EXPECT_EQ(now, (QStringList{QStringLiteral("0"), QString::number(was[0].toInt() + was[1].toInt())}));
-    else
-      EXPECT_EQ(now, was);
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "another school holds the old number" : "only this school holds it");
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    prepare();
+    seedNumber(db(), kRomero);
+    if (shared) db().exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + kRomero + u"','ROMERO, PILAR')");
+    const QStringList before = numberRows(db(), kRomero, to);
+    auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+    o->f().document = to.toLongLong();
+    o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+    o->f().surname = QStringLiteral("ROMERO ACOSTA");
+    describe({"alumnos", "medio", "documentacion", "fotos"});
+    const SaveResult r = save(*o, kModify);
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u) << "the number change travels with the reads";
+    EXPECT_EQ(r.student.value(QStringLiteral("codigo")).toString(), to);
+    EXPECT_EQ(r.student.value(QStringLiteral("nombre")).toString(), QStringLiteral("ROMERO ACOSTA, PILAR"));
+    const QStringList after = numberRows(db(), kRomero, to);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      SCOPED_TRACE(before[i].toStdString());
+      const QStringList b = before[i].split(u' '), a = after[i].split(u' ');
+      const QStringList was = b.last().split(u'/'), now = a.last().split(u'/');
+      const bool moved = b[0] != u"fotos" && b[1] == u"0087" && b[0] != u"prece" && b[0] != u"alumnos";
+      if (moved)
+        EXPECT_EQ(now, (QStringList{QStringLiteral("0"), QString::number(was[0].toInt() + was[1].toInt())}));
+      else if (b[0] == u"fotos" && !shared)
+        EXPECT_EQ(now, (QStringList{QStringLiteral("0"), QString::number(was[0].toInt() + was[1].toInt())}));
+      else if (b[0] == u"fotos")  // the old number's photos stay; the form's photo goes under the new one
+        EXPECT_EQ(now, (QStringList{was[0], QString::number(was[1].toInt() + 1)}));
+      else if (b[0] == u"alumnos" && b[1] == u"0087")  // the student's own row
+        EXPECT_EQ(now, (QStringList{QString::number(was[0].toInt() - 1), QString::number(was[1].toInt() + 1)}));
+      else
+        EXPECT_EQ(now, was);
+    }
   }
+}
+
+// A number change onto a number whose own rows would collide with the
+// moved ones in a table of one row per student (inicobs) or per subject and
+// year (informe_pedagogico) is refused with its reason; nothing is written.
+TEST_F(Save, ANumberChangeOntoANumberWithItsOwnRecordsIsRefused) {
+  const QString to = QStringLiteral("45999999");
+  const QString year = QString::number(year0087());
+  db().exec(u"INSERT INTO inicobs (colegio,codigo,obs_1) VALUES ('0001','" + to + u"','OTRA ESCUELA')");
+  db().exec(u"INSERT INTO informe_pedagogico (colegio,codigo,c_lectivo,materia,t_1) VALUES ('0087','" + kRomero +
+            u"'," + year + u",'L101','DE ROMERO'),('0087','" + to + u"'," + QString::number(year0087() - 1) +
+            u",'L101','OTRO AÑO')");
+  const QString refused =
+      u"El Número de Documento 45.999.999 ya tiene registros propios en el Establecimiento (observaciones iniciales o "
+      u"informes pedagógicos) que coinciden con los del alumno, no puede cambiarse a ese número..."_s;
+  struct Case {
+    const char* name;
+    QString seed;  // the new number's own row
+    bool refusedHere;
+  } cases[] = {
+      {"rows of another school and of another year collide with nothing", QString(), false},
+      {"an inicobs row of the new number", u"INSERT INTO inicobs (colegio,codigo,obs_1) VALUES ('0087','" + to + u"','HUÉRFANA'),('0087','" + kRomero + u"','DE ROMERO')", true},
+      {"an informe_pedagogico row of the same subject and year",
+       u"INSERT INTO informe_pedagogico (colegio,codigo,c_lectivo,materia,t_1) VALUES ('0087','" + to + u"'," + year +
+           u",'L101','HUÉRFANO')",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.seed.isEmpty()) db().exec(c.seed);
+    auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+    o->f().document = to.toLongLong();
+    o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+    const auto before = rows(QStringLiteral("SELECT colegio,codigo FROM inicobs UNION ALL SELECT colegio,codigo FROM "
+                                            "informe_pedagogico UNION ALL SELECT colegio,codigo FROM alumnos"));
+    ScriptedUser user;
+    if (c.refusedHere) {
+      user.expectBox({.kind = Box::Stop, .text = refused, .caption = QStringLiteral("Atención")});
+      const SaveResult r = ALUMNOS_G(shell::OSERVER(), o->ctx(), o->f(), o->stored);
+      EXPECT_FALSE(r.saved);
+      EXPECT_EQ(r.failure.page, 1);
+      EXPECT_EQ(r.failure.slot, 3);
+      EXPECT_EQ(rows(QStringLiteral("SELECT colegio,codigo FROM inicobs UNION ALL SELECT colegio,codigo FROM "
+                                    "informe_pedagogico UNION ALL SELECT colegio,codigo FROM alumnos")),
+                before);
+      db().exec(u"DELETE FROM inicobs WHERE codigo='" + to + u"' AND colegio='0087'");
+      db().exec(u"DELETE FROM informe_pedagogico WHERE codigo='" + to + u"' AND colegio='0087' AND c_lectivo=" + year);
+    } else {
+      user.expectBox({.kind = Box::YesNo, .text = kModify, .answer = Answer::Yes});
+      ASSERT_TRUE(ALUMNOS_G(shell::OSERVER(), o->ctx(), o->f(), o->stored).saved);
+      EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM informe_pedagogico WHERE colegio='0087' AND codigo='" + to + u'\''), 2);
+      // Back to the first number for the next case.
+      auto back = open(2, QStringLiteral("0201M0003M00"), to);
+      back->f().document = kRomero.toLongLong();
+      back->f().cuil = CALCULACUIL(kRomero, QStringLiteral("F"));
+      user.expectBox({.kind = Box::YesNo, .text = kModify, .answer = Answer::Yes});
+      ASSERT_TRUE(ALUMNOS_G(shell::OSERVER(), back->ctx(), back->f(), back->stored).saved);
+    }
+  }
+}
+
+// A chosen photo that can no longer be read whole fails the save: no photo
+// of no bytes is stored in place of the student's.
+TEST_F(Save, APhotoThatCannotBeReadWholeStoresNothing) {
+  auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+  o->f().cuil = CALCULACUIL(kRomero, QStringLiteral("F"));
+  o->f().photo = QStringLiteral("/proc/self/mem");  // opens, then every read fails
+  const auto before = rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + kRomero + u'\'');
+  ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .text = kModify, .answer = Answer::Yes});
+  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
+  EXPECT_FALSE(ALUMNOS_G(shell::OSERVER(), o->ctx(), o->f(), o->stored).saved);
+  EXPECT_EQ(rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + kRomero + u'\''), before);
 }
 
 // Fault injection: every statement of an add, of a number change and of a modify, the

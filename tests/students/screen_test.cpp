@@ -48,6 +48,16 @@ bool taken(kit::gui::Grid* g, int row) {
 // The form's footer (its numbers repeat those of the pages).
 DialogDriver footer(DialogDriver& d) { return DialogDriver(d.dialog(), d.dialog().control(1001)); }
 
+// The student list of 0087's 2º '01' opens ROMERO's form to modify it.
+void modifyRomero(ScriptedUser& user) {
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
+    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
+    d.press(103);
+    d.press(105);
+  });
+}
+
 bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
 bool shown(DialogDriver& d, int id) { return d.control(id)->isVisibleTo(d.control(id)->window()) && !d.control(id)->isHidden(); }
 
@@ -239,6 +249,33 @@ TEST_F(Screen, AddRefusesANumberOfTheSchoolAndOffersTheCopyOfAnotherSchools) {
   students::ALUMNOS();
 }
 
+// A modify whose number was changed: leaving the student's own file number
+// asks nothing, so the click on "Grabar" that leaves it saves at once.
+TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
+  today(QDate::currentDate());
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    p1.type(103, QStringLiteral("45999999"));
+    p1.key(Qt::Key_Tab);
+    d.dialog().folder(1000)->setCurrentPage(3);
+    DialogDriver p3 = d.page(1000, 3);
+    p3.click(103);
+    ASSERT_EQ(p3.focused(), p3.control(103));
+    EXPECT_EQ(int(p3.control<kit::gui::Entry>(103)->number()), 401);
+    user.expectBox({.kind = Box::YesNo,
+                    .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
+                    .answer = Answer::No});
+    footer(d).press(103);
+    EXPECT_EQ(user.boxes().size(), 1u) << "the confirmation, first";
+    footer(d).press(104);
+  });
+  modifyRomero(user);
+  students::ALUMNOS();
+  user.verifyDone();
+}
+
 TEST_F(Screen, LevelAndCourseReactionsOpenTheSubjectsOfTheCourse) {
   today(QDate::currentDate());
   ScriptedUser user;
@@ -310,12 +347,7 @@ TEST_F(Screen, SubjectsToggleOnlyForAttendingSecondaryStudents) {
     d.page(1000, 3).press(120);
     footer(d).press(104);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0087"), QStringLiteral("0201M0003M00"));
-    chooseStudent(d, QStringLiteral("ROMERO, PILAR"));
-    d.press(103);
-    d.press(105);
-  });
+  modifyRomero(user);
   students::ALUMNOS();
   user.verifyDone();
 

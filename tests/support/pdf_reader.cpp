@@ -41,15 +41,25 @@ PdfInfo pdfInfo(const QString& file) {
 }
 
 QSizeF pdfPageSize(const QString& file, int page) {
-  const QString out = run(u"pdfinfo"_s, {u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), file});
+  // The media box to the hundredth of a point (the size line may be rounded).
+  const QString out =
+      run(u"pdfinfo"_s, {u"-box"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), file});
+  const auto box = QRegularExpression(
+                       u"Page\\s+%1 MediaBox:\\s+([\\d.\\-]+)\\s+([\\d.\\-]+)\\s+([\\d.\\-]+)\\s+([\\d.\\-]+)"_s.arg(page))
+                       .match(out);
+  if (box.hasMatch()) {
+    return QSizeF(box.captured(3).toDouble() - box.captured(1).toDouble(),
+                  box.captured(4).toDouble() - box.captured(2).toDouble());
+  }
   const auto size = QRegularExpression(u"Page\\s+%1 size:\\s+([\\d.]+) x ([\\d.]+)"_s.arg(page)).match(out);
   if (!size.hasMatch()) return {};
   return QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
 }
 
-std::vector<PdfWord> pdfWords(const QString& file, int page) {
-  const QString out = run(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, QString::number(page), u"-l"_s,
-                                           QString::number(page), file, u"-"_s});
+std::vector<PdfWord> pdfWords(const QString& file, int page, bool drawn) {
+  QStringList arguments{u"-bbox"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), file, u"-"_s};
+  if (drawn) arguments.prepend(u"-raw"_s);
+  const QString out = run(u"pdftotext"_s, arguments);
   std::vector<PdfWord> words;
   static const QRegularExpression word(
       uR"re(<word xMin="([\d.\-]+)" yMin="([\d.\-]+)" xMax="([\d.\-]+)" yMax="([\d.\-]+)">([^<]*)</word>)re"_s);

@@ -22,8 +22,9 @@ struct PdfWord {
   QString text;
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // points from the page's top-left corner
 };
-// The words of one page (1-based) in reading order, with their boxes.
-std::vector<PdfWord> pdfWords(const QString& file, int page);
+// The words of one page (1-based) with their boxes, in reading order, or
+// with `drawn` in the order they were drawn.
+std::vector<PdfWord> pdfWords(const QString& file, int page, bool drawn = false);
 
 // The text of a page (0: all) as pdftotext -layout gives it, one entry a line.
 QStringList pdfLines(const QString& file, int page = 0);

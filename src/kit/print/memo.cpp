@@ -129,20 +129,55 @@ void printMemoLine(Printer& printer, const MemoLine& line, double column, double
   }
 }
 
-void IMP_MEMOW(const QString& text, Printer& printer, double& row, double column, double width,
-               const Font& font, const MemoOptions& options) {
-  const std::vector<MemoLine> lines = memoLines(text, printer, row, width, font, options.step);
+void flowLines(const std::vector<MemoLine>& lines, double lowestRow, const std::function<double()>& nextPage,
+               const std::function<void(const MemoLine&)>& each) {
   double shift = 0;  // how far the lines moved up on the pages that followed
   for (MemoLine line : lines) {
     line.row -= shift;
-    if (options.lowestRow > 0 && options.newPage && line.row > options.lowestRow) {
-      const double top = options.newPage();
+    if (lowestRow > 0 && nextPage && line.row > lowestRow) {
+      const double top = nextPage();
       shift += line.row - top;
       line.row = top;
     }
+    each(line);
+  }
+}
+
+std::vector<PlacedLine> placeLines(const std::vector<MemoLine>& lines, double lowestRow, double top) {
+  std::vector<PlacedLine> placed;
+  int page = 0;
+  flowLines(
+      lines, lowestRow,
+      [&] {
+        ++page;
+        return top;
+      },
+      [&](const MemoLine& line) { placed.push_back({page, line}); });
+  return placed;
+}
+
+void PageSet::add(int page, Draw draw) {
+  if (page < 0) return;
+  if (page >= count()) pages_.resize(size_t(page) + 1);
+  pages_[size_t(page)].push_back(std::move(draw));
+}
+
+void PageSet::print(Printer& printer, const std::function<void(Printer&, int page)>& last) const {
+  for (int n = 0; n < count(); ++n) {
+    printer.StartPage();
+    for (const Draw& draw : pages_[size_t(n)]) draw(printer);
+    if (last) last(printer, n);
+    printer.EndPage();
+  }
+}
+
+void IMP_MEMOW(const QString& text, Printer& printer, double& row, double column, double width,
+               const Font& font, const MemoOptions& options) {
+  const std::vector<MemoLine> lines = memoLines(text, printer, row, width, font, options.step);
+  flowLines(lines, options.lowestRow, options.newPage, [&](const MemoLine& line) {
     printMemoLine(printer, line, column, width, font, options.colour);
     row = line.row;
-  }
+  });
 }
 
 void XLINEA(Printer& printer, double top, double left, double bottom, double right,

@@ -46,6 +46,36 @@ struct MemoOptions {
   std::function<double()> newPage;
 };
 
+// Walks the lines in order: a line whose row passes `lowestRow` (the last
+// row a line may start on; 0 or less: none) goes on a next page, at the row
+// that nextPage() returns, and the lines after it follow at their step.
+void flowLines(const std::vector<MemoLine>& lines, double lowestRow, const std::function<double()>& nextPage,
+               const std::function<void(const MemoLine&)>& each);
+
+// A line and the page it falls on, counted from the page the text began on.
+struct PlacedLine {
+  int page = 0;
+  MemoLine line;
+};
+// The lines laid out as flowLines() does, each further page going on from `top`.
+std::vector<PlacedLine> placeLines(const std::vector<MemoLine>& lines, double lowestRow, double top);
+
+// Drawing kept by page and recorded on a job in page order, for forms whose
+// columns go on over pages each at its own pace.
+class PageSet {
+ public:
+  using Draw = std::function<void(Printer&)>;
+  // Adds a drawing to a page (0 the first).
+  void add(int page, Draw draw);
+  int count() const { return int(pages_.size()); }
+  // Records every page on the job, each begun and ended; `last` draws on
+  // every page after its own drawings (a footer).
+  void print(Printer& printer, const std::function<void(Printer&, int page)>& last = {}) const;
+
+ private:
+  std::vector<std::vector<Draw>> pages_;
+};
+
 // Prints the memo from `row` down in the column (centimetres); on return the
 // row holds the row of the last line printed.
 void IMP_MEMOW(const QString& text, Printer& printer, double& row, double column, double width,

@@ -32,7 +32,10 @@ QFont qfont(const PageFont& font) {
   f.setUnderline(font.underline);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferNoHinting);
-  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+  // No shaping: Latin text is drawn glyph by glyph from the character map, so
+  // a face's ligatures ("fi", "ti") never replace letters and the PDF's text
+  // keeps every character (a ligature glyph maps back to no letter).
+  f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline | QFont::PreferNoShaping));
   return f;
 }
 

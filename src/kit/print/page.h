@@ -53,8 +53,8 @@ Page readPageFile(const QString& path);
 // Draws the page scaled into the rectangle (the painter's units).
 void replay(const Page& page, QPainter& painter, const QRectF& target);
 
-// The font of a page operation as Qt draws and measures it (hinting and
-// kerning off, no fallback face).
+// The font of a page operation as Qt draws and measures it (hinting,
+// kerning and shaping off, so no ligatures; no fallback face).
 QFont qfont(const PageFont& font);
 
 }  // namespace kit::print

@@ -153,3 +153,26 @@ TEST(Memo, CentimetresBecomeDotsFromThePaperCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines placed on pages: a line past the lowest row starts the next page at
+// its top, the lines after it following at their step.
+TEST(Memo, LinesGoOnOnTheNextPagesFromTheirTop) {
+  std::vector<MemoLine> lines;
+  for (int i = 0; i < 7; ++i) lines.push_back({26.0 + 0.5 * i, QString::number(i), false});
+  const auto placed = kit::print::placeLines(lines, 27.5, 1.5);
+  ASSERT_EQ(placed.size(), 7u);
+  const std::vector<std::pair<int, double>> want{{0, 26}, {0, 26.5}, {0, 27}, {0, 27.5}, {1, 1.5}, {1, 2}, {1, 2.5}};
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(placed[i].page, want[i].first) << i;
+    EXPECT_DOUBLE_EQ(placed[i].line.row, want[i].second) << i;
+  }
+  // Several pages when the next page holds only a few lines.
+  const auto many = kit::print::placeLines(lines, 26.4, 26.0);
+  EXPECT_EQ(many.back().page, 6);
+  // No lowest row: one page.
+  EXPECT_EQ(kit::print::placeLines(lines, 0, 1).back().page, 0);
+}
+
+}  // namespace

@@ -211,6 +211,33 @@ TEST(Pdf, PageFilesAreNewPrivateAndGoWithTheJob) {
   kit::print::setPreview(old);
 }
 
+// The faces join "fi", "ti" and the like into one glyph that maps back to
+// no letter: the PDF's text must keep every letter, so a saved report can be
+// searched and copied.
+TEST(Pdf, TheTextOfEveryPrintedFaceComesBackWhole) {
+  const QStringList words{u"Identidad"_s, u"Matemática"_s, u"artística"_s, u"filosofía"_s, u"oficio"_s,
+                          u"afluente"_s, u"difficile"_s, u"attitude"_s, u"Efficacia"_s};
+  QTemporaryDir dir;
+  for (const QString& family : {u"Calibri"_s, u"Tahoma"_s, u"Courier New"_s, u"Britannic Bold"_s,
+                                u"Monotype Corsiva"_s, u"Candara"_s}) {
+    for (bool italic : {false, true}) {
+      SCOPED_TRACE(family.toStdString() + (italic ? " italic" : ""));
+      auto prn = Printer::begin({.document = u"Ligaduras"_s, .paper = Paper::A4});
+      ASSERT_TRUE(prn);
+      const kit::print::Font font = prn->font(family, 9, false, italic);
+      prn->CmSay(2, 1, words.join(u' '), font);
+      // Justified, character by character, too.
+      prn->CmSay(3, 1, words.join(u' '), font, 18.5, Qt::black, true, kit::print::Justify);
+      prn->EndPage();
+      const QString file = dir.filePath(u"ligaduras.pdf"_s);
+      ASSERT_TRUE(kit::print::writePdf(*prn, file));
+      QStringList seen;
+      for (const PdfWord& w : testsupport::pdfWords(file, 1)) seen << w.text;
+      EXPECT_EQ(seen.join(u' '), QStringList(words + words).join(u' '));
+    }
+  }
+}
+
 TEST(Pdf, MemoCarriesOnToTheNextPage) {
   auto prn = Printer::begin({.document = u"Memo"_s, .paper = Paper::A4});
   ASSERT_TRUE(prn);

@@ -1,0 +1,490 @@
+// Every printed form of the client, on the longest data it takes, read back
+// from its PDF: no word over another, none past the printable area or
+// across its cell's rules, every word of the data found in order. One table
+// of forms and stress data; each row fills the database as the program
+// stores it and prints as the program prints.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "gradebook/opening.h"
+#include "gradebook/school.h"
+#include "gradeprint/report.h"
+#include "gradeprint/sheet.h"
+#include "grading/texts.h"
+#include "kit/db/server.h"
+#include "kit/print/printer.h"
+#include "legible.h"
+#include "outcomes/classsheet.h"
+#include "outcomes/report.h"
+#include "scripted_user.h"
+#include "shell/state.h"
+#include "staff/payslips.h"
+#include "support/pictures.h"
+
+using namespace Qt::StringLiterals;
+
+namespace formstest {
+namespace {
+
+using namespace gradebooktest;
+using kit::print::Printer;
+
+// --- Stress data ---------------------------------------------------------
+
+// A text of `count` words, each one once (a word lost is missed), on a round
+// of Spanish words with accents and the letter pairs faces join ("ti", "fi").
+QString prose(const QString& tag, int count) {
+  static const QStringList words{
+      u"participación"_s, u"identidad"_s, u"matemática"_s, u"exploró"_s, u"científico"_s, u"año"_s,
+      u"actitudes"_s, u"filosofía"_s, u"reflexión"_s, u"comprensión"_s, u"artística"_s, u"juega"_s,
+      u"construcción"_s, u"difícil"_s, u"prácticas"_s, u"oficio"_s, u"situaciones"_s, u"entusiasmo"_s,
+  };
+  QStringList out;
+  for (int i = 0; i < count; ++i) out << words[i % words.size()] + tag + QString::number(i);
+  return out.join(u' ');
+}
+
+// The longest subject names of the catalogue, the first at the whole width
+// of `materias.nombre` (100 characters).
+const QStringList& subjectNames() {
+  static const QStringList names{
+      u"TALLER DE PRODUCCIÓN Y ANÁLISIS DE TEXTOS ACADÉMICOS, CIENTÍFICOS Y TÉCNICOS PARA LA VIDA Y TRABAJOS"_s,
+      u"CIENCIAS SOCIALES, CIENCIAS NATURALES Y TECNOLOGÍA"_s,
+      u"FORMACIÓN ÉTICA Y CIUDADANA"_s,
+      u"LENGUA Y LITERATURA (ADULTOS)"_s,
+      u"EDUCACIÓN ARTÍSTICA - ARTES VISUALES"_s,
+      u"CIENCIAS NATURALES (MÓDULOS)"_s,
+      u"LENGUA EXTRANJERA - INGLÉS"_s,
+      u"EDUCACIÓN TECNOLÓGICA"_s,
+      u"MATEMÁTICA"_s,
+      u"EDUCACIÓN FÍSICA"_s,
+      u"GEOGRAFÍA"_s,
+      u"HISTORIA"_s,
+  };
+  return names;
+}
+
+QString code(int n) { return u"%1"_s.arg(200 + n, 3, 10, QChar(u'0')); }
+
+// A student's name as long as `alumnos.nombre` holds (30 characters).
+QString studentName(int n) {
+  return QString(u"ZAPATA%1 GONZÁLEZ, MARÍA DE LOS"_s.arg(n, 3, 10, QChar(u'0'))).left(30);
+}
+
+// An amount of cents as the database takes it.
+QString money(qint64 cents) { return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0')); }
+
+const QString kSchoolName = u"INSTITUTO SUPERIOR DE COMERCIO MANUEL BELGRANO"_s;
+const QString kAddress = u"Av. Vélez Sarsfield 1234 - Córdoba - TELEFAX (0351) 422-1234"_s;
+
+struct Printed {
+  std::shared_ptr<Printer> job;
+  QStringList data;
+  bool cells = true;  // false: a grid of text, the check of rules does not apply
+};
+
+class Forms;
+struct FormCase {
+  const char* form;
+  const char* data;
+  std::function<Printed(Forms&)> print;
+};
+std::vector<FormCase> formCases();
+
+class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    SchoolTest::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+    shell::state().programFolder = folder_.path() + u'/';
+    shell::state().CODI_COLEGIO = kSchool;
+    shell::state().C_LECTIVO = kYear;
+    previous_ = kit::print::setPreview([this](const std::shared_ptr<Printer>& job) { ended_.push_back(job); });
+  }
+  void TearDown() override {
+    kit::print::setPreview(previous_);
+    for (auto& j : ended_) j->release();
+    SchoolTest::TearDown();
+  }
+
+ public:
+  // --- Schools, courses and students as the program stores them ---------
+
+  void schoolLevel(QChar lvl, const QVariantMap& more = {}, const QString& school = kSchool) {
+    QVariantMap v{{u"nomabrevia"_s, kSchoolName}, {u"nomcolegio"_s, kSchoolName}, {u"direcole"_s, kAddress},
+                  {u"sft_domic"_s, u"Av. Vélez Sarsfield 1234"_s}, {u"director"_s, u"Prof. María Alejandra Villalba"_s},
+                  {u"fin_1"_s, QDate(kYear, 4, 30)}, {u"fin_2"_s, QDate(kYear, 6, 30)},
+                  {u"fin_3"_s, QDate(kYear, 9, 30)}, {u"fin_4"_s, QDate(kYear, 11, 30)}};
+    for (auto it = more.begin(); it != more.end(); ++it) v[it.key()] = it.value();
+    level(lvl, v, school);
+  }
+  std::vector<std::pair<QString, QString>> subjects(int count) {
+    std::vector<std::pair<QString, QString>> s;
+    for (int i = 0; i < count; ++i) s.emplace_back(code(i + 1), subjectNames()[i % subjectNames().size()]);
+    return s;
+  }
+  // The grade values of a row that fill every column of the level's sheet.
+  static QVariantMap fullGrades(QChar lvl, bool module = false) {
+    QVariantMap v;
+    if (lvl == u'P') {
+      for (const char16_t* c : {u"e_1", u"e_2", u"e_3", u"definitiva"}) v[QString::fromUtf16(c)] = u"10"_s;
+    } else if (lvl == u'M') {
+      v[u"numolet"_s] = u"N"_s;
+      v[u"areaomodu"_s] = module ? u"M209"_s : u"    "_s;
+      for (int p = 1; p <= 3; ++p)
+        for (int k = 1; k <= 6; ++k) v[u"e%1_%2"_s.arg(p).arg(k)] = 9.5;
+      for (int k = 1; k <= 10; ++k) v[u"e_%1"_s.arg(k)] = 9;
+      v[u"eo_c"_s] = 9.75;
+      v[u"eo_c2"_s] = 9.75;
+      v[u"definitiva"_s] = 10;
+      v[u"complement"_s] = 9;
+    } else {
+      for (int k = 1; k <= 8; ++k) v[u"p%1"_s.arg(k)] = 10;
+      v[u"recu_1"_s] = 10;
+      v[u"recu_2"_s] = 10;
+      v[u"ief"_s] = 10;
+      v[u"definitiva"_s] = 10;
+      v[u"asiste"_s] = 2;
+      v[u"fechaprob"_s] = QDate(kYear, 12, 10);
+    }
+    return v;
+  }
+
+  // The grade sheet of a course: by subject with `students` students, or
+  // by student with `count` subjects.
+  Printed gradeSheet(QChar lvl, const QString& form, gradebook::View view, int count, bool module = false) {
+    parameters();
+    schoolLevel(lvl);
+    const bool bySubject = view == gradebook::View::BySubject;
+    const auto list = subjects(bySubject ? 1 : count);
+    course(lvl, form, list);
+    const int students = bySubject ? count : 1;
+    for (int n = 1; n <= students; ++n) {
+      student(n, studentName(n), n % 2 ? u"F"_s : u"M"_s, courseKey(lvl));
+      for (const auto& [c, name] : list) grade(lvl, n, u"L"_s + c, fullGrades(lvl, module));
+    }
+    for (const auto& [c, name] : list) assign(courseKey(lvl), c);
+    const gradebook::SelectorLine line = bySubject ? subjectLine(lvl, u"L"_s + list[0].first) : studentLine(lvl, 1);
+    gradebook::Sheet sheet;
+    EXPECT_EQ(gradebook::loadSheet(central(), line, view, assignments(), {}, sheet), gradebook::Opening::Opened);
+    auto job = Printer::begin({.document = u"Calificaciones"_s});
+    gradeprint::printGradeSheet(*job, sheet, gradeprint::currentInputs());
+    Printed out{job, {}, false};
+    out.data << u"Establecimiento: "_s + kSchoolName << u"Docente: GÓMEZ, MARÍA LAURA"_s;
+    if (bySubject) {
+      out.data << u"Asignatura: "_s + list[0].second;
+      // Form B prints no row lines; level T no document numbers.
+      if (form != u"B"_s)
+        for (int n = 1; n <= students; ++n) out.data << (lvl == u'T' ? QString() : doc(n) + u' ') + studentName(n);
+    } else {
+      out.data << u"Apellido y Nombre: "_s + studentName(1);
+      for (const auto& [c, name] : list) out.data << name.left(30);
+    }
+    out.data << u"FIRMA y SELLO RECIBIDO GÓMEZ, MARÍA LAURA"_s << u"Fecha de Impresión:"_s;
+    return out;
+  }
+
+  // The kindergarten report of a student with `areas` areas, every text as
+  // long as the form is to carry; `overflowing` gives the first area a
+  // learning text and a first-stage text that both pass their boxes.
+  Printed kindergarten(int layout, int stage, int areas) {
+    insert(u"locali"_s, {{u"codigo"_s, u"05000"_s}, {u"ciudad"_s, u"VILLA CARLOS PAZ"_s},
+                         {u"provincia"_s, u"CÓRDOBA"_s}, {u"pais"_s, u"ARGENTINA"_s}});
+    insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"c_lectivo"_s, kYear}, {u"ciudad"_s, u"05000"_s},
+                             {u"tit1"_s, u"MINISTERIO DE EDUCACIÓN DE LA PROVINCIA DE CÓRDOBA"_s},
+                             {u"tit2"_s, u"Secretaría de Educación"_s},
+                             {u"tit3"_s, u"Dirección General de Educación Inicial"_s},
+                             {u"tit4"_s, u"Educación Inicial"_s}});
+    schoolLevel(u'I', {{u"final"_s, QDate(kYear, 12, 11)}});
+    student(1, u"FERNÁNDEZ DE LA TORRE, MARÍA"_s, u"F"_s, u" 5A M0003I00"_s,
+            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, u"FERNÁNDEZ DE LA TORRE PAZ"_s},
+             {u"sft_nombr"_s, u"MARÍA VICTORIA ALEJANDRA"_s}, {u"cod_ciu_na"_s, u"05000"_s},
+             {u"fechanaci"_s, QDate(kYear - 6, 4, 2)}, {u"direccion"_s, u"Bv. San Juan 1234, Dpto. 12 B"_s},
+             {u"num_mat"_s, u"2026I00123"_s}});
+    Printed out;
+    out.data << u"Alumna"_s << u"MARÍA VICTORIA ALEJANDRA FERNÁNDEZ DE LA TORRE PAZ"_s << u"DNI - 00.000.001"_s;
+    for (int a = 1; a <= areas; ++a) {
+      // Two sections of the first area pass their boxes at once.
+      const QString learning = prose(u"a"_s + QString::number(a) + u"x"_s, a == 1 ? 100 : 60);
+      const QString first = prose(u"a"_s + QString::number(a) + u"y"_s, a == 1 ? 150 : 80);
+      const QString second = prose(u"a"_s + QString::number(a) + u"z"_s, 80);
+      subject(u'I', code(a), u"ÁREA "_s + QString::number(a), {{u"adicional"_s, learning}, {u"area"_s, (a - 1) % 7 + 1}});
+      grade(u'I', 1, u"I"_s + code(a), {{u"a_1"_s, first}, {u"a_2"_s, second}});
+      out.data << grading::SACACAMPO((a - 1) % 7 + 1) << learning;
+      if (layout == 2 || stage == 1) out.data << first;
+      if (layout == 2 || stage == 2) out.data << second;
+    }
+    const QString obs1 = prose(u"o"_s, 400), obs2 = prose(u"p"_s, 400);
+    insert(u"inicobs"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"obs_1"_s, obs1}, {u"obs_2"_s, obs2}});
+    if (layout == 2 || stage == 1) out.data << obs1;
+    if (layout == 2 || stage == 2) out.data << obs2;
+    const kit::db::Record lvl = central().query(u"SELECT * FROM niveles WHERE codigo='I'"_s)->record();
+    gradeprint::ReportData data;
+    EXPECT_TRUE(gradeprint::readReport(central(), lvl, kYear, doc(1), data));
+    out.job = Printer::begin({.document = u"Informe"_s,
+                              .paper = kit::print::Paper::A4,
+                              .orientation = layout == 2 ? kit::print::Orientation::Landscape
+                                                         : kit::print::Orientation::Portrait});
+    gradeprint::printReport(*out.job, lvl, layout, stage, data, kYear);
+    return out;
+  }
+
+  // The pictures the report draws, already in the program folder.
+  void reportPictures(const QString& school, QChar lvl) {
+    for (const QString& name : {u"LOGOCBA.JPG"_s, QString(school + u'_' + lvl + u".BMP")}) {
+      QFile f(folder_.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(testsupport::smallJpeg());
+    }
+  }
+
+  // The pedagogical report of a student of 12 subjects, with the two group
+  // spaces on one line each, every other text long.
+  Printed pedagogical(const QString& school, QChar lvl, bool booklet) {
+    shell::state().CODI_COLEGIO = school;
+    reportPictures(school, lvl);
+    insert(u"parametros"_s, {{u"codigo"_s, school}, {u"c_lectivo"_s, kYear}, {u"privado"_s, 0},
+                             {u"libreta_completa"_s, booklet ? 1 : 0}});
+    schoolLevel(lvl, {}, school);
+    const auto list = subjects(12);
+    course(lvl, u"T"_s, list, school);
+    student(1, u"FERNÁNDEZ DE LA TORRE, MARÍA"_s, u"F"_s, courseKey(lvl),
+            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, u"FERNÁNDEZ DE LA TORRE"_s}, {u"sft_nombr"_s, u"MARÍA VICTORIA"_s}},
+            school);
+    Printed out;
+    out.data << kSchoolName << u"MARÍA VICTORIA FERNÁNDEZ DE LA TORRE"_s;
+    const bool bimesters = school == u"0087";
+    int position = 0;
+    const auto text = [&](const QString& materia, const std::array<QString, 4>& t) {
+      insert(u"informe_pedagogico"_s, {{u"colegio"_s, school}, {u"codigo"_s, doc(1)}, {u"c_lectivo"_s, kYear},
+                                       {u"materia"_s, materia}, {u"posicion"_s, ++position},
+                                       {u"t_1"_s, t[0]}, {u"t_2"_s, t[1]}, {u"t_3"_s, t[2]}, {u"t_4"_s, t[3]}});
+    };
+    for (int i = 0; i < 12; ++i) {
+      const auto& [c, name] = list[size_t(i)];
+      grade(lvl, 1, u"L"_s + c,
+            lvl == u'M' ? QVariantMap{{u"e1_1"_s, 95}, {u"e1_2"_s, 100}, {u"e1_3"_s, 85}, {u"e1_4"_s, 90},
+                                      {u"definitiva"_s, 92.5}}
+                        : QVariantMap{},
+            school);
+      // Three absences of the tenth subject, one in each of three bimesters.
+      if (i == 9) {
+        for (const QDate& d : {QDate(kYear, 4, 10), QDate(kYear, 6, 10), QDate(kYear, 8, 10)})
+          insert(u"ausentes"_s, {{u"colegio"_s, school}, {u"codigo"_s, doc(1)}, {u"fecha"_s, d},
+                                 {u"motivo"_s, QString(u"L"_s + c)}, {u"cantidad"_s, 1}, {u"justifica"_s, 1}});
+      }
+      if (bimesters) continue;
+      const QString t1 = prose(u"s"_s + QString::number(i) + u"a"_s, 60);
+      const QString t2 = prose(u"s"_s + QString::number(i) + u"b"_s, 40);
+      text(u"L"_s + c, {t1, t2, t2, u"Aprobado"_s});
+      out.data << name << t1;
+      if (booklet) out.data << t2;
+    }
+    if (bimesters) {
+      // The observations of the sheet, 400 words; every subject's name and grades.
+      const QString obs = prose(u"q"_s, 400);
+      text(u"L"_s + list[0].first, {obs, QString(), QString(), QString()});
+      out.data.clear();
+      for (const auto& [c, name] : list) out.data << name << u"9.5 10.0 8.5 9.0 9.25"_s;
+      // The tenth subject's absences: one in each of the first three bimesters.
+      out.data << u"Jus 1.00 1.00 2.00 1.00 --.-- 1.00"_s << u"Firma del Docente"_s << u"Firma Autoridad Competente"_s
+               << u"Examen Final Diciembre"_s << u"Calificación Definitiva"_s << obs;
+    } else {
+      text(u"G1"_s, {u"Escribe textos breves."_s, u"Lee."_s, u"Narra."_s, QString()});
+      text(u"G2"_s, {u"Canta y dibuja."_s, u"Pinta."_s, u"Modela."_s, QString()});
+      out.data << u"LENGUA y LITERATURA Oralidad, Lectura y Escritura"_s << u"EDUCACIÓN ARTÍSTICA Música y Artes Visuales"_s;
+      if (!booklet) out.data << u"Período Marzo-Junio 2026"_s;
+    }
+    if (school == u"0053") out.data << u"Equipo Directivo - "_s + kSchoolName;
+    if (school == u"0065") out.data << u"Córdoba, 15 de junio de 2026"_s;
+    const kit::db::Record lvlRow =
+        central().query(u"SELECT * FROM niveles WHERE colegio='"_s + school + u"' AND codigo='"_s + lvl + u"'"_s)->record();
+    testsupport::ScriptedUser user;
+    if (booklet) user.expectBox({.kind = testsupport::Box::Info, .text = outcomes::legalPaperText()});
+    out.job = outcomes::printReport(central(), lvlRow, doc(1));
+    return out;
+  }
+
+  // The class sheet of kind 1 or 2 of a course of `students` students
+  // with the names as long as they are kept, and a timetable of eight hours
+  // a day.
+  Printed classSheet(int kind, QChar lvl, const QString& form, int students, bool module = false) {
+    parameters();
+    schoolLevel(lvl);
+    const auto list = subjects(1);
+    course(lvl, form, list);
+    for (int n = 1; n <= students; ++n) {
+      student(n, studentName(n), n % 2 ? u"F"_s : u"M"_s, courseKey(lvl));
+      grade(lvl, n, u"L"_s + list[0].first, lvl == u'M' ? QVariantMap{{u"areaomodu"_s, module ? u"M209"_s : u"    "_s}} : QVariantMap{});
+    }
+    for (int h = 0; h < 40; ++h)
+      insert(u"hs_profe"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"c_lectivo"_s, kYear},
+                             {u"curso"_s, courseKey(lvl)}, {u"materia"_s, QString(u"L"_s + list[0].first)}, {u"dia"_s, 2 + h % 5},
+                             {u"hora"_s, u"%1:00"_s.arg(7 + h / 5, 2, 10, QChar(u'0'))},
+                             {u"hora_h"_s, u"%1:40"_s.arg(7 + h / 5, 2, 10, QChar(u'0'))}});
+    gradebook::Sheet sheet;
+    sheet.level = central().query(u"SELECT * FROM niveles WHERE codigo='"_s + lvl + u"'"_s)->record();
+    sheet.course = central().query(u"SELECT * FROM cursos"_s)->record();
+    sheet.subject = central().query(u"SELECT * FROM materias"_s)->record();
+    sheet.form = form.isEmpty() ? QChar(u' ') : form.at(0);
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = outcomes::timetableQuestion(),
+                    .answer = testsupport::Answer::Yes});
+    const size_t before = ended_.size();
+    outcomes::PLANILLA(kind, sheet);
+    Printed out{ended_.size() > before ? ended_.back() : nullptr, {}, false};
+    out.data << u"Establecimiento: "_s + kSchoolName << u"Docente: GÓMEZ, MARÍA LAURA"_s
+             << u"Asignatura: "_s + list[0].second;
+    if (!(lvl == u'M' && form == u"B"_s && kind == 2)) {
+      for (int n = 1; n <= students; ++n) out.data << studentName(n);
+    }
+    out.data << u"HORARIO: LUNES MARTES MIÉRCOLES JUEVES VIERNES"_s << u"14:00-14:40"_s;
+    return out;
+  }
+
+  // A pay slip of `lines` lines of the longest item names, for a net of
+  // `net` cents, whose words line reads `words`.
+  Printed paySlip(int lines, qint64 net, const QString& words) {
+    insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s},
+                           {u"cuil"_s, u"20-20111222-3"_s}, {u"antiguedad"_s, QDate(1998, 3, 1)}});
+    insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"colegio"_s, kSchoolName}, {u"direccion"_s, kAddress},
+                             {u"cuit"_s, u"30-12345678-9"_s}, {u"firma"_s, testsupport::smallJpeg()},
+                             {u"detalle_firma"_s, u"DIRECTORA"_s}});
+    schoolLevel(u'M', {{u"cuit"_s, u"30-12345678-9"_s}, {u"nomabrevia"_s, u"INSTITUTO SUPERIOR MANUEL BELGRANO"_s}});
+    subject(u'M', u"101"_s, u"FORMACIÓN ÉTICA Y CIUDADANA"_s);
+    insert(u"condicio"_s, {{u"codigo"_s, u"T"_s}, {u"nombre"_s, u"TITULAR"_s}});
+    insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"ano"_s, kYear}, {u"mes"_s, 9},
+                           {u"numero"_s, 7}, {u"clave"_s, u"M101T0101A T123M--"_s}, {u"denoca"_s, u"PROFESOR"_s},
+                           {u"fec_liq"_s, QDate(kYear, 10, 5)}, {u"horas"_s, 12}, {u"neto"_s, money(net)}});
+    Printed out;
+    // The net in the first line; the lines between, 9,999,999.99 each, given
+    // back by a deduction in the last.
+    constexpr qint64 kLine = 999999999;
+    for (int i = 1; i <= lines; ++i) {
+      const QString item = u"ADICIONAL ANTIGÜEDAD DOCENTE %1"_s.arg(i, 2, 10, QChar(u'0'));
+      insert(u"codsuel"_s, {{u"codigo"_s, QString::number(i)}, {u"nombre"_s, item}, {u"tipo"_s, u"1"_s}, {u"remune"_s, u"S"_s}});
+      const bool last = i == lines && lines > 1;
+      insert(u"c_sueldo"_s, {{u"colegio"_s, kSchool}, {u"numero"_s, 7}, {u"codsuel"_s, QString::number(i)},
+                             {u"imp1"_s, money(i == 1 ? net : last ? 0 : kLine)},
+                             {u"imp3"_s, money(last ? kLine * (lines - 2) : 0)},
+                             {u"posicion"_s, i}});
+      out.data << item;
+    }
+    const staff::SchoolSlips school = staff::RECARGARECIBO(kSchool, kTeacher);
+    EXPECT_EQ(school.slips.size(), 1u);
+    const auto slip = staff::readSlip(school, kTeacher, school.slips.at(0));
+    EXPECT_TRUE(slip.has_value());
+    out.job = staff::printSlip(slip->data, testsupport::smallJpeg(), slip->signature);
+    out.data << u"INSTITUTO SUPERIOR MANUEL BELGRANO"_s << u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s
+             << u"Cargo : FORMACIÓN ÉTICA Y CIUDADANA (PROFESOR)"_s << words
+             << u"Neto: "_s + staff::amountText(net).trimmed();
+    return out;
+  }
+
+  QTemporaryDir folder_;
+  kit::print::PreviewFunction previous_;
+  std::vector<std::shared_ptr<Printer>> ended_;
+};
+
+std::vector<FormCase> formCases() {
+  using gradebook::View;
+  const auto sheet = [](QChar lvl, const char16_t* form, View view, int count, bool module = false) {
+    return [=](Forms& f) { return f.gradeSheet(lvl, QString::fromUtf16(form), view, count, module); };
+  };
+  const auto planilla = [](int kind, QChar lvl, const char16_t* form, bool module = false) {
+    return [=](Forms& f) { return f.classSheet(kind, lvl, QString::fromUtf16(form), 70, module); };
+  };
+  return {
+      {"hoja de calificaciones P, forma O, por asignatura", "120 alumnos, nombres de 30 letras",
+       sheet(u'P', u"O", View::BySubject, 120)},
+      {"hoja de calificaciones P, por alumno", "12 asignaturas de nombres largos", sheet(u'P', u"N", View::ByStudent, 12)},
+      {"hoja de calificaciones M, forma T, por asignatura", "120 alumnos", sheet(u'M', u"T", View::BySubject, 120)},
+      {"hoja de calificaciones M, forma T, por alumno", "12 asignaturas", sheet(u'M', u"T", View::ByStudent, 12)},
+      {"hoja de calificaciones M, forma C", "45 alumnos", sheet(u'M', u"C", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma E", "45 alumnos", sheet(u'M', u"E", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma O", "45 alumnos", sheet(u'M', u"O", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma R", "45 alumnos", sheet(u'M', u"R", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma D", "45 alumnos", sheet(u'M', u"D", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma A", "45 alumnos", sheet(u'M', u"A", View::BySubject, 45)},
+      {"hoja de calificaciones M, forma U", "45 alumnos", sheet(u'M', u"U", View::BySubject, 45)},
+      {"hoja de calificaciones M, hoja de módulos (forma R)", "45 alumnos", sheet(u'M', u"R", View::BySubject, 45, true)},
+      {"hoja de calificaciones M, forma B", "45 alumnos", sheet(u'M', u"B", View::BySubject, 45)},
+      {"hoja de calificaciones T", "120 alumnos", sheet(u'T', u"T", View::BySubject, 120)},
+      {"informe inicial, etapa 1", "8 áreas de textos largos, observación de 400 palabras",
+       [](Forms& f) { return f.kindergarten(1, 1, 8); }},
+      {"informe inicial, etapa 2", "8 áreas de textos largos, observación de 400 palabras",
+       [](Forms& f) { return f.kindergarten(1, 2, 8); }},
+      {"informe inicial, final", "8 áreas, dos secciones desbordadas en una, observaciones de 400 palabras",
+       [](Forms& f) { return f.kindergarten(2, 0, 8); }},
+      {"informe pedagógico, etapa", "12 asignaturas de nombres largos, espacios G1 y G2 de una línea",
+       [](Forms& f) { return f.pedagogical(kSchool, u'M', false); }},
+      {"informe pedagógico, libreta completa", "12 asignaturas de nombres largos, cuatro textos",
+       [](Forms& f) { return f.pedagogical(kSchool, u'M', true); }},
+      {"informe pedagógico, escuela 0087", "12 asignaturas, ausencias, observaciones de 400 palabras",
+       [](Forms& f) { return f.pedagogical(u"0087"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0053", "saludo de la escuela, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0065, primario", "carta a la familia y cierre, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0065"_s, u'P', false); }},
+      {"planilla de asistencia T", "70 alumnos, horario de 8 horas diarias", planilla(1, u'T', u"T")},
+      {"planilla de asistencia M", "70 alumnos, horario", planilla(1, u'M', u"T")},
+      {"planilla de calificaciones P-O", "70 alumnos, horario", planilla(2, u'P', u"O")},
+      {"planilla de calificaciones P", "70 alumnos, horario", planilla(2, u'P', u"N")},
+      {"planilla de calificaciones M-T", "70 alumnos, horario", planilla(2, u'M', u"T")},
+      {"planilla de calificaciones M-C", "70 alumnos, horario", planilla(2, u'M', u"C")},
+      {"planilla de calificaciones M-E", "70 alumnos, horario", planilla(2, u'M', u"E")},
+      {"planilla de calificaciones M-O", "70 alumnos, horario", planilla(2, u'M', u"O")},
+      {"planilla de calificaciones M-A", "70 alumnos, horario", planilla(2, u'M', u"A")},
+      {"planilla de calificaciones M-U", "70 alumnos, horario", planilla(2, u'M', u"U")},
+      {"planilla de calificaciones M-R", "70 alumnos, horario", planilla(2, u'M', u"R")},
+      {"planilla de calificaciones M-D", "70 alumnos, horario", planilla(2, u'M', u"D")},
+      {"planilla de calificaciones M, módulos", "70 alumnos, horario", planilla(2, u'M', u"A", true)},
+      {"planilla de calificaciones M-B (sin grilla)", "70 alumnos, horario", planilla(2, u'M', u"B")},
+      {"planilla de calificaciones T", "70 alumnos, horario", planilla(2, u'T', u"T")},
+      {"recibo de sueldo", "27 líneas, neto de 1.234.567,89",
+       [](Forms& f) {
+         return f.paySlip(27, 123456789,
+                          u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s);
+       }},
+      {"recibo de sueldo", "neto de 9.999.999.999,99 (el mayor en letras)",
+       [](Forms& f) {
+         return f.paySlip(1, 999999999999,
+                          u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
+                          u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s);
+       }},
+      {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)",
+       [](Forms& f) { return f.paySlip(1, 1000000000000, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
+  };
+}
+
+TEST_P(Forms, ReadsWholeOnStressData) {
+  static const std::vector<FormCase> cases = formCases();
+  const FormCase& c = cases.at(GetParam());
+  SCOPED_TRACE(std::string(c.form) + " / " + c.data);
+  Printed printed = c.print(*this);
+  ASSERT_TRUE(printed.job);
+  ASSERT_GT(printed.job->pageCount(), 0);
+  const QString pdf = folder_.filePath(u"form.pdf"_s);
+  const QStringList faults = testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells);
+  EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString();
+  // QUELVAR_FORMS_PDF names a folder that keeps every form's PDF, to look at.
+  const QString keep = qEnvironmentVariable("QUELVAR_FORMS_PDF");
+  if (!keep.isEmpty()) {
+    QDir().mkpath(keep);
+    const QString name = u"%1.pdf"_s.arg(GetParam(), 2, 10, QChar(u'0'));
+    QFile::remove(QDir(keep).filePath(name));
+    QFile::copy(pdf, QDir(keep).filePath(name));
+  }
+  if (printed.job != (ended_.empty() ? nullptr : ended_.back())) printed.job->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, Forms, ::testing::Range(size_t(0), formCases().size()));
+
+}  // namespace
+}  // namespace formstest

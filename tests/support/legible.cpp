@@ -1,0 +1,167 @@
+#include "legible.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "kit/print/output.h"
+#include "kit/print/page.h"
+#include "kit/print/printer.h"
+#include "pdf_reader.h"
+
+using namespace Qt::StringLiterals;
+
+namespace testsupport {
+namespace {
+
+// Word boxes are the fonts' line boxes, not the ink: lines set closer than
+// their font's height, and accents, share this much of the smaller box's
+// height without touching.
+constexpr double kSharedHeight = 0.25;
+// A rule may run this far into a word's ink box (as a share of its height)
+// before it crosses the letters.
+constexpr double kRuleInset = 0.05;
+constexpr double kSidePt = 0.5;  // boxes meeting side by side within this do not overlap
+// A word's box may pass the printable area by this much: the PDF's page is
+// the paper rounded to whole points, and the box's bottom is the face's
+// descent, below any letter's ink.
+constexpr double kEdgePt = 1.0;
+
+double height(const PdfWord& w) { return w.yMax - w.yMin; }
+
+QString quoted(const PdfWord& w) {
+  return u"'%1' (%2-%3, %4-%5 pt)"_s.arg(w.text)
+      .arg(w.xMin, 0, 'f', 1)
+      .arg(w.xMax, 0, 'f', 1)
+      .arg(w.yMin, 0, 'f', 1)
+      .arg(w.yMax, 0, 'f', 1);
+}
+
+// Where a word's ink can be, from its box (the face's line box): a row of
+// dots or underscores lies on its baseline; a word without letters that go
+// below the baseline leaves the box's lowest sixth empty. Accents stay
+// within the box's top.
+PdfWord ink(const PdfWord& w) {
+  static const QRegularExpression rule(u"^[._]+$"_s);
+  static const QRegularExpression descender(u"[gjpqyQ,;()\\[\\]{}|/_ç]"_s);
+  PdfWord out = w;
+  if (rule.match(w.text).hasMatch()) {
+    out.yMin = w.yMax - 0.4 * height(w);
+  } else if (!descender.match(w.text).hasMatch()) {
+    out.yMax = w.yMax - height(w) / 6;
+  }
+  return out;
+}
+
+bool overlap(const PdfWord& wa, const PdfWord& wb) {
+  const PdfWord a = ink(wa), b = ink(wb);
+  const double x = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+  const double y = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+  return x > kSidePt && y > kSharedHeight * std::min(height(wa), height(wb));
+}
+
+bool crosses(const PageRule& r, const PdfWord& word) {
+  const PdfWord w = ink(word);
+  const double inset = kRuleInset * height(word);
+  const double dx = std::abs(r.to.x() - r.from.x()), dy = std::abs(r.to.y() - r.from.y());
+  const double x1 = std::min(r.from.x(), r.to.x()), x2 = std::max(r.from.x(), r.to.x());
+  const double y1 = std::min(r.from.y(), r.to.y()), y2 = std::max(r.from.y(), r.to.y());
+  if (dy < 0.5) {  // across
+    return y1 > w.yMin + inset && y1 < w.yMax - inset && std::min(x2, w.xMax) - std::max(x1, w.xMin) > kSidePt;
+  }
+  if (dx < 0.5) {  // down
+    return x1 > w.xMin + kSidePt && x1 < w.xMax - kSidePt && std::min(y2, w.yMax - inset) - std::max(y1, w.yMin + inset) > 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::vector<PageRule>> pageRules(const kit::print::Printer& job) {
+  std::vector<std::vector<PageRule>> pages;
+  const double scale = 72.0 / kit::print::Printer::kDpi;
+  const double left = job.nXOffset() * scale, top = job.nYOffset() * scale;
+  const auto at = [&](double x, double y) { return QPointF(left + x * scale, top + y * scale); };
+  for (int n = 1; n <= job.pageCount(); ++n) {
+    std::vector<PageRule> rules;
+    for (const kit::print::PageOp& op : job.page(n).ops) {
+      if (op.kind == kit::print::PageOp::Line) {
+        rules.push_back({at(op.x, op.y), at(op.x2, op.y2)});
+      } else if (op.kind == kit::print::PageOp::Box) {
+        const QPointF a = at(op.x, op.y), b = at(op.x2, op.y2);
+        rules.push_back({a, QPointF(b.x(), a.y())});
+        rules.push_back({QPointF(a.x(), b.y()), b});
+        rules.push_back({a, QPointF(a.x(), b.y())});
+        rules.push_back({QPointF(b.x(), a.y()), b});
+      }
+    }
+    pages.push_back(std::move(rules));
+  }
+  return pages;
+}
+
+QStringList legibilityFaults(const LegibleForm& form) {
+  QStringList faults;
+  const int pages = pdfInfo(form.pdf).pages;
+  if (pages == 0) return {u"no page"_s};
+  // The letters of the words that count as found, in the order drawn, without
+  // blanks: a grid of text drawn letter by letter comes back as single
+  // letters, and a word is looked for across them.
+  QString readable;
+  for (int p = 1; p <= pages; ++p) {
+    const QSizeF size = pdfPageSize(form.pdf, p);
+    const std::vector<PdfWord> words = pdfWords(form.pdf, p, true);
+    std::vector<bool> bad(words.size(), false);
+    const QString where = u"page %1: "_s.arg(p);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const PdfWord& w = words[i];
+      const double edge = form.marginPt - kEdgePt;
+      if (w.xMin < edge || w.yMin < edge || w.xMax > size.width() - edge || w.yMax > size.height() - edge) {
+        faults << where + quoted(w) + u" reaches past the printable area of %1 x %2 pt"_s.arg(size.width()).arg(size.height());
+        bad[i] = true;
+      }
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        if (overlap(w, words[j])) {
+          faults << where + quoted(w) + u" overlaps "_s + quoted(words[j]);
+          bad[i] = bad[j] = true;
+        }
+      }
+      if (size_t(p - 1) < form.rules.size()) {
+        for (const PageRule& r : form.rules[size_t(p - 1)]) {
+          if (crosses(r, w)) {
+            faults << where + quoted(w) + u" is crossed by a rule"_s;
+            bad[i] = true;
+            break;
+          }
+        }
+      }
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (!bad[i]) readable += words[i].text;
+    }
+  }
+  static const QRegularExpression blanks(u"\\s+"_s);
+  for (const QString& text : form.data) {
+    qsizetype at = 0;
+    for (const QString& token : text.split(blanks, Qt::SkipEmptyParts)) {
+      const qsizetype found = readable.indexOf(token, at);
+      if (found < 0) {
+        faults << u"missing '%1' of '%2'"_s.arg(token, text.left(60));
+        break;
+      }
+      at = found + token.size();
+    }
+  }
+  return faults;
+}
+
+QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
+                             bool cells) {
+  if (!kit::print::writePdf(job, pdf)) return {u"the PDF could not be written"_s};
+  LegibleForm form;
+  form.pdf = pdf;
+  if (cells) form.rules = pageRules(job);
+  form.data = data;
+  return legibilityFaults(form);
+}
+
+}  // namespace testsupport
