@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
     Result r;
     auto far = connect(params(u"127.0.0.1"_s, proxy.port(), env.user, database), &errors);
     if (!far) return Result{0, 0, 0, 0, 0, false};
+    // Saves write their marker row, as the program's session has them do.
+    far->setCommitMarkers(u"grabaciones"_s);
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",

@@ -37,17 +37,29 @@ const SessionStatement kSession[] = {
     {u"SET lc_time_names = 'es_ES'", u"Error al intentar establecer SET lc_time_names = 'es_ES'"},
 };
 
+// The table where every save writes its marker row (see Server::begin).
+const QString kCommitMarkers = QStringLiteral("grabaciones");
+
 // The five go in one exchange; the server runs none after one that fails.
+// With them goes the look for the marker table: a database without it still
+// saves, and a save whose connection is lost with its commit on the way is
+// then told that its outcome is unknown.
 bool sendSessionStatements(kit::db::Server& server) {
   QStringList sql;
   for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
+  sql << QStringLiteral(
+             "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='%1'")
+             .arg(kCommitMarkers);
   const auto results = server.batch(sql);
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (!results[i]->ok()) {
+  for (size_t i = 0; i < std::size(kSession); ++i) {
+    if (i >= results.size() || !results[i]->ok()) {
       kit::gui::MsgStop(QString::fromUtf16(kSession[i].message), QStringLiteral("Error"));
       return false;
     }
   }
+  const kit::db::Query& markers = *results.back();
+  server.setCommitMarkers(markers.ok() && !markers.eof() && markers.value(0).toInt() > 0 ? kCommitMarkers
+                                                                                          : QString());
   return true;
 }
 
@@ -55,9 +67,6 @@ bool sendSessionStatements(kit::db::Server& server) {
 // database errors they met, in order.
 int savesRunning = 0;
 std::vector<kit::db::Error> heldErrors;
-
-// The table where every save writes its marker row (see Server::begin).
-const QString kCommitMarkers = QStringLiteral("grabaciones");
 
 // The box of a central database that keeps the client waiting: a cluster
 // dropping a lost node holds every write for several seconds. It shows once
@@ -293,7 +302,7 @@ SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcom
   std::vector<kit::db::Error> held;
   {
     HeldErrors holding;
-    kit::db::Transaction tx(server, kCommitMarkers);
+    kit::db::Transaction tx(server, server.commitMarkers());
     if (tx.active()) {
       try {
         outcome = writes();

@@ -298,6 +298,30 @@ TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrived
   }
 }
 
+// A central database that has no marker table yet: saves go on as always;
+// one whose commit was on its way when the connection was lost cannot be
+// settled, and says so.
+TEST_F(SavePattern, WithoutTheMarkerTableSavesWorkAndALostCommitIsUnknown) {
+  ASSERT_EQ(shell::OSERVER().commitMarkers(), u"grabaciones"_s) << "found at the connection";
+  db().exec(u"RENAME TABLE grabaciones TO grabaciones_fuera"_s);
+  openClient();
+  EXPECT_TRUE(shell::OSERVER().commitMarkers().isEmpty());
+  {
+    ScriptedUser user;
+    EXPECT_TRUE(shell::saveInTransaction([this] { return write(2); }));
+    EXPECT_EQ(usando(), u"SNS"_s);
+    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+    user.expectBox({.kind = Box::Stop, .text = shell::commitUnknownText(), .caption = u"Atención"_s});
+    shell::OSERVER().injectFault(kit::db::Server::Fault::LoseAnswer, 3);  // BEGIN, the update, COMMIT
+    EXPECT_FALSE(shell::saveInTransaction([this] { return write(1); }));
+    EXPECT_EQ(shell::OSERVER().lastCommit(), kit::db::Server::Commit::Unknown);
+    EXPECT_EQ(usando(), u"NSS"_s) << "it was stored, though it could not be told";
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u);
+  }
+  db().exec(u"RENAME TABLE grabaciones_fuera TO grabaciones"_s);
+}
+
 TEST_F(SavePattern, ASaveWhoseOutcomeCannotBeFoundOutSaysSo) {
   // The client on a link that goes silent once the save's writes are sent:
   // the COMMIT leaves, no answer comes back and no connection can be opened

@@ -217,6 +217,8 @@ void DbTest::SetUp() {
   server_ = std::make_unique<kit::db::Server>();
   server_->setErrorHandler(log_.handler());
   ASSERT_TRUE(server_->connect(db().params()));
+  // The schema holds the marker table, as the program's session finds it.
+  server_->setCommitMarkers(QStringLiteral("grabaciones"));
 }
 
 void DbTest::TearDown() {

@@ -164,6 +164,10 @@ class Server {
   // with the COMMIT on its way, that row tells whether it committed. The
   // marker rows of earlier transactions go with a later one's first exchange.
   bool begin(const QString& markerTable = QString());
+  // The marker table the session's saves use (blank: none); set by the
+  // session at every connection, once it has found the table there.
+  void setCommitMarkers(const QString& table) { commitMarkers_ = table; }
+  const QString& commitMarkers() const { return commitMarkers_; }
   // Rolls back and returns false when a statement of the transaction failed.
   // Writes still waiting travel first; COMMIT always travels in an exchange
   // of its own, so that its answer is the transaction's outcome. When the
@@ -256,6 +260,7 @@ class Server {
   bool waitTold_ = false;
   bool inWaitHandler_ = false;
   bool lossAfterSend_ = false;  // the last lost connection may have taken statements to the server
+  QString commitMarkers_;
   QString markerTable_;
   QByteArray marker_;                   // of the open transaction
   std::vector<QByteArray> staleMarkers_;  // of earlier transactions, still to be deleted

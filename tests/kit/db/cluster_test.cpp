@@ -90,8 +90,8 @@ class Cluster : public DbTest {
       return true;
     });
   }
-  // How many of the rows hold the value, read through node 1 (which waits
-  // for every write the cluster has ordered before it reads).
+  // How many of the rows hold the value, read through node 1, the node the
+  // saves were committed on.
   qlonglong holding(const std::vector<qlonglong>& ids, int value) {
     QStringList list;
     for (qlonglong id : ids) list << QString::number(id);
