@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QTextStream>
 #include <QThread>
 #include <arpa/inet.h>
@@ -25,8 +23,7 @@ QString envFile() {
   return path;
 }
 
-// The values the fixture wrote (server.env), read again at every call: a
-// node that rejoined has a new process id.
+// The values the fixture wrote (server.env), read again at every call.
 QHash<QString, QString> fixtureValues() {
   QHash<QString, QString> values;
   QFile f(envFile());
@@ -99,13 +96,6 @@ bool killNode(int node) {
   return true;
 }
 
-bool rejoinNode(int node) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QStringLiteral(QUELVAR_SOURCE_DIR "/tests/support/dbserver"),
-          {QStringLiteral("rejoin"), QFileInfo(envFile()).absolutePath(), QString::number(node)});
-  return p.waitForFinished(900'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 QStringList splitScript(const QString& script) {
   QStringList out;

@@ -24,8 +24,6 @@ qint64 nodePid(int node);
 // waits until its port refuses connections; its pid file goes, so the
 // fixture never stops another process under that id.
 bool killNode(int node);
-// Starts a killed node again and waits until it is in step with the others.
-bool rejoinNode(int node);
 
 // A database of its own for this test process, created from db/schema.sql on
 // first use. reset() empties every table, so each test starts from the schema

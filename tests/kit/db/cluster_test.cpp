@@ -193,13 +193,8 @@ TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
   // And the one after it, without a stall.
   EXPECT_TRUE(save(*teacher, ids, 103));
   EXPECT_EQ(holding(ids, 103), qlonglong(ids.size()));
-
-  // The cluster is whole again for the tests after this one.
-  teacher.reset();
-  QElapsedTimer back;
-  back.start();
-  EXPECT_TRUE(testsupport::rejoinNode(2));
-  std::cout << "node 2 back in " << back.elapsed() << " ms\n";
+  // Node 2 stays down: the two others keep the cluster's quorum for the
+  // tests after this one, which use nodes 1 and 3.
 }
 
 }  // namespace
