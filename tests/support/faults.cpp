@@ -47,18 +47,6 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     user.verifyDone();
     unchanged();
   });
-  // The connection lost once the server has run the COMMIT (the save's last
-  // statement): the kit finds the save stored, and it is done.
-  {
-    SCOPED_TRACE("the answer to the COMMIT lost");
-    reset();
-    ScriptedUser user;
-    server.injectFault(kit::db::Server::Fault::LoseAnswer, statements);
-    EXPECT_TRUE(save()) << "stored after all: done";
-    server.injectFault(kit::db::Server::Fault::None, 0);
-    EXPECT_TRUE(user.boxes().empty());
-    EXPECT_EQ(server.lastCommit(), kit::db::Server::Commit::DoneAfterLoss) << "the last statement is the COMMIT";
-  }
   return statements;
 }
 

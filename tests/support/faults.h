@@ -20,10 +20,8 @@ void forEachStatementFault(quint64 count,
 // and again with the connection dropped there. Before every run `reset`
 // brings back the starting state (database and memory); after a faulted run
 // the save must have returned false with one stop box (`failureText`, any
-// text when empty) and `unchanged` checks that nothing moved. Last, the
-// connection is lost after the server ran the COMMIT (the last statement):
-// the save must find itself stored and be done. Returns the number of
-// statements of the save.
+// text when empty) and `unchanged` checks that nothing moved. Returns the
+// number of statements of the save.
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText = QString());

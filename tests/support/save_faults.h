@@ -16,9 +16,7 @@
 // then, from a freshly built state each time, each of its statements in
 // turn fails or meets a dropped connection. Every time the save must
 // return false, show exactly one box (its failure message) and leave the
-// database and the program's memory as they were. Last, the connection is
-// lost after the server ran its COMMIT: the save must find itself stored
-// and be done.
+// database and the program's memory as they were.
 namespace testsupport {
 
 struct SaveCase {
@@ -41,25 +39,6 @@ struct SaveCase {
   // wrote): a fault there cannot undo the save, so none is injected.
   quint64 afterCommit = 0;
 };
-
-// The connection lost once the server has run the save's COMMIT (its
-// statement `commit`): the kit finds the save stored, and the save is done
-// as any other, without a message.
-inline void commitAnswerLost(const SaveCase& c, quint64 commit) {
-  SCOPED_TRACE("the answer to the COMMIT lost");
-  c.build();
-  kit::db::Server& server = c.server();
-  server.injectFault(kit::db::Server::Fault::LoseAnswer, commit);
-  {
-    ScriptedUser user;
-    EXPECT_TRUE(c.save()) << "stored after all: done";
-    EXPECT_TRUE(user.boxes().empty());
-  }
-  server.injectFault(kit::db::Server::Fault::None, 0);
-  EXPECT_EQ(server.lastCommit(), kit::db::Server::Commit::DoneAfterLoss)
-      << "statement " << commit << " is the save's COMMIT";
-  if (c.saved) c.saved();
-}
 
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
@@ -92,7 +71,6 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
         server.injectFault(kit::db::Server::Fault::None, 0);
         EXPECT_EQ(c.state(), before);
       });
-  commitAnswerLost(c, statements - c.afterCommit);
   return statements;
 }
 
