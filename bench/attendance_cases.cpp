@@ -1,6 +1,8 @@
-// The attendance screen: opening the absences list, an absence saved with
-// libre (grade rows and member fees), a sanction that converts accumulated
-// observations. Each at two sizes: the statements must not grow.
+// The attendance screen: opening the absences, sanctions and observations
+// lists and the absence dialog, an absence saved with libre (grade rows and
+// member fees), a sanction that converts accumulated observations and an
+// observation saved. Each at two sizes: the statements must not grow. Every
+// one in at most three exchanges.
 #include <memory>
 
 #include "attendance/absences.h"
@@ -66,6 +68,63 @@ Operation opening(School& school, int n) {
   };
 }
 
+// The absence dialog reads the absence types and the course's timetable.
+Operation absenceDialog(School& school, int n) {
+  auto f = fixture(school);
+  absences(school, n);
+  school.insert(u"modali"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kCourse.mid(5, 4)}, {u"asistencia"_s, 1}});
+  for (int day = 2; day <= 6; ++day)
+    school.insert(u"hs_profe"_s, {{u"colegio"_s, kSchool}, {u"c_lectivo"_s, kYear}, {u"curso"_s, kCourse},
+                                  {u"materia"_s, u"L101"_s}, {u"dia"_s, day}});
+  // The screen is open already: its list is read here, untimed.
+  if (!f->list->load(school.server())) return [](kit::db::Server&) { return false; };
+  return [f](kit::db::Server& server) {
+    attendance::AbsenceChoices choices;
+    return attendance::AbsenceEdit::loadChoices(server, *f->list, choices) && choices.types.size() == 2 &&
+           !choices.timetable.empty();
+  };
+}
+
+// The sanctions (or observations) list: `n` rows of it.
+Operation listOpening(School& school, int n, bool sanctions) {
+  auto f = fixture(school);
+  for (int k = 0; k < n; ++k) {
+    const QDate day = QDate(kYear, 3, 4).addDays(k);
+    if (sanctions)
+      school.insert(u"sancion"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kStudent}, {u"fecha"_s, day},
+                                   {u"motivo"_s, u"Llega tarde"_s}, {u"cantidad"_s, k % 2}, {u"firme"_s, true},
+                                   {u"proceso"_s, true}});
+    else
+      school.insert(u"observaciones"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kStudent}, {u"fecha"_s, day},
+                                         {u"suceso"_s, u"Conversa en clase"_s}, {u"docente"_s, u"PROFESORA"_s}});
+  }
+  return [sanctions, n](kit::db::Server& server) {
+    attendance::Screen screen;
+    if (!attendance::openScreen(server, kSchool, kStudent, u'M', kTeacher, QDate(kYear, 11, 4), screen)) return false;
+    if (sanctions) {
+      std::vector<attendance::ListedSanction> rows;
+      return attendance::readSanctions(server, screen, rows) && int(rows.size()) == n;
+    }
+    std::vector<attendance::ListedObservation> rows;
+    return attendance::readObservations(server, screen, rows) && int(rows.size()) == n;
+  };
+}
+
+Operation observationSave(School& school, int n) {
+  auto f = fixture(school);
+  for (int k = 0; k < n; ++k)
+    school.insert(u"observaciones"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kStudent},
+                                       {u"fecha"_s, QDate(kYear, 3, 4).addDays(k)}, {u"suceso"_s, u"Conversa"_s}});
+  auto rows = std::make_shared<std::vector<attendance::ListedObservation>>();
+  return [f, rows](kit::db::Server& server) {
+    attendance::ObservationEdit edit(f->screen, *rows, -1);
+    edit.date = QDate(kYear, 10, 28);  // a Monday before the working date, no other observation that day
+    edit.suceso = u"Ayuda a un compañero"_s;
+    edit.docente = u"PROFESORA"_s;
+    return edit.GRABOBSW(server) == attendance::SaveResult::Saved;
+  };
+}
+
 Operation absenceWithLibre(School& school, int gradeRows, int feeRows) {
   auto f = fixture(school);
   for (int k = 1; k <= gradeRows; ++k)
@@ -78,7 +137,7 @@ Operation absenceWithLibre(School& school, int gradeRows, int feeRows) {
                                  {u"importe"_s, 1000}, {u"pago"_s, k % 2 == 0 ? 1000 : 0}});
   std::vector<attendance::AbsenceType> types{{u"1"_s, u"AUSENTE"_s, grading::Hundredths::whole(1), false, false, 1}};
   return [f, types](kit::db::Server& server) {
-    attendance::AbsenceEdit edit(*f->list, types, -1);
+    attendance::AbsenceEdit edit(*f->list, {types, {}}, -1);
     return edit.write(server, true) == attendance::AbsenceEdit::Saved::SavedLibre;
   };
 }
@@ -97,18 +156,30 @@ Operation sanctionConverting(School& school, int waiting) {
   };
 }
 
+constexpr int kExchanges = 3;
+
 const Register opening10({u"asistencia: apertura, 10 inasistencias"_s,
-                          [](School& school, int) { return opening(school, 10); }});
+                          [](School& school, int) { return opening(school, 10); }, kExchanges});
 const Register opening60({u"asistencia: apertura, 60 inasistencias"_s,
-                          [](School& school, int) { return opening(school, 60); }});
+                          [](School& school, int) { return opening(school, 60); }, kExchanges});
+const Register dialog10({u"asistencia: abrir el alta de una inasistencia por asignatura"_s,
+                         [](School& school, int) { return absenceDialog(school, 10); }, kExchanges});
+// As many sanctions or observations as the class has students: the
+// harness compares the statements of two sizes.
+const Register sanctionsList({u"sanciones: apertura, tantas sanciones como alumnos"_s,
+                              [](School& school, int n) { return listOpening(school, n, true); }, kExchanges});
+const Register observationsList({u"observaciones: apertura, tantas observaciones como alumnos"_s,
+                                 [](School& school, int n) { return listOpening(school, n, false); }, kExchanges});
 const Register libre6({u"asistencia: inasistencia con libre, 6 notas, 10 cuotas"_s,
-                       [](School& school, int) { return absenceWithLibre(school, 6, 10); }});
+                       [](School& school, int) { return absenceWithLibre(school, 6, 10); }, kExchanges});
 const Register libre15({u"asistencia: inasistencia con libre, 15 notas, 10 cuotas"_s,
-                        [](School& school, int) { return absenceWithLibre(school, 15, 10); }});
+                        [](School& school, int) { return absenceWithLibre(school, 15, 10); }, kExchanges});
 const Register sanction3({u"sanciones: sanción que convierte 3 observaciones"_s,
-                          [](School& school, int) { return sanctionConverting(school, 3); }});
+                          [](School& school, int) { return sanctionConverting(school, 3); }, kExchanges});
 const Register sanction12({u"sanciones: sanción que convierte 12 observaciones"_s,
-                           [](School& school, int) { return sanctionConverting(school, 12); }});
+                           [](School& school, int) { return sanctionConverting(school, 12); }, kExchanges});
+const Register observation({u"observaciones: grabar una, tantas anteriores como alumnos"_s,
+                            [](School& school, int n) { return observationSave(school, n); }, kExchanges});
 
 }  // namespace
 }  // namespace bench

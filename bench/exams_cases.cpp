@@ -1,4 +1,5 @@
-// The exam screens: the teacher's board list, and opening and saving an act.
+// The exam screens: the teacher's board list, and opening and saving an act,
+// each in at most three exchanges.
 #include "bench/cases.h"
 #include "exams/acts.h"
 #include "exams/boards.h"
@@ -59,7 +60,8 @@ const Register boards(
          std::vector<exams::Board> list;
          return exams::readBoards(server, kTeacher, {true, 2026, QDate(2026, 12, 15)}, list) && !list.empty();
        };
-     }});
+     },
+     3});
 
 struct ActCase {
   exams::Act act;
@@ -112,7 +114,8 @@ const Register opening({u"abrir un acta de examen"_s, [](School& school, int cou
                                                   QDate(2026, 12, 15), c->header, students) &&
                                    students.size() == c->students.size();
                           };
-                        }});
+                        },
+                        3});
 
 const Register saving({u"grabar un acta de examen"_s, [](School& school, int count) -> Operation {
                          auto c = actOf(school, count);
@@ -120,7 +123,8 @@ const Register saving({u"grabar un acta de examen"_s, [](School& school, int cou
                            return exams::saveActGrades(server, kSchool, u'M', c->students, c->act, c->header,
                                                        kTeacher) == exams::ActSave::Saved;
                          };
-                       }});
+                       },
+                       3});
 
 }  // namespace
 }  // namespace bench

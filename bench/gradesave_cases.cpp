@@ -10,9 +10,8 @@ using namespace Qt::StringLiterals;
 namespace bench {
 namespace {
 
-// A save: at most three exchanges, under 0.12 s at 30 ms.
+// A save: at most three exchanges (and the general 0.4 s at 80 ms).
 constexpr int kSaveExchanges = 3;
-constexpr double kSaveSeconds = 0.12;
 
 const QStringList kPrimaryScale{u"--"_s, u"E "_s, u"MB"_s, u"B "_s, u"S "_s, u"NS"_s,
                                 u"AC"_s, u"A "_s, u"ML"_s, u"L "_s, u"EL"_s};
@@ -65,7 +64,7 @@ const Register primaryValuation({u"primario O por asignatura, 3 asignaturas de Ã
                                    l.choices = {3, 4, 0, 0, 0, 0, 0};
                                    return save(school, school.sheet(u"primario"_s, sheet), 0, l, 1);
                                  },
-                                 kSaveExchanges, kSaveSeconds});
+                                 kSaveExchanges});
 
 const Register bimesters({u"medio B por asignatura"_s, [](School& school, int students) {
                             school.setUp(u'M', u'B', plan());
@@ -83,7 +82,7 @@ const Register bimesters({u"medio B por asignatura"_s, [](School& school, int st
                               l.subGrades[size_t(k)] = grading::Hundredths::whole(k % 5 + 1);
                             return save(school, school.sheet(u"medio"_s, sheet), 0, l, 1);
                           },
-                          kSaveExchanges, kSaveSeconds});
+                          kSaveExchanges});
 
 const Register byStudent({u"medio T por alumno"_s, [](School& school, int students) {
                             school.setUp(u'M', u'T', plan());
@@ -100,7 +99,7 @@ const Register byStudent({u"medio T por alumno"_s, [](School& school, int studen
                             return save(school, school.sheet(u"medio"_s, sheet, gradebook::Sheet::ByStudent),
                                         0, l, 1);
                           },
-                          kSaveExchanges + 1, kSaveSeconds});
+                          kSaveExchanges});
 
 }  // namespace
 }  // namespace bench

@@ -137,6 +137,7 @@ gradebook::Sheet School::sheet(const QString& table, const std::vector<qlonglong
     gradebook::ARMAMATRIXW(*q, s.rows, bySubject ? QString(u'A' + codigo) : materia, bySubject ? codigo : materia,
                            kit::db::Record(), level_, rules, curso.left(15), curso.mid(15, 3),
                            bySubject ? QStringLiteral("0  ") : QString());
+    s.stored.keepCurrent(*q);
   }
   if (!s.rows.empty()) s.subjectKey = s.rows.front().subject();
   return s;

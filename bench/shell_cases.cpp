@@ -127,11 +127,18 @@ Operation signIn(School& school, int) {
   };
 }
 
-// Each in at most four exchanges once connected. Checking the password
-// against its Argon2id hash costs about 0.4 s of processor time by design,
-// so sign-in is allowed a second.
-const Register kStartUp({u"arranque hasta el diálogo de acceso"_s, startUpToSignIn, 4});
-const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.0});
+// Start-up: the product row and the sweep in one exchange, the helper files'
+// rows (their contents as binary values) in one more. Sign-in: the lookup of
+// the number, which runs on every change of the field (one exchange each as
+// it is typed; here it arrives at once), then from "Ingresar" on three: the
+// stored password, the session's start (notices and usage-log row), and the
+// exam boards after the closing-dates box. Checking the password against its
+// Argon2id hash costs about 0.4 s of processor time by design, so sign-in is
+// allowed a second.
+const Register kStartUp({u"arranque hasta el diálogo de acceso"_s, startUpToSignIn});
+const Register kSignIn({u"acceso hasta la ventana principal"_s, signIn, 4, 1.0, 0, 0,
+                        u"la búsqueda del número en cada cambio del campo, hecha a propósito, y el hash "
+                        u"Argon2id de la contraseña, unos 0,4 s de proceso por diseño"_s});
 
 }  // namespace
 }  // namespace bench

@@ -88,11 +88,9 @@ Operation openForm(School& school, int students) {
   for (int k = 1; k <= kSubjects; ++k) school.grade(u"medio"_s, 1, u"L"_s + code(k));
   return [id](kit::db::Server& server) {
     const students::CourseLine l = line();
-    // The screen reads the catalogues once per school; counted here as the first opening does.
-    const students::Catalogues catalogues = students::readCatalogues(server, l.school);
+    // The screen reads the catalogues once per school, with its first form: counted here as that one.
     students::FormData d;
-    const bool ok = students::readForm(server, 2, true, id, l, QDate(kYear, 6, 1), catalogues, d) ==
-                    students::FormOpening::Opened;
+    const bool ok = students::readForm(server, 2, true, id, l, QDate(kYear, 6, 1), d) == students::FormOpening::Opened;
     for (const QString& f : d.tempFiles) QFile::remove(f);
     // Every subject of the plan, each taken with its grade row.
     const bool walked = int(d.ficha.subjects.size()) == kSubjects &&
@@ -240,18 +238,26 @@ Operation changeNumber(School& school, int students) {
   };
 }
 
-// The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
-constexpr int kSaveExchanges = 4;
+// Before the confirmation question, the checks' reads with those the writes
+// depend on; after it, BEGIN with every write, then the commit.
+constexpr int kSaveExchanges = 3;
+// A save that writes a photo or documents sends them, all in one statement
+// whatever their number, after the question and before its transaction: the
+// protocol answers a prepared statement on its own, so it cannot share an
+// exchange with the text writes, the checks' reads or the commit.
+constexpr int kSaveWithContentsExchanges = kSaveExchanges + 1;
+const QString kQuestion = u"la pregunta de confirmación entre las comprobaciones y la grabación"_s;
 
 Register add5({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (5 asignaturas)"_s,
-               [](School& school, int) { return addStudent(school, 5); }, kSaveExchanges});
+               [](School& school, int) { return addStudent(school, 5); }, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
 Register add15({u"alta de alumno nivel M: cuotas, foto, vacunas, documento (15 asignaturas)"_s,
-                [](School& school, int) { return addStudent(school, 15); }, kSaveExchanges});
-Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s, modifyStudent, kSaveExchanges});
+                [](School& school, int) { return addStudent(school, 15); }, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
+Register modify({u"modificación de alumno: asignaturas marcadas y desmarcadas"_s,
+                 modifyStudent, kSaveWithContentsExchanges, 0, 0, 0, kQuestion});
 Register number({u"cambio de número de documento (filas en cada tabla)"_s, changeNumber, kSaveExchanges});
 
-Register list({u"lista de alumnos de un curso (un tercio libres)"_s, studentList});
-Register form({u"ficha del alumno: foto, 3 documentos, vacunas, plan"_s, openForm});
+Register list({u"lista de alumnos de un curso (un tercio libres)"_s, studentList, 3});
+Register form({u"ficha del alumno: foto, 3 documentos, vacunas, plan"_s, openForm, 3});
 
 }  // namespace
 }  // namespace bench

@@ -211,7 +211,9 @@ CREATE TABLE IF NOT EXISTS planificaciones (
   programa LONGBLOB,
   usuario_q VARCHAR(8),
   PRIMARY KEY (sql_rowid),
-  KEY planificaciones_codigo (codigo, c_lectivo, curso, materia)
+  -- One row per teacher, year, course, subject and school: two first uploads
+  -- (from two clients) meet here and the second updates the first's row.
+  UNIQUE KEY planificaciones_archivo (codigo, c_lectivo, curso, materia, colegio)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
 -- School organisation: parameters, levels, courses, study plans, subjects, modalities

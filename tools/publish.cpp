@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 #include "kit/os/settings.h"
 #include "kit/sign/sign.h"
@@ -275,10 +276,11 @@ int publish(const QStringList& args) {
   {
     kit::db::Transaction t(db);
     auto existing = db.query(u"SELECT id FROM " + table + u" WHERE " + where);
+    // The program travels as a binary parameter, in blocks.
     const bool ok = existing->ok() && (existing->isEmpty()
-                                           ? db.insert(table, QStringList{QStringLiteral("id")} + columns,
-                                                       QVariantList{row} + values)
-                                           : db.update(table, columns, values, where));
+                                           ? kit::db::insertWithContents(db, table, QStringList{QStringLiteral("id")} + columns,
+                                                                         QVariantList{row} + values)
+                                           : kit::db::updateWithContents(db, table, columns, values, where));
     if (!ok || !t.commit())
       return fail(errors.value(0, QStringLiteral("no se pudo grabar la fila %1").arg(row)));
   }

@@ -39,10 +39,6 @@ bool assigned(const gradebook::Assignments& assignments, const QString& school, 
   return false;
 }
 
-QString ofStudent(const Screen& s) {
-  return u"colegio=" + sqlLiteral(s.school) + u" and codigo=" + sqlLiteral(s.studentCode());
-}
-
 }  // namespace
 
 QString perSubjectMotivo(const SubjectChoice& subject, bool wholeTimetable, int hour) {
@@ -89,43 +85,58 @@ bool AbsenceList::load(kit::db::Server& server) {
   const Screen& s = screen_;
   table_ = grading::AbsenceCatalogue();
   if (!grading::CAR_TFALTA(server, s.school, table_, true)) return false;
-  auto modality = server.query(u"SELECT asistencia FROM modali WHERE colegio=" + sqlLiteral(s.school) +
-                               u" and codigo=" + sqlLiteral(s.courseKey().mid(5, 4)) + u" LIMIT 1");
-  if (!modality->ok()) return false;
-  perSubject_ = !modality->isEmpty() && modality->value(QStringLiteral("asistencia")).toInt() > 0;
+  // The subjects are read whatever the modality says: the read costs no
+  // exchange of its own.
+  const QString grades = gradebook::gradeTable(s.levelLetter());
+  const bool post = s.school == u"0087";
+  QStringList statements{
+      u"SELECT asistencia FROM modali WHERE colegio=" + sqlLiteral(s.school) + u" and codigo=" +
+          sqlLiteral(s.courseKey().mid(5, 4)) + u" LIMIT 1",
+      rowsSql(),
+  };
+  if (!grades.isEmpty())
+    statements << u"SELECT g.materia,g.curso,m.nombre FROM " + grades +
+                      u" g JOIN materias m ON m.colegio=g.colegio and m.decual='L' and m.codigo=SUBSTRING(g.materia,2,3)"
+                      u" WHERE g.colegio=" + sqlLiteral(s.school) + u" and g.codigo=" + sqlLiteral(s.studentCode()) +
+                      u" and g.c_lectivo=" + QString::number(s.year) + u" ORDER BY g.posicion";
+  if (post)
+    statements << u"SELECT clave FROM cargos WHERE colegio=" + sqlLiteral(s.school) + u" and codigo=" +
+                      sqlLiteral(s.teacher) + u" and SUBSTRING(clave,8,12)=" + sqlLiteral(s.courseKey()) +
+                      u" and (fechabaja IS NULL or fechabaja='0000-00-00') ORDER BY sql_rowid LIMIT 1";
+  const auto rows = server.batch(statements);
+  for (const auto& q : rows)
+    if (!q->ok()) return false;
+  const kit::db::Query& modality = *rows[0];
+  perSubject_ = !modality.isEmpty() && modality.value(QStringLiteral("asistencia")).toInt() > 0;
 
   subjects_.clear();
-  const QString table = gradebook::gradeTable(s.levelLetter());
-  if ((perSubject_ || s.school == u"0087") && !table.isEmpty()) {
-    auto grades = server.query(
-        u"SELECT g.materia,g.curso,m.nombre FROM " + table +
-        u" g JOIN materias m ON m.colegio=g.colegio and m.decual='L' and m.codigo=SUBSTRING(g.materia,2,3)"
-        u" WHERE g.colegio=" + sqlLiteral(s.school) + u" and g.codigo=" + sqlLiteral(s.studentCode()) +
-        u" and g.c_lectivo=" + QString::number(s.year) + u" ORDER BY g.posicion");
-    if (!grades->ok()) return false;
-    for (grades->first(); !grades->eof(); grades->next()) {
-      const QString materia = grades->value(QStringLiteral("materia")).toString();
-      if (assigned(s.assignments, s.school, grades->value(QStringLiteral("curso")).toString(), materia))
-        subjects_.push_back({materia, grades->value(QStringLiteral("nombre")).trimmed()});
+  if ((perSubject_ || post) && !grades.isEmpty()) {
+    for (const kit::db::Record& g : rows[2]->records()) {
+      const QString materia = g.value(QStringLiteral("materia")).toString();
+      if (assigned(s.assignments, s.school, g.value(QStringLiteral("curso")).toString(), materia))
+        subjects_.push_back({materia, g.value(QStringLiteral("nombre")).trimmed()});
     }
   }
-
   postSubject_.clear();
-  if (s.school == u"0087") {
-    auto post = server.query(u"SELECT clave FROM cargos WHERE colegio=" + sqlLiteral(s.school) + u" and codigo=" +
-                             sqlLiteral(s.teacher) + u" and SUBSTRING(clave,8,12)=" + sqlLiteral(s.courseKey()) +
-                             u" and (fechabaja IS NULL or fechabaja='0000-00-00') ORDER BY sql_rowid LIMIT 1");
-    if (!post->ok()) return false;
-    if (!post->isEmpty()) postSubject_ = post->value(QStringLiteral("clave")).toString().mid(1, 3);
-  }
-  return reload(server);
+  if (post && !rows.back()->isEmpty()) postSubject_ = rows.back()->value(QStringLiteral("clave")).toString().mid(1, 3);
+  take(*rows[1]);
+  return true;
 }
 
 bool AbsenceList::reload(kit::db::Server& server) {
-  const Screen& s = screen_;
-  if (!readAbsenceList(server, s.school, s.studentCode(), s.year, s.level, postSubject_, rows_)) return false;
-  recount();
+  auto q = server.query(rowsSql());
+  if (!q->ok()) return false;
+  take(*q);
   return true;
+}
+
+QString AbsenceList::rowsSql() const {
+  return absenceListSql(screen_.school, screen_.studentCode(), screen_.year, screen_.level);
+}
+
+void AbsenceList::take(const kit::db::Query& rows) {
+  takeAbsenceList(rows, postSubject_, rows_);
+  recount();
 }
 
 void AbsenceList::recount() { totals_ = CUENTAFALTAS(rows_, table_, &lists_); }
@@ -161,21 +172,34 @@ QString AbsenceEdit::refusal(const AbsenceList& list) {
   return QString();
 }
 
-bool AbsenceEdit::loadTypes(kit::db::Server& server, const QString& school, std::vector<AbsenceType>& types) {
-  types.clear();
-  auto q = server.query(u"SELECT codigo,nombre,cantidad,incide,tardjusti,tipofalta FROM t_faltas WHERE colegio=" +
-                        sqlLiteral(school) + u" ORDER BY codigo");
-  if (!q->ok()) return false;
-  for (q->first(); !q->eof(); q->next())
-    types.push_back({q->value(QStringLiteral("codigo")).trimmed(), q->value(QStringLiteral("nombre")).trimmed(),
-                     Hundredths::parse(q->value(QStringLiteral("cantidad")).toString()),
-                     q->value(QStringLiteral("incide")).toBool(), q->value(QStringLiteral("tardjusti")).toBool(),
-                     q->value(QStringLiteral("tipofalta")).toInt()});
+bool AbsenceChoices::hasHours(int day, const QString& materia) const {
+  return std::find(timetable.begin(), timetable.end(), std::pair<int, QString>{day, materia}) != timetable.end();
+}
+
+bool AbsenceEdit::loadChoices(kit::db::Server& server, const AbsenceList& list, AbsenceChoices& choices) {
+  const Screen& s = list.screen();
+  choices = AbsenceChoices();
+  QStringList statements{u"SELECT codigo,nombre,cantidad,incide,tardjusti,tipofalta FROM t_faltas WHERE colegio=" +
+                         sqlLiteral(s.school) + u" ORDER BY codigo"};
+  if (list.perSubject())
+    statements << u"SELECT DISTINCT dia,materia FROM hs_profe WHERE colegio=" + sqlLiteral(s.school) +
+                      u" and c_lectivo=" + QString::number(s.year) + u" and curso=" + sqlLiteral(s.courseKey());
+  const auto rows = server.batch(statements);
+  for (const auto& q : rows)
+    if (!q->ok()) return false;
+  for (const kit::db::Record& t : rows[0]->records())
+    choices.types.push_back({t.value(QStringLiteral("codigo")).trimmed(), t.value(QStringLiteral("nombre")).trimmed(),
+                             Hundredths::parse(t.value(QStringLiteral("cantidad")).toString()),
+                             t.value(QStringLiteral("incide")).toBool(), t.value(QStringLiteral("tardjusti")).toBool(),
+                             t.value(QStringLiteral("tipofalta")).toInt()});
+  if (rows.size() > 1)
+    for (const kit::db::Record& h : rows[1]->records())
+      choices.timetable.push_back({h.value(QStringLiteral("dia")).toInt(), h.value(QStringLiteral("materia")).trimmed()});
   return true;
 }
 
-AbsenceEdit::AbsenceEdit(AbsenceList& list, std::vector<AbsenceType> types, int row)
-    : list_(list), types_(std::move(types)), row_(row) {
+AbsenceEdit::AbsenceEdit(AbsenceList& list, AbsenceChoices choices, int row)
+    : list_(list), choices_(std::move(choices)), row_(row) {
   const Screen& s = list_.screen();
   QString select;
   if (adding()) {
@@ -205,16 +229,19 @@ AbsenceEdit::AbsenceEdit(AbsenceList& list, std::vector<AbsenceType> types, int 
   libreButton_ = libreDate_.isValid();
   const Hundredths stored = quantity;
   VERICNT();
-  if (!adding() && type >= 0 && kindTypes_[size_t(type)].cantidad == kTyped)
+  if (!adding() && typed())
     quantity = stored;  // a typed quantity is shown as stored
-  if (list_.perSubject() && !wholeTimetable) quantity = Hundredths::whole(1);
+  else if (list_.perSubject() && !wholeTimetable)
+    quantity = Hundredths::whole(1);
 }
+
+bool AbsenceEdit::typed() const { return type >= 0 && size_t(type) < kindTypes_.size() && kindTypes_[size_t(type)].cantidad == kTyped; }
 
 QString AbsenceEdit::title() const { return actionWord(adding()) + u" de Inasistencias del Alumno"; }
 
 void AbsenceEdit::CARFAL(int newKind, const QString& select) {
   kindTypes_.clear();
-  for (const AbsenceType& t : types_)
+  for (const AbsenceType& t : choices_.types)
     if (t.tipofalta == newKind) kindTypes_.push_back(t);
   type = kindTypes_.empty() ? -1 : 0;
   for (size_t i = 0; i < kindTypes_.size(); ++i)
@@ -244,7 +271,7 @@ void AbsenceEdit::dateLeft() {
 
 void AbsenceEdit::wholeTimetableChanged(bool on) {
   wholeTimetable = on;
-  quantityEnabled_ = on;
+  quantityEnabled_ = on || typed();
   if (!on) quantity = Hundredths::whole(1);
 }
 
@@ -303,7 +330,9 @@ void AbsenceEdit::VERICNT() {
 bool AbsenceEdit::enabled(int id) const {
   const bool perSubject = list_.perSubject();
   switch (id) {
-    case Quantity: return quantityEnabled_ && !(perSubject && !wholeTimetable);
+    // A type whose quantity is typed always lets it be typed; an hour of
+    // a per-subject absence is otherwise one.
+    case Quantity: return typed() || (quantityEnabled_ && !(perSubject && !wholeTimetable));
     case Justified:
     case Unjustified: return radiosEnabled_;
     case Remark: return adding() || !perSubject;
@@ -358,16 +387,7 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
       MsgStop(QStringLiteral("Debe seleccionar la Asignatura de la inasistencia..."));
       return refuse(Subject);
     }
-    std::unique_ptr<kit::db::Query> hours;
-    if (!shell::readForSave([&] {
-          hours = server.query(u"SELECT sql_rowid FROM hs_profe WHERE colegio=" + sqlLiteral(s.school) +
-                               u" and c_lectivo=" + QString::number(s.year) + u" and curso=" +
-                               sqlLiteral(s.courseKey()) + u" and dia=" + QString::number(date.dayOfWeek() % 7 + 1) +
-                               u" and materia=" + sqlLiteral(chosen.materia) + u" LIMIT 1");
-          return hours->ok();
-        }))
-      return Saved::Failed;
-    if (hours->isEmpty() &&
+    if (!choices_.hasHours(date.dayOfWeek() % 7 + 1, chosen.materia) &&
         !MsgYesNo(QStringLiteral("El Día seleccionado, no tiene Carga Horaria registrada de la Asignatura, aún así "
                                  "desea registrar la inasistencia?")))
       return refuse(Date);
@@ -396,14 +416,15 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
       return refuse(Date);
   }
   if (const QString weekend = weekendQuestion(date); !weekend.isEmpty() && !MsgYesNo(weekend)) return refuse(Date);
-  if (!dateInRange(s, date)) {
+  // The list shows and counts the rows of the school year only: a date
+  // outside it would be saved out of sight.
+  if (!dateInRange(s, date) || !inListedYear(s, date)) {
     MsgStop(badDateText());
     return refuse(Date);
   }
-  if (bool failed = false; withLibre && !libreGate(server, s.school, s.studentCode(), &failed))
-    return failed ? Saved::Failed : refuse(SaveLibre);
-
-  return write(server, withLibre);
+  const Saved saved = write(server, withLibre);
+  if (saved == Saved::Refused && focus) *focus = SaveLibre;
+  return saved;
 }
 
 AbsenceEdit::Saved AbsenceEdit::write(kit::db::Server& server, bool withLibre) {
@@ -414,36 +435,51 @@ AbsenceEdit::Saved AbsenceEdit::write(kit::db::Server& server, bool withLibre) {
                             QStringLiteral("usuario_q")};
   const QVariantList values{date, kindTypes_[size_t(type)].codigo.toLongLong(), quantity.toDouble(), motivoToSave(),
                             justified, kind, s.teacher};
-  LibreResult libre = LibreResult::Written;
+  LibreStep libre({s.school, s.year, s.teacher, s.student, s.level, libreDate_, libreKind_});
   qlonglong saved = adding() ? 0 : list_.rows()[size_t(row_)].sql_rowid;
-  const bool ok = shell::saveInTransaction(server, [&] {
-    if (adding()) {
-      if (!server.insert(QStringLiteral("ausentes"), QStringList{QStringLiteral("colegio"), QStringLiteral("codigo")} + columns,
-                         QVariantList{s.school, s.studentCode()} + values))
-        return false;
-      saved = qlonglong(server.lastInsertId());
-    } else if (!server.update(QStringLiteral("ausentes"), columns, values,
-                              u"sql_rowid=" + sqlLiteral(saved) + u" and " + ofStudent(s))) {
-      return false;
-    }
-    if (!withLibre) return true;
-    libre = writeLibre(server, {s.school, s.year, s.teacher, s.student, s.level, libreDate_, libreKind_});
-    return libre != LibreResult::Failed;
+  std::unique_ptr<kit::db::Query> rows;
+  const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
+    // First exchange: the row, the libre reads and the list read again;
+    // second: the libre writes.
+    QStringList first;
+    const int idAt = stageRow(server, s, QStringLiteral("ausentes"), columns, values, saved, first);
+    if (idAt == -2) return shell::SaveOutcome::Failed;
+    if (withLibre) libre.addReads(first);
+    const int listAt = int(first.size());
+    first << list_.rowsSql();
+    auto answers = server.batch(first);
+    for (const auto& q : answers)
+      if (!q->ok()) return shell::SaveOutcome::Failed;
+    if (idAt >= 0) saved = answers[size_t(idAt)]->value(0).toLongLong();
+    rows = std::move(answers[size_t(listAt)]);
+    if (!withLibre) return shell::SaveOutcome::Saved;
+    if (!libre.take(answers)) return shell::SaveOutcome::Refused;
+    QStringList second;
+    if (!libre.addWrites(server, second)) return shell::SaveOutcome::Failed;
+    if (second.isEmpty()) return shell::SaveOutcome::Saved;
+    for (const auto& q : server.batch(second))
+      if (!q->ok()) return shell::SaveOutcome::Failed;
+    return shell::SaveOutcome::Saved;
   });
-  if (!ok) return Saved::Failed;
+  if (outcome == shell::SaveOutcome::Refused) {
+    MsgStop(libre.pendingText());
+    return Saved::Refused;
+  }
+  if (outcome != shell::SaveOutcome::Saved) return Saved::Failed;
   savedRow_ = saved;
+  list_.take(*rows);
   if (!withLibre) return Saved::Saved;
-  return libre == LibreResult::Written ? Saved::SavedLibre : Saved::SavedNotLibre;
+  return libre.result() == LibreResult::Written ? Saved::SavedLibre : Saved::SavedNotLibre;
 }
 
-bool BA_AUSEW(kit::db::Server& server, AbsenceList& list, int row) {
+Deletion BA_AUSEW(kit::db::Server& server, AbsenceList& list, int row) {
   const Screen& s = list.screen();
-  if (row < 0 || size_t(row) >= list.rows().size()) return false;
+  if (row < 0 || size_t(row) >= list.rows().size()) return Deletion::Kept;
   if (!registrationOpen(s)) {
     MsgStop(QStringLiteral(
         "La fecha de Registración de Ausentismo ha expirado para su Establecimiento, Asignatura y Curso "
         "seleccionado - Verifique..."));
-    return false;
+    return Deletion::Kept;
   }
   const ListedAbsence& r = list.rows()[size_t(row)];
   if (s.school == u"0087") {
@@ -452,14 +488,16 @@ bool BA_AUSEW(kit::db::Server& server, AbsenceList& list, int row) {
                                  [&](const SubjectChoice& c) { return c.code() == motivoSubject(r.motivo); });
     if (!own) {
       MsgStop(QStringLiteral("No puede eliminar una Inasistencia cargada por otro Docente - Verifique..."));
-      return false;
+      return Deletion::Kept;
     }
   }
-  if (!MsgYesNo(QStringLiteral("Desea borrar la Inasistencia selecionada?"))) return false;
-  const qlonglong id = r.sql_rowid;
-  return shell::saveInTransaction(server, [&] {
-    return server.execute(u"DELETE FROM ausentes WHERE sql_rowid=" + sqlLiteral(id) + u" and " + ofStudent(s));
-  });
+  if (!MsgYesNo(QStringLiteral("Desea borrar la Inasistencia selecionada?"))) return Deletion::Kept;
+  std::unique_ptr<kit::db::Query> rows;
+  const Deletion done =
+      deleteListed(server, s, QStringLiteral("ausentes"), r.sql_rowid, list.rowsSql(),
+                   QStringLiteral("La Inasistencia seleccionada ya había sido eliminada por otro usuario."), rows);
+  if (done != Deletion::Kept) list.take(*rows);
+  return done;
 }
 
 }  // namespace attendance

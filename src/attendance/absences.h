@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "attendance/counting.h"
@@ -10,6 +11,7 @@
 
 namespace kit::db {
 class Server;
+class Query;
 }
 
 // Mode 1 of the attendance screen: the student's absences with their
@@ -41,12 +43,17 @@ class AbsenceList {
  public:
   explicit AbsenceList(Screen& screen) : screen_(screen) {}
 
-  // Reads the catalogue, the per-subject flag, the teacher's subjects of
-  // the student and the rows (school "0087": the subject of the teacher's
-  // post). False when a statement failed.
+  // Reads the catalogue, then in one exchange the per-subject flag, the
+  // teacher's subjects of the student, the teacher's post (school "0087")
+  // and the rows (school "0087": those of the post's subject). False when a
+  // statement failed.
   bool load(kit::db::Server& server);
   // Reads the rows again and recounts.
   bool reload(kit::db::Server& server);
+  // The statement of the rows, and the taking of its result (recounted),
+  // for a save or delete that reads them again in its own exchange.
+  QString rowsSql() const;
+  void take(const kit::db::Query& rows);
   void recount();
 
   Screen& screen() const { return screen_; }
@@ -88,6 +95,15 @@ struct AbsenceType {
   int tipofalta = 0;
 };
 
+// What the edit dialog reads when it opens: the school's absence types and,
+// with per-subject attendance, the course's timetable (day 1 Sunday to 7
+// Saturday, subject), against which the save checks the day.
+struct AbsenceChoices {
+  std::vector<AbsenceType> types;
+  std::vector<std::pair<int, QString>> timetable;
+  bool hasHours(int day, const QString& materia) const;
+};
+
 // The add or modify dialog ABMINASISTENCIAS without widgets.
 class AbsenceEdit {
  public:
@@ -98,13 +114,13 @@ class AbsenceEdit {
   };
 
   // `row` -1 adds; otherwise the index of the modified row in the list.
-  AbsenceEdit(AbsenceList& list, std::vector<AbsenceType> types, int row);
+  AbsenceEdit(AbsenceList& list, AbsenceChoices choices, int row);
 
   // The closing-window and abandonment refusals before the dialog opens;
   // empty when it may open.
   static QString refusal(const AbsenceList& list);
-  // The school's absence types (one statement).
-  static bool loadTypes(kit::db::Server& server, const QString& school, std::vector<AbsenceType>& types);
+  // The school's absence types and the course's timetable (one exchange).
+  static bool loadChoices(kit::db::Server& server, const AbsenceList& list, AbsenceChoices& choices);
 
   bool adding() const { return row_ < 0; }
   QString title() const;
@@ -142,12 +158,16 @@ class AbsenceEdit {
   enum class Saved { Refused, Failed, Saved, SavedNotLibre, SavedLibre };
   Saved GRABFALW(kit::db::Server& server, bool withLibre, int* focus = nullptr);
   // The save itself, in one transaction, once the checks have passed: the
-  // row, and with libre the libre write of the pending date and kind.
+  // row, and with libre the exam gate (refused with its stop box while exam
+  // business is pending) and the libre write of the pending date and kind.
+  // The list's rows are read again in the save's first exchange and taken
+  // when it is saved.
   Saved write(kit::db::Server& server, bool withLibre);
   qlonglong savedRow() const { return savedRow_; }
 
  private:
   void CARFAL(int newKind, const QString& select);
+  bool typed() const;  // the chosen type's quantity is typed (98)
   QString motivoToSave() const;
   SubjectChoice chosenSubject() const;
   void setLibre(const QDate& d, QChar k) {
@@ -156,7 +176,7 @@ class AbsenceEdit {
   }
 
   AbsenceList& list_;
-  std::vector<AbsenceType> types_;
+  AbsenceChoices choices_;
   std::vector<AbsenceType> kindTypes_;
   int row_;
   QDate libreDate_;
@@ -167,8 +187,8 @@ class AbsenceEdit {
   qlonglong savedRow_ = 0;
 };
 
-// BA_AUSEW without its list refresh: the closing window, the "0087"
-// ownership check, the question and the delete. True when deleted.
-bool BA_AUSEW(kit::db::Server& server, AbsenceList& list, int row);
+// BA_AUSEW: the closing window, the "0087" ownership check, the question
+// and the delete; the list takes its rows again unless the row was kept.
+Deletion BA_AUSEW(kit::db::Server& server, AbsenceList& list, int row);
 
 }  // namespace attendance

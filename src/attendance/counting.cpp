@@ -112,30 +112,38 @@ AbsenceTotals CUENTAFALTAS(const std::vector<ListedAbsence>& rows, grading::Abse
 
 QString numberField(Hundredths value, int width) { return value.toString(2).rightJustified(width, u' '); }
 
+QString absenceListSql(const QString& school, const QString& student, int year, const kit::db::Record& level) {
+  return u"SELECT a.sql_rowid,a.fecha," + SACATRI(QStringLiteral("a"), level) + u" AS etapa," +
+         SACATIPOFALTA(QStringLiteral("a")) +
+         u" AS tipo_texto,a.codi_falta,a.tipofalta,a.cantidad,a.justifica,a.motivo FROM ausentes a"
+         u" WHERE a.colegio=" + sqlLiteral(school) + u" and a.codigo=" + sqlLiteral(student) +
+         grading::schoolYearBound(year, QStringLiteral("a.fecha")) + u" ORDER BY a.fecha,a.sql_rowid";
+}
+
+void takeAbsenceList(const kit::db::Query& list, const QString& subject, std::vector<ListedAbsence>& rows) {
+  rows.clear();
+  for (const kit::db::Record& row : list.records()) {
+    ListedAbsence r;
+    r.motivo = row.value(QStringLiteral("motivo")).toString();
+    if (!subject.isEmpty() && r.motivo.mid(1, 3) != subject) continue;
+    r.sql_rowid = row.value(QStringLiteral("sql_rowid")).toLongLong();
+    r.fecha = row.value(QStringLiteral("fecha")).toDate();
+    r.term = row.value(QStringLiteral("etapa")).toInt();
+    r.kindText = row.value(QStringLiteral("tipo_texto")).toString();
+    r.codi_falta = row.value(QStringLiteral("codi_falta")).trimmed();
+    r.tipofalta = row.value(QStringLiteral("tipofalta")).toInt();
+    r.cantidad = Hundredths::parse(row.value(QStringLiteral("cantidad")).toString());
+    r.justifica = row.value(QStringLiteral("justifica")).toBool();
+    rows.push_back(r);
+  }
+}
+
 bool readAbsenceList(kit::db::Server& server, const QString& school, const QString& student, int year,
                      const kit::db::Record& level, const QString& subject, std::vector<ListedAbsence>& rows) {
   rows.clear();
-  QString sql = u"SELECT a.sql_rowid,a.fecha," + SACATRI(QStringLiteral("a"), level) + u" AS etapa," +
-                SACATIPOFALTA(QStringLiteral("a")) +
-                u" AS tipo_texto,a.codi_falta,a.tipofalta,a.cantidad,a.justifica,a.motivo FROM ausentes a"
-                u" WHERE a.colegio=" + sqlLiteral(school) + u" and a.codigo=" + sqlLiteral(student) +
-                grading::schoolYearBound(year, QStringLiteral("a.fecha"));
-  if (!subject.isEmpty()) sql += u" and SUBSTRING(a.motivo,2,3)=" + sqlLiteral(subject);
-  auto q = server.query(sql + u" ORDER BY a.fecha,a.sql_rowid");
+  auto q = server.query(absenceListSql(school, student, year, level));
   if (!q->ok()) return false;
-  for (q->first(); !q->eof(); q->next()) {
-    ListedAbsence r;
-    r.sql_rowid = q->value(QStringLiteral("sql_rowid")).toLongLong();
-    r.fecha = q->value(QStringLiteral("fecha")).toDate();
-    r.term = q->value(QStringLiteral("etapa")).toInt();
-    r.kindText = q->value(QStringLiteral("tipo_texto")).toString();
-    r.codi_falta = q->value(QStringLiteral("codi_falta")).trimmed();
-    r.tipofalta = q->value(QStringLiteral("tipofalta")).toInt();
-    r.cantidad = Hundredths::parse(q->value(QStringLiteral("cantidad")).toString());
-    r.justifica = q->value(QStringLiteral("justifica")).toBool();
-    r.motivo = q->value(QStringLiteral("motivo")).toString();
-    rows.push_back(r);
-  }
+  takeAbsenceList(*q, subject, rows);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 namespace kit::db {
 class Server;
+class Query;
 }
 
 // A student's absences as the attendance screens count and list them: the
@@ -78,8 +79,11 @@ QString numberField(Hundredths value, int width = 6);
 // The student's absences at the school in the school year (`year` 0: every
 // year), oldest first, with term and kind label from the server. `subject`
 // (three characters) keeps only the rows whose `motivo` holds it at 2-4.
-// False when the statement failed.
+// False when the statement failed. Its statement and the taking of its
+// rows, for a batch.
 bool readAbsenceList(kit::db::Server& server, const QString& school, const QString& student, int year,
                      const kit::db::Record& level, const QString& subject, std::vector<ListedAbsence>& rows);
+QString absenceListSql(const QString& school, const QString& student, int year, const kit::db::Record& level);
+void takeAbsenceList(const kit::db::Query& list, const QString& subject, std::vector<ListedAbsence>& rows);
 
 }  // namespace attendance

@@ -4,7 +4,6 @@
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
-#include "shell/session.h"
 
 namespace attendance {
 
@@ -30,33 +29,50 @@ QString reasonText(const QString& tipo) {
   return QStringLiteral("PASE A OTRO COLEGIO");
 }
 
-bool LIBRES_0(kit::db::Server& server, const QString& school, const QString& student, NoveltyStatus& status) {
+QString latestNoveltySql(const QString& school, const QString& student) {
+  return u"SELECT sql_rowid,fecha,tipo,libre FROM novealu WHERE " + ofStudent(school, student) +
+         u" ORDER BY fecha DESC,sql_rowid DESC LIMIT 1";
+}
+
+void takeLatestNovelty(const kit::db::Query& latest, NoveltyStatus& status) {
   status = NoveltyStatus();
-  auto q = server.query(u"SELECT sql_rowid,fecha,tipo,libre FROM novealu WHERE " + ofStudent(school, student) +
-                        u" ORDER BY fecha DESC,sql_rowid DESC LIMIT 1");
-  if (!q->ok()) return false;
-  if (q->isEmpty()) return true;
+  if (latest.isEmpty()) return;
   status.any = true;
-  status.tipo = q->value(QStringLiteral("tipo")).trimmed();
-  status.fecha = q->value(QStringLiteral("fecha")).toDate();
-  status.libre = q->value(QStringLiteral("libre")).toBool();
+  status.tipo = latest.value(QStringLiteral("tipo")).trimmed();
+  status.fecha = latest.value(QStringLiteral("fecha")).toDate();
+  status.libre = latest.value(QStringLiteral("libre")).toBool();
   if (status.libre)
     status.reason = reasonText(status.tipo) + u"-Fecha: " + status.fecha.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+bool LIBRES_0(kit::db::Server& server, const QString& school, const QString& student, NoveltyStatus& status) {
+  auto q = server.query(latestNoveltySql(school, student));
+  status = NoveltyStatus();
+  if (!q->ok()) return false;
+  takeLatestNovelty(*q, status);
   return true;
 }
 
-QString examGateText(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
-  auto q = server.query(u"SELECT nroacta FROM examenes WHERE " + ofStudent(school, student) +
-                        u" and nroacta<>'9999' and denacta<>'99' and rindio=0 ORDER BY sql_rowid LIMIT 1");
-  if (failed) *failed = !q->ok();
-  if (!q->ok() || q->isEmpty()) return QString();
-  if (q->value(QStringLiteral("nroacta")).toLongLong() == 0)
+QString examGateSql(const QString& school, const QString& student) {
+  return u"SELECT nroacta FROM examenes WHERE " + ofStudent(school, student) +
+         u" and nroacta<>'9999' and denacta<>'99' and rindio=0 ORDER BY sql_rowid LIMIT 1";
+}
+
+QString examGateText(const kit::db::Query& pending) {
+  if (!pending.ok() || pending.isEmpty()) return QString();
+  if (pending.value(QStringLiteral("nroacta")).toLongLong() == 0)
     return QStringLiteral(
         "El Alumno registra inscripción para Examen al menos en una Materia\r\n"
         "Debe anular el Permiso antes de registrar la NOVEDAD!!");
   return QStringLiteral(
       "El Alumno está incluído al menos en algún Acta de Examen\r\n"
       "Debe registrar las notas de ésas actas antes de registrar la NOVEDAD!!");
+}
+
+QString examGateText(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
+  auto q = server.query(examGateSql(school, student));
+  if (failed) *failed = !q->ok();
+  return examGateText(*q);
 }
 
 bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& student) {
@@ -68,22 +84,14 @@ bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& s
   return true;
 }
 
-bool libreGate(kit::db::Server& server, const QString& school, const QString& student, bool* failed) {
-  QString pending;
-  *failed = !shell::readForSave([&] {
-    bool readFailed = false;
-    pending = examGateText(server, school, student, &readFailed);
-    return !readFailed;
-  });
-  if (*failed) return false;
-  if (!pending.isEmpty()) kit::gui::MsgStop(pending);
-  return pending.isEmpty();
+QString laterNoveltySql(const QString& school, const QString& student, const QDate& after) {
+  const QString dated = after.isValid() ? u" and fecha>" + dateNumber(after) : QString();
+  return u"SELECT sql_rowid FROM novealu WHERE " + ofStudent(school, student) + dated +
+         u" and (libre<>0 or tipo IN ('K','U')) ORDER BY sql_rowid LIMIT 1";
 }
 
 qlonglong DEVLIBNOV(kit::db::Server& server, const QString& school, const QString& student, const QDate& after) {
-  const QString dated = after.isValid() ? u" and fecha>" + dateNumber(after) : QString();
-  auto q = server.query(u"SELECT sql_rowid FROM novealu WHERE " + ofStudent(school, student) + dated +
-                        u" and (libre<>0 or tipo IN ('K','U')) ORDER BY sql_rowid LIMIT 1");
+  auto q = server.query(laterNoveltySql(school, student, after));
   if (!q->ok()) return -1;
   return q->isEmpty() ? 0 : q->value(QStringLiteral("sql_rowid")).toLongLong();
 }
@@ -95,23 +103,32 @@ QChar libreCharacter(QChar kind) {
   return QChar();
 }
 
-LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
-  const QString levelCode = libre.level.value(QStringLiteral("codigo")).trimmed();
-  const QChar letter = levelCode.isEmpty() ? QChar() : levelCode.at(0);
-  const QChar status = libreCharacter(libre.kind);
-  if ((letter != u'M' && letter != u'T') || status.isNull() || !libre.date.isValid()) return LibreResult::Failed;
-  const QString student = libre.student.value(QStringLiteral("codigo")).toString();
-  const qlonglong later =
-      DEVLIBNOV(server, libre.school, student, libre.level.value(QStringLiteral("inicio")).toDate());
-  if (later < 0) return LibreResult::Failed;
-  if (later > 0) return LibreResult::AlreadyLibre;
+namespace {
 
-  if (!server.insert(QStringLiteral("novealu"),
-                     {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
-                      QStringLiteral("tipo"), QStringLiteral("libre"), QStringLiteral("curso"),
-                      QStringLiteral("usuario_q")},
-                     {libre.school, student, libre.date, QString(libre.kind), true, QString(12, u' '), libre.teacher}))
-    return LibreResult::Failed;
+QChar levelOf(const LibreWrite& libre) {
+  const QString code = libre.level.value(QStringLiteral("codigo")).trimmed();
+  return code.isEmpty() ? QChar() : code.at(0);
+}
+
+QString studentOf(const LibreWrite& libre) { return libre.student.value(QStringLiteral("codigo")).toString(); }
+
+QDate levelStart(const LibreWrite& libre) { return libre.level.value(QStringLiteral("inicio")).toDate(); }
+
+}  // namespace
+
+QStringList libreStatements(kit::db::Server& server, const LibreWrite& libre) {
+  const QString table = gradebook::gradeTable(levelOf(libre));
+  const QChar status = libreCharacter(libre.kind);
+  if (table.isEmpty() || status.isNull() || !libre.date.isValid()) return {};
+  const QString student = studentOf(libre);
+  QStringList out;
+  out << server.insertStatement(QStringLiteral("novealu"),
+                                {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
+                                 QStringLiteral("tipo"), QStringLiteral("libre"), QStringLiteral("curso"),
+                                 QStringLiteral("usuario_q")},
+                                {{libre.school, student, libre.date, QString(libre.kind), true, QString(12, u' '),
+                                  libre.teacher}});
+  if (out.front().isEmpty()) return {};
 
   // Status and, for a member, the date of leaving in one statement; a NULL
   // or short `cursado` is padded to two characters before the status.
@@ -121,18 +138,47 @@ LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
   QString update = u"UPDATE alumnos SET cursado=CONCAT(RPAD(IFNULL(LEFT(cursado,2),''),2,' '),'" + QString(status) +
                    u"'),usuario_q=" + sqlLiteral(libre.teacher);
   if (member) update += u",fechabaja=" + sqlLiteral(libre.date);
-  if (!server.execute(update + byRow)) return LibreResult::Failed;
+  out << update + byRow;
+  if (member)
+    out << u"UPDATE deu_soc SET importe=0,usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
+               ofStudent(libre.school, student) + u" and ano=" + QString::number(libre.year) +
+               u" and cuota<>0 and pago=0 and mes>" + QString::number(libre.date.month());
+  out << u"UPDATE " + table + u" SET definitiva=0,condicion=IF(c_lectivo=" + QString::number(libre.year) +
+             u",'LIB.','P.LIB.'),usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
+             ofStudent(libre.school, student) + u" and proceso=0";
+  return out;
+}
 
-  if (member && !server.execute(u"UPDATE deu_soc SET importe=0,usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
-                                ofStudent(libre.school, student) + u" and ano=" + QString::number(libre.year) +
-                                u" and cuota<>0 and pago=0 and mes>" + QString::number(libre.date.month())))
-    return LibreResult::Failed;
-
-  if (!server.execute(u"UPDATE " + gradebook::gradeTable(letter) + u" SET definitiva=0,condicion=IF(c_lectivo=" +
-                      QString::number(libre.year) + u",'LIB.','P.LIB.'),usuario_q=" + sqlLiteral(libre.teacher) +
-                      u" WHERE " + ofStudent(libre.school, student) + u" and proceso=0"))
-    return LibreResult::Failed;
+LibreResult writeLibre(kit::db::Server& server, const LibreWrite& libre) {
+  const qlonglong later = DEVLIBNOV(server, libre.school, studentOf(libre), levelStart(libre));
+  if (later < 0) return LibreResult::Failed;
+  if (later > 0) return LibreResult::AlreadyLibre;
+  const QStringList statements = libreStatements(server, libre);
+  if (statements.isEmpty()) return LibreResult::Failed;
+  for (const auto& q : server.batch(statements))
+    if (!q->ok()) return LibreResult::Failed;
   return LibreResult::Written;
+}
+
+void LibreStep::addReads(QStringList& statements) {
+  gateAt_ = int(statements.size());
+  statements << examGateSql(libre_.school, studentOf(libre_))
+             << laterNoveltySql(libre_.school, studentOf(libre_), levelStart(libre_));
+}
+
+bool LibreStep::take(const std::vector<std::unique_ptr<kit::db::Query>>& results) {
+  const kit::db::Query& gate = *results.at(size_t(gateAt_));
+  const kit::db::Query& later = *results.at(size_t(gateAt_) + 1);
+  pending_ = examGateText(gate);
+  later_ = later.ok() && !later.isEmpty();
+  return pending_.isEmpty();
+}
+
+bool LibreStep::addWrites(kit::db::Server& server, QStringList& statements) {
+  if (later_) return true;
+  const QStringList writes = libreStatements(server, libre_);
+  statements += writes;
+  return !writes.isEmpty();
 }
 
 QString alreadyLibreText(const QString& name) {

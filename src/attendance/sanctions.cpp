@@ -3,6 +3,7 @@
 #include "attendance/counting.h"
 #include "attendance/libre.h"
 #include "kit/db/literal.h"
+#include "grading/absences.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
 #include "shell/session.h"
@@ -43,8 +44,10 @@ bool otherOnDate(const std::vector<Row>& rows, int except, const QDate& date, bo
 }
 
 // The questions and the date test every sanction and observation save
-// asks: the same date, the weekend, the range. False refuses.
-bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString& what, int* focus, int dateId) {
+// asks: the same date, the weekend, the range (for sanctions also the
+// school year their list keeps). False refuses.
+bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString& what, bool yearListed, int* focus,
+                int dateId) {
   auto refuse = [&] {
     if (focus) *focus = dateId;
     return false;
@@ -53,7 +56,7 @@ bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString
                             u" en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"))
     return refuse();
   if (const QString weekend = weekendQuestion(date); !weekend.isEmpty() && !MsgYesNo(weekend)) return refuse();
-  if (!dateInRange(s, date)) {
+  if (!dateInRange(s, date) || (yearListed && !inListedYear(s, date))) {
     MsgStop(badDateText());
     return refuse();
   }
@@ -62,63 +65,76 @@ bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString
 
 const QString kAccumulation = QStringLiteral("ACUMULACIÓN DE OBSERVACIONES");
 
-// Converts every `obssan` unconverted quantity-0 rows into one
-// accumulation row dated with the last of them: one read, one update of
-// the converted rows, one insert of the new rows.
-bool accumulate(kit::db::Server& server, const Screen& s) {
-  const int every = levelInt(s, QStringLiteral("obssan")), quantity = levelInt(s, QStringLiteral("acuobssan"));
-  if (every <= 0 || quantity <= 0) return true;
-  auto q = server.query(u"SELECT sql_rowid,fecha FROM sancion WHERE " + ofStudent(s) +
-                        u" and proceso=0 and cantidad=0 ORDER BY fecha,sql_rowid");
-  if (!q->ok()) return false;
-  QStringList converted, collected;
-  std::vector<QVariantList> inserted;
-  for (q->first(); !q->eof(); q->next()) {
-    collected << sqlLiteral(q->value(QStringLiteral("sql_rowid")).toLongLong());
-    if (collected.size() < every) continue;
-    converted += collected;
-    collected.clear();
-    inserted.push_back({s.school, s.studentCode(), q->value(QStringLiteral("fecha")).toDate(),
-                        kit::db::memo(kAccumulation), quantity, 0, true, true, s.teacher});
-  }
-  if (converted.isEmpty()) return true;
-  return server.execute(u"UPDATE sancion SET proceso=1 WHERE " + ofStudent(s) + u" and sql_rowid IN (" +
-                        converted.join(u',') + u')') &&
-         server.insertRows(QStringLiteral("sancion"),
-                           {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
-                            QStringLiteral("motivo"), QStringLiteral("cantidad"), QStringLiteral("parte"),
-                            QStringLiteral("firme"), QStringLiteral("proceso"), QStringLiteral("usuario_q")},
-                           inserted);
+QStringList sanctionColumns() {
+  return {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),    QStringLiteral("motivo"),
+          QStringLiteral("cantidad"), QStringLiteral("parte"), QStringLiteral("firme"), QStringLiteral("proceso"),
+          QStringLiteral("usuario_q")};
 }
+
+// The rows of quantity 0 that wait for conversion.
+bool waiting(const ListedSanction& r) { return !r.proceso && r.cantidad == 0; }
 
 }  // namespace
 
+QString sanctionsSql(const Screen& screen) {
+  return u"SELECT s.sql_rowid,s.fecha," + SACATRI(QStringLiteral("s"), screen.level) +
+         u" AS etapa,s.cantidad,s.motivo,s.parte,s.firme,s.proceso,s.observa FROM sancion s WHERE s.colegio=" +
+         sqlLiteral(screen.school) + u" and s.codigo=" + sqlLiteral(screen.studentCode()) +
+         grading::schoolYearBound(screen.year, QStringLiteral("s.fecha")) + u" ORDER BY s.fecha,s.sql_rowid";
+}
+
+void takeSanctions(const kit::db::Query& list, std::vector<ListedSanction>& rows) {
+  rows.clear();
+  for (const kit::db::Record& r : list.records())
+    rows.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("fecha")).toDate(),
+                    r.value(QStringLiteral("etapa")).toInt(), r.value(QStringLiteral("cantidad")).toInt(),
+                    r.value(QStringLiteral("motivo")).toString(), r.value(QStringLiteral("parte")).toInt(),
+                    r.value(QStringLiteral("firme")).toBool(), r.value(QStringLiteral("proceso")).toBool(),
+                    r.value(QStringLiteral("observa")).toString()});
+}
+
+QString observationsSql(const Screen& screen) {
+  return u"SELECT sql_rowid,fecha,suceso,intervencion,registro,docente FROM observaciones WHERE " + ofStudent(screen) +
+         u" ORDER BY fecha,sql_rowid";
+}
+
+void takeObservations(const kit::db::Query& list, std::vector<ListedObservation>& rows) {
+  rows.clear();
+  for (const kit::db::Record& r : list.records())
+    rows.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("fecha")).toDate(),
+                    r.value(QStringLiteral("suceso")).toString(), r.value(QStringLiteral("intervencion")).toString(),
+                    r.value(QStringLiteral("registro")).toString(), r.value(QStringLiteral("docente")).toString()});
+}
+
 bool readSanctions(kit::db::Server& server, const Screen& screen, std::vector<ListedSanction>& rows) {
   rows.clear();
-  auto q = server.query(u"SELECT s.sql_rowid,s.fecha," + SACATRI(QStringLiteral("s"), screen.level) +
-                        u" AS etapa,s.cantidad,s.motivo,s.parte,s.firme,s.proceso,s.observa FROM sancion s WHERE s.colegio=" +
-                        sqlLiteral(screen.school) + u" and s.codigo=" + sqlLiteral(screen.studentCode()) +
-                        u" ORDER BY s.fecha,s.sql_rowid");
+  auto q = server.query(sanctionsSql(screen));
   if (!q->ok()) return false;
-  for (q->first(); !q->eof(); q->next())
-    rows.push_back({q->value(QStringLiteral("sql_rowid")).toLongLong(), q->value(QStringLiteral("fecha")).toDate(),
-                    q->value(QStringLiteral("etapa")).toInt(), q->value(QStringLiteral("cantidad")).toInt(),
-                    q->value(QStringLiteral("motivo")).toString(), q->value(QStringLiteral("parte")).toInt(),
-                    q->value(QStringLiteral("firme")).toBool(), q->value(QStringLiteral("proceso")).toBool(),
-                    q->value(QStringLiteral("observa")).toString()});
+  takeSanctions(*q, rows);
   return true;
 }
 
 bool readObservations(kit::db::Server& server, const Screen& screen, std::vector<ListedObservation>& rows) {
   rows.clear();
-  auto q = server.query(u"SELECT sql_rowid,fecha,suceso,intervencion,registro,docente FROM observaciones WHERE " +
-                        ofStudent(screen) + u" ORDER BY fecha,sql_rowid");
+  auto q = server.query(observationsSql(screen));
   if (!q->ok()) return false;
-  for (q->first(); !q->eof(); q->next())
-    rows.push_back({q->value(QStringLiteral("sql_rowid")).toLongLong(), q->value(QStringLiteral("fecha")).toDate(),
-                    q->value(QStringLiteral("suceso")).toString(), q->value(QStringLiteral("intervencion")).toString(),
-                    q->value(QStringLiteral("registro")).toString(), q->value(QStringLiteral("docente")).toString()});
+  takeObservations(*q, rows);
   return true;
+}
+
+Accumulation accumulationOf(const std::vector<ListedSanction>& rows, int every) {
+  Accumulation out;
+  if (every <= 0) return out;
+  std::vector<qlonglong> collected;
+  for (const ListedSanction& r : rows) {
+    if (!waiting(r)) continue;
+    collected.push_back(r.sql_rowid);
+    if (int(collected.size()) < every) continue;
+    out.converted.insert(out.converted.end(), collected.begin(), collected.end());
+    out.dates.push_back(r.fecha);
+    collected.clear();
+  }
+  return out;
 }
 
 int CUENTASANCION(const std::vector<ListedSanction>& rows) {
@@ -162,15 +178,14 @@ QString deleteRefusal(const Screen& screen) {
 }
 
 QString maximumText(const Screen& screen, int firmTotal) {
-  const int limit = screen.level.value(QStringLiteral("t_sancion")).toInt();
-  if (limit <= 0 || firmTotal < limit) return QString();
+  if (firmTotal < levelInt(screen, QStringLiteral("t_sancion"))) return QString();
   return u"El Alumno " + screen.name() +
          u" registra el máximo de Sanciones permitidas,\r\ndebería colocar al mismo en Condición de LIBRE";
 }
 
 // ---------------------------------------------------------------------------
 
-SanctionEdit::SanctionEdit(const Screen& screen, const std::vector<ListedSanction>& rows, int row)
+SanctionEdit::SanctionEdit(const Screen& screen, std::vector<ListedSanction>& rows, int row)
     : screen_(screen), rows_(rows), row_(row) {
   date = screen.today;
   if (!adding()) {
@@ -193,9 +208,21 @@ int SanctionEdit::othersFirm() const {
   return total;
 }
 
-bool SanctionEdit::libreEnabled() const {
-  return screen_.libreLevel() && limit() > 0 && othersFirm() + cantidad >= limit();
+int SanctionEdit::accumulating() const {
+  const int every = levelInt(screen_, QStringLiteral("obssan")), quantity = levelInt(screen_, QStringLiteral("acuobssan"));
+  if (every <= 0 || quantity <= 0) return 0;
+  // The rows as the save leaves them: a new row is written converted, a
+  // modified one keeps its own state with the new quantity.
+  int count = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    ListedSanction r = rows_[i];
+    if (int(i) == row_) r.cantidad = cantidad;
+    if (waiting(r)) ++count;
+  }
+  return count / every * quantity;
 }
+
+bool SanctionEdit::libreEnabled() const { return othersFirm() + cantidad >= limit(); }
 
 SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* focus) {
   auto refuse = [&](int field) {
@@ -205,7 +232,7 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
   const Screen& s = screen_;
   if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
     return refuse(SaveLibre);
-  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, true), QStringLiteral("Sanciones/Observaciones"), focus, Date))
+  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, true), QStringLiteral("Sanciones/Observaciones"), true, focus, Date))
     return SaveResult::Refused;
   if (motivo.trimmed().isEmpty()) {
     MsgStop(QStringLiteral("El Motivo de la Sanción/Observación, no debe estar en blanco..."));
@@ -215,51 +242,82 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
     MsgStop(QStringLiteral("La Cantidad debe estar entre 0 y 99 y el Parte entre 0 y 999..."));
     return refuse(cantidad < 0 || cantidad > 99 ? Quantity : Report);
   }
-  if (limit() > 0 && cantidad + othersFirm() > limit()) {
+  // What the save's accumulation of observations adds counts as well.
+  if (cantidad + othersFirm() + accumulating() > limit()) {
     MsgInfo(u"El Alumno " + s.name() +
                 u" no puede registrar más de las Sanciones permitidas por Reglamento,\r\ndebería revisar la Cantidad aplicada...",
             QStringLiteral("Información"));
     return refuse(Quantity);
   }
-  if (bool failed = false; withLibre && !libreGate(server, s.school, s.studentCode(), &failed))
-    return failed ? SaveResult::Failed : refuse(SaveLibre);
-  return write(server, withLibre);
+  const SaveResult saved = write(server, withLibre);
+  if (saved == SaveResult::Refused && focus) *focus = SaveLibre;
+  return saved;
 }
 
 SaveResult SanctionEdit::write(kit::db::Server& server, bool withLibre) {
   const Screen& s = screen_;
   qlonglong saved = adding() ? 0 : rows_[size_t(row_)].sql_rowid;
-  LibreResult libre = LibreResult::Written;
-  const bool ok = shell::saveInTransaction(server, [&] {
-    if (adding()) {
-      if (!server.insert(QStringLiteral("sancion"),
-                         {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("fecha"),
-                          QStringLiteral("motivo"), QStringLiteral("cantidad"), QStringLiteral("parte"),
-                          QStringLiteral("firme"), QStringLiteral("proceso"), QStringLiteral("usuario_q")},
-                         {s.school, s.studentCode(), date, oneLine(motivo), cantidad, parte, true, true, s.teacher}))
-        return false;
-      saved = qlonglong(server.lastInsertId());
-    } else if (!server.update(QStringLiteral("sancion"),
+  LibreStep libre({s.school, s.year, s.teacher, s.student, s.level, date, u'S'});
+  const int every = levelInt(s, QStringLiteral("obssan")), quantity = levelInt(s, QStringLiteral("acuobssan"));
+  std::unique_ptr<kit::db::Query> list;
+  const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
+    // First exchange: the row, the libre reads and the list read again;
+    // second: the accumulation (found in that list) and the libre writes.
+    QStringList first;
+    const int idAt = stageRow(server, s, QStringLiteral("sancion"),
                               {QStringLiteral("fecha"), QStringLiteral("motivo"), QStringLiteral("cantidad"),
                                QStringLiteral("parte"), QStringLiteral("usuario_q")},
-                              {date, oneLine(motivo), cantidad, parte, s.teacher},
-                              u"sql_rowid=" + sqlLiteral(saved) + u" and " + ofStudent(s))) {
-      return false;
+                              {date, oneLine(motivo), cantidad, parte, s.teacher}, saved, first,
+                              {QStringLiteral("firme"), QStringLiteral("proceso")}, {true, true});
+    if (idAt == -2) return shell::SaveOutcome::Failed;
+    if (withLibre) libre.addReads(first);
+    first << sanctionsSql(s);
+    auto answers = server.batch(first);
+    for (const auto& q : answers)
+      if (!q->ok()) return shell::SaveOutcome::Failed;
+    if (idAt >= 0) saved = answers[size_t(idAt)]->value(0).toLongLong();
+    list = std::move(answers.back());
+    if (withLibre && !libre.take(answers)) return shell::SaveOutcome::Refused;
+
+    QStringList second;
+    std::vector<ListedSanction> now;
+    takeSanctions(*list, now);
+    const Accumulation accumulation = quantity > 0 ? accumulationOf(now, every) : Accumulation();
+    if (!accumulation.converted.empty()) {
+      QStringList ids;
+      for (qlonglong id : accumulation.converted) ids << sqlLiteral(id);
+      std::vector<QVariantList> inserted;
+      for (const QDate& d : accumulation.dates)
+        inserted.push_back({s.school, s.studentCode(), d, kit::db::memo(kAccumulation), quantity, 0, true, true,
+                            s.teacher});
+      second << u"UPDATE sancion SET proceso=1 WHERE " + ofStudent(s) + u" and sql_rowid IN (" + ids.join(u',') + u')'
+             << server.insertStatement(QStringLiteral("sancion"), sanctionColumns(), inserted);
+      if (second.back().isEmpty()) return shell::SaveOutcome::Failed;
     }
-    if (!accumulate(server, s)) return false;
-    if (!withLibre) return true;
-    libre = writeLibre(server, {s.school, s.year, s.teacher, s.student, s.level, date, u'S'});
-    return libre != LibreResult::Failed;
+    if (withLibre && !libre.addWrites(server, second)) return shell::SaveOutcome::Failed;
+    if (second.isEmpty()) return shell::SaveOutcome::Saved;
+    const bool rereads = !accumulation.converted.empty();
+    if (rereads) second << sanctionsSql(s);
+    auto written = server.batch(second);
+    for (const auto& q : written)
+      if (!q->ok()) return shell::SaveOutcome::Failed;
+    if (rereads) list = std::move(written.back());
+    return shell::SaveOutcome::Saved;
   });
-  if (!ok) return SaveResult::Failed;
+  if (outcome == shell::SaveOutcome::Refused) {
+    MsgStop(libre.pendingText());
+    return SaveResult::Refused;
+  }
+  if (outcome != shell::SaveOutcome::Saved) return SaveResult::Failed;
   savedRow_ = saved;
+  takeSanctions(*list, rows_);
   if (!withLibre) return SaveResult::Saved;
-  return libre == LibreResult::Written ? SaveResult::SavedLibre : SaveResult::SavedNotLibre;
+  return libre.result() == LibreResult::Written ? SaveResult::SavedLibre : SaveResult::SavedNotLibre;
 }
 
 // ---------------------------------------------------------------------------
 
-ObservationEdit::ObservationEdit(const Screen& screen, const std::vector<ListedObservation>& rows, int row)
+ObservationEdit::ObservationEdit(const Screen& screen, std::vector<ListedObservation>& rows, int row)
     : screen_(screen), rows_(rows), row_(row) {
   date = screen.today;
   docente = QString(50, u' ');
@@ -277,7 +335,7 @@ QString ObservationEdit::title() const { return actionWord(adding()) + u" de Obs
 
 SaveResult ObservationEdit::GRABOBSW(kit::db::Server& server, int* focus) {
   const Screen& s = screen_;
-  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, false), QStringLiteral("Observaciones"), focus, Date))
+  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, false), QStringLiteral("Observaciones"), false, focus, Date))
     return SaveResult::Refused;
   if (suceso.trimmed().isEmpty()) {
     MsgStop(QStringLiteral("El Suceso de la Observación, no debe estar en blanco..."));
@@ -293,34 +351,60 @@ SaveResult ObservationEdit::GRABOBSW(kit::db::Server& server, int* focus) {
                             docente.trimmed(),
                             s.teacher};
   qlonglong saved = adding() ? 0 : rows_[size_t(row_)].sql_rowid;
+  std::unique_ptr<kit::db::Query> list;
   const bool ok = shell::saveInTransaction(server, [&] {
-    if (!adding())
-      return server.update(QStringLiteral("observaciones"), columns, values,
-                           u"sql_rowid=" + sqlLiteral(saved) + u" and " + ofStudent(s));
-    if (!server.insert(QStringLiteral("observaciones"), QStringList{QStringLiteral("colegio"), QStringLiteral("codigo")} + columns,
-                       QVariantList{s.school, s.studentCode()} + values))
-      return false;
-    saved = qlonglong(server.lastInsertId());
+    QStringList statements;
+    const int idAt = stageRow(server, s, QStringLiteral("observaciones"), columns, values, saved, statements);
+    if (idAt == -2) return false;
+    statements << observationsSql(s);
+    auto answers = server.batch(statements);
+    for (const auto& q : answers)
+      if (!q->ok()) return false;
+    if (idAt >= 0) saved = answers[size_t(idAt)]->value(0).toLongLong();
+    list = std::move(answers.back());
     return true;
   });
   if (!ok) return SaveResult::Failed;
   savedRow_ = saved;
+  takeObservations(*list, rows_);
   return SaveResult::Saved;
 }
 
-bool BA_SANCW(kit::db::Server& server, const Screen& screen, int kind, qlonglong rowId) {
+namespace {
+
+// The closing window and the question of a delete; false refuses.
+bool mayDelete(const Screen& screen, const QString& question) {
   if (const QString refusal = deleteRefusal(screen); !refusal.isEmpty()) {
     MsgStop(refusal);
     return false;
   }
-  if (!MsgYesNo(kind == 1 ? QStringLiteral("Desea borrar la Sanción/Observación selecionada?")
-                          : QStringLiteral("Desea borrar la Observación selecionada?")))
-    return false;
-  const QString table = kind == 1 ? QStringLiteral("sancion") : QStringLiteral("observaciones");
-  return shell::saveInTransaction(server, [&] {
-    return server.execute(u"DELETE FROM " + table + u" WHERE sql_rowid=" + sqlLiteral(rowId) + u" and " +
-                          ofStudent(screen));
-  });
+  return MsgYesNo(question);
+}
+
+}  // namespace
+
+Deletion BA_SANCW(kit::db::Server& server, const Screen& screen, std::vector<ListedSanction>& rows, int row) {
+  if (row < 0 || size_t(row) >= rows.size() ||
+      !mayDelete(screen, QStringLiteral("Desea borrar la Sanción/Observación selecionada?")))
+    return Deletion::Kept;
+  std::unique_ptr<kit::db::Query> list;
+  const Deletion done =
+      deleteListed(server, screen, QStringLiteral("sancion"), rows[size_t(row)].sql_rowid, sanctionsSql(screen),
+                   QStringLiteral("La Sanción/Observación seleccionada ya había sido eliminada por otro usuario."), list);
+  if (done != Deletion::Kept) takeSanctions(*list, rows);
+  return done;
+}
+
+Deletion BA_SANCW(kit::db::Server& server, const Screen& screen, std::vector<ListedObservation>& rows, int row) {
+  if (row < 0 || size_t(row) >= rows.size() ||
+      !mayDelete(screen, QStringLiteral("Desea borrar la Observación selecionada?")))
+    return Deletion::Kept;
+  std::unique_ptr<kit::db::Query> list;
+  const Deletion done = deleteListed(
+      server, screen, QStringLiteral("observaciones"), rows[size_t(row)].sql_rowid, observationsSql(screen),
+      QStringLiteral("La Observación seleccionada ya había sido eliminada por otro usuario."), list);
+  if (done != Deletion::Kept) takeObservations(*list, rows);
+  return done;
 }
 
 }  // namespace attendance

@@ -3,6 +3,8 @@
 #include "attendance/libre.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
+#include "kit/gui/messages.h"
+#include "shell/session.h"
 
 namespace attendance {
 
@@ -25,19 +27,24 @@ bool openScreen(kit::db::Server& server, const QString& school, const QString& s
   screen.school = school;
   screen.teacher = teacher;
   screen.today = today;
-  auto parameters = server.query(u"SELECT c_lectivo FROM parametros WHERE codigo=" + sqlLiteral(school) + u" LIMIT 1");
-  auto pupil = server.query(u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(school) + u" and codigo=" +
-                            sqlLiteral(student) + u" LIMIT 1");
-  auto levelRow = server.query(u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" and codigo=" +
-                               sqlLiteral(QString(level)) + u" LIMIT 1");
-  if (!parameters->ok() || !pupil->ok() || !levelRow->ok()) return false;
-  screen.year = parameters->isEmpty() ? 0 : parameters->value(QStringLiteral("c_lectivo")).toInt();
+  const auto rows = server.batch({
+      u"SELECT c_lectivo FROM parametros WHERE codigo=" + sqlLiteral(school) + u" LIMIT 1",
+      u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(school) + u" and codigo=" + sqlLiteral(student) +
+          u" LIMIT 1",
+      u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" and codigo=" + sqlLiteral(QString(level)) +
+          u" LIMIT 1",
+      latestNoveltySql(school, student),
+  });
+  for (const auto& q : rows)
+    if (!q->ok()) return false;
+  const kit::db::Query &parameters = *rows[0], &pupil = *rows[1], &levelRow = *rows[2];
+  screen.year = parameters.isEmpty() ? 0 : parameters.value(QStringLiteral("c_lectivo")).toInt();
   if (year) *year = screen.year;
-  if (pupil->isEmpty() || levelRow->isEmpty()) return false;
-  screen.student = pupil->record();
-  screen.level = levelRow->record();
+  if (pupil.isEmpty() || levelRow.isEmpty()) return false;
+  screen.student = pupil.record();
+  screen.level = levelRow.record();
   NoveltyStatus status;
-  if (!LIBRES_0(server, school, student, status)) return false;
+  takeLatestNovelty(*rows[3], status);
   screen.readOnly = status.libre;
   screen.stopText = status.libre ? readOnlyText(screen.name(), status.reason, status.fecha) : QString();
   return true;
@@ -79,7 +86,51 @@ bool dateInRange(const Screen& screen, const QDate& date) {
   return !(screen.today.isValid() && date > screen.today);
 }
 
+bool inListedYear(const Screen& screen, const QDate& date) {
+  return screen.year <= 0 || (date.isValid() && date.year() == screen.year);
+}
+
 QString badDateText() { return QStringLiteral("La fecha ingresada es errónea..."); }
+
+int stageRow(kit::db::Server& server, const Screen& screen, const QString& table, const QStringList& columns,
+             const QVariantList& values, qlonglong rowId, QStringList& statements, const QStringList& newColumns,
+             const QVariantList& newValues) {
+  if (rowId == 0) {
+    const QString insert = server.insertStatement(
+        table, QStringList{QStringLiteral("colegio"), QStringLiteral("codigo")} + columns + newColumns,
+        {QVariantList{screen.school, screen.studentCode()} + values + newValues});
+    if (insert.isEmpty()) return -2;
+    statements << insert << QStringLiteral("SELECT LAST_INSERT_ID()");
+    return int(statements.size()) - 1;
+  }
+  server.deferUpdates();
+  const bool staged = server.update(table, columns, values,
+                                    u"sql_rowid=" + sqlLiteral(rowId) + u" and colegio=" + sqlLiteral(screen.school) +
+                                        u" and codigo=" + sqlLiteral(screen.studentCode()));
+  return staged ? -1 : -2;
+}
+
+Deletion deleteListed(kit::db::Server& server, const Screen& screen, const QString& table, qlonglong rowId,
+                      const QString& listSql, const QString& goneText, std::unique_ptr<kit::db::Query>& list) {
+  std::unique_ptr<kit::db::Query> read;
+  const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
+    auto rows = server.batch({u"DELETE FROM " + table + u" WHERE sql_rowid=" + sqlLiteral(rowId) + u" and colegio=" +
+                                  sqlLiteral(screen.school) + u" and codigo=" + sqlLiteral(screen.studentCode()),
+                              listSql});
+    if (!rows[0]->ok() || !rows[1]->ok()) return shell::SaveOutcome::Failed;
+    read = std::move(rows[1]);
+    // Nothing deleted: another user deleted the row first.
+    return rows[0]->affectedRows() == 1 ? shell::SaveOutcome::Saved : shell::SaveOutcome::Refused;
+  });
+  if (outcome == shell::SaveOutcome::Saved) {
+    list = std::move(read);
+    return Deletion::Deleted;
+  }
+  if (outcome != shell::SaveOutcome::Refused) return Deletion::Kept;
+  list = std::move(read);
+  kit::gui::MsgStop(goneText);
+  return Deletion::Gone;
+}
 
 QString actionWord(bool adding) { return adding ? QStringLiteral("Alta") : QStringLiteral("Modificación"); }
 

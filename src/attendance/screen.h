@@ -3,12 +3,16 @@
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
 
 #include "gradebook/selector.h"
 #include "kit/db/record.h"
 
 namespace kit::db {
 class Server;
+class Query;
 }
 
 namespace attendance {
@@ -32,13 +36,13 @@ struct Screen {
   QString name() const { return student.value(QStringLiteral("nombre")).trimmed(); }
   QString courseKey() const { return student.value(QStringLiteral("clave")).toString(); }
   QDate levelDate(const QString& column) const { return level.value(column).toDate(); }
-  // Buttons 110 and 107 may put the student into libre status.
+  // Button 110 of the absences may put the student into libre status.
   bool libreLevel() const { return levelLetter() == u'M' || levelLetter() == u'T'; }
 };
 
 // The opening steps of every mode: school year, student, level and the
-// novelty test. False when a statement failed or the student or level row
-// is missing.
+// novelty test, in one exchange. False when a statement failed or the
+// student or level row is missing.
 bool openScreen(kit::db::Server& server, const QString& school, const QString& student, QChar level,
                 const QString& teacher, const QDate& today, Screen& screen, int* year = nullptr);
 
@@ -57,7 +61,29 @@ QString weekendQuestion(const QDate& date);
 // Whether the date lies in [fecing, final] and not after FECHASIS (an unset
 // bound is no bound).
 bool dateInRange(const Screen& screen, const QDate& date);
+// Whether the date lies in the calendar year of the school year, the rows
+// the absence and sanction lists show and count (no school year: any date).
+bool inListedYear(const Screen& screen, const QDate& date);
 QString badDateText();
+
+// Stages the row a save writes in its first exchange. A new row (`rowId`
+// 0) appends its INSERT (school, student, `columns`, then `newColumns`) and
+// the read of its id to `statements`, and returns where that id comes back;
+// an existing row's UPDATE of `columns` by its id is deferred to travel in
+// front of that exchange (-1). -2 when the row cannot be written (reported).
+int stageRow(kit::db::Server& server, const Screen& screen, const QString& table, const QStringList& columns,
+             const QVariantList& values, qlonglong rowId, QStringList& statements,
+             const QStringList& newColumns = {}, const QVariantList& newValues = {});
+
+// How a delete ended: not done (refused, answered No or failed, told), done,
+// or the row was gone already (another user deleted it; told).
+enum class Deletion { Kept, Deleted, Gone };
+// The delete of one listed row of the student by its id, in one transaction
+// whose first exchange also reads the list again (`list`, taken by the
+// caller when the result is not Kept). A row that is no longer there writes
+// nothing and shows `goneText`.
+Deletion deleteListed(kit::db::Server& server, const Screen& screen, const QString& table, qlonglong rowId,
+                      const QString& listSql, const QString& goneText, std::unique_ptr<kit::db::Query>& list);
 
 // "Alta" or "Modificación".
 QString actionWord(bool adding);

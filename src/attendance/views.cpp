@@ -22,6 +22,8 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+// The lists' "Fecha" columns hold a whole dd-mm-yyyy date in the dialogs' font.
+constexpr int kDateWidth = 70;
 
 void totalField(kit::gui::Label* field, const QString& text) {
   field->setFont(kit::gui::font(QStringLiteral("Tahoma"), 13, true));
@@ -56,9 +58,9 @@ Edited editAbsence(AbsenceList& list, int row) {
     return {};
   }
   kit::db::Server& server = shell::OSERVER();
-  std::vector<AbsenceType> types;
-  if (!AbsenceEdit::loadTypes(server, list.screen().school, types)) return {};
-  AbsenceEdit model(list, std::move(types), row);
+  AbsenceChoices choices;
+  if (!AbsenceEdit::loadChoices(server, list, choices)) return {};
+  AbsenceEdit model(list, std::move(choices), row);
 
   Dialog d(QStringLiteral("ABMINASISTENCIAS"));
   d.setDialogFont(kit::gui::dialogFont());
@@ -142,10 +144,7 @@ Edited editAbsence(AbsenceList& list, int row) {
   push();
   d.onInit([&] { kind->setFocus(); });
   if (d.exec() != QDialog::Accepted) return {};
-  if (result == AbsenceEdit::Saved::Saved || result == AbsenceEdit::Saved::SavedNotLibre) {
-    // The caller repositions on the saved row.
-    list.reload(server);
-  }
+  // The save read the list again; the caller repositions on the saved row.
   if (result == AbsenceEdit::Saved::SavedNotLibre) kit::gui::MsgInfo(alreadyLibreText(list.screen().name()), QStringLiteral("Información"));
   return {result, model.savedRow()};
 }
@@ -163,7 +162,7 @@ void absences(Screen& screen) {
   kit::gui::Grid* grid = dialog.grid(105);
   auto row = [&list](int r) -> const ListedAbsence& { return list.rows()[size_t(r)]; };
   grid->setColumns({
-      Column{.header = QStringLiteral("Fecha"), .width = 60, .align = kCentre,
+      Column{.header = QStringLiteral("Fecha"), .width = kDateWidth, .align = kCentre,
              .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
       Column{.header = QStringLiteral("Et."), .width = 30, .align = kCentre,
              .text = [row](int r) { return QString::number(row(r).term); }},
@@ -217,11 +216,10 @@ void absences(Screen& screen) {
   listButton(dialog, 103, list.editButtonsAct(), [&] { edit(false); });
   listButton(dialog, 102, list.editButtonsAct(), [&] {
     const int at = grid->current();
-    if (!BA_AUSEW(server, list, at)) {
+    if (BA_AUSEW(server, list, at) == Deletion::Kept) {
       grid->setFocus();
       return;
     }
-    list.reload(server);
     redraw(list.rows().empty() ? 0 : list.rows()[size_t(std::min<int>(at, int(list.rows().size()) - 1))].sql_rowid);
   });
   dialog.onButton(106, [&] {
@@ -243,7 +241,7 @@ int pickUnfirm(const std::vector<ListedSanction>& rows, const std::vector<int>& 
   kit::gui::Grid* grid = d.grid(100);
   auto row = [&](int r) -> const ListedSanction& { return rows[size_t(unfirm[size_t(r)])]; };
   grid->setColumns({
-      Column{.header = QStringLiteral("Fecha"), .width = 70, .align = kCentre,
+      Column{.header = QStringLiteral("Fecha"), .width = kDateWidth, .align = kCentre,
              .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
       Column{.header = QStringLiteral("Motivo"), .width = 300, .align = kLeft, .text = [row](int r) { return row(r).motivo; }},
       Column{.header = QStringLiteral("Cantidad"), .width = 50, .align = kCentre,
@@ -326,7 +324,7 @@ void sanctions(Screen& screen) {
   auto row = [&rows](int r) -> const ListedSanction& { return rows[size_t(r)]; };
   ListDialog list(u"Sanciones u Observaciones de " + screen.name(),
                   {
-                      Column{.header = QStringLiteral("Fecha"), .width = 60, .align = kCentre,
+                      Column{.header = QStringLiteral("Fecha"), .width = kDateWidth, .align = kCentre,
                              .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
                       Column{.header = QStringLiteral("Et."), .width = 30, .align = kCentre,
                              .text = [row](int r) { return QString::number(row(r).term); }},
@@ -405,8 +403,7 @@ void sanctions(Screen& screen) {
       dialog.reject();
       return;
     }
-    readSanctions(server, screen, rows);
-    firm = CUENTASANCION(rows);
+    firm = CUENTASANCION(rows);  // the save read the rows again
     if (result == SaveResult::SavedNotLibre)
       kit::gui::MsgInfo(alreadyLibreText(screen.name()), QStringLiteral("Información"));
     else if (const QString maximum = maximumText(screen, firm); !maximum.isEmpty())
@@ -420,11 +417,10 @@ void sanctions(Screen& screen) {
       QStringLiteral("Modificación de sanción u observación"), [&] { edit(-1); },
       [&] {
         const int at = list.grid->current();
-        if (at < 0 || !BA_SANCW(server, screen, 1, rows[size_t(at)].sql_rowid)) {
+        if (BA_SANCW(server, screen, rows, at) == Deletion::Kept) {
           list.grid->setFocus();
           return;
         }
-        readSanctions(server, screen, rows);
         firm = CUENTASANCION(rows);
         total();
         list.show(screen.readOnly);
@@ -450,7 +446,7 @@ void observations(Screen& screen) {
   auto row = [&rows](int r) -> const ListedObservation& { return rows[size_t(r)]; };
   ListDialog list(u"Observaciones de " + screen.name(),
                   {
-                      Column{.header = QStringLiteral("Fecha"), .width = 60, .align = kCentre,
+                      Column{.header = QStringLiteral("Fecha"), .width = kDateWidth, .align = kCentre,
                              .text = [row](int r) { return row(r).fecha.toString(QStringLiteral("dd-MM-yyyy")); }},
                       Column{.header = QStringLiteral("Suceso"), .width = 250, .align = kLeft,
                              .text = [row](int r) { return row(r).suceso; }},
@@ -488,7 +484,6 @@ void observations(Screen& screen) {
     d.onButton(ObservationEdit::Close, [&] { d.reject(); });
     d.onInit([&] { d.dateField(ObservationEdit::Date)->setFocus(); });
     if (d.exec() == QDialog::Accepted) {
-      readObservations(server, screen, rows);
       list.show(screen.readOnly);
       list.goTo(indexOfRow(rows, model.savedRow()));
     } else {
@@ -500,11 +495,10 @@ void observations(Screen& screen) {
       QStringLiteral("Modificación de observación"), [&] { edit(-1); },
       [&] {
         const int at = list.grid->current();
-        if (at < 0 || !BA_SANCW(server, screen, 2, rows[size_t(at)].sql_rowid)) {
+        if (BA_SANCW(server, screen, rows, at) == Deletion::Kept) {
           list.grid->setFocus();
           return;
         }
-        readObservations(server, screen, rows);
         list.show(screen.readOnly);
         list.goTo(std::min(at, int(rows.size()) - 1));
       },

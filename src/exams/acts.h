@@ -104,28 +104,36 @@ inline const QString kUnsetText = QStringLiteral(
     "AUSENTES...\r\n\r\nEs correcta esta situación?");
 inline const QString kProcessText = QStringLiteral("Desea procesar el Acta de Examen?");
 QString processedMeanwhileText(int nroacta);
+QString changedMeanwhileText(int nroacta);
 QString savedText(int nroacta);
 
-// The save without its questions: in one transaction the grade-row check,
-// the act re-read (locked; refused when it was processed meanwhile) and its
-// students' rows written. A failure shows the save's one message; a refusal
-// shows nothing and `missing` receives the first student without a grade row.
-enum class ActSave { Saved, Failed, Processed, MissingGradeRow };
+// The save without its questions, in one transaction of three exchanges:
+// the grade-row check with the act and its students' rows read locked
+// (refused when the act was processed meanwhile, or when another user
+// changed a row since the act was loaded), the students' rows written, the
+// commit. A failure shows the save's one message, and so does Changed
+// (whether the locking read or the cluster at the commit found the other
+// user's write); the other refusals show nothing and `missing` receives the
+// first student without a grade row.
+enum class ActSave { Saved, Failed, Processed, MissingGradeRow, Changed };
 ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level,
                       const std::vector<ActStudent>& students, const Act& act, const ActHeader& header,
                       const QString& teacher, int* missing = nullptr);
 
 // The save with its messages (one stop box when it fails or is refused),
 // without the questions and the closing box: on success the act in the list
-// takes the header's date, book and folio.
+// takes the header's date, book and folio. `result` gets how it ended.
 bool saveAct(kit::db::Server& server, const QString& school, QChar level,
              const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
-             const QString& teacher);
+             const QString& teacher, ActSave* result = nullptr);
 
 // GRABAACTA: asks, checks every student's grade row and writes the grades
-// in one transaction. True when they were saved.
+// in one transaction. True when they were saved; `result` gets how the save
+// ended (Failed when a question stopped it), so that the dialog reads the
+// act again after Changed.
 bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
-               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher);
+               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher,
+               ActSave* result = nullptr);
 
 // --- the dialogs --------------------------------------------------------------
 

@@ -230,8 +230,22 @@ void MODICALIEXA(const QString& school, QChar level, const QString& periodName, 
     d.onButton(111, [&] {
       if (!shell::CLICK() || !date->runCheck()) return;
       header.date = date->date();
-      if (GRABAACTA(shell::OSERVER(), school, level, students, acts, actPosition, header, signedInTeacher()))
+      ActSave result = ActSave::Failed;
+      if (GRABAACTA(shell::OSERVER(), school, level, students, acts, actPosition, header, signedInTeacher(),
+                    &result)) {
         d.accept();
+        return;
+      }
+      // Another user's grades came first: the act shows them from now on.
+      if (result != ActSave::Changed) return;
+      ActHeader stored;
+      std::vector<ActStudent> again;
+      if (!loadAct(shell::OSERVER(), school, level, periodName, period, act, shell::state().FECHASIS, stored, again))
+        return;
+      students = std::move(again);
+      grid->refresh(int(students.size()));
+      grid->redraw();
+      grid->setFocus();
     });
   } else {
     d.button(111)->setEnabled(false);

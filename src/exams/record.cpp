@@ -1,4 +1,5 @@
 // One act: its header and students, and the save of their grades.
+#include <QHash>
 #include <algorithm>
 
 #include "exams/acts.h"
@@ -36,6 +37,13 @@ QString ofAct(const QString& school, const Act& act, const QString& alias = QStr
 QString processedMeanwhileText(int nroacta) {
   return u"El Acta de Examen Nº " + QString::number(nroacta).rightJustified(4, u'0') +
          u" ya fue procesada por el Establecimiento: no se grabaron las calificaciones.";
+}
+
+QString changedMeanwhileText(int nroacta) {
+  return u"Otro usuario modificó las calificaciones del Acta de Examen Nº " +
+         QString::number(nroacta).rightJustified(4, u'0') +
+         u" mientras las editaba: no se grabaron las suyas. El acta muestra ahora las calificaciones registradas; "
+         u"revíselas y vuelva a grabar.";
 }
 
 QString savedText(int nroacta) {
@@ -90,33 +98,11 @@ bool loadAct(kit::db::Server& server, const QString& school, QChar level, const 
 
 namespace {
 
-// The writes of the save, on the open transaction: the act's row and its
-// students' rows are locked and checked, then every row is written by one
-// statement that touches only rows of this act.
-ActSave writeGrades(kit::db::Server& server, const QString& school, const std::vector<ActStudent>& students,
-                    const Act& act, const ActHeader& header, const QString& teacher) {
-  const QString ids = rowIds(students);
-  auto lock = server.query(
-      u"SELECT a.registro, COUNT(e.sql_rowid) AS filas FROM actas a LEFT JOIN examenes e ON e.sql_rowid in "
-      u"(" +
-      ids + u") and " + ofAct(school, act, QStringLiteral("e.")) + u" WHERE a.sql_rowid=" +
-      number(act.rowId) + u" GROUP BY a.sql_rowid, a.registro FOR UPDATE");
-  if (!lock->ok() || lock->rowCount() != 1) return ActSave::Failed;
-  if (lock->value(QStringLiteral("registro")).toBool()) return ActSave::Processed;
-  if (lock->value(QStringLiteral("filas")).toInt() != int(students.size())) return ActSave::Failed;
-  QString grades, dates;
-  for (const ActStudent& s : students) {
-    const Written w =
-        writtenFor(s.gradeText, s.date, s.set, s.withdrawn, s.loadedNota, s.loadedDate, header.date);
-    const QString id = number(s.rowId);
-    grades += u" WHEN " + id + u" THEN " + w.nota.toString(2);
-    dates += u" WHEN " + id + u" THEN " + literal(w.date);
-  }
-  const bool ok = server.execute(u"UPDATE examenes SET nota=CASE sql_rowid" + grades +
-                                 u" END, fecharindi=CASE sql_rowid" + dates + u" END, usuario_q=" +
-                                 literal(teacher.trimmed()) + u" WHERE " + ofAct(school, act) +
-                                 u" and sql_rowid in (" + ids + u')');
-  return ok && !server.transactionFailed() ? ActSave::Saved : ActSave::Failed;
+// The values a row was loaded with, to compare with what the save's locking
+// read finds.
+bool unchanged(const ActStudent& s, const kit::db::Record& now) {
+  return grading::valueOf(now.value(QStringLiteral("nota")).toString()) == s.loadedNota &&
+         now.value(QStringLiteral("fecharindi")).toDate() == s.loadedDate;
 }
 
 }  // namespace
@@ -136,38 +122,84 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
   const QString byCourse = chars(act.curso, 7, 10) != u"----"
                                ? QString(u"substring(curso,1,15)=" + literal(act.curso.left(15)))
                                : QString(u"substring(curso,5,2)=" + literal(chars(act.curso, 5, 6)));
+  const QString ids = rowIds(students);
   ActSave outcome = ActSave::Failed;
-  const shell::SaveOutcome saved = shell::saveOrRefuse(server, [&] {
-    auto rows =
-        server.query(u"SELECT codigo, materia, condicion FROM " + table + u" WHERE colegio=" + literal(school) +
-                     u" and trim(materia)=" + literal(act.materia.trimmed()) + u" and codigo in (" +
-                     listed.join(u',') + u") and " + byCourse + u" ORDER BY codigo, materia, condicion");
-    if (!rows->ok()) return shell::SaveOutcome::Failed;
-    std::vector<GradeRowKey> keys;
-    for (rows->first(); !rows->eof(); rows->next())
-      keys.push_back({rows->value(QStringLiteral("codigo")).toString(),
-                      rows->value(QStringLiteral("materia")).toString(),
-                      rows->value(QStringLiteral("condicion")).toString()});
-    const int first = firstStudentWithoutGradeRow(documents, keys, act.materia, act.condition);
-    if (first >= 0) {
-      if (missing) *missing = first;
-      outcome = ActSave::MissingGradeRow;
-      return shell::SaveOutcome::Refused;
-    }
-    outcome = writeGrades(server, school, students, act, header, teacher);
-    return outcome == ActSave::Saved     ? shell::SaveOutcome::Saved
-           : outcome == ActSave::Failed ? shell::SaveOutcome::Failed
-                                         : shell::SaveOutcome::Refused;
-  });
+  const shell::SaveOutcome saved = shell::saveOrRefuse(
+      server,
+      [&] {
+        // One exchange: the grade rows of the check, and the act's row with
+        // the rows the save writes, locked, as they stand now.
+        const auto answers = server.batch({
+            u"SELECT codigo, materia, condicion FROM " + table + u" WHERE colegio=" + literal(school) +
+                u" and trim(materia)=" + literal(act.materia.trimmed()) + u" and codigo in (" + listed.join(u',') +
+                u") and " + byCourse + u" ORDER BY codigo, materia, condicion",
+            u"SELECT a.registro, e.sql_rowid, e.nota, e.fecharindi FROM actas a LEFT JOIN examenes e ON e.sql_rowid in (" +
+                ids + u") and " + ofAct(school, act, QStringLiteral("e.")) + u" WHERE a.sql_rowid=" +
+                number(act.rowId) + u" ORDER BY e.sql_rowid FOR UPDATE",
+        });
+        if (!answers[0]->ok() || !answers[1]->ok()) return shell::SaveOutcome::Failed;
+        std::vector<GradeRowKey> keys;
+        for (const kit::db::Record& r : answers[0]->records())
+          keys.push_back({r.value(QStringLiteral("codigo")).toString(), r.value(QStringLiteral("materia")).toString(),
+                          r.value(QStringLiteral("condicion")).toString()});
+        const int first = firstStudentWithoutGradeRow(documents, keys, act.materia, act.condition);
+        if (first >= 0) {
+          if (missing) *missing = first;
+          outcome = ActSave::MissingGradeRow;
+          return shell::SaveOutcome::Refused;
+        }
+        const kit::db::Records now = answers[1]->records();
+        if (now.empty()) return shell::SaveOutcome::Failed;  // the act is gone
+        if (now.front().value(QStringLiteral("registro")).toBool()) {
+          outcome = ActSave::Processed;
+          return shell::SaveOutcome::Refused;
+        }
+        // Every row still in the act (a student moved to another act fails
+        // the save), each as the screen loaded it.
+        QHash<qlonglong, const kit::db::Record*> found;
+        for (const kit::db::Record& r : now)
+          if (!r.value(QStringLiteral("sql_rowid")).isNull()) found.insert(r.value(QStringLiteral("sql_rowid")).toLongLong(), &r);
+        if (found.size() != qsizetype(students.size())) return shell::SaveOutcome::Failed;
+        for (const ActStudent& s : students) {
+          const kit::db::Record* r = found.value(s.rowId);
+          if (!r) return shell::SaveOutcome::Failed;
+          if (!unchanged(s, *r)) {
+            outcome = ActSave::Changed;
+            return shell::SaveOutcome::Refused;
+          }
+        }
+        QString grades, dates;
+        for (const ActStudent& s : students) {
+          const Written w =
+              writtenFor(s.gradeText, s.date, s.set, s.withdrawn, s.loadedNota, s.loadedDate, header.date);
+          const QString id = number(s.rowId);
+          grades += u" WHEN " + id + u" THEN " + w.nota.toString(2);
+          dates += u" WHEN " + id + u" THEN " + literal(w.date);
+        }
+        if (!server.execute(u"UPDATE examenes SET nota=CASE sql_rowid" + grades + u" END, fecharindi=CASE sql_rowid" +
+                            dates + u" END, usuario_q=" + literal(teacher.trimmed()) + u" WHERE " +
+                            ofAct(school, act) + u" and sql_rowid in (" + ids + u')'))
+          return shell::SaveOutcome::Failed;
+        outcome = ActSave::Saved;
+        return shell::SaveOutcome::Saved;
+      },
+      changedMeanwhileText(act.nroacta));
+  // Another user's write first: found by the locking read (told here) or
+  // by the cluster when it certified the commit (told by the save).
+  if (saved == shell::SaveOutcome::Conflict) return ActSave::Changed;
+  if (saved == shell::SaveOutcome::Refused && outcome == ActSave::Changed)
+    kit::gui::MsgStop(changedMeanwhileText(act.nroacta), QStringLiteral("Atención"));
   // A commit that failed fails what the writes had done.
   return saved == shell::SaveOutcome::Failed ? ActSave::Failed : outcome;
 }
 
 bool saveAct(kit::db::Server& server, const QString& school, QChar level,
              const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
-             const QString& teacher) {
+             const QString& teacher, ActSave* result) {
   int missing = -1;
-  switch (saveActGrades(server, school, level, students, act, header, teacher, &missing)) {
+  const ActSave outcome = saveActGrades(server, school, level, students, act, header, teacher, &missing);
+  if (result) *result = outcome;
+  switch (outcome) {
     case ActSave::MissingGradeRow:
       kit::gui::MsgStop(gradeRowMissingText(act.nroacta, students[size_t(missing)].name),
                         QStringLiteral("Atención"));
@@ -175,6 +207,7 @@ bool saveAct(kit::db::Server& server, const QString& school, QChar level,
     case ActSave::Processed:
       kit::gui::MsgStop(processedMeanwhileText(act.nroacta), QStringLiteral("Atención"));
       return false;
+    case ActSave::Changed:
     case ActSave::Failed:
       return false;  // the save told the user
     case ActSave::Saved:
@@ -187,14 +220,15 @@ bool saveAct(kit::db::Server& server, const QString& school, QChar level,
 }
 
 bool GRABAACTA(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
-               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher) {
+               ActList& acts, int actPosition, const ActHeader& header, const QString& teacher, ActSave* result) {
+  if (result) *result = ActSave::Failed;
   if (actPosition < 0 || actPosition >= int(acts.size()) || students.empty()) return false;
   Act& act = acts[size_t(actPosition)];
   const bool unset = std::any_of(students.begin(), students.end(),
                                  [](const ActStudent& s) { return !s.set && !s.withdrawn; });
   if (unset && !kit::gui::MsgYesNo(kUnsetText, QStringLiteral("Atención"))) return false;
   if (!kit::gui::MsgYesNo(kProcessText, QStringLiteral("Atención"))) return false;
-  if (!saveAct(server, school, level, students, act, header, teacher)) return false;
+  if (!saveAct(server, school, level, students, act, header, teacher, result)) return false;
   kit::gui::MsgInfo(savedText(act.nroacta), QStringLiteral("Información"));
   return true;
 }

@@ -120,9 +120,9 @@ Written writtenFor(const QString& gradeText, const QDate& rowDate, bool set, boo
                    grading::Hundredths loadedNota, const QDate& loadedDate, const QDate& actDate) {
   if (withdrawn && !set) return {loadedNota, loadedDate};
   const grading::Hundredths grade = grading::valueOf(gradeText);
-  if (grade > grading::Hundredths()) return {grade, rowDate};
-  // No grade: the student sat the exam absent, on the row's date or the act's.
   if (withdrawn) return {grade, rowDate};
+  // Graded or not (then absent), a student of the act sat it on the row's
+  // date or else on the act's.
   return {grade, rowDate.isValid() ? rowDate : actDate};
 }
 

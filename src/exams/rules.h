@@ -109,9 +109,9 @@ struct Written {
   grading::Hundredths nota;
   QDate date;
 };
-// A student the teacher has not set, with no grade and no date, and one
-// ticked absent without a date, sit the exam absent on the act's date; a
-// withdrawn student keeps what was loaded.
+// Every student of the act without a date (graded, ticked absent or left
+// unset with no grade: absent) sits the exam on the act's date; a withdrawn
+// student keeps what was loaded unless the teacher set it.
 Written writtenFor(const QString& gradeText, const QDate& rowDate, bool set, bool withdrawn,
                    grading::Hundredths loadedNota, const QDate& loadedDate, const QDate& actDate);
 

@@ -70,6 +70,26 @@ const kit::db::Record* findSubject(const kit::db::Records& subjects, const QStri
   return nullptr;
 }
 
+// The rules the rows of a sheet are built with.
+RowRules rulesOf(Sheet& sheet) {
+  RowRules rules;
+  rules.ctx = contextFromState();
+  rules.modality = grading::modalityFrom(sheet.modality);
+  rules.level = grading::levelRowFrom(sheet.level);
+  rules.areas = &sheet.areas;
+  rules.form = sheet.form;
+  return rules;
+}
+
+// The absence counter of a sheet that grades by absences (level M, form E
+// without learning outcomes), set into the rules; none otherwise.
+std::shared_ptr<grading::AbsenceCounter> absenceCounter(kit::db::Server& server, QChar level, RowRules& rules) {
+  if (level != u'M' || rules.form != u'E' || rules.ctx.CPZ) return nullptr;
+  auto absences = std::make_shared<grading::AbsenceCounter>(server, rules.ctx, rules.level);
+  rules.absences = [absences](const QString& student) { return (*absences)(student); };
+  return absences;
+}
+
 }  // namespace
 
 Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, const Assignments& assignments,
@@ -174,6 +194,7 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
     if (!q->ok()) return Opening::Failed;
   kit::db::Query* grades = rowsRead[0].get();
   if (grades->isEmpty()) return Opening::NoGradeRows;
+  sheet.stored.keep(*grades);
 
   if (view == View::ByStudent && levelLetter == u'M') {
     for (grades->first(); !grades->eof();) {
@@ -192,22 +213,14 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
     if (const kit::db::Record* s = findSubject(sheet.subjects, sheet.subjectKey)) sheet.subject = *s;
   }
 
-  RowRules rules;
-  rules.ctx = contextFromState();
-  rules.modality = grading::modalityFrom(sheet.modality);
-  rules.level = grading::levelRowFrom(sheet.level);
-  rules.areas = &sheet.areas;
-  rules.form = sheet.form;
+  RowRules rules = rulesOf(sheet);
   // Grading form E without learning outcomes counts each student's absences:
   // the catalogue once and every student's absences in one statement.
-  std::shared_ptr<grading::AbsenceCounter> absences;
-  if (levelLetter == u'M' && sheet.form == u'E' && !rules.ctx.CPZ) {
-    absences = std::make_shared<grading::AbsenceCounter>(server, rules.ctx, rules.level);
+  if (const auto absences = absenceCounter(server, levelLetter, rules)) {
     QStringList codes;
     if (view == View::BySubject) codes = students.keys();
     else codes << line.document;
     absences->prefetch(codes);
-    rules.absences = [absences](const QString& student) { return (*absences)(student); };
   }
 
   const QString orden = sheet.level.value(QStringLiteral("orden")).trimmed();
@@ -234,6 +247,77 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
       return kit::gui::compareSpanish(a.text(grading::element::name), b.text(grading::element::name)) < 0;
     });
   return sheet.rows.empty() ? Opening::NothingToShow : Opening::Opened;
+}
+
+bool reloadRows(kit::db::Server& server, Sheet& sheet) {
+  if (sheet.rows.empty()) return true;
+  const shell::State& st = shell::state();
+  const QChar levelLetter = sheet.levelLetter();
+  const QString table = gradeTable(levelLetter);
+  if (table.isEmpty()) return false;
+  const QString schoolLiteral = sqlLiteral(st.CODI_COLEGIO);
+  // The rows the sheet was opened with, under the same condition.
+  QString which;
+  if (sheet.view == View::BySubject) {
+    which = u"materia=" + sqlLiteral(sheet.subjectKey);
+  } else {
+    which = u"codigo=" + sqlLiteral(sheet.rows.front().student());
+    if (levelLetter == u'I' || levelLetter == u'P') {
+      QStringList keys;
+      for (const grading::GradeRow& r : sheet.rows)
+        if (!keys.contains(r.subject())) keys << r.subject();
+      which += u" and materia IN (" + literalList(keys) + u')';
+    }
+  }
+  QStringList sql{u"SELECT * FROM " + table + u" WHERE colegio=" + schoolLiteral + u" and curso=" +
+                  sqlLiteral(sheet.sheetCourse) + u" and c_lectivo=" + QString::number(st.C_LECTIVO) +
+                  u" and (condicion IS NULL or condicion='' or condicion IN (" + listedConditions(levelLetter) +
+                  u")) and " + which};
+  RowRules rules = rulesOf(sheet);
+  const auto absences = absenceCounter(server, levelLetter, rules);
+  if (absences) {
+    QStringList students;
+    for (const grading::GradeRow& r : sheet.rows)
+      if (!students.contains(r.student())) students << r.student();
+    sql << absences->prefetchStatements(students);
+  }
+  const auto read = server.batch(sql);
+  for (const auto& q : read)
+    if (!q->ok()) return false;
+  if (absences) absences->takePrefetch(read, 1);
+  kit::db::Query& grades = *read[0];
+
+  if (sheet.view == View::ByStudent && levelLetter == u'M') {
+    sheet.areas = grading::AreaList();
+    for (grades.first(); !grades.eof(); grades.next()) {
+      const QString kind = grades.value(QStringLiteral("numolet")).trimmed();
+      if (!grades.value(QStringLiteral("areaomodu")).trimmed().isEmpty() && kind != u"L" && kind != u"A")
+        sheet.areas.append(grading::MedioValues::fromQuery(grades));
+    }
+  }
+  QHash<qlonglong, size_t> index;
+  for (size_t i = 0; i < sheet.rows.size(); ++i) index.insert(sheet.rows[i].rowId(), i);
+  // Each row of the sheet rebuilt in its place from what is stored; a row
+  // gone since stays as it was, a row added since waits for the sheet to be
+  // opened again.
+  for (grades.first(); !grades.eof(); grades.next()) {
+    const auto at = index.constFind(grades.value(QStringLiteral("sql_rowid")).toLongLong());
+    if (at == index.constEnd()) continue;
+    grading::GradeRow& old = sheet.rows[*at];
+    const kit::db::Record* subject = sheet.view == View::BySubject
+                                         ? &sheet.subject
+                                         : findSubject(sheet.subjects, grades.value(QStringLiteral("materia")).toString());
+    const kit::db::Record none;
+    const QString curso = grades.value(QStringLiteral("curso")).toString().leftJustified(18, u' ');
+    grading::GradeRows built;
+    ARMAMATRIXW(grades, built, old.text(grading::element::name), old.text(grading::element::listKey),
+                subject ? *subject : none, levelLetter, rules, curso.left(15), curso.mid(15, 3),
+                old.text(grading::element::cursado));
+    if (built.empty()) continue;
+    old = std::move(built.front());
+    sheet.stored.keepCurrent(grades);
+  }
+  return true;
 }
 
 }  // namespace gradebook

@@ -32,6 +32,12 @@ enum class Opening {
 Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, const Assignments& assignments,
                   const QString& reportKind, Sheet& sheet);
 
+// Reads the sheet's grade rows again and rebuilds each in its place with the
+// derived values (after another user changed them): the rows and what the
+// sheet keeps as stored are what the database now holds. The rows stay the
+// same ones in the same order. False when a read failed.
+bool reloadRows(kit::db::Server& server, Sheet& sheet);
+
 // The stop-box text of a sheet with nothing to show.
 QString nothingToShowText(View view);
 

@@ -69,21 +69,23 @@ bool Selector::loadAssignments() {
   const QString teacher = sqlLiteral(teacher_);
   // The subject code is matched trimmed: `materia` holds three characters
   // in a four-character column.
-  auto assigned = server_.query(
-      u"SELECT c.colegio,c.curso,TRIM(c.materia) AS materia,m.decual,m.nombre,m.adicional FROM cargosnd c "
-      u"LEFT JOIN materias m ON m.colegio=c.colegio AND m.decual=IF(SUBSTRING(c.curso,10,1)='I','I','L') "
-      u"AND m.codigo=TRIM(c.materia) WHERE c.codigo=" +
-      teacher + u" ORDER BY c.colegio,c.curso,m.nombre");
-  auto plans = server_.query(
-      u"SELECT sql_rowid,colegio,curso,materia,nom_archivo,nom_programa FROM planificaciones WHERE codigo=" + teacher +
-      u" and c_lectivo=" + QString::number(planYear_) + u" ORDER BY curso,materia");
-  auto posts = server_.query(
-      u"SELECT c.colegio,c.clave,m.decual,m.nombre,m.adicional FROM cargos c "
-      u"LEFT JOIN materias m ON m.colegio=c.colegio AND m.decual=IF(SUBSTRING(c.clave,17,1)='I','I','L') "
-      u"AND m.codigo=SUBSTRING(c.clave,2,3) WHERE c.codigo=" +
-      teacher +
-      u" and (c.fechabaja IS NULL or c.fechabaja='0000-00-00') and SUBSTRING(c.clave,1,1)='L' "
-      u"ORDER BY c.colegio,SUBSTRING(c.clave,8,12),m.nombre");
+  // The assignments, the plan files of the year and the posts, in one exchange.
+  auto read = server_.batch(
+      {u"SELECT c.colegio,c.curso,TRIM(c.materia) AS materia,m.decual,m.nombre,m.adicional FROM cargosnd c "
+       u"LEFT JOIN materias m ON m.colegio=c.colegio AND m.decual=IF(SUBSTRING(c.curso,10,1)='I','I','L') "
+       u"AND m.codigo=TRIM(c.materia) WHERE c.codigo=" +
+           teacher + u" ORDER BY c.colegio,c.curso,m.nombre",
+       u"SELECT sql_rowid,colegio,curso,materia,nom_archivo,nom_programa FROM planificaciones WHERE codigo=" + teacher +
+           u" and c_lectivo=" + QString::number(planYear_) + u" ORDER BY curso,materia",
+       u"SELECT c.colegio,c.clave,m.decual,m.nombre,m.adicional FROM cargos c "
+       u"LEFT JOIN materias m ON m.colegio=c.colegio AND m.decual=IF(SUBSTRING(c.clave,17,1)='I','I','L') "
+       u"AND m.codigo=SUBSTRING(c.clave,2,3) WHERE c.codigo=" +
+           teacher +
+           u" and (c.fechabaja IS NULL or c.fechabaja='0000-00-00') and SUBSTRING(c.clave,1,1)='L' "
+           u"ORDER BY c.colegio,SUBSTRING(c.clave,8,12),m.nombre"});
+  const std::unique_ptr<kit::db::Query>& assigned = read[0];
+  const std::unique_ptr<kit::db::Query>& plans = read[1];
+  const std::unique_ptr<kit::db::Query>& posts = read[2];
   if (!assigned->ok() || !plans->ok() || !posts->ok()) return false;
 
   // By school, course key and subject key: the same course key and subject

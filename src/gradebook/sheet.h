@@ -5,6 +5,7 @@
 
 #include "grading/graderow.h"
 #include "kit/db/record.h"
+#include "shell/guard.h"
 
 namespace gradebook {
 
@@ -29,6 +30,9 @@ struct Sheet {
   QString courseText;          // "01º '02' 0003 M"
   grading::GradeRows rows;     // one per student (by subject) or subject (by student)
   grading::AreaList areas;     // by student at level M
+  // The grade-table rows behind `rows` as they were read (or last saved):
+  // what a save compares the stored rows with before it writes them.
+  shell::LoadedRows stored;
 
   QChar levelLetter() const {
     const QString c = level.value(QStringLiteral("codigo")).trimmed();

@@ -150,8 +150,11 @@ bool inactivityCheck() { return shell::CLICK(); }
 
 bool EntryModel::save(bool withClick) {
   if (withClick && !click()) return false;
-  saved_ = gradesave::GRABATOR(o_.student, *o_.sheet, o_.row, lists_);
-  return saved_;
+  const gradesave::Saving outcome = gradesave::saveGrades(o_.student, *o_.sheet, o_.row, lists_);
+  saved_ = outcome == gradesave::Saving::Saved;
+  // Grades another user changed meanwhile: the dialog closes on the sheet
+  // read again, which shows what is stored.
+  return outcome != gradesave::Saving::NotSaved;
 }
 
 void EntryModel::wholeRecord() {

@@ -207,7 +207,9 @@ class EntryModel : public DialogModel {
  protected:
   const grading::GradeRow& row() const { return o_.gradeRow(); }
   static bool click() { return inactivityCheck(); }
-  // CLICK when `withClick`, then GRABATOR; true (and saved()) when it saved.
+  // CLICK when `withClick`, then GRABATOR; true (and saved()) when it saved,
+  // true (saved() false) when another user had changed the grades, so the
+  // dialog closes over the sheet read again.
   bool save(bool withClick = true);
   // The whole-record viewer of the student (button 4020), after CLICK.
   void wholeRecord();

@@ -47,51 +47,81 @@ void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QS
   runDialog(model);
 }
 
-bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacherCode,
-               const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
-               bool extendedDay) {
+QString changedObservationsText() {
+  return QStringLiteral(
+      "Otro docente modificó las observaciones de este alumno mientras las editaba; sus cambios no se grabaron. "
+      "Vuelva a abrir las observaciones para ver lo grabado y escriba sus cambios otra vez...");
+}
+
+shell::Guarded saveObservations(kit::db::Server& server, const QString& school, const QString& teacherCode,
+                                const kit::db::Record& student, const kit::db::Record& level,
+                                const QStringList& observations, const QStringList& loaded, bool extendedDay) {
   const QString first = observations.value(0), second = observations.value(1);
   const bool primary = level.value(QStringLiteral("codigo")).trimmed() == u"P";
-  return shell::saveInTransaction(server, [&] {
-    QStringList columns;
-    QVariantList values;
-    const QString suffix = extendedDay && primary ? QStringLiteral("_j") : QString();
-    columns << QStringLiteral("obs_1") + suffix << QStringLiteral("obs_2") + suffix;
-    values << first << second;
-    if (primary) {
-      // The primary level keeps a third stage that these texts never fill.
-      columns << QStringLiteral("obs_3") + suffix;
-      values << QString();
-    }
-    // One row per student and school (a unique key): the insert becomes an
-    // update when the row is there, so two saves at once never make two.
-    QStringList literals{kit::db::sqlLiteral(school), kit::db::sqlLiteral(student.value(QStringLiteral("codigo")).toString())};
-    QStringList assignments;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-      literals << kit::db::sqlLiteral(values[i].toString().trimmed(), kit::db::SqlType::Text);
-      assignments << columns[i] + u"=VALUES(" + columns[i] + u')';
-    }
-    const bool ok = server.execute(u"INSERT INTO inicobs (colegio,codigo," + columns.join(u',') + u") VALUES (" +
-                                   literals.join(u',') + u") ON DUPLICATE KEY UPDATE " + assignments.join(u','));
-    if (!ok) return false;
-    QStringList flags{QStringLiteral("etapa_1"), QStringLiteral("etapa_2")};
-    QVariantList flagValues{hasContent(first), hasContent(second)};
-    if (primary) {
-      flags << QStringLiteral("etapa_3");
-      flagValues << false;
-    }
-    flags << QStringLiteral("usuario_q");
-    flagValues << teacherCode;
-    return server.update(QStringLiteral("alumnos"), flags, flagValues,
-                         QStringLiteral("sql_rowid=") +
-                             kit::db::sqlLiteral(student.value(QStringLiteral("sql_rowid")).toLongLong()));
-  });
+  const QString suffix = extendedDay && primary ? QStringLiteral("_j") : QString();
+  const QString obs1 = QStringLiteral("obs_1") + suffix, obs2 = QStringLiteral("obs_2") + suffix;
+  return shell::saveUnlessChanged(
+      server,
+      [&] {
+        // The two texts the dialog showed, locked and compared; a student
+        // without a row had none.
+        auto stored = server.query(u"SELECT " + obs1 + u',' + obs2 + u" FROM inicobs WHERE " +
+                                   rowCondition(school, student) + u" LIMIT 1 FOR UPDATE");
+        if (!stored->ok()) return shell::Guarded::Failed;
+        if (!shell::sameText(stored->value(obs1), loaded.value(0)) ||
+            !shell::sameText(stored->value(obs2), loaded.value(1)))
+          return shell::Guarded::Changed;
+
+        // Both writes in one exchange, the commit alone.
+        server.deferUpdates();
+        QStringList flags{QStringLiteral("etapa_1"), QStringLiteral("etapa_2")};
+        QVariantList flagValues{hasContent(first), hasContent(second)};
+        if (primary) {
+          flags << QStringLiteral("etapa_3");
+          flagValues << false;
+        }
+        flags << QStringLiteral("usuario_q");
+        flagValues << teacherCode;
+        if (!server.update(QStringLiteral("alumnos"), flags, flagValues,
+                           QStringLiteral("sql_rowid=") +
+                               kit::db::sqlLiteral(student.value(QStringLiteral("sql_rowid")).toLongLong())))
+          return shell::Guarded::Failed;
+
+        QStringList columns{obs1, obs2};
+        QVariantList values{first, second};
+        if (primary) {
+          // The primary level keeps a third stage that these texts never fill.
+          columns << QStringLiteral("obs_3") + suffix;
+          values << QString();
+        }
+        // One row per student and school (a unique key): the insert becomes an
+        // update when the row is there, so two saves at once never make two.
+        QStringList literals{kit::db::sqlLiteral(school),
+                             kit::db::sqlLiteral(student.value(QStringLiteral("codigo")).toString())};
+        QStringList assignments;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+          literals << kit::db::sqlLiteral(values[i].toString().trimmed(), kit::db::SqlType::Text);
+          assignments << columns[i] + u"=VALUES(" + columns[i] + u')';
+        }
+        return server.execute(u"INSERT INTO inicobs (colegio,codigo," + columns.join(u',') + u") VALUES (" +
+                              literals.join(u',') + u") ON DUPLICATE KEY UPDATE " + assignments.join(u','))
+                   ? shell::Guarded::Saved
+                   : shell::Guarded::Failed;
+      },
+      changedObservationsText());
+}
+
+bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacherCode,
+               const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
+               const QStringList& loaded, bool extendedDay) {
+  return saveObservations(server, school, teacherCode, student, level, observations, loaded, extendedDay) ==
+         shell::Guarded::Saved;
 }
 
 bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
-               bool extendedDay) {
+               const QStringList& loaded, bool extendedDay) {
   if (!shell::connected()) return shell::saveInTransaction([] { return false; });
-  return GRABAMEMO(shell::OSERVER(), shell::state().CODI_COLEGIO, teacher(), student, level, observations,
+  return GRABAMEMO(shell::OSERVER(), shell::state().CODI_COLEGIO, teacher(), student, level, observations, loaded,
                    extendedDay);
 }
 
@@ -99,6 +129,7 @@ ObservationsModel::ObservationsModel(const kit::db::Record& student, const kit::
                                      QStringList& observations, bool extendedDay, int period)
     : student_(student), level_(level), texts_(observations), extended_(extendedDay) {
   while (texts_.size() < 3) texts_ << QString();
+  loaded_ = texts_.mid(0, 2);
   const QColor darkBlue(0, 0, 94);
   add({.id = Warning, .kind = Kind::Label, .text = QColor(255, 0, 0)});
   add({.id = First, .kind = Kind::Memo, .maxLength = 65535, .text = darkBlue});
@@ -130,7 +161,12 @@ bool ObservationsModel::pressed(int id) {
     return true;
   }
   if (id != Save || !inactivityCheck()) return false;
-  return GRABAMEMO(student_, level_, texts_, extended_);
+  if (!shell::connected()) return GRABAMEMO(student_, level_, texts_, loaded_, extended_);
+  const shell::Guarded saved = saveObservations(shell::OSERVER(), shell::state().CODI_COLEGIO, teacher(), student_,
+                                                level_, texts_, loaded_, extended_);
+  // Observations another teacher changed meanwhile: the dialog closes, and
+  // opening it again shows what is stored.
+  return saved == shell::Guarded::Saved || saved == shell::Guarded::Changed;
 }
 
 }  // namespace gradeentry

@@ -4,6 +4,7 @@
 
 #include "gradeentry/frame.h"
 #include "kit/db/record.h"
+#include "shell/guard.h"
 
 namespace kit::db {
 class Server;
@@ -29,12 +30,21 @@ void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QS
 
 // Writes texts 1 and 2 and the student's stage flags in one transaction
 // (at the primary level the third stage is written empty and its flag
-// cleared); false (nothing written, the failure told) when any statement failed.
+// cleared). `loaded` holds texts 1 and 2 as the dialog read them: when the
+// stored texts are no longer those (another teacher wrote meanwhile),
+// nothing is written and the user is told (Changed). Failed (nothing
+// written, the failure told) when any statement failed.
+shell::Guarded saveObservations(kit::db::Server& server, const QString& school, const QString& teacher,
+                                const kit::db::Record& student, const kit::db::Record& level,
+                                const QStringList& observations, const QStringList& loaded, bool extendedDay);
+// The same on the central connection, as a yes or no: true when written.
 bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
-               bool extendedDay);
+               const QStringList& loaded, bool extendedDay);
 bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacher,
                const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
-               bool extendedDay);
+               const QStringList& loaded, bool extendedDay);
+// The message of a save refused because another teacher changed the observations.
+QString changedObservationsText();
 
 // The model of OBSERVACIONESCUATRI: texts 101 and 102, only the current
 // period's open; 104 saves and closes, 105 closes.
@@ -56,6 +66,7 @@ class ObservationsModel : public DialogModel {
   kit::db::Record student_;
   kit::db::Record level_;
   QStringList& texts_;
+  QStringList loaded_;  // texts 1 and 2 as the dialog opened with them
   bool extended_;
 };
 

@@ -1,5 +1,6 @@
 #include "gradeprint/report.h"
 
+#include "grading/absences.h"
 #include "grading/texts.h"
 #include "kit/db/server.h"
 #include "kit/print/memo.h"
@@ -482,7 +483,7 @@ bool readReport(kit::db::Server& db, const kit::db::Record& level, int year, con
           school + u" AND i.codigo="_s + doc + u" AND i.c_lectivo="_s + yearText + u" ORDER BY i.codigo,i.posicion"_s,
       u"SELECT codigo,obs_1,obs_2 FROM inicobs WHERE colegio="_s + school + u" AND codigo="_s + doc,
       u"SELECT codigo,fecha,justifica,cantidad FROM ausentes WHERE colegio="_s + school + u" AND codigo="_s + doc +
-          u" AND YEAR(fecha)="_s + yearText,
+          grading::schoolYearBound(year),
       u"SELECT p.tit1,p.tit2,p.tit3,p.tit4,l.ciudad FROM parametros AS p LEFT JOIN locali AS l ON "
       "l.codigo=p.ciudad WHERE p.codigo="_s + school + u" LIMIT 1"_s,
   });

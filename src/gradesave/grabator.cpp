@@ -68,6 +68,33 @@ QString Save::attendingCondition() const {
          sqlLiteral(courseKey()) + u" and borra=0 and substring(cursado,3,1)=' ')";
 }
 
+void Save::guardRow(qlonglong id, const Columns& written) {
+  QStringList columns = written.names();
+  columns.removeIf([](const QString& c) { return c.compare(u"usuario_q", Qt::CaseInsensitive) == 0; });
+  if (!columns.isEmpty()) guard.add(id, columns);
+}
+
+bool Save::unchanged() const {
+  return guard.isEmpty() || (locked && guard.unchanged(*locked, sheet.stored));
+}
+
+shell::Guarded Save::lockGuarded() {
+  const shell::Guarded first = firstExchange(guard);
+  if (first != shell::Guarded::Saved) return first;
+  return unchanged() ? shell::Guarded::Saved : shell::Guarded::Changed;
+}
+
+bool Save::readBackGuarded(const QStringList& statements) {
+  QStringList sql = statements;
+  if (!guard.isEmpty()) sql << guard.readSql();
+  if (sql.isEmpty()) return true;
+  auto read = db.batch(sql);
+  for (const auto& q : read)
+    if (!q->ok()) return false;
+  if (!guard.isEmpty()) readBack = std::move(read.back());
+  return true;
+}
+
 bool isNone(const QString& text) {
   const QString t = text.trimmed();
   return t.isEmpty() || t == grading::kNoGrade2 || t == grading::kNoGrade5;
@@ -125,22 +152,44 @@ bool isAdultMark(const QString& text) {
 // assignments and active subject posts. A grade row's subject is its level
 // letter and the 3-character code ("L101"); an assignment holds the code
 // alone ("101", in a four-character column), a post's key the whole subject.
-bool teachesSubject(kit::db::Server& db, const Save& s, const QString& subject, bool* failed) {
+// One row when the teacher holds the subject.
+QString teachesSubjectSql(const Save& s, const QString& subject) {
   using kit::db::sqlLiteral;
   const QString key = subject.trimmed();
   const QString school = sqlLiteral(s.school()), teacher = sqlLiteral(s.teacher),
                 course = sqlLiteral(s.courseKey()), materia = sqlLiteral(key),
                 code = sqlLiteral(key.size() == 4 ? key.mid(1) : key);
-  auto q = db.query(u"SELECT 1 AS asignada FROM cargosnd WHERE colegio=" + school + u" and codigo=" +
-                    teacher + u" and curso=" + course + u" and TRIM(materia)=" + code +
-                    u" UNION ALL SELECT 1 FROM cargos WHERE colegio=" + school + u" and codigo=" + teacher +
-                    u" and (fechabaja IS NULL or fechabaja='0000-00-00') and substring(clave,1,4)=" +
-                    materia + u" and substring(clave,8,12)=" + course + u" LIMIT 1");
-  *failed = !q->ok();
-  return q->ok() && !q->isEmpty();
+  return u"SELECT 1 AS asignada FROM cargosnd WHERE colegio=" + school + u" and codigo=" + teacher +
+         u" and curso=" + course + u" and TRIM(materia)=" + code +
+         u" UNION ALL SELECT 1 FROM cargos WHERE colegio=" + school + u" and codigo=" + teacher +
+         u" and (fechabaja IS NULL or fechabaja='0000-00-00') and substring(clave,1,4)=" + materia +
+         u" and substring(clave,8,12)=" + course + u" LIMIT 1";
 }
 
 }  // namespace
+
+shell::Guarded Save::firstExchange(const shell::RowGuard& lock, const QStringList& reads,
+                                   std::vector<std::unique_ptr<kit::db::Query>>* results) {
+  QStringList sql;
+  // A secondary teacher by student saves only the subjects the teacher holds.
+  const bool teacherCheck = sheet.levelLetter() == u'M' && sheet.view == gradebook::Sheet::ByStudent;
+  if (teacherCheck) sql << teachesSubjectSql(*this, rows[size_t(edited)].subject());
+  const bool locking = !lock.isEmpty();
+  if (locking) sql << lock.lockSql();
+  const qsizetype from = sql.size();
+  sql << reads;
+  if (sql.isEmpty()) return shell::Guarded::Saved;
+  auto answers = db.batch(sql);
+  for (const auto& q : answers)
+    if (!q->ok()) return shell::Guarded::Failed;
+  if (teacherCheck && answers.front()->isEmpty()) return shell::Guarded::Refused;
+  if (locking) locked = std::move(answers[size_t(from - 1)]);
+  if (results) {
+    results->clear();
+    for (size_t i = size_t(from); i < answers.size(); ++i) results->push_back(std::move(answers[i]));
+  }
+  return shell::Guarded::Saved;
+}
 
 bool confirmValuation(const Save& s) {
   const grading::GradeRow& r = s.loadedRow(s.edited);
@@ -186,17 +235,23 @@ bool checkAdultGrades(Save& s) {
 
 }  // namespace detail
 
-bool GRABATOR(const kit::db::Record& student, gradebook::Sheet& sheet, int row, WorkingLists& lists) {
-  if (!shell::connected()) {
-    kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
-    return false;
-  }
-  return GRABATOR(shell::OSERVER(), student, sheet, row, lists);
+QString changedGradesText() {
+  return QStringLiteral(
+      "Otro usuario modificó las calificaciones de este alumno mientras las editaba; sus cambios no se grabaron. "
+      "La planilla muestra ahora lo grabado: vuelva a abrir el alumno y cargue sus cambios otra vez...");
 }
 
-bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook::Sheet& sheet, int row,
-              WorkingLists& lists) {
-  if (row < 0 || row >= int(sheet.rows.size())) return false;
+Saving saveGrades(const kit::db::Record& student, gradebook::Sheet& sheet, int row, WorkingLists& lists) {
+  if (!shell::connected()) {
+    kit::gui::MsgStop(shell::saveFailedText(), QStringLiteral("Atención"));
+    return Saving::NotSaved;
+  }
+  return saveGrades(shell::OSERVER(), student, sheet, row, lists);
+}
+
+Saving saveGrades(kit::db::Server& server, const kit::db::Record& student, gradebook::Sheet& sheet, int row,
+                  WorkingLists& lists) {
+  if (row < 0 || row >= int(sheet.rows.size())) return Saving::NotSaved;
   const shell::State& st = shell::state();
   Save s{server,
          gradebook::contextFromState(),
@@ -213,49 +268,62 @@ bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook
 
   const QChar level = sheet.levelLetter();
   const QChar form = sheet.form;
-  if (level == u'M' && sheet.view == gradebook::Sheet::ByStudent) {
-    bool teaches = false;
-    if (!shell::readForSave([&] {
-          bool failed = false;
-          teaches = detail::teachesSubject(server, s, s.row().subject(), &failed);
-          return !failed;
-        }))
-      return false;
-    if (!teaches) {
+  s.guard = shell::RowGuard(gradebook::gradeTable(level));
+  if (form == u'O' && (level == u'P' || level == u'M')) {
+    if (!detail::confirmValuation(s)) return Saving::NotSaved;
+  } else if (level == u'M' && form == u'A') {
+    if (!detail::checkAdultGrades(s)) return Saving::NotSaved;
+  }
+
+  const shell::Guarded saved = shell::saveUnlessChanged(
+      server,
+      [&] {
+        // The writes travel together after the save's first exchange (its
+        // reads and the locking read), with the reading back of the guarded
+        // rows; the commit goes alone.
+        server.deferUpdates();
+        switch (level.unicode()) {
+          case u'I':
+            return detail::saveInicial(s);
+          case u'P':
+            return form == u'O' ? detail::savePrimaryValuation(s) : detail::savePrimario(s);
+          case u'M':
+            return form == u'O' ? detail::saveSecondaryValuation(s) : detail::saveSecondary(s);
+          case u'T':
+            return detail::saveTerciario(s);
+          default:
+            return shell::Guarded::Saved;
+        }
+      },
+      changedGradesText());
+  switch (saved) {
+    case shell::Guarded::Saved: break;
+    case shell::Guarded::Failed: return Saving::NotSaved;
+    case shell::Guarded::Refused:
       kit::gui::MsgStop(QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
                                        "Verifique..."),
                         QStringLiteral("Atención"));
-      return false;
-    }
+      return Saving::NotSaved;
+    case shell::Guarded::Changed:
+      // What is stored now replaces what the sheet showed; a read that fails
+      // is told by the connection's error handler and leaves the rows as they were.
+      gradebook::reloadRows(server, sheet);
+      return Saving::Changed;
   }
-  if (form == u'O' && (level == u'P' || level == u'M')) {
-    if (!detail::confirmValuation(s)) return false;
-  } else if (level == u'M' && form == u'A') {
-    if (!detail::checkAdultGrades(s)) return false;
-  }
-
-  const bool saved = shell::saveInTransaction(server, [&] {
-    // The writes travel with the next read or with the commit: a save costs
-    // one exchange per read it needs, and one more.
-    server.deferUpdates();
-    switch (level.unicode()) {
-      case u'I':
-        return detail::saveInicial(s);
-      case u'P':
-        return form == u'O' ? detail::savePrimaryValuation(s) : detail::savePrimario(s);
-      case u'M':
-        return form == u'O' ? detail::saveSecondaryValuation(s) : detail::saveSecondary(s);
-      case u'T':
-        return detail::saveTerciario(s);
-      default:
-        return true;
-    }
-  });
-  if (!saved) return false;
   for (grading::GradeRow& r : s.rows) r.setChanged(false);
+  if (s.readBack) s.guard.refresh(*s.readBack, sheet.stored);
   sheet.rows = std::move(s.rows);
   lists = std::move(s.lists);
-  return true;
+  return Saving::Saved;
+}
+
+bool GRABATOR(const kit::db::Record& student, gradebook::Sheet& sheet, int row, WorkingLists& lists) {
+  return saveGrades(student, sheet, row, lists) == Saving::Saved;
+}
+
+bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook::Sheet& sheet, int row,
+              WorkingLists& lists) {
+  return saveGrades(server, student, sheet, row, lists) == Saving::Saved;
 }
 
 }  // namespace gradesave

@@ -21,15 +21,31 @@ namespace gradesave {
 // 3-character code), each as "L" + code; empty when it belongs to no area.
 QStringList SARERO(const QString& subject, const kit::db::Records& plan, const kit::db::Records& added);
 
+// What a save of grades came to.
+enum class Saving {
+  Saved,     // written: the sheet's rows and the working lists hold what was saved
+  NotSaved,  // declined, refused or failed (its message shown): everything as it was
+  // Another user changed the rows this save writes since the sheet read them:
+  // nothing written, the message shown, and the sheet's rows read again so
+  // that they show what is stored.
+  Changed,
+};
+
 // Saves the grade row at `row` (0-based in sheet.rows) of the student from
-// the working lists. True when the grades were written: the sheet's rows and
-// the working lists then hold what was saved. False when the teacher
-// declined a confirmation, a check refused a value, or the save failed (its
-// message shown, the database, the rows and the lists as they were). Uses
-// the central connection and the program-wide state (school, year, pass
-// mark, teacher).
+// the working lists. Inside the transaction the sheet's rows that the save
+// writes are read with a lock and compared with what the sheet read (the
+// columns it writes); the save writes only when none changed. Uses the
+// central connection and the program-wide state (school, year, pass mark,
+// teacher).
+Saving saveGrades(const kit::db::Record& student, gradebook::Sheet& sheet, int row, WorkingLists& lists);
+Saving saveGrades(kit::db::Server& server, const kit::db::Record& student, gradebook::Sheet& sheet, int row,
+                  WorkingLists& lists);
+// saveGrades() as a yes or no: true when the grades were written.
 bool GRABATOR(const kit::db::Record& student, gradebook::Sheet& sheet, int row, WorkingLists& lists);
 bool GRABATOR(kit::db::Server& server, const kit::db::Record& student, gradebook::Sheet& sheet, int row,
               WorkingLists& lists);
+
+// The message of a save refused because another user changed the grades.
+QString changedGradesText();
 
 }  // namespace gradesave

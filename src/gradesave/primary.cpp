@@ -9,6 +9,7 @@ namespace gradesave::detail {
 namespace {
 
 using grading::GradeRow;
+using shell::Guarded;
 
 // Sets the element to the scale's entry at the chosen position; position 0
 // (nothing found, nothing chosen) leaves it as it is.
@@ -37,9 +38,20 @@ Columns valuationColumns(const Save& s, const Valuation& v, const GradeRow& r) {
   return c;
 }
 
+// One grade row and the student's stage flags: the row guarded, then both
+// written and the row read back. The flags follow from what is written
+// (every save of the student's grades or observations sets them), so they
+// are not compared.
+Guarded saveRowAndFlags(Save& s, const QString& table, const Columns& row, const Columns& flags) {
+  s.guardRow(s.row().rowId(), row);
+  if (const Guarded g = s.lockGuarded(); g != Guarded::Saved) return g;
+  if (!updateRow(s, table, row, s.row().rowId()) || !updateStudent(s, flags)) return Guarded::Failed;
+  return s.readBackGuarded() ? Guarded::Saved : Guarded::Failed;
+}
+
 }  // namespace
 
-bool saveInicial(Save& s) {
+Guarded saveInicial(Save& s) {
   using namespace grading::inicial;
   GradeRow& r = s.row();
   r.set(a_1, s.lists.text(2));
@@ -47,15 +59,14 @@ bool saveInicial(Save& s) {
   Columns row;
   row.text(QStringLiteral("A_1"), r.text(a_1)).text(QStringLiteral("A_2"), r.text(a_2));
   row.text(QStringLiteral("USUARIO_Q"), s.teacher);
-  if (!updateRow(s, QStringLiteral("inicial"), row, r.rowId())) return false;
   Columns flags;
   flags.flag(QStringLiteral("ETAPA_1"), !r.text(a_1).trimmed().isEmpty());
   flags.flag(QStringLiteral("ETAPA_2"), !r.text(a_2).trimmed().isEmpty());
   flags.text(QStringLiteral("USUARIO_Q"), s.teacher);
-  return updateStudent(s, flags);
+  return saveRowAndFlags(s, QStringLiteral("inicial"), row, flags);
 }
 
-bool savePrimario(Save& s) {
+Guarded savePrimario(Save& s) {
   using namespace grading::primario;
   GradeRow& r = s.row();
   const int elements[] = {e_1, e_2, e_3, definitiva, recupera};
@@ -64,17 +75,16 @@ bool savePrimario(Save& s) {
   row.text(QStringLiteral("E_1"), r.text(e_1)).text(QStringLiteral("E_2"), r.text(e_2));
   row.text(QStringLiteral("E_3"), r.text(e_3)).text(QStringLiteral("DEFINITIVA"), r.text(definitiva));
   row.text(QStringLiteral("RECUPERA"), r.text(recupera)).text(QStringLiteral("USUARIO_Q"), s.teacher);
-  if (!updateRow(s, QStringLiteral("primario"), row, r.rowId())) return false;
   Columns flags;
   flags.flag(QStringLiteral("ETAPA_1"), !isNone(r.text(e_1)));
   flags.flag(QStringLiteral("ETAPA_2"), !isNone(r.text(e_2)));
   flags.flag(QStringLiteral("ETAPA_3"), !isNone(r.text(e_3)));
   flags.flag(QStringLiteral("A_FINAL"), !isNone(r.text(definitiva)));
   flags.text(QStringLiteral("USUARIO_Q"), s.teacher);
-  return updateStudent(s, flags);
+  return saveRowAndFlags(s, QStringLiteral("primario"), row, flags);
 }
 
-bool savePrimaryValuation(Save& s) {
+Guarded savePrimaryValuation(Save& s) {
   using namespace grading::primario;
   const WorkingLists& L = s.lists;
   const Valuation v(s, QStringLiteral("primario"), primaryElements());
@@ -93,28 +103,41 @@ bool savePrimaryValuation(Save& s) {
       v.setStudentTexts(r);
     }
     if (!v.only() || same) v.setSharedTexts(r, same);
+    Columns c;
     if (i == s.edited)
-      writes.add(r.rowId(), valuationColumns(s, v, r));
+      c = valuationColumns(s, v, r);
     else if (!v.only())
-      writes.add(r.rowId(), valuationColumns(s, v, r).changedFrom(valuationColumns(s, v, s.loadedRow(i)),
-                                                                  QStringLiteral("USUARIO_Q")));
+      c = valuationColumns(s, v, r).changedFrom(valuationColumns(s, v, s.loadedRow(i)), QStringLiteral("USUARIO_Q"));
+    writes.add(r.rowId(), c);
+    s.guardRow(r.rowId(), c);
   }
-  if (!writes.send(s.db)) return false;
-  if (v.only()) return true;
 
   const GradeRow& edited = s.row();
-  if (v.area().size() > 1) {
-    Columns c;
-    c.text(QStringLiteral("e_1"), edited.text(e_1)).text(QStringLiteral("e_2"), edited.text(e_2));
-    c.text(QStringLiteral("definitiva"), edited.text(definitiva));
-    v.addAreaColumns(c);
-    if (!s.db.update(QStringLiteral("primario"), c.names(), c.values(), s.areaCondition(v.area(), student)))
-      return false;
+  const bool toArea = !v.only() && v.area().size() > 1;
+  Columns area;
+  if (toArea) {
+    area.text(QStringLiteral("e_1"), edited.text(e_1)).text(QStringLiteral("e_2"), edited.text(e_2));
+    area.text(QStringLiteral("definitiva"), edited.text(definitiva));
+    v.addAreaColumns(area);
   }
-  return v.spread();
+  // The sheet's rows that the writes to the student's area and to the course reach.
+  if (!v.only()) {
+    for (const GradeRow& r : s.rows) {
+      if (!v.reaches(r)) continue;
+      if (toArea && r.student() == student) s.guardRow(r.rowId(), area);
+      s.guard.add(r.rowId(), v.spreadColumns(r.student() != student));
+    }
+  }
+  if (const Guarded g = s.lockGuarded(); g != Guarded::Saved) return g;
+
+  if (!writes.send(s.db)) return Guarded::Failed;
+  if (toArea && !s.db.update(QStringLiteral("primario"), area.names(), area.values(), s.areaCondition(v.area(), student)))
+    return Guarded::Failed;
+  if (!v.only() && !v.spread()) return Guarded::Failed;
+  return s.readBackGuarded() ? Guarded::Saved : Guarded::Failed;
 }
 
-bool saveTerciario(Save& s) {
+Guarded saveTerciario(Save& s) {
   using namespace grading::terciario;
   const WorkingLists& L = s.lists;
   GradeRow& r = s.row();
@@ -146,7 +169,6 @@ bool saveTerciario(Save& s) {
   row.date(QStringLiteral("FECHAPROB"), grading::dateFromText(r.text(fechaprob)));
   row.number(QStringLiteral("ASISTE"), qlonglong(r.at(asiste).toLongLong()));
   row.text(QStringLiteral("CONDICION"), r.text(condicion)).text(QStringLiteral("USUARIO_Q"), s.teacher);
-  if (!updateRow(s, QStringLiteral("terciari"), row, r.rowId())) return false;
 
   auto graded = [&](std::initializer_list<int> elements) {
     for (int e : elements)
@@ -157,7 +179,7 @@ bool saveTerciario(Save& s) {
   flags.flag(QStringLiteral("ETAPA_1"), graded({p1, p2, p3, p4, recu_1}));
   flags.flag(QStringLiteral("ETAPA_2"), graded({p5, p6, p7, p8, recu_2}));
   flags.text(QStringLiteral("USUARIO_Q"), s.teacher);
-  return updateStudent(s, flags);
+  return saveRowAndFlags(s, QStringLiteral("terciari"), row, flags);
 }
 
 }  // namespace gradesave::detail

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "gradebook/sheet.h"
 #include "gradesave/working.h"
@@ -13,8 +15,10 @@
 #include "grading/graderow.h"
 #include "grading/texts.h"
 #include "kit/db/record.h"
+#include "shell/guard.h"
 
 namespace kit::db {
+class Query;
 class Server;
 }
 
@@ -33,6 +37,11 @@ struct Save {
   WorkingLists lists;  // copied back on success
   QString teacher;     // document number written to usuario_q
   int year = 0;        // C_LECTIVO
+  // The sheet's rows this save writes, each with the columns it writes
+  // there; what the locking read gave and what was read back after the writes.
+  shell::RowGuard guard{QString()};
+  std::unique_ptr<kit::db::Query> locked;
+  std::unique_ptr<kit::db::Query> readBack;
 
   grading::GradeRow& row() { return rows[size_t(edited)]; }
   const grading::GradeRow& loadedRow(int i) const { return loaded[size_t(i)]; }
@@ -48,6 +57,20 @@ struct Save {
   QString areaCondition(const QStringList& subjects, const QString& student = QString()) const;
   // The course's attending students.
   QString attendingCondition() const;
+
+  // Guards the row with the columns written there (the writer's stamp left out).
+  void guardRow(qlonglong id, const Columns& written);
+  // The save's first exchange: the check of the teacher's subject (level M
+  // by student), the locking read `lock` and `reads`, whose answers are put
+  // in `results`. Refused when the teacher does not hold the subject.
+  shell::Guarded firstExchange(const shell::RowGuard& lock, const QStringList& reads = {},
+                               std::vector<std::unique_ptr<kit::db::Query>>* results = nullptr);
+  // The first exchange with the guard as the locking read, and its check.
+  shell::Guarded lockGuarded();
+  // Whether the locked rows still read as the sheet read them.
+  bool unchanged() const;
+  // After the writes: `statements`, then the guarded rows read back, in one exchange.
+  bool readBackGuarded(const QStringList& statements = {});
 };
 
 // Whether a stored text holds no value: blank, or "--".
@@ -61,12 +84,12 @@ bool keepsNumbers(const Save& s);
 // The text of a values-list slot with outer blanks removed.
 QString trimmedSlot(const WorkingLists& lists, int slot);
 
-bool savePrimaryValuation(Save& s);    // level P, grading form O
-bool saveSecondaryValuation(Save& s);  // level M, grading form O
-bool saveSecondary(Save& s);           // level M, the other forms
-bool saveInicial(Save& s);
-bool savePrimario(Save& s);
-bool saveTerciario(Save& s);
+shell::Guarded savePrimaryValuation(Save& s);    // level P, grading form O
+shell::Guarded saveSecondaryValuation(Save& s);  // level M, grading form O
+shell::Guarded saveSecondary(Save& s);           // level M, the other forms
+shell::Guarded saveInicial(Save& s);
+shell::Guarded savePrimario(Save& s);
+shell::Guarded saveTerciario(Save& s);
 
 // Level P and M valuations share their confirmations; level M forms A and U
 // check typed grades. False when the teacher declined or a value was refused.

@@ -16,6 +16,7 @@ namespace {
 
 using grading::GradeRow;
 using grading::Hundredths;
+using shell::Guarded;
 using namespace grading::medio;
 
 // The empty date texts the approval date is cleared to.
@@ -285,20 +286,14 @@ std::map<QString, grading::AreaList> areaListsByStudent(const grading::GradeRows
   return lists;
 }
 
-void recompute(Save& s) {
+// `absences`: the counter of grading form E without learning outcomes, its
+// students' absences already read; none otherwise.
+void recompute(Save& s, grading::AbsenceCounter* absences) {
   const QChar form = s.form();
   const auto areas = areaListsByStudent(s.rows);
   const grading::AreaList none;
-  std::optional<grading::AbsenceCounter> absences;
-  if (form == u'E' && !s.ctx.CPZ) {
-    absences.emplace(s.db, s.ctx, s.level);
-    QStringList students;
-    for (const GradeRow& r : s.rows)
-      if (!students.contains(r.student())) students << r.student();
-    absences->prefetch(students);
-  }
   grading::AbsenceSource counted;
-  if (absences) counted = [&](const QString& student) { return (*absences)(student); };
+  if (absences) counted = [absences](const QString& student) { return (*absences)(student); };
 
   for (GradeRow& r : s.rows) {
     const Kind kind = kindOf(r);
@@ -554,25 +549,29 @@ struct Transcript {
   QString examText, dateText;
 };
 
-bool writeTranscripts(Save& s, const std::vector<Transcript>& transcripts) {
+// The first `anali_no` row of each student, plan and subject the save may
+// keep in step, read in the save's first exchange.
+QString transcriptsSql(const Save& s, const QStringList& students, const QStringList& plans,
+                       const QStringList& subjects) {
+  return u"SELECT codigo,curso,materia,sql_rowid FROM anali_no WHERE colegio=" + kit::db::sqlLiteral(s.school()) +
+         u" and codigo IN (" + inList(students) + u") and curso IN (" + inList(plans) + u") and materia IN (" +
+         inList(subjects) + u") ORDER BY sql_rowid";
+}
+
+// The transcript rows kept in step: the open ones and the `proceso` marks
+// are written as updates; the regular ones are returned as the statements
+// that set them (written as they are: the blanks of the numbers field are
+// its layout), to travel with the save's last reads.
+bool writeTranscripts(Save& s, kit::db::Query& read, const std::vector<Transcript>& transcripts,
+                      QStringList* statements) {
   if (transcripts.empty()) return true;
   using kit::db::sqlLiteral;
-  QStringList students, cursos, materias;
-  for (const Transcript& t : transcripts) {
-    if (!students.contains(t.student)) students << t.student;
-    if (!cursos.contains(t.curso)) cursos << t.curso;
-    if (!materias.contains(t.materia)) materias << t.materia;
-  }
-  auto q = s.db.query(u"SELECT codigo,curso,materia,sql_rowid FROM anali_no WHERE colegio=" +
-                      sqlLiteral(s.school()) + u" and codigo IN (" + inList(students) + u") and curso IN (" +
-                      inList(cursos) + u") and materia IN (" + inList(materias) + u") ORDER BY sql_rowid");
-  if (!q->ok()) return false;
   std::map<QString, qlonglong> first;
-  for (q->first(); !q->eof(); q->next()) {
-    const QString key = q->value(QStringLiteral("codigo")).toString() + u'|' +
-                        q->value(QStringLiteral("curso")).trimmed() + u'|' +
-                        q->value(QStringLiteral("materia")).toString();
-    first.emplace(key, q->value(QStringLiteral("sql_rowid")).toLongLong());
+  for (read.first(); !read.eof(); read.next()) {
+    const QString key = read.value(QStringLiteral("codigo")).toString() + u'|' +
+                        read.value(QStringLiteral("curso")).trimmed() + u'|' +
+                        read.value(QStringLiteral("materia")).toString();
+    first.emplace(key, read.value(QStringLiteral("sql_rowid")).toLongLong());
   }
 
   // Per transcript row the last decision counts: "REG." with its date and
@@ -613,27 +612,55 @@ bool writeTranscripts(Save& s, const std::vector<Transcript>& transcripts) {
     if (!regular.count(key)) order.push_back(key);
     regular[key].push_back(d.id);
   }
-  // Written as they are: the blanks of the numbers field are its layout.
-  for (const auto& key : order) {
-    if (!s.db.execute(u"UPDATE anali_no SET condicion='REG.',fecha=" +
-                      sqlLiteral(key.first, kit::db::SqlType::Memo) + u",numeros=" +
-                      sqlLiteral(key.second, kit::db::SqlType::Memo) + u" WHERE " +
-                      rowIdCondition(regular[key])))
-      return false;
-  }
+  for (const auto& key : order)
+    *statements << u"UPDATE anali_no SET condicion='REG.',fecha=" + sqlLiteral(key.first, kit::db::SqlType::Memo) +
+                       u",numeros=" + sqlLiteral(key.second, kit::db::SqlType::Memo) + u" WHERE " +
+                       rowIdCondition(regular[key]);
   return open.send(s.db) && process.send(s.db);
 }
 
 }  // namespace
 
-bool saveSecondary(Save& s) {
+Guarded saveSecondary(Save& s) {
   const QChar form = s.form();
   GradeRow& edited = s.row();
   const QString student = edited.student();
   const QString course = edited.plan() + edited.text(grading::element::division);
-  edited.setChanged(true);
   const QStringList editedArea = s.areaOf(edited);
 
+  // What the recomputation can change is known only after it, and it needs
+  // the absences read first: the first exchange locks every row of the sheet
+  // (the columns its kind writes) and reads, for every student and area
+  // subject of the sheet, the rows the writes go to and the transcript rows.
+  shell::RowGuard lock(QStringLiteral("medio"));
+  QStringList students, plans, subjects;
+  for (int i = 0; i < int(s.rows.size()); ++i) {
+    const GradeRow& r = s.loadedRow(i);
+    if (!students.contains(r.student())) students << r.student();
+    if (!plans.contains(r.plan())) plans << r.plan();
+    for (const QString& subject : s.areaOf(r))
+      if (!subjects.contains(subject)) subjects << subject;
+    QStringList columns = columnsFor(s, r, grading::dateFromText(r.text(fechaexa))).names();
+    columns.removeAll(QStringLiteral("USUARIO_Q"));
+    lock.add(r.rowId(), columns);
+  }
+  const QString year = QString::number(s.year);
+  QStringList reads{u"SELECT sql_rowid,codigo,materia,curso,c_lectivo FROM medio WHERE colegio=" +
+                        kit::db::sqlLiteral(s.school()) + u" and curso=" + kit::db::sqlLiteral(course) +
+                        u" and codigo IN (" + inList(students) + u") and materia IN (" + inList(subjects) +
+                        u") and (c_lectivo=" + year + u" or c_lectivo<" + year +
+                        u" and condicion='REG.') ORDER BY codigo,materia",
+                    transcriptsSql(s, students, plans, subjects)};
+  std::optional<grading::AbsenceCounter> absences;
+  if (form == u'E' && !s.ctx.CPZ) {
+    absences.emplace(s.db, s.ctx, s.level);
+    reads << absences->prefetchStatements(students);
+  }
+  std::vector<std::unique_ptr<kit::db::Query>> read;
+  if (const Guarded g = s.firstExchange(lock, reads, &read); g != Guarded::Saved) return g;
+  if (absences) absences->takePrefetch(read, 2);
+
+  edited.setChanged(true);
   for (const QString& subject : editedArea) {
     for (GradeRow& r : s.rows) {
       if (r.student() != student || r.subject() != subject) continue;
@@ -644,7 +671,7 @@ bool saveSecondary(Save& s) {
     }
   }
   if (form != u'R' && form != u'D') {
-    recompute(s);
+    recompute(s, absences ? &*absences : nullptr);
   } else {
     // The adults' kinds get their real final under every grading form.
     for (GradeRow& r : s.rows)
@@ -675,51 +702,45 @@ bool saveSecondary(Save& s) {
     if (i == s.edited) flags = stageFlags(s, r);
   }
 
-  if (!pending.empty()) {
-    QStringList students;
-    for (const Pending& p : pending)
-      if (!students.contains(s.rows[size_t(p.row)].student())) students << s.rows[size_t(p.row)].student();
-    const QString year = QString::number(s.year);
-    auto q = s.db.query(u"SELECT sql_rowid,codigo,materia,curso,c_lectivo FROM medio WHERE colegio=" +
-                        kit::db::sqlLiteral(s.school()) + u" and curso=" + kit::db::sqlLiteral(course) +
-                        u" and codigo IN (" + inList(students) + u") and (c_lectivo=" + year +
-                        u" or c_lectivo<" + year + u" and condicion='REG.') ORDER BY codigo,materia");
-    if (!q->ok()) return false;
-    // This year's row when the student has one, else the first earlier regular row.
-    std::map<QString, Target> targets;
-    for (q->first(); !q->eof(); q->next()) {
-      const QString key = q->value(QStringLiteral("codigo")).toString() + u'|' +
-                          q->value(QStringLiteral("materia")).toString();
-      Target t{q->value(QStringLiteral("sql_rowid")).toLongLong(),
-               q->value(QStringLiteral("curso")).toString(), q->value(QStringLiteral("c_lectivo")).toInt()};
-      auto it = targets.find(key);
-      if (it == targets.end())
-        targets.emplace(key, t);
-      else if (it->second.year != s.year && t.year == s.year)
-        it->second = t;
-    }
-    RowWrites writes(QStringLiteral("medio"));
-    std::vector<Transcript> transcripts;
-    for (const Pending& p : pending) {
-      const GradeRow& r = s.rows[size_t(p.row)];
-      for (const QString& subject : p.area) {
-        const auto it = targets.find(r.student() + u'|' + subject);
-        if (it == targets.end() || it->second.curso.left(15) != r.plan()) continue;
-        writes.add(it->second.id, p.columns);
-        if (it->second.year < s.year)
-          transcripts.push_back({r.student(), it->second.curso.left(15), subject, it->second.id,
-                                 r.value(coloquio), r.text(coloquio), r.text(fechaexa)});
-      }
-    }
-    if (!writes.send(s.db) || !writeTranscripts(s, transcripts)) return false;
+  // This year's row when the student has one, else the first earlier regular row.
+  std::map<QString, Target> targets;
+  kit::db::Query& found = *read[0];
+  for (found.first(); !found.eof(); found.next()) {
+    const QString key = found.value(QStringLiteral("codigo")).toString() + u'|' +
+                        found.value(QStringLiteral("materia")).toString();
+    Target t{found.value(QStringLiteral("sql_rowid")).toLongLong(), found.value(QStringLiteral("curso")).toString(),
+             found.value(QStringLiteral("c_lectivo")).toInt()};
+    auto it = targets.find(key);
+    if (it == targets.end())
+      targets.emplace(key, t);
+    else if (it->second.year != s.year && t.year == s.year)
+      it->second = t;
   }
+  RowWrites writes(QStringLiteral("medio"));
+  std::vector<Transcript> transcripts;
+  for (const Pending& p : pending) {
+    const GradeRow& r = s.rows[size_t(p.row)];
+    for (const QString& subject : p.area) {
+      const auto it = targets.find(r.student() + u'|' + subject);
+      if (it == targets.end() || it->second.curso.left(15) != r.plan()) continue;
+      writes.add(it->second.id, p.columns);
+      // The rows the sheet shows are compared; others it never read.
+      if (lock.guards(it->second.id)) s.guardRow(it->second.id, p.columns);
+      if (it->second.year < s.year)
+        transcripts.push_back({r.student(), it->second.curso.left(15), subject, it->second.id, r.value(coloquio),
+                               r.text(coloquio), r.text(fechaexa)});
+    }
+  }
+  if (!s.unchanged()) return Guarded::Changed;
 
+  QStringList regular;
+  if (!writes.send(s.db) || !writeTranscripts(s, *read[1], transcripts, &regular)) return Guarded::Failed;
   if (!flags.isEmpty() &&
       !s.db.update(QStringLiteral("alumnos"), flags.names(), flags.values(),
                    QStringLiteral("sql_rowid=") +
                        QString::number(s.student.value(QStringLiteral("sql_rowid")).toLongLong())))
-    return false;
-  return true;
+    return Guarded::Failed;
+  return s.readBackGuarded(regular) ? Guarded::Saved : Guarded::Failed;
 }
 
 }  // namespace gradesave::detail

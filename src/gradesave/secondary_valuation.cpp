@@ -10,6 +10,7 @@ namespace {
 
 using grading::GradeRow;
 using grading::Hundredths;
+using shell::Guarded;
 
 bool isNo(const QString& text) { return text.trimmed() == u"NO"; }
 
@@ -42,7 +43,7 @@ Columns valuationColumns(const Save& s, const Valuation& v, const GradeRow& r, c
 
 }  // namespace
 
-bool saveSecondaryValuation(Save& s) {
+Guarded saveSecondaryValuation(Save& s) {
   using namespace grading::medio;
   const WorkingLists& L = s.lists;
   const Valuation v(s, QStringLiteral("medio"), secondaryElements());
@@ -71,43 +72,63 @@ bool saveSecondaryValuation(Save& s) {
     // A subject the student did not opt for keeps its row as stored.
     if (isNo(r.text(conduc_1)) || isNo(r.text(conduc_2))) continue;
     const GradeRow& before = s.loadedRow(i);
+    Columns c;
     if (i == s.edited)
-      writes.add(r.rowId(), valuationColumns(s, v, r, before));
+      c = valuationColumns(s, v, r, before);
     else if (!v.only())
-      writes.add(r.rowId(),
-                 valuationColumns(s, v, r, before)
-                     .changedFrom(valuationColumns(s, v, before, before), QStringLiteral("USUARIO_Q")));
+      c = valuationColumns(s, v, r, before)
+              .changedFrom(valuationColumns(s, v, before, before), QStringLiteral("USUARIO_Q"));
+    writes.add(r.rowId(), c);
+    s.guardRow(r.rowId(), c);
   }
-  if (!writes.send(s.db)) return false;
-  if (v.only()) return true;
 
   const GradeRow& edited = s.row();
-  if (v.area().size() > 1 && !isNo(edited.text(conduc_1)) && !isNo(edited.text(conduc_2))) {
+  const bool toArea = !v.only() && v.area().size() > 1 && !isNo(edited.text(conduc_1)) && !isNo(edited.text(conduc_2));
+  Columns area;
+  // A cleared code leaves the other subjects too, where it had been copied;
+  // their own conduct marks stay.
+  std::vector<std::pair<QString, QString>> cleared;  // column, the code it held
+  if (toArea) {
     const Hundredths final = L.number(26);
     const bool passed = grading::passes(final, s.ctx);
-    Columns c;
     if (numbers) {
-      c.number(QStringLiteral("e1_1"), L.number(1)).number(QStringLiteral("e2_1"), final);
-      c.number(QStringLiteral("definitiva"), passed ? final : Hundredths());
+      area.number(QStringLiteral("e1_1"), L.number(1)).number(QStringLiteral("e2_1"), final);
+      area.number(QStringLiteral("definitiva"), passed ? final : Hundredths());
     }
-    v.addAreaColumns(c);
-    c.date(QStringLiteral("fechaexa"), passed ? s.level.final : QDate());
-    if (!isNone(edited.text(conduc_1))) c.text(QStringLiteral("conduc_1"), edited.text(conduc_1));
-    if (!isNone(edited.text(conduc_2))) c.text(QStringLiteral("conduc_2"), edited.text(conduc_2));
-    const QString where = s.areaCondition(v.area(), student);
-    if (!s.db.update(QStringLiteral("medio"), c.names(), c.values(), where)) return false;
-    // A cleared code leaves the other subjects too, where it had been copied;
-    // their own conduct marks stay.
+    v.addAreaColumns(area);
+    area.date(QStringLiteral("fechaexa"), passed ? s.level.final : QDate());
+    if (!isNone(edited.text(conduc_1))) area.text(QStringLiteral("conduc_1"), edited.text(conduc_1));
+    if (!isNone(edited.text(conduc_2))) area.text(QStringLiteral("conduc_2"), edited.text(conduc_2));
     for (int e : {conduc_1, conduc_2}) {
-      const QString before = loaded.text(e).trimmed();
-      if (!exactCode(before) || !isNone(edited.text(e))) continue;
-      const QString column = e == conduc_1 ? QStringLiteral("conduc_1") : QStringLiteral("conduc_2");
-      if (!s.db.update(QStringLiteral("medio"), {column}, {edited.text(e)},
-                       where + u" and " + column + u'=' + kit::db::sqlLiteral(before)))
-        return false;
+      const QString code = loaded.text(e).trimmed();
+      if (exactCode(code) && isNone(edited.text(e)))
+        cleared.emplace_back(e == conduc_1 ? QStringLiteral("conduc_1") : QStringLiteral("conduc_2"), code);
     }
   }
-  return v.spread();
+  // The sheet's rows that the writes to the student's area and to the course reach.
+  if (!v.only()) {
+    for (const GradeRow& r : s.rows) {
+      if (!v.reaches(r)) continue;
+      if (toArea && r.student() == student) {
+        s.guardRow(r.rowId(), area);
+        for (const auto& [column, code] : cleared) s.guard.add(r.rowId(), {column});
+      }
+      s.guard.add(r.rowId(), v.spreadColumns(r.student() != student));
+    }
+  }
+  if (const Guarded g = s.lockGuarded(); g != Guarded::Saved) return g;
+
+  if (!writes.send(s.db)) return Guarded::Failed;
+  if (toArea) {
+    const QString where = s.areaCondition(v.area(), student);
+    if (!s.db.update(QStringLiteral("medio"), area.names(), area.values(), where)) return Guarded::Failed;
+    for (const auto& [column, code] : cleared)
+      if (!s.db.update(QStringLiteral("medio"), {column}, {edited.text(column == u"conduc_1" ? conduc_1 : conduc_2)},
+                       where + u" and " + column + u'=' + kit::db::sqlLiteral(code)))
+        return Guarded::Failed;
+  }
+  if (!v.only() && !v.spread()) return Guarded::Failed;
+  return s.readBackGuarded() ? Guarded::Saved : Guarded::Failed;
 }
 
 }  // namespace gradesave::detail

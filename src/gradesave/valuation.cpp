@@ -114,6 +114,18 @@ void Valuation::addAreaColumns(Columns& c) const {
   c.text(QStringLiteral("sintesis"), trimmedSlot(L, 41));
 }
 
+QStringList Valuation::spreadColumns(bool classmate) const {
+  QStringList columns;
+  if (only_) return columns;
+  if (c1_) columns << kStage1Columns[0];
+  if (c2_) columns << kStage1Columns[1];
+  if (c3_) columns << kStage2Columns[0];
+  if (c4_) columns << kStage2Columns[1];
+  if (classmate && c2_) columns << kStage1Columns[2];
+  if (classmate && c4_) columns << kStage2Columns[2];
+  return columns;
+}
+
 bool Valuation::spread() const {
   if (only_ || !(c1_ || c2_ || c3_ || c4_)) return true;
   const WorkingLists& L = s_.lists;

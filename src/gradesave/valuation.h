@@ -44,6 +44,9 @@ class Valuation {
   void addAreaColumns(Columns& c) const;
   // The changed shared texts to the course's attending students.
   bool spread() const;
+  // The columns spread() writes into a row: the changed shared texts and, in
+  // a classmate's row, the achieved texts that follow them.
+  QStringList spreadColumns(bool classmate) const;
 
  private:
   Save& s_;

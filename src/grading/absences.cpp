@@ -166,27 +166,42 @@ const AbsenceCatalogue& AbsenceCounter::catalogue() {
 }
 
 void AbsenceCounter::prefetch(const QStringList& students) {
-  QStringList missing;
+  const QStringList sql = prefetchStatements(students);
+  if (!sql.isEmpty()) takePrefetch(server_.batch(sql), 0);
+}
+
+QStringList AbsenceCounter::prefetchStatements(const QStringList& students) {
+  asked_.clear();
+  askedCatalogue_ = false;
   for (const QString& s : students)
-    if (!rows_.contains(s) && !missing.contains(s)) missing << s;
-  if (missing.isEmpty() || !ctx_.FECHASIS.isValid()) return;
+    if (!rows_.contains(s) && !asked_.contains(s)) asked_ << s;
+  if (asked_.isEmpty() || !ctx_.FECHASIS.isValid()) {
+    asked_.clear();
+    return {};
+  }
   QStringList literals;
-  for (const QString& s : missing) literals << textLiteral(s);
+  for (const QString& s : asked_) literals << textLiteral(s);
   // The catalogue, when not read yet, in the same exchange.
   QStringList sql{u"SELECT codigo," + kAbsenceColumns + u" FROM ausentes WHERE colegio=" +
                   textLiteral(ctx_.CODI_COLEGIO) + u" and codigo IN (" + literals.join(u',') + u") and fecha<=" +
                   dateNumber(ctx_.FECHASIS) + schoolYearBound(ctx_.C_LECTIVO) +
                   u" ORDER BY codigo,fecha,sql_rowid"};
-  if (!catalogue_) sql << catalogueSql(ctx_.CODI_COLEGIO);
-  auto read = server_.batch(sql);
-  if (read.size() > 1) {
+  askedCatalogue_ = !catalogue_;
+  if (askedCatalogue_) sql << catalogueSql(ctx_.CODI_COLEGIO);
+  return sql;
+}
+
+void AbsenceCounter::takePrefetch(const std::vector<std::unique_ptr<kit::db::Query>>& results, size_t from) {
+  if (asked_.isEmpty() || results.size() <= from) return;
+  if (askedCatalogue_ && results.size() > from + 1) {
     catalogue_.emplace();
-    readCatalogue(*read[1], *catalogue_, false);
+    readCatalogue(*results[from + 1], *catalogue_, false);
   }
-  kit::db::Query* q = read[0].get();
+  kit::db::Query* q = results[from].get();
   if (!q->ok()) return;
-  for (const QString& s : missing) rows_.insert(s, {});
+  for (const QString& s : asked_) rows_.insert(s, {});
   for (q->first(); !q->eof(); q->next()) rows_[q->value(QStringLiteral("codigo")).toString()].push_back(rowFrom(*q));
+  asked_.clear();
 }
 
 Hundredths AbsenceCounter::operator()(const QString& student) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "grading/hundredths.h"
 
 namespace kit::db {
+class Query;
 class Server;
 }
 
@@ -110,6 +112,11 @@ class AbsenceCounter {
  public:
   AbsenceCounter(kit::db::Server& server, const Context& ctx, const LevelRow& level);
   void prefetch(const QStringList& students);
+  // The statements of prefetch(), to travel in a batch with others (none
+  // when there is nothing to read), and the taking of their results, which
+  // start at `from` in the batch's answers.
+  QStringList prefetchStatements(const QStringList& students);
+  void takePrefetch(const std::vector<std::unique_ptr<kit::db::Query>>& results, size_t from);
   Hundredths operator()(const QString& student);
 
  private:
@@ -120,6 +127,8 @@ class AbsenceCounter {
   std::optional<AbsenceCatalogue> catalogue_;
   QHash<QString, std::vector<AbsenceRow>> rows_;
   QHash<QString, Hundredths> counted_;
+  QStringList asked_;        // the students of the last prefetchStatements()
+  bool askedCatalogue_ = false;
 };
 
 // Attendance-condition options of tertiary rows: the school's five texts

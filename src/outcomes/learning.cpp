@@ -1,6 +1,7 @@
 #include "outcomes/learning.h"
 
 #include <map>
+#include <set>
 
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
@@ -36,21 +37,30 @@ AssessmentLine unmarked(const QString& content, const QString& learning, int pos
 }
 
 // The template of the key's stage, unmarked, without the placeholder.
-bool templateLines(kit::db::Server& server, const AssessmentKey& key, AssessmentList& lines) {
-  auto q = server.query(QStringLiteral("SELECT contenido, aprendizaje, posicion, id FROM aprendizajes WHERE ") +
-                        templateWhere(key.school, key.year, key.plan, key.subject, key.stage) +
-                        QStringLiteral(" ORDER BY posicion, id"));
-  if (!q->ok()) return false;
+QString templateSql(const AssessmentKey& key) {
+  return QStringLiteral("SELECT contenido, aprendizaje, posicion, id FROM aprendizajes WHERE ") +
+         templateWhere(key.school, key.year, key.plan, key.subject, key.stage) +
+         QStringLiteral(" ORDER BY posicion, id");
+}
+
+void templateLinesFrom(kit::db::Query& q, AssessmentList& lines) {
   lines.clear();
-  for (q->first(); !q->eof(); q->next())
-    lines.push_back(unmarked(q->value(QStringLiteral("contenido")).toString(),
-                             q->value(QStringLiteral("aprendizaje")).toString(),
-                             q->value(QStringLiteral("posicion")).toInt(), q->value(QStringLiteral("id")).toLongLong()));
+  for (q.first(); !q.eof(); q.next())
+    lines.push_back(unmarked(q.value(QStringLiteral("contenido")).toString(),
+                             q.value(QStringLiteral("aprendizaje")).toString(),
+                             q.value(QStringLiteral("posicion")).toInt(), q.value(QStringLiteral("id")).toLongLong()));
+}
+
+bool templateLines(kit::db::Server& server, const AssessmentKey& key, AssessmentList& lines) {
+  auto q = server.query(templateSql(key));
+  if (!q->ok()) return false;
+  templateLinesFrom(*q, lines);
   return true;
 }
 
-// The marks of every stored line in one UPDATE, each row by its id.
-bool updateStored(kit::db::Server& server, const AssessmentList& list) {
+// The marks of every stored line in one UPDATE, each row by its id; empty
+// when no line is stored.
+QString updateStoredSql(const AssessmentList& list) {
   QString marks, ppis, texts, ids;
   for (const AssessmentLine& l : list) {
     if (l.rowId == 0) continue;
@@ -62,10 +72,29 @@ bool updateStored(kit::db::Server& server, const AssessmentList& list) {
              (l.ppiText.trimmed().isEmpty() ? QStringLiteral("NULL") : kit::db::sqlLiteral(l.ppiText, kit::db::SqlType::Memo));
     ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + id;
   }
-  if (ids.isEmpty()) return true;
-  return server.execute(QStringLiteral("UPDATE aprendizajes_por_alumno SET calificacion=CASE id") + marks +
-                        QStringLiteral(" END, ppi=CASE id") + ppis + QStringLiteral(" END, ppi_texto=CASE id") + texts +
-                        QStringLiteral(" END WHERE id IN (") + ids + u')');
+  if (ids.isEmpty()) return QString();
+  return QStringLiteral("UPDATE aprendizajes_por_alumno SET calificacion=CASE id") + marks +
+         QStringLiteral(" END, ppi=CASE id") + ppis + QStringLiteral(" END, ppi_texto=CASE id") + texts +
+         QStringLiteral(" END WHERE id IN (") + ids + u')';
+}
+
+// Whether the student's stored rows of the stage (read with their marks)
+// are the stored lines of `loaded`, row for row, as loaded.
+bool storedAsLoaded(kit::db::Query& stored, const AssessmentList& loaded) {
+  std::map<qlonglong, const AssessmentLine*> expected;
+  for (const AssessmentLine& l : loaded)
+    if (l.rowId != 0) expected[l.rowId] = &l;
+  if (size_t(stored.rowCount()) != expected.size()) return false;
+  for (stored.first(); !stored.eof(); stored.next()) {
+    const auto it = expected.find(stored.value(QStringLiteral("id")).toLongLong());
+    if (it == expected.end()) return false;
+    const AssessmentLine& l = *it->second;
+    if (stored.value(QStringLiteral("calificacion")).toInt() != l.mark ||
+        (stored.value(QStringLiteral("ppi")).toInt() != 0) != l.ppi ||
+        !shell::sameText(stored.value(QStringLiteral("ppi_texto")), l.ppiText))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -123,22 +152,25 @@ int assessmentStage(const QDate& today, const QDate& firstClose) {
 ContextRead loadTemplateContext(kit::db::Server& server, const QString& school, QChar level,
                                 const QString& courseKey, const QString& subjectKey, TemplateContext& context) {
   TemplateContext c;
-  auto params = server.query(QStringLiteral("SELECT codigo, c_lectivo FROM parametros WHERE codigo=") + lit(school) +
-                             QStringLiteral(" LIMIT 1"));
+  // The school's row, its level and the course's plan in one exchange (the
+  // school's row is found by the school's code).
+  auto read = server.batch(
+      {QStringLiteral("SELECT codigo, c_lectivo FROM parametros WHERE codigo=") + lit(school) + QStringLiteral(" LIMIT 1"),
+       QStringLiteral("SELECT codigo, nombre FROM niveles WHERE colegio=") + lit(school) + QStringLiteral(" and codigo=") +
+           lit(QString(level)) + QStringLiteral(" ORDER BY nombre"),
+       QStringLiteral("SELECT p.codigo, p.plan FROM cursos c JOIN c_plan p ON p.colegio=c.colegio and "
+                      "p.codigo=c.plan and p.actual=1 WHERE c.colegio=") +
+           lit(school) + QStringLiteral(" and c.codigo=") + lit(courseKey) +
+           QStringLiteral(" and c.actual=1 ORDER BY p.codigo")});
+  const kit::db::Query* params = read[0].get();
+  const kit::db::Query* lvl = read[1].get();
+  const kit::db::Query* plan = read[2].get();
   if (!params->ok()) return ContextRead::Failed;
   c.school = params->isEmpty() ? school : params->value(QStringLiteral("codigo")).toString();
   c.year = params->value(QStringLiteral("c_lectivo")).toInt();
   shell::state().CODI_COLEGIO = c.school;
   shell::state().C_LECTIVO = c.year;
   c.level = level;
-
-  auto lvl = server.query(QStringLiteral("SELECT codigo, nombre FROM niveles WHERE colegio=") + lit(c.school) +
-                          QStringLiteral(" and codigo=") + lit(QString(level)) + QStringLiteral(" ORDER BY nombre"));
-  auto plan = server.query(
-      QStringLiteral("SELECT p.codigo, p.plan FROM cursos c JOIN c_plan p ON p.colegio=c.colegio and "
-                     "p.codigo=c.plan and p.actual=1 WHERE c.colegio=") +
-      lit(c.school) + QStringLiteral(" and c.codigo=") + lit(courseKey) +
-      QStringLiteral(" and c.actual=1 ORDER BY p.codigo"));
   if (!lvl->ok() || !plan->ok()) return ContextRead::Failed;
   c.levelName = lvl->value(QStringLiteral("nombre")).toString();
   if (plan->isEmpty()) return ContextRead::NoPlan;
@@ -198,17 +230,40 @@ bool readTemplate(kit::db::Server& server, const TemplateContext& context, const
   return true;
 }
 
+QString changedTemplateText() {
+  return QStringLiteral(
+      "Otro usuario modificó este Contenido y Aprendizaje mientras lo editaba; sus cambios no se grabaron. El "
+      "listado muestra ahora lo grabado: vuelva a modificarlo si hace falta...");
+}
+
 int saveTemplateLine(kit::db::Server& server, int mode, TemplateList& list, int row, const TemplateContext& context,
-                     const PlanSubject& subject, int stage, const QString& content, const QString& learning) {
+                     const PlanSubject& subject, int stage, const QString& content, const QString& learning,
+                     shell::Guarded* outcome) {
+  shell::Guarded ignored;
+  shell::Guarded& result = outcome ? *outcome : ignored;
+  result = shell::Guarded::Failed;
   if (mode == 2) {
     if (row < 0 || row >= int(list.size()) || list[size_t(row)].id == 0) return -1;
-    const qlonglong id = list[size_t(row)].id;
-    const bool ok = shell::saveInTransaction(server, [&] {
-      return server.update(QStringLiteral("aprendizajes"), {QStringLiteral("contenido"), QStringLiteral("aprendizaje")},
-                           {QVariant::fromValue(kit::db::Memo{content}), QVariant::fromValue(kit::db::Memo{learning})},
-                           QStringLiteral("id=") + lit(id));
-    });
-    if (!ok) return -1;
+    const TemplateLine before = list[size_t(row)];
+    result = shell::saveUnlessChanged(
+        server,
+        [&] {
+          auto stored = server.query(QStringLiteral("SELECT contenido, aprendizaje FROM aprendizajes WHERE id=") +
+                                     lit(before.id) + QStringLiteral(" FOR UPDATE"));
+          if (!stored->ok()) return shell::Guarded::Failed;
+          if (stored->isEmpty() || !shell::sameText(stored->value(QStringLiteral("contenido")), before.content) ||
+              !shell::sameText(stored->value(QStringLiteral("aprendizaje")), before.learning))
+            return shell::Guarded::Changed;
+          return server.update(QStringLiteral("aprendizajes"),
+                               {QStringLiteral("contenido"), QStringLiteral("aprendizaje")},
+                               {QVariant::fromValue(kit::db::Memo{content}), QVariant::fromValue(kit::db::Memo{learning})},
+                               QStringLiteral("id=") + lit(before.id))
+                     ? shell::Guarded::Saved
+                     : shell::Guarded::Failed;
+        },
+        changedTemplateText());
+    if (result == shell::Guarded::Changed) readTemplate(server, context, subject, stage, list);
+    if (result != shell::Guarded::Saved) return -1;
     list[size_t(row)].content = content;
     list[size_t(row)].learning = learning;
     return row;
@@ -231,6 +286,7 @@ int saveTemplateLine(kit::db::Server& server, int mode, TemplateList& list, int 
     return line.id > 0;
   });
   if (!ok) return -1;
+  result = shell::Guarded::Saved;
   line.plan = context.planCode;
   line.subject = subject.code;
   line.subjectName = subject.name;
@@ -251,15 +307,17 @@ bool readTemplateAssessment(kit::db::Server& server, const AssessmentKey& key, A
 }
 
 bool readAssessment(kit::db::Server& server, const AssessmentKey& key, AssessmentList& list) {
-  auto stored = server.query(
-      QStringLiteral("SELECT a.contenido, a.aprendizaje, p.posicion, p.calificacion, p.ppi, p.id, p.id_contenido, "
-                     "p.ppi_texto FROM aprendizajes_por_alumno p LEFT JOIN aprendizajes a ON a.id=p.id_contenido "
-                     "WHERE ") +
-      assessmentWhere(key, QStringLiteral("p.")) +
-      QStringLiteral(" ORDER BY p.posicion, p.id"));
-  if (!stored->ok()) return false;
+  // The stored rows and the template in one exchange.
+  auto read = server.batch(
+      {QStringLiteral("SELECT a.contenido, a.aprendizaje, p.posicion, p.calificacion, p.ppi, p.id, p.id_contenido, "
+                      "p.ppi_texto FROM aprendizajes_por_alumno p LEFT JOIN aprendizajes a ON a.id=p.id_contenido "
+                      "WHERE ") +
+           assessmentWhere(key, QStringLiteral("p.")) + QStringLiteral(" ORDER BY p.posicion, p.id"),
+       templateSql(key)});
+  kit::db::Query* stored = read[0].get();
+  if (!stored->ok() || !read[1]->ok()) return false;
   AssessmentList tmpl;
-  if (!templateLines(server, key, tmpl)) return false;
+  templateLinesFrom(*read[1], tmpl);
   AssessmentList lines;
   std::map<int, bool> positions;
   for (stored->first(); !stored->eof(); stored->next()) {
@@ -282,7 +340,14 @@ bool readAssessment(kit::db::Server& server, const AssessmentKey& key, Assessmen
   return true;
 }
 
-bool saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite) {
+QString changedAssessmentText() {
+  return QStringLiteral(
+      "Otro usuario modificó los Contenidos y Aprendizajes de este alumno mientras los editaba; sus cambios no se "
+      "grabaron. El listado muestra ahora lo grabado: vuelva a marcar sus cambios...");
+}
+
+shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite,
+                              AssessmentList& loaded) {
   const QStringList columns{QStringLiteral("colegio"),      QStringLiteral("c_lectivo"), QStringLiteral("curso"),
                             QStringLiteral("materia"),      QStringLiteral("codigo"),    QStringLiteral("posicion"),
                             QStringLiteral("etapa"),        QStringLiteral("id_contenido"),
@@ -290,48 +355,105 @@ bool saveAssessment(kit::db::Server& server, AssessmentList& list, const Assessm
   const bool real = !isEmptyList(list);
   std::vector<size_t> inserted;
   std::vector<QVariantList> rows;
+  std::set<qlonglong> kept;  // stored rows that stay
   for (size_t i = 0; real && i < list.size(); ++i) {
     const AssessmentLine& l = list[i];
-    if (!rewrite && l.rowId != 0) continue;
+    if (!rewrite && l.rowId != 0) {
+      kept.insert(l.rowId);
+      continue;
+    }
     inserted.push_back(i);
     rows.push_back({key.school, key.year, key.plan, key.subject, key.document, l.position, key.stage, l.templateId,
                     markOf(l), l.ppi, QVariant::fromValue(kit::db::Memo{l.ppiText})});
   }
   std::vector<qlonglong> newIds(inserted.size(), 0);
-  const bool ok = shell::saveInTransaction(server, [&] {
-    if (rewrite && !server.execute(QStringLiteral("DELETE FROM aprendizajes_por_alumno WHERE ") + assessmentWhere(key)))
-      return false;
-    if (!rewrite && real && !updateStored(server, list)) return false;
-    if (rows.empty()) return true;
-    if (!server.insertRows(QStringLiteral("aprendizajes_por_alumno"), columns, rows)) return false;
-    const qlonglong first = qlonglong(server.lastInsertId());
-    if (first <= 0) return false;
-    // The new ids, matched to the lines by template line and position in the
-    // order the rows were inserted (ids grow, but need not be consecutive).
-    auto q = server.query(QStringLiteral("SELECT id, id_contenido, posicion FROM aprendizajes_por_alumno WHERE ") +
-                          assessmentWhere(key) + QStringLiteral(" and id>=") + lit(first) +
-                          QStringLiteral(" ORDER BY id"));
-    if (!q->ok()) return false;
-    std::vector<bool> taken(inserted.size(), false);
-    for (q->first(); !q->eof(); q->next()) {
-      const qlonglong tid = q->value(QStringLiteral("id_contenido")).toLongLong();
-      const int pos = q->value(QStringLiteral("posicion")).toInt();
-      for (size_t k = 0; k < inserted.size(); ++k) {
-        const AssessmentLine& l = list[inserted[k]];
-        if (!taken[k] && l.templateId == tid && l.position == pos) {
-          taken[k] = true;
-          newIds[k] = q->value(QStringLiteral("id")).toLongLong();
-          break;
+  const shell::Guarded saved = shell::saveUnlessChanged(
+      server,
+      [&] {
+        // The student's rows of the stage, locked: they must be those the
+        // list was read with.
+        auto stored = server.query(QStringLiteral("SELECT id, calificacion, ppi, ppi_texto FROM aprendizajes_por_alumno "
+                                                  "WHERE ") +
+                                   assessmentWhere(key) + QStringLiteral(" FOR UPDATE"));
+        if (!stored->ok()) return shell::Guarded::Failed;
+        if (!storedAsLoaded(*stored, loaded)) return shell::Guarded::Changed;
+        // Every write in one exchange, with the new rows read back.
+        QStringList sql;
+        if (rewrite) sql << QStringLiteral("DELETE FROM aprendizajes_por_alumno WHERE ") + assessmentWhere(key);
+        if (!rewrite && real) {
+          const QString update = updateStoredSql(list);
+          if (!update.isEmpty()) sql << update;
         }
-      }
-    }
-    for (bool t : taken)
-      if (!t) return false;
-    return true;
-  });
-  if (!ok) return false;
+        if (!rows.empty()) {
+          const QString insert = server.insertStatement(QStringLiteral("aprendizajes_por_alumno"), columns, rows);
+          if (insert.isEmpty()) return shell::Guarded::Failed;
+          sql << insert
+              << QStringLiteral("SELECT id, id_contenido, posicion FROM aprendizajes_por_alumno WHERE ") +
+                     assessmentWhere(key) + QStringLiteral(" ORDER BY id");
+        }
+        if (sql.isEmpty()) return shell::Guarded::Saved;
+        auto done = server.batch(sql);
+        for (const auto& q : done)
+          if (!q->ok()) return shell::Guarded::Failed;
+        if (rows.empty()) return shell::Guarded::Saved;
+        // The new ids, matched to the lines by template line and position in
+        // the order the rows were inserted (ids grow, but need not be consecutive).
+        kit::db::Query& back = *done.back();
+        std::vector<bool> taken(inserted.size(), false);
+        for (back.first(); !back.eof(); back.next()) {
+          const qlonglong id = back.value(QStringLiteral("id")).toLongLong();
+          if (kept.count(id)) continue;
+          const qlonglong tid = back.value(QStringLiteral("id_contenido")).toLongLong();
+          const int pos = back.value(QStringLiteral("posicion")).toInt();
+          for (size_t k = 0; k < inserted.size(); ++k) {
+            const AssessmentLine& l = list[inserted[k]];
+            if (!taken[k] && l.templateId == tid && l.position == pos) {
+              taken[k] = true;
+              newIds[k] = id;
+              break;
+            }
+          }
+        }
+        for (bool t : taken)
+          if (!t) return shell::Guarded::Failed;
+        return shell::Guarded::Saved;
+      },
+      changedAssessmentText());
+  if (saved == shell::Guarded::Changed) {
+    AssessmentList fresh;
+    if (readAssessment(server, key, fresh)) list = loaded = std::move(fresh);
+  }
+  if (saved != shell::Guarded::Saved) return saved;
   for (size_t k = 0; k < inserted.size(); ++k) list[inserted[k]].rowId = newIds[k];
   for (AssessmentLine& l : list) l.mark = markOf(l);
+  loaded = list;
+  return saved;
+}
+
+bool readAssessmentHeading(kit::db::Server& server, const AssessmentKey& key, const QString& subjectKey,
+                           AssessmentHeading& heading) {
+  auto part = [&](int order, const QString& table) -> QString {
+    return QStringLiteral("SELECT ") + QString::number(order) + QStringLiteral(" AS t, m.posicion, s.nombre FROM ") +
+           table + QStringLiteral(" m LEFT JOIN materias s ON s.colegio=m.colegio and s.decual=") +
+           lit(subjectKey.left(1)) + QStringLiteral(" and s.codigo=m.materia WHERE m.colegio=") + lit(key.school) +
+           QStringLiteral(" and m.codigo=") + lit(key.plan) + QStringLiteral(" and m.materia=") + lit(key.subject);
+  };
+  auto read = server.batch(
+      {QStringLiteral("SELECT a.nombre, a.clave, n.nombre AS nivel, p.plan FROM alumnos a LEFT JOIN niveles n ON "
+                      "n.colegio=a.colegio and n.codigo=SUBSTRING(a.clave,10,1) LEFT JOIN cursos c ON "
+                      "c.colegio=a.colegio and c.codigo=a.clave LEFT JOIN c_plan p ON p.colegio=c.colegio and "
+                      "p.codigo=c.plan WHERE a.colegio=") +
+           lit(key.school) + QStringLiteral(" and a.codigo=") + lit(key.document) + QStringLiteral(" LIMIT 1"),
+       part(1, QStringLiteral("m_plan")) + QStringLiteral(" UNION ALL ") + part(2, QStringLiteral("a_plan")) +
+           QStringLiteral(" ORDER BY t, posicion LIMIT 1")});
+  const kit::db::Query& student = *read[0];
+  const kit::db::Query& subject = *read[1];
+  if (!student.ok() || !subject.ok()) return false;
+  heading.student = student.value(QStringLiteral("nombre")).toString();
+  heading.level = student.value(QStringLiteral("nivel")).toString();
+  heading.plan = student.value(QStringLiteral("plan")).toString();
+  const QString name = subject.value(QStringLiteral("nombre")).toString();
+  heading.subject = name.trimmed().isEmpty() ? subjectKey : name;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "shell/guard.h"
+
 namespace kit::db {
 class Server;
 }
@@ -103,10 +105,14 @@ bool readTemplate(kit::db::Server& server, const TemplateContext& context, const
 // Stores one template line in one transaction. Mode 1 inserts a new line at
 // the highest stored position plus one (read inside the transaction) and
 // puts it in place of the placeholder or after the last line; mode 2 updates
-// the texts of the line at `row`. The list changes only after the commit.
-// Returns the row of the stored line, or -1 when the save failed.
+// the texts of the line at `row`, unless another user changed them since the
+// list was read: then nothing is written, the user is told, and the list is
+// read again. The list changes only after the commit. Returns the row of the
+// stored line, or -1 when nothing was stored; `outcome` tells why.
 int saveTemplateLine(kit::db::Server& server, int mode, TemplateList& list, int row, const TemplateContext& context,
-                     const PlanSubject& subject, int stage, const QString& content, const QString& learning);
+                     const PlanSubject& subject, int stage, const QString& content, const QString& learning,
+                     shell::Guarded* outcome = nullptr);
+QString changedTemplateText();
 
 // ------------------------------------------------------------ assessment
 
@@ -130,8 +136,23 @@ bool readAssessment(kit::db::Server& server, const AssessmentKey& key, Assessmen
 
 // Stores the list in one transaction: with `rewrite`, the student's rows of
 // the stage are deleted and every real line inserted; otherwise lines without
-// a row id are inserted and the others updated. New row ids reach the list
-// only after the commit. False (list and database as they were) on failure.
-bool saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite);
+// a row id are inserted and the others updated. `loaded` is the list as it
+// was read or last saved: when the student's stored rows of the stage are no
+// longer those (another user saved them meanwhile), nothing is written, the
+// user is told, and `list` and `loaded` are read again (Changed). New row
+// ids reach the list, and the list `loaded`, only after the commit. Failed:
+// list and database as they were.
+shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite,
+                              AssessmentList& loaded);
+QString changedAssessmentText();
+
+// What the assessment dialog shows above its list: the student's name, the
+// level's and the plan's, and the subject's (its key when it has no name).
+struct AssessmentHeading {
+  QString student, level, plan, subject;
+};
+// One exchange; false when a read failed.
+bool readAssessmentHeading(kit::db::Server& server, const AssessmentKey& key, const QString& subjectKey,
+                           AssessmentHeading& heading);
 
 }  // namespace outcomes

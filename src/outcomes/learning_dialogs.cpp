@@ -94,9 +94,12 @@ int ABM_CARGAAPRENDIZAJE(int mode, TemplateList& list, int row, const TemplateCo
       kit::gui::MsgAlert(missingTextText());
       return;
     }
+    shell::Guarded outcome = shell::Guarded::Failed;
     stored = saveTemplateLine(shell::OSERVER(), mode, list, row, context, subject, stage, content->value(),
-                              learning->value());
-    if (stored >= 0) dialog.accept();
+                              learning->value(), &outcome);
+    // A line another user changed meanwhile: the editor closes on the list
+    // read again.
+    if (stored >= 0 || outcome == shell::Guarded::Changed) dialog.accept();
   });
   dialog.onButton(107, [&] { dialog.reject(); });
   dialog.exec();
@@ -219,14 +222,16 @@ bool GRABA_OBSERVACIONES_PPI(AssessmentLine& line) {
   return taken;
 }
 
-bool GRABA_CONT_APRE(AssessmentList& list, const AssessmentKey& key, bool rewrite) {
+bool GRABA_CONT_APRE(AssessmentList& list, const AssessmentKey& key, bool rewrite, AssessmentList& loaded) {
   if (!kit::gui::MsgYesNo(QStringLiteral("Está seguro de GRABAR los Contenidos y Aprendizajes registrados??"))) return false;
-  return saveAssessment(shell::OSERVER(), list, key, rewrite);
+  return saveAssessment(shell::OSERVER(), list, key, rewrite, loaded) == shell::Guarded::Saved;
 }
 
 bool Assessment::load() {
   rewrite_ = false;
-  return readAssessment(server_, key_, list_);
+  if (!readAssessment(server_, key_, list_)) return false;
+  loaded_ = list_;
+  return true;
 }
 
 void Assessment::recarga() {
@@ -249,7 +254,10 @@ void Assessment::limpia() {
 bool Assessment::grabar() {
   if (!canSave()) return false;
   if (!kit::gui::MsgYesNo(QStringLiteral("Está seguro de GRABAR los Contenidos y Aprendizajes registrados??"))) return false;
-  return saveAssessment(server_, list_, key_, rewrite_);
+  const shell::Guarded saved = saveAssessment(server_, list_, key_, rewrite_, loaded_);
+  // Read again: what is stored is shown, with nothing to rewrite.
+  if (saved == shell::Guarded::Changed) rewrite_ = false;
+  return saved == shell::Guarded::Saved;
 }
 
 void Assessment::toggle(int row, MarkColumn column) {
@@ -270,21 +278,8 @@ void assessStudent(const kit::db::Record& level, const QString& rowKey) {
   key.plan = rowKey.mid(12, 15);
   key.stage = assessmentStage(st.FECHASIS, level.value(QStringLiteral("cierre_fin_1")).toDate());
 
-  auto student = server.query(
-      QStringLiteral("SELECT a.nombre, a.clave, n.nombre AS nivel, p.plan FROM alumnos a LEFT JOIN niveles n ON "
-                     "n.colegio=a.colegio and n.codigo=SUBSTRING(a.clave,10,1) LEFT JOIN cursos c ON "
-                     "c.colegio=a.colegio and c.codigo=a.clave LEFT JOIN c_plan p ON p.colegio=c.colegio and "
-                     "p.codigo=c.plan WHERE a.colegio=") +
-      lit(key.school) + QStringLiteral(" and a.codigo=") + lit(key.document) + QStringLiteral(" LIMIT 1"));
-  auto part = [&](int order, const QString& table) -> QString {
-    return QStringLiteral("SELECT ") + QString::number(order) + QStringLiteral(" AS t, m.posicion, s.nombre FROM ") +
-           table + QStringLiteral(" m LEFT JOIN materias s ON s.colegio=m.colegio and s.decual=") +
-           lit(subjectKey.left(1)) + QStringLiteral(" and s.codigo=m.materia WHERE m.colegio=") + lit(key.school) +
-           QStringLiteral(" and m.codigo=") + lit(key.plan) + QStringLiteral(" and m.materia=") + lit(key.subject);
-  };
-  auto subject = server.query(part(1, QStringLiteral("m_plan")) + QStringLiteral(" UNION ALL ") +
-                              part(2, QStringLiteral("a_plan")) + QStringLiteral(" ORDER BY t, posicion LIMIT 1"));
-  if (!student->ok() || !subject->ok()) return;
+  AssessmentHeading heading;
+  if (!readAssessmentHeading(server, key, subjectKey, heading)) return;
   Assessment model(server, key);
   if (!model.load()) return;
   AssessmentList& list = model.list();
@@ -293,11 +288,10 @@ void assessStudent(const kit::db::Record& level, const QString& rowKey) {
   dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(QStringLiteral("Carga de Contenidos y Aprendizajes por Alumno"));
   for (int id : {101, 102, 104}) dialog.label(id)->setColor(kNavy);
-  dialog.label(101)->setText(student->value(QStringLiteral("nivel")).toString());
-  dialog.label(102)->setText(student->value(QStringLiteral("plan")).toString());
-  dialog.label(104)->setText(student->value(QStringLiteral("nombre")).toString());
-  const QString subjectName = subject->value(QStringLiteral("nombre")).toString();
-  fixedCombo(dialog.combo(103), subjectName.trimmed().isEmpty() ? subjectKey : subjectName);
+  dialog.label(101)->setText(heading.level);
+  dialog.label(102)->setText(heading.plan);
+  dialog.label(104)->setText(heading.student);
+  fixedCombo(dialog.combo(103), heading.subject);
   fixedCombo(dialog.combo(105), stageTexts().value(key.stage - 1));
   dialog.label(100)->setColor(QColor(255, 0, 0));
   dialog.label(100)->setText(helpText());
@@ -355,7 +349,7 @@ void assessStudent(const kit::db::Record& level, const QString& rowKey) {
   dialog.onButton(109, [&] {
     if (!shell::CLICK()) return;
     model.grabar();
-    grid->redraw();
+    show();
   });
   dialog.onButton(110, [&] { dialog.reject(); });
   show();

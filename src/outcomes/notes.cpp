@@ -29,15 +29,6 @@ QString teacher() {
   return s.OMAIN ? s.OMAIN->mDOCU.trimmed() : QString();
 }
 
-bool readStudentNotes(kit::db::Server& server, const QString& school, const QString& document,
-                      kit::db::Record& student) {
-  auto q = server.query(QStringLiteral("SELECT sql_rowid, nombre, anotaciones FROM alumnos WHERE colegio=") +
-                        lit(school) + QStringLiteral(" and codigo=") + lit(document) + QStringLiteral(" LIMIT 1"));
-  if (!q->ok() || q->isEmpty()) return false;
-  student = q->record();
-  return true;
-}
-
 QString reportWhere(const QString& school, int year, const QString& document) {
   return QStringLiteral("colegio=") + lit(school) + QStringLiteral(" and codigo=") + lit(document) +
          QStringLiteral(" and c_lectivo=") + lit(year);
@@ -46,6 +37,15 @@ QString reportWhere(const QString& school, int year, const QString& document) {
 }  // namespace
 
 // ------------------------------------------------------------ notes
+
+bool readStudentNotes(kit::db::Server& server, const QString& school, const QString& document,
+                      kit::db::Record& student) {
+  auto q = server.query(QStringLiteral("SELECT sql_rowid, nombre, anotaciones FROM alumnos WHERE colegio=") +
+                        lit(school) + QStringLiteral(" and codigo=") + lit(document) + QStringLiteral(" LIMIT 1"));
+  if (!q->ok() || q->isEmpty()) return false;
+  student = q->record();
+  return true;
+}
 
 QString notesWarningText() {
   return QStringLiteral(
@@ -137,13 +137,17 @@ QStringList groupNames(const QString& key) {
 }
 
 bool readReportStudent(kit::db::Server& server, const QString& school, const QString& document,
-                       kit::db::Record& student) {
-  auto q = server.query(
+                       kit::db::Record& student, bool clock) {
+  QStringList sql{
       QStringLiteral("SELECT a.codigo, a.nombre, a.clave, c.plan, c.forma_calificacion FROM alumnos a LEFT JOIN "
                      "cursos c ON c.colegio=a.colegio and c.codigo=a.clave WHERE a.colegio=") +
-      lit(school) + QStringLiteral(" and a.codigo=") + lit(document) + QStringLiteral(" LIMIT 1"));
-  if (!q->ok() || q->isEmpty()) return false;
-  student = q->record();
+      lit(school) + QStringLiteral(" and a.codigo=") + lit(document) + QStringLiteral(" LIMIT 1")};
+  if (clock) sql << shell::serverClockSql();
+  auto read = server.batch(sql);
+  const kit::db::Query& q = *read[0];
+  if (!q.ok() || q.isEmpty()) return false;
+  if (clock) shell::takeServerClock(*read[1]);
+  student = q.record();
   return true;
 }
 
@@ -155,16 +159,30 @@ bool readReportList(kit::db::Server& server, const QString& school, int year, co
   const QString table = gradebook::gradeTable(clave.mid(9, 1).isEmpty() ? QChar(u'T') : clave.at(9));
   const QString gradeTable = table.isEmpty() ? QStringLiteral("terciari") : table;
 
-  auto taken = server.query(QStringLiteral("SELECT DISTINCT SUBSTRING(materia,2,3) AS codigo FROM ") + gradeTable +
-                            QStringLiteral(" WHERE colegio=") + lit(school) + QStringLiteral(" and codigo=") +
-                            lit(document) + QStringLiteral(" and c_lectivo=") + lit(year));
-  auto stored = server.query(
-      QStringLiteral("SELECT r.sql_rowid, r.materia, r.posicion, r.t_1, r.t_2, r.t_3, r.t_4, s.nombre FROM "
-                     "informe_pedagogico r LEFT JOIN materias s ON s.colegio=r.colegio and s.decual='L' and "
-                     "s.codigo=SUBSTRING(r.materia,2,3) WHERE r.colegio=") +
-      lit(school) + QStringLiteral(" and r.codigo=") + lit(document) + QStringLiteral(" and r.c_lectivo=") + lit(year) +
-      QStringLiteral(" ORDER BY r.posicion, r.sql_rowid"));
-  if (!taken->ok() || !stored->ok()) return false;
+  auto part = [&](int order, const QString& from) -> QString {
+    return QStringLiteral("SELECT ") + QString::number(order) +
+           QStringLiteral(" AS t, m.posicion, m.materia, m.areacon, s.nombre FROM ") + from +
+           QStringLiteral(" m LEFT JOIN materias s ON s.colegio=m.colegio and s.decual='L' and s.codigo=m.materia "
+                          "WHERE m.colegio=") +
+           lit(school) + QStringLiteral(" and m.codigo=") + lit(plan);
+  };
+  // The student's subjects, the stored rows and the plan's subjects (for a
+  // student without stored rows) in one exchange.
+  auto read = server.batch(
+      {QStringLiteral("SELECT DISTINCT SUBSTRING(materia,2,3) AS codigo FROM ") + gradeTable +
+           QStringLiteral(" WHERE colegio=") + lit(school) + QStringLiteral(" and codigo=") + lit(document) +
+           QStringLiteral(" and c_lectivo=") + lit(year),
+       QStringLiteral("SELECT r.sql_rowid, r.materia, r.posicion, r.t_1, r.t_2, r.t_3, r.t_4, s.nombre FROM "
+                      "informe_pedagogico r LEFT JOIN materias s ON s.colegio=r.colegio and s.decual='L' and "
+                      "s.codigo=SUBSTRING(r.materia,2,3) WHERE r.colegio=") +
+           lit(school) + QStringLiteral(" and r.codigo=") + lit(document) + QStringLiteral(" and r.c_lectivo=") +
+           lit(year) + QStringLiteral(" ORDER BY r.posicion, r.sql_rowid"),
+       part(1, QStringLiteral("m_plan")) + QStringLiteral(" UNION ALL ") + part(2, QStringLiteral("a_plan")) +
+           QStringLiteral(" ORDER BY t, posicion")});
+  kit::db::Query* taken = read[0].get();
+  kit::db::Query* stored = read[1].get();
+  kit::db::Query* subjectsOfPlan = read[2].get();
+  if (!taken->ok() || !stored->ok() || !subjectsOfPlan->ok()) return false;
   std::set<QString> subjects;
   for (taken->first(); !taken->eof(); taken->next()) subjects.insert(taken->value(QStringLiteral("codigo")).toString());
 
@@ -189,16 +207,6 @@ bool readReportList(kit::db::Server& server, const QString& school, int year, co
     list = std::move(out);
     return true;
   }
-  auto part = [&](int order, const QString& from) -> QString {
-    return QStringLiteral("SELECT ") + QString::number(order) +
-           QStringLiteral(" AS t, m.posicion, m.materia, m.areacon, s.nombre FROM ") + from +
-           QStringLiteral(" m LEFT JOIN materias s ON s.colegio=m.colegio and s.decual='L' and s.codigo=m.materia "
-                          "WHERE m.colegio=") +
-           lit(school) + QStringLiteral(" and m.codigo=") + lit(plan);
-  };
-  auto subjectsOfPlan = server.query(part(1, QStringLiteral("m_plan")) + QStringLiteral(" UNION ALL ") +
-                                     part(2, QStringLiteral("a_plan")) + QStringLiteral(" ORDER BY t, posicion"));
-  if (!subjectsOfPlan->ok()) return false;
   for (subjectsOfPlan->first(); !subjectsOfPlan->eof(); subjectsOfPlan->next()) {
     const bool main = subjectsOfPlan->value(QStringLiteral("t")).toInt() == 1;
     const QString area = subjectsOfPlan->value(QStringLiteral("areacon")).toString().trimmed();
@@ -222,9 +230,16 @@ bool readReportList(kit::db::Server& server, const QString& school, int year, co
   return true;
 }
 
-bool GRABAMEMO_INFORME(kit::db::Server& server, const QString& school, int year, const QString& teacherCode,
-                       const kit::db::Record& student, ReportList& list, int row, const std::array<QString, 4>& texts) {
-  if (row < 0 || row >= int(list.size())) return false;
+QString changedReportText() {
+  return QStringLiteral(
+      "Otro docente modificó el informe de este Espacio Curricular mientras lo editaba; sus cambios no se "
+      "grabaron. El informe muestra ahora lo grabado: vuelva a abrir el espacio y escriba sus cambios otra vez...");
+}
+
+shell::Guarded saveReportTexts(kit::db::Server& server, const QString& school, int year, const QString& teacherCode,
+                               const kit::db::Record& student, ReportList& list, int row,
+                               const std::array<QString, 4>& texts) {
+  if (row < 0 || row >= int(list.size())) return shell::Guarded::Failed;
   const QString document = student.value(QStringLiteral("codigo")).toString();
   const QStringList textColumns{QStringLiteral("t_1"), QStringLiteral("t_2"), QStringLiteral("t_3"),
                                 QStringLiteral("t_4")};
@@ -235,50 +250,91 @@ bool GRABAMEMO_INFORME(kit::db::Server& server, const QString& school, int year,
     return server.update(QStringLiteral("informe_pedagogico"), textColumns + QStringList{QStringLiteral("usuario_q")},
                          values, QStringLiteral("sql_rowid=") + lit(rowId));
   };
-  const ReportSpace& current = list[size_t(row)];
-  if (current.rowId != 0) {
-    if (!shell::saveInTransaction(server, [&] { return updateTexts(current.rowId); })) return false;
-    list[size_t(row)].texts = texts;
+  const ReportSpace current = list[size_t(row)];
+  // The space's texts as stored against those the list holds.
+  auto asListed = [&](const kit::db::Query& stored) {
+    for (int t = 0; t < 4; ++t)
+      if (!shell::sameText(stored.value(textColumns[t]), current.texts[size_t(t)])) return false;
     return true;
-  }
-  // The student's first save of the year: a row for every space without one.
+  };
   std::map<QString, qlonglong> ids;
-  const bool ok = shell::saveInTransaction(server, [&] {
-    auto have = server.query(QStringLiteral("SELECT sql_rowid, materia FROM informe_pedagogico WHERE ") +
-                             reportWhere(school, year, document));
-    if (!have->ok()) return false;
-    std::set<QString> existing;
-    for (have->first(); !have->eof(); have->next())
-      existing.insert(have->value(QStringLiteral("materia")).toString().trimmed());
-    std::vector<QVariantList> rows;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const ReportSpace& s = list[i];
-      if (existing.count(s.key)) continue;
-      QVariantList v{school, document, s.key, s.position, year, teacherCode};
-      for (const QString& t : texts) v << (int(i) == row ? kit::db::memo(t) : QVariant());
-      rows.push_back(v);
-    }
-    if (!server.insertRows(QStringLiteral("informe_pedagogico"),
-                           {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("materia"),
-                            QStringLiteral("posicion"), QStringLiteral("c_lectivo"), QStringLiteral("usuario_q"),
-                            QStringLiteral("t_1"), QStringLiteral("t_2"), QStringLiteral("t_3"), QStringLiteral("t_4")},
-                           rows))
-      return false;
-    auto back = server.query(QStringLiteral("SELECT sql_rowid, materia FROM informe_pedagogico WHERE ") +
-                             reportWhere(school, year, document));
-    if (!back->ok()) return false;
-    for (back->first(); !back->eof(); back->next())
-      ids[back->value(QStringLiteral("materia")).toString().trimmed()] = back->value(QStringLiteral("sql_rowid")).toLongLong();
-    for (const ReportSpace& s : list)
-      if (!ids.count(s.key)) return false;
-    // Another teacher stored this space meanwhile: its row takes the texts.
-    if (existing.count(current.key)) return updateTexts(ids[current.key]);
-    return true;
-  });
-  if (!ok) return false;
-  for (ReportSpace& s : list) s.rowId = ids[s.key];
+  shell::Guarded saved = shell::Guarded::Failed;
+  if (current.rowId != 0) {
+    saved = shell::saveUnlessChanged(
+        server,
+        [&] {
+          auto stored = server.query(QStringLiteral("SELECT t_1, t_2, t_3, t_4 FROM informe_pedagogico WHERE sql_rowid=") +
+                                     lit(current.rowId) + QStringLiteral(" FOR UPDATE"));
+          if (!stored->ok()) return shell::Guarded::Failed;
+          if (stored->isEmpty() || !asListed(*stored)) return shell::Guarded::Changed;
+          return updateTexts(current.rowId) ? shell::Guarded::Saved : shell::Guarded::Failed;
+        },
+        changedReportText());
+  } else {
+    // The student's first save of the year: a row for every space without one.
+    saved = shell::saveUnlessChanged(
+        server,
+        [&] {
+          auto have = server.query(QStringLiteral("SELECT sql_rowid, materia, t_1, t_2, t_3, t_4 FROM "
+                                                  "informe_pedagogico WHERE ") +
+                                   reportWhere(school, year, document) + QStringLiteral(" FOR UPDATE"));
+          if (!have->ok()) return shell::Guarded::Failed;
+          qlonglong currentId = 0;
+          for (have->first(); !have->eof(); have->next()) {
+            const QString key = have->value(QStringLiteral("materia")).toString().trimmed();
+            ids[key] = have->value(QStringLiteral("sql_rowid")).toLongLong();
+            if (key != current.key) continue;
+            // Another teacher stored this space meanwhile: its row takes the
+            // texts, unless they wrote texts of their own there.
+            if (!asListed(*have)) return shell::Guarded::Changed;
+            currentId = ids[key];
+          }
+          std::vector<QVariantList> rows;
+          for (size_t i = 0; i < list.size(); ++i) {
+            const ReportSpace& s = list[i];
+            if (ids.count(s.key)) continue;
+            QVariantList v{school, document, s.key, s.position, year, teacherCode};
+            for (const QString& t : texts) v << (int(i) == row ? kit::db::memo(t) : QVariant());
+            rows.push_back(v);
+          }
+          // The writes and the new rows read back in one exchange.
+          server.deferUpdates();
+          if (currentId != 0 && !updateTexts(currentId)) return shell::Guarded::Failed;
+          if (rows.empty()) return shell::Guarded::Saved;
+          const QString insert = server.insertStatement(
+              QStringLiteral("informe_pedagogico"),
+              {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("materia"), QStringLiteral("posicion"),
+               QStringLiteral("c_lectivo"), QStringLiteral("usuario_q"), QStringLiteral("t_1"), QStringLiteral("t_2"),
+               QStringLiteral("t_3"), QStringLiteral("t_4")},
+              rows);
+          if (insert.isEmpty()) return shell::Guarded::Failed;
+          auto done = server.batch({insert, QStringLiteral("SELECT sql_rowid, materia FROM informe_pedagogico WHERE ") +
+                                                reportWhere(school, year, document)});
+          if (!done[0]->ok() || !done[1]->ok()) return shell::Guarded::Failed;
+          kit::db::Query& back = *done[1];
+          for (back.first(); !back.eof(); back.next())
+            ids[back.value(QStringLiteral("materia")).toString().trimmed()] =
+                back.value(QStringLiteral("sql_rowid")).toLongLong();
+          for (const ReportSpace& s : list)
+            if (!ids.count(s.key)) return shell::Guarded::Failed;
+          return shell::Guarded::Saved;
+        },
+        changedReportText());
+  }
+  if (saved == shell::Guarded::Changed) {
+    ReportList fresh;
+    if (readReportList(server, school, year, student, fresh)) list = std::move(fresh);
+  }
+  if (saved != shell::Guarded::Saved) return saved;
+  if (current.rowId == 0)
+    for (ReportSpace& s : list) s.rowId = ids[s.key];
   list[size_t(row)].texts = texts;
-  return true;
+  return saved;
+}
+
+bool GRABAMEMO_INFORME(kit::db::Server& server, const QString& school, int year, const QString& teacherCode,
+                       const kit::db::Record& student, ReportList& list, int row, const std::array<QString, 4>& texts) {
+  return saveReportTexts(server, school, year, teacherCode, student, list, row, texts) == shell::Guarded::Saved;
 }
 
 bool INFORME_DEL_ALUMNO(const kit::db::Record& student, ReportList& list, int row) {
@@ -302,8 +358,12 @@ bool INFORME_DEL_ALUMNO(const kit::db::Record& student, ReportList& list, int ro
     std::array<QString, 4> texts;
     for (int t = 0; t < 4; ++t) texts[size_t(t)] = memos[size_t(t)]->value();
     const shell::State& st = shell::state();
-    stored = GRABAMEMO_INFORME(shell::OSERVER(), st.CODI_COLEGIO, st.C_LECTIVO, teacher(), student, list, row, texts);
-    if (stored) dialog.accept();
+    const shell::Guarded saved =
+        saveReportTexts(shell::OSERVER(), st.CODI_COLEGIO, st.C_LECTIVO, teacher(), student, list, row, texts);
+    stored = saved == shell::Guarded::Saved;
+    // Texts another teacher changed meanwhile: the editor closes on the
+    // report read again.
+    if (stored || saved == shell::Guarded::Changed) dialog.accept();
   });
   dialog.onButton(106, [&] { dialog.reject(); });
   dialog.onInit([&] { memos[0]->setFocus(); });
@@ -316,9 +376,9 @@ void MODI_INF_PED(const kit::db::Record& level, const QString& document) {
   kit::db::Server& server = shell::OSERVER();
   const QString school = shell::state().CODI_COLEGIO;
   kit::db::Record student;
-  if (!readReportStudent(server, school, document, student)) return;
-  // The close is judged on the server's date, not on the computer's.
-  shell::CALCULADIAYHORA();
+  // The close is judged on the server's date, not on the computer's: read
+  // with the student.
+  if (!readReportStudent(server, school, document, student, true)) return;
   const QString levelCode = level.value(QStringLiteral("codigo")).toString().trimmed();
   const QString form = student.value(QStringLiteral("forma_calificacion")).toString().trimmed();
   if (reportClosed(levelCode.isEmpty() ? QChar() : levelCode[0], form.isEmpty() ? QChar() : form[0], level,
@@ -368,6 +428,8 @@ void MODI_INF_PED(const kit::db::Record& level, const QString& document) {
   grid->onChoose([&](int r) {
     if (r < 0) return;
     INFORME_DEL_ALUMNO(student, list, r);
+    // The list may have been read again.
+    grid->setRowCount(int(list.size()));
     grid->redraw();
   });
   dialog.onButton(101, [&] {

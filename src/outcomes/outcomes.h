@@ -57,7 +57,9 @@ class Assessment {
 
   void recarga();  // "Recarga": asks, then the template of the stage, unmarked
   void limpia();   // "Limpia": asks, then the placeholder
-  bool grabar();   // "Grabar": asks, then stores
+  // "Grabar": asks, then stores; rows another user saved meanwhile are told
+  // and read again in place of the list.
+  bool grabar();
   // A double click on a mark column (5 to 8) of a row; PPI turned on asks its text.
   void toggle(int row, MarkColumn column);
 
@@ -65,6 +67,7 @@ class Assessment {
   kit::db::Server& server_;
   AssessmentKey key_;
   AssessmentList list_;
+  AssessmentList loaded_;  // the list as read or last saved: what the stored rows must still be
   bool rewrite_ = false;
 };
 
@@ -76,8 +79,8 @@ void assessStudent(const kit::db::Record& level, const QString& rowKey);
 // The cell popup: the new text, or nothing when left with "Salir".
 std::optional<QString> EDITNOTES(const QRect& cell, const QString& text);
 
-// Asks, then stores the list; true when stored.
-bool GRABA_CONT_APRE(AssessmentList& list, const AssessmentKey& key, bool rewrite);
+// Asks, then stores the list (`loaded`: as read or last saved); true when stored.
+bool GRABA_CONT_APRE(AssessmentList& list, const AssessmentKey& key, bool rewrite, AssessmentList& loaded);
 
 // The PPI text of a line in OBSERVA_PPI; true when "Grabar" took the text.
 bool GRABA_OBSERVACIONES_PPI(AssessmentLine& line);

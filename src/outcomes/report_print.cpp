@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gradebook/opening.h"
+#include "grading/absences.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
@@ -116,7 +117,7 @@ bool readReport(kit::db::Server& server, const QString& school, int year, const 
   if (bimesters) {
     auto absences = server.query(QStringLiteral("SELECT fecha, motivo, cantidad, justifica FROM ausentes WHERE colegio=") +
                                  lit(school) + QStringLiteral(" and codigo=") + lit(document) +
-                                 QStringLiteral(" and YEAR(fecha)=") + lit(year) + QStringLiteral(" ORDER BY fecha"));
+                                 grading::schoolYearBound(year) + QStringLiteral(" ORDER BY fecha"));
     if (!absences->ok()) return false;
     for (absences->first(); !absences->eof(); absences->next())
       d.absences.push_back({absences->value(QStringLiteral("fecha")).toDate(),

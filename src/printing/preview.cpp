@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/gui/controls.h"
 #include "kit/gui/cursor.h"
@@ -55,7 +56,9 @@ std::vector<TPreview*>& previews() {
 // The window itself: Esc and every way of closing it end the preview.
 class PreviewWindow : public kit::gui::Window {
  public:
-  PreviewWindow() : kit::gui::Window(QString()) { setObjectName(QStringLiteral("PREVIEW")); }
+  explicit PreviewWindow(QWidget* owner) : kit::gui::Window(QString(), owner) {
+    setObjectName(QStringLiteral("PREVIEW"));
+  }
   std::function<void()> onClose;
   std::function<void()> onResize;
 
@@ -95,6 +98,23 @@ QString pdfName(const QString& file) {
   const QFileInfo info(file);
   const QString base = info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
   return QDir(info.path()).filePath(base + QStringLiteral(".pdf"));
+}
+
+// Where the magnifier window opens for the pointer at `at` (global): beside
+// the pointer, down and right of it, or on the other side where the screen
+// ends; not under it, so that the pointer's next moves still reach the page.
+QPoint magnifierPlace(QPoint at) {
+  constexpr int gap = 16;
+  const QSize size(300, 330);
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+  int x = at.x() + gap;
+  int y = at.y() + gap;
+  if (x + size.width() > area.right() + 1) x = at.x() - gap - size.width();
+  if (y + size.height() > area.bottom() + 1) y = at.y() - gap - size.height();
+  return {std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+          std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()))};
 }
 
 }  // namespace
@@ -229,6 +249,7 @@ TPreview::TPreview(std::shared_ptr<kit::print::Printer> device, QObject* report)
 }
 
 TPreview::~TPreview() {
+  lExit = true;
   auto& list = previews();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (WinMag) delete WinMag;
@@ -251,9 +272,14 @@ kit::print::Page TPreview::pageContent(int n) const {
 void TPreview::beep() { QApplication::beep(); }
 
 void TPreview::BuildWindow() {
-  auto* window = new PreviewWindow;
+  // Over the screen that printed, so that its modality does not block the
+  // preview; a preview its caller does not wait for stays open after that
+  // screen closes.
+  auto* window = new PreviewWindow(kit::gui::ownerWindow());
   oWnd = window;
+  window->setOutlivesOwner(true);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
+  QObject::connect(window, &QObject::destroyed, this, [this] { finish(); });
   window->setCentered(false);
   window->setWindowTitle(oDevice->cDocument());
   QWidget* main = kit::gui::mainWindow();
@@ -295,6 +321,12 @@ void TPreview::BuildWindow() {
   }
   QObject::connect(oLvw, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) GoPage(item->data(Qt::UserRole).toInt());
+  });
+  // The selection does not follow the other moves: a click on the current
+  // thumbnail goes to its page as well.
+  QObject::connect(oLvw, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int n = item->data(Qt::UserRole).toInt();
+    if (n != model_.nPage()) GoPage(n);
   });
 
   // The page area with its scroll bars.
@@ -465,14 +497,8 @@ void TPreview::BuildButtonBar() {
   oBar->addWidget(oPrinters);
   oProperties = new QPushButton(QStringLiteral("&Propiedades"), oBar);
   oProperties->setObjectName(QStringLiteral("properties"));
-  oProperties->setEnabled(!aPrinters.isEmpty());
-  QObject::connect(oProperties, &QPushButton::clicked, this, [this] {
-    if (cPrinter.isEmpty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(cPrinter);
-    QPageSetupDialog dialog(&printer, oWnd);
-    dialog.exec();
-  });
+  oProperties->setEnabled(!aPrinters.isEmpty() || !kit::print::printToFile().isEmpty());
+  QObject::connect(oProperties, &QPushButton::clicked, this, [this] { PageSetup(); });
   oBar->addWidget(oProperties);
   auto* pdf = new QPushButton(QStringLiteral("&Enviar PDF"), oBar);
   pdf->setObjectName(QStringLiteral("pdf"));
@@ -487,7 +513,13 @@ void TPreview::BuildButtonBar() {
 
 void TPreview::Activate() {
   if (!oWnd) return;
+  // A modal job's caller waits here: its screen takes no input meanwhile.
+  if (oDevice->lPrvModal()) oWnd->setWindowModality(Qt::WindowModal);
+  // The whole screen also where no window manager maximises it; in front,
+  // with the keyboard.
+  if (QScreen* screen = oWnd->screen()) oWnd->setGeometry(screen->availableGeometry());
   oWnd->showMaximized();
+  kit::gui::raiseWindow(oWnd);
   PaintMeta();
   if (oMeta1) oMeta1->setFocus();
   if (oDevice->lPrvModal()) oWnd->waitClosed();
@@ -608,6 +640,7 @@ void TPreview::setScrollBars() {
 }
 
 void TPreview::refreshPage() {
+  updateViewButtons();
   setScrollBars();
   if (model_.lTwoPages()) oMeta2->setPage(model_.secondPage());
   PaintMeta();
@@ -616,13 +649,11 @@ void TPreview::refreshPage() {
 
 void TPreview::TwoPages() {
   if (!model_.TwoPages()) return beep();
-  updateViewButtons();
   refreshPage();
 }
 
 void TPreview::Zoom(bool) {
   model_.Zoom();
-  updateViewButtons();
   refreshPage();
 }
 
@@ -649,7 +680,6 @@ void TPreview::SetOrg2() {
   oMeta1->setPage(model_.nPage());
   oPage->setText(model_.pageLabel());
   oGet->setValue(QString::number(model_.nPage()));
-  updateViewButtons();
   refreshPage();
 }
 
@@ -715,21 +745,26 @@ bool TPreview::Lupa(int action, int control) {
     if (WinMag) WinMag->close();
     return false;
   }
+  if (action == 1 && !WinMag) {
+    // The preview's own window, so that a modal screen under the preview
+    // does not hold it back; it shows and takes no input, so the pointer's
+    // moves reach the page even over it.
+    auto* window = new QWidget(oWnd, Qt::Tool | Qt::WindowTitleHint | Qt::WindowTransparentForInput);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("WinMag"));
+    window->setFixedSize(300, 330);
+    oBmp = new QLabel(window);
+    oBmp->setGeometry(0, 0, 300, 300);
+    WinMag = window;
+  }
+  if (!WinMag) return false;
+  // Beside the pointer, and along with it.
+  WinMag->move(magnifierPlace(pageControl(control)->mapToGlobal(QPoint(nMCol, nMRow))));
   if (action == 1) {
-    if (!WinMag) {
-      auto* window = new QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint);
-      window->setAttribute(Qt::WA_DeleteOnClose);
-      window->setObjectName(QStringLiteral("WinMag"));
-      window->setFixedSize(300, 330);
-      window->move(0, 0);
-      oBmp = new QLabel(window);
-      oBmp->setGeometry(0, 0, 300, 300);
-      WinMag = window;
-    }
     MetaDC = magnified(page);
     WinMag->show();
   }
-  if (!WinMag || MetaDC.isNull()) return false;
+  if (MetaDC.isNull()) return false;
   oBmp->setPixmap(QPixmap::fromImage(MetaDC.copy(QRect(*source, QSize(300, 300)))));
   return true;
 }
@@ -739,6 +774,17 @@ bool TPreview::Lupa(int action, int control) {
 void TPreview::ChangePrinter(const QString& name) {
   cPrinter = name;
   oDevice->setPrinterName(name);
+}
+
+void TPreview::PageSetup() {
+  if (kit::gui::ending()) return;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!kit::print::selectPrinter(printer, cPrinter)) return;
+  printer.setPageLayout(pageSetup_.value_or(kit::print::jobLayout(*oDevice)));
+  QPageSetupDialog dialog(&printer, oWnd);
+  kit::gui::ModalScope scope(&dialog);
+  if (dialog.exec() == QDialog::Accepted) pageSetup_ = printer.pageLayout();
+  if (oMeta1) oMeta1->setFocus();
 }
 
 void TPreview::PrintPage() {
@@ -801,7 +847,7 @@ void TPreview::PrintPrv(kit::gui::Dialog* dialog, int option, int first, int las
   bool ok = false;
   {
     kit::gui::WaitCursor wait;
-    ok = kit::print::printPages(*oDevice, cPrinter, first, last);
+    ok = kit::print::printPages(*oDevice, cPrinter, first, last, pageSetup_);
   }
   if (!ok) {
     kit::gui::MsgStop(QStringLiteral("No se ha podido imprimir en la impresora ") + cPrinter,
@@ -812,9 +858,11 @@ void TPreview::PrintPrv(kit::gui::Dialog* dialog, int option, int first, int las
 QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
   QString file = given;
   if (file.isEmpty()) {
+    // In the user's documents folder: the program's own folder is not a
+    // place for the user's files.
     file = kit::gui::chooseFileToSave(QStringLiteral("Fichero a guardar"),
-                                      QStringLiteral("PDF Fichero a guardar( *.pdf) |*.pdf|"),
-                                      QDir::currentPath(), oDevice->cDocument() + QStringLiteral(".pdf"));
+                                      QStringLiteral("PDF Fichero a guardar( *.pdf) |*.pdf|"), QString(),
+                                      oDevice->cDocument() + QStringLiteral(".pdf"));
     if (file.isEmpty()) return QString();
   }
   file = pdfName(file);

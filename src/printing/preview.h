@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPageLayout>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kit/gui/dialog.h"
 #include "kit/print/page.h"
@@ -118,6 +120,11 @@ class TPreview : public QObject {
 
   // Output.
   void ChangePrinter(const QString& name);
+  // "&Propiedades": the page set-up of the chosen printer; the paper,
+  // orientation and margins chosen there apply to what this preview prints
+  // from then on (the PDF keeps the job's own).
+  void PageSetup();
+  const std::optional<QPageLayout>& pageSetup() const { return pageSetup_; }
   void PrintPage();
   // option 1 all, 2 the current page, 3 first to last; closes the dialog.
   void PrintPrv(kit::gui::Dialog* dialog, int option, int first = 1, int last = 1);
@@ -197,6 +204,7 @@ class TPreview : public QObject {
   QPointer<QWidget> WinMag;
   QLabel* oBmp = nullptr;
   QImage MetaDC;
+  std::optional<QPageLayout> pageSetup_;
   bool lExit = false;
   bool dragging_ = false;
 };

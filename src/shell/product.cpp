@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "kit/db/contents.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/errors.h"
@@ -106,8 +107,10 @@ void logRefusal(const QString& text) { kit::gui::appendToErrorLog(text); }
 
 namespace {
 
-QString fileRowSql(const QString& row) {
-  return QStringLiteral("SELECT archivo,tamano,fecha,hora FROM archivos WHERE nombre=") + CLIPVALUE2SQL(row);
+// The file table's row of a name; `k` tells it among others.
+QString fileRowSql(const QString& row, size_t k = 0) {
+  return u"SELECT " + QString::number(k) + u" AS k,archivo,tamano,fecha,hora FROM archivos WHERE nombre=" +
+         CLIPVALUE2SQL(row);
 }
 
 QString productRowSql() {
@@ -147,19 +150,21 @@ bool readStartup(const QString& folder, bool product, const SweepAccounts* sweep
     return false;
   }
   reads = StartupReads();
-  QStringList sql;
+  QStringList rows;
   for (const HelperFile& f : *files) {
     if (!needsFetch(folder + f.local, f)) continue;
+    rows << fileRowSql(f.row, reads.files.size());
     reads.files.push_back(f);
-    sql << fileRowSql(f.row);
   }
+  QStringList sql;
   if (product) sql << productRowSql();
   const bool sweeping = sweep && !sweep->empty();
   if (sweeping) sql << staleSql(*sweep, 300, 500);
-  if (sql.isEmpty()) return true;
   std::vector<std::unique_ptr<kit::db::Query>> results;
   const auto send = [&] {
-    if (connected()) results = OSERVER().batch(sql);
+    if (!connected()) return;
+    if (!sql.isEmpty()) results = OSERVER().batch(sql);
+    if (!rows.isEmpty()) reads.fileRows = kit::db::queryContents(OSERVER(), rows.join(u" UNION ALL "));
   };
   if (reads.files.empty()) {
     send();
@@ -171,7 +176,6 @@ bool readStartup(const QString& folder, bool product, const SweepAccounts* sweep
     return i < results.size() ? std::move(results[i]) : std::unique_ptr<kit::db::Query>();
   };
   size_t i = 0;
-  for (; i < reads.files.size(); ++i) reads.fileRows.push_back(take(i));
   if (product) reads.product = take(i++);
   if (sweeping) reads.stale = take(i++);
   return true;
@@ -182,8 +186,9 @@ bool refreshHelperFiles(const QString& folder, StartupReads& reads) {
     const HelperFile& f = reads.files[i];
     const QString path = folder + f.local;
     QString reason;
-    const kit::db::Query* row = i < reads.fileRows.size() ? reads.fileRows[i].get() : nullptr;
-    const Fetch result = row ? fetchFrom(path, *row, &reason) : Fetch::Failed;
+    kit::db::Query* rows = reads.fileRows.get();
+    const bool found = rows && rows->ok() && rows->locate(QStringLiteral("k"), QString::number(i));
+    const Fetch result = found ? fetchFrom(path, *rows, &reason) : Fetch::Failed;
     if (result == Fetch::Refused) {
       // Like a refused client download: the copy in place stays and start-up
       // goes on (without a good update helper there is no self-update).
@@ -232,7 +237,7 @@ bool installFile(const QString& target, const QByteArray& data, qint64 size, QDa
 
 Fetch fetchFile(const QString& path, const QString& row, QString* why) {
   if (!connected()) return Fetch::Failed;
-  return fetchFrom(path, *OSERVER().query(fileRowSql(row)), why);
+  return fetchFrom(path, *kit::db::queryContents(OSERVER(), fileRowSql(row)), why);
 }
 
 Fetch fetchFrom(const QString& path, const kit::db::Query& q, QString* why) {
@@ -420,8 +425,8 @@ bool RECUPERA_ACTUALIZACION() {
   {
     // The row's `version` is not trusted: the date comes from the version
     // that the publisher signed, and it must be newer than the running one.
-    auto q = update->query(QStringLiteral("SELECT archivo,tamano FROM actualizaciones_tovark WHERE id=") +
-                           CLIPVALUE2SQL(row));
+    auto q = kit::db::queryContents(
+        *update, QStringLiteral("SELECT archivo,tamano FROM actualizaciones_tovark WHERE id=") + CLIPVALUE2SQL(row));
     if (!q->ok() || q->isEmpty()) return false;
     const auto accept = [&](const QString& file, QDateTime&) {
       kit::sign::Signed what;

@@ -47,14 +47,14 @@ bool refreshHelperFiles(const QString& folder);
 
 struct SweepAccounts;
 
-// Start-up's reads, sent to the server in one exchange: the rows of the
-// helper files that need fetching (in the list's order), the product row
-// and the stale connections of the sweep.
+// Start-up's reads: the product row and the stale connections of the sweep
+// in one exchange, and the rows of the helper files that need fetching in
+// one more (their contents travel as binary values).
 struct StartupReads {
-  std::vector<HelperFile> files;                         // those that need fetching
-  std::vector<std::unique_ptr<kit::db::Query>> fileRows;  // one per file, in order
-  std::unique_ptr<kit::db::Query> product;                // when asked for
-  std::unique_ptr<kit::db::Query> stale;                  // when asked for with a sweep
+  std::vector<HelperFile> files;             // those that need fetching
+  std::unique_ptr<kit::db::Query> fileRows;  // their rows; column `k` is the file's place in `files`
+  std::unique_ptr<kit::db::Query> product;   // when asked for
+  std::unique_ptr<kit::db::Query> stale;     // when asked for with a sweep
 };
 // Sends them, inside the wait box when a file is to be fetched. False, with
 // the stop box, when the helper-file list of the settings is malformed.

@@ -344,6 +344,8 @@ bool readForSave(const std::function<bool()>& reads) {
   return false;
 }
 
+bool saveOneStatement(const std::function<bool()>& write) { return readForSave(write); }
+
 bool saveInTransaction(const std::function<bool()>& writes) {
   if (!connected()) {
     kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));

@@ -115,4 +115,9 @@ bool isWriteConflict(unsigned errorNumber);
 // result is false.
 bool readForSave(const std::function<bool()>& reads);
 
+// A save of one statement outside any transaction: one statement is all or
+// nothing by itself, and its answer is its outcome (the commit happened when
+// it is answered OK). A failure shows the save's failure message once.
+bool saveOneStatement(const std::function<bool()>& write);
+
 }  // namespace shell

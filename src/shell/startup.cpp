@@ -19,6 +19,7 @@
 #include "kit/os/instance.h"
 #include "kit/os/network.h"
 #include "shell/features.h"
+#include "shell/help.h"
 #include "shell/mainwindow.h"
 #include "shell/product.h"
 #include "shell/session.h"
@@ -83,6 +84,7 @@ int MAIN(const QString& programPath) {
   // 3: dates as dd-mm-yyyy, the classic look. The client ends when its main
   // window closes, not when a box shown before it closes.
   kit::gui::setupLookAndFeel();
+  registerHelpTopics();
   QApplication::setQuitOnLastWindowClosed(false);
 
   // 4: one copy per user session; a later one brings this one forward.

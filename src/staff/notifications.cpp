@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gradebook/selector.h"
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/desktop.h"
@@ -407,21 +408,21 @@ bool saveNotification(const NotificationDraft& draft, NotificationList& list) {
   }
 
   kit::db::Server& server = shell::OSERVER();
-  NotificationList fresh;
-  const bool saved = shell::saveInTransaction([&] {
+  // The server's clock, then the row in one statement, which is all or
+  // nothing by itself (its attachment travels as a binary parameter).
+  const bool saved = shell::saveOneStatement([&] {
     QString time;
     if (!shell::CALCULADIAYHORA(&time)) return false;
     values[1] = dateTimeText(shell::state().FECHASIS, time);
-    if (draft.isNew) {
-      if (!server.insert(kTable, columns, values)) return false;
-    } else {
-      // A row deleted meanwhile, or not the teacher's, matches nothing: the kit fails the update.
-      if (!server.update(kTable, columns, values, ownRow(draft.rowId))) return false;
-    }
-    return readNotifications(server, teacher, fresh);
+    if (draft.isNew) return kit::db::insertWithContents(server, kTable, columns, values);
+    // A row deleted meanwhile, or not the teacher's, matches nothing: the kit fails the update.
+    return kit::db::updateWithContents(server, kTable, columns, values, ownRow(draft.rowId));
   });
   if (!saved) return false;
-  list = std::move(fresh);
+  // The row is written; a list that cannot be read again (its failure told)
+  // keeps what it showed.
+  NotificationList fresh;
+  if (readNotifications(server, teacher, fresh)) list = std::move(fresh);
   return true;
 }
 

@@ -40,27 +40,31 @@ std::vector<SlipSchool> slipSchools(const QString& teacher) {
 SchoolSlips RECARGARECIBO(const QString& school, const QString& teacher) {
   SchoolSlips s;
   s.school = school;
-  kit::db::Server& db = shell::OSERVER();
-  auto levels = db.query(u"SELECT nombre, codigo, cuit, direcole, nomabrevia FROM niveles WHERE colegio = " +
-                         text(school) + u" ORDER BY codigo");
+  // The school's levels, subjects, the conditions and the slips, in one exchange.
+  auto read = shell::OSERVER().batch(
+      {u"SELECT nombre, codigo, cuit, direcole, nomabrevia FROM niveles WHERE colegio = " + text(school) +
+           u" ORDER BY codigo",
+       u"SELECT decual, codigo, nombre FROM materias WHERE colegio = " + text(school) + u" ORDER BY decual, codigo",
+       QStringLiteral("SELECT codigo, nombre FROM condicio ORDER BY codigo"),
+       u"SELECT numero, mes, ano, clave, neto, fec_liq, horas, denoca FROM e_sueldo WHERE colegio = " + text(school) +
+           u" AND codigo = " + text(teacher) + u" ORDER BY numero"});
+  const std::unique_ptr<kit::db::Query>& levels = read[0];
+  const std::unique_ptr<kit::db::Query>& subjects = read[1];
+  const std::unique_ptr<kit::db::Query>& conditions = read[2];
+  const std::unique_ptr<kit::db::Query>& slips = read[3];
   for (levels->first(); !levels->eof(); levels->next()) {
     s.levels.insert(levels->value(QStringLiteral("codigo")).trimmed(),
                     {levels->value(QStringLiteral("nombre")).toString(), levels->value(QStringLiteral("cuit")).trimmed(),
                      levels->value(QStringLiteral("direcole")).toString(),
                      levels->value(QStringLiteral("nomabrevia")).toString()});
   }
-  auto subjects = db.query(u"SELECT decual, codigo, nombre FROM materias WHERE colegio = " + text(school) +
-                           u" ORDER BY decual, codigo");
   for (subjects->first(); !subjects->eof(); subjects->next()) {
     s.subjects.insert(subjects->value(QStringLiteral("decual")).toString() + subjects->value(QStringLiteral("codigo")).toString(),
                       subjects->value(QStringLiteral("nombre")).toString());
   }
-  auto conditions = db.query(QStringLiteral("SELECT codigo, nombre FROM condicio ORDER BY codigo"));
   for (conditions->first(); !conditions->eof(); conditions->next()) {
     s.conditions.insert(conditions->value(QStringLiteral("codigo")).trimmed(), conditions->value(QStringLiteral("nombre")).trimmed());
   }
-  auto slips = db.query(u"SELECT numero, mes, ano, clave, neto, fec_liq, horas, denoca FROM e_sueldo WHERE colegio = " +
-                        text(school) + u" AND codigo = " + text(teacher) + u" ORDER BY numero");
   const auto subject = [&s](const QString& key) { return s.subjects.value(key); };
   const auto level = [&s](const QString& code) { return s.levels.value(code).name; };
   for (slips->first(); !slips->eof(); slips->next()) {
@@ -80,15 +84,19 @@ SchoolSlips RECARGARECIBO(const QString& school, const QString& teacher) {
 }
 
 std::optional<PrintableSlip> readSlip(const SchoolSlips& school, const QString& teacher, const SlipHeader& slip) {
-  kit::db::Server& db = shell::OSERVER();
-  auto lines = db.query(
-      u"SELECT codsuel.codigo, codsuel.nombre, c_sueldo.imp1, c_sueldo.imp2, c_sueldo.imp3 FROM c_sueldo"
-      u" LEFT JOIN codsuel ON codsuel.codigo = c_sueldo.codsuel WHERE c_sueldo.colegio = " +
-      text(school.school) + u" AND c_sueldo.numero = " + shell::CLIPVALUE2SQL(slip.number, kit::db::SqlType::Number) +
-      u" ORDER BY codsuel.tipo, codsuel.remune DESC, posicion");
-  auto person = db.query(u"SELECT nombre, cuil, antiguedad FROM personal WHERE codigo = " + text(teacher) + u" LIMIT 1");
-  auto params = db.query(u"SELECT colegio, direccion, cuit, firma, detalle_firma FROM parametros WHERE codigo = " +
-                         text(school.school) + u" LIMIT 1");
+  // The slip's lines, the teacher and the school, in one exchange.
+  auto read = shell::OSERVER().batch(
+      {u"SELECT codsuel.codigo, codsuel.nombre, c_sueldo.imp1, c_sueldo.imp2, c_sueldo.imp3 FROM c_sueldo"
+       u" LEFT JOIN codsuel ON codsuel.codigo = c_sueldo.codsuel WHERE c_sueldo.colegio = " +
+           text(school.school) + u" AND c_sueldo.numero = " +
+           shell::CLIPVALUE2SQL(slip.number, kit::db::SqlType::Number) +
+           u" ORDER BY codsuel.tipo, codsuel.remune DESC, posicion",
+       u"SELECT nombre, cuil, antiguedad FROM personal WHERE codigo = " + text(teacher) + u" LIMIT 1",
+       u"SELECT colegio, direccion, cuit, firma, detalle_firma FROM parametros WHERE codigo = " + text(school.school) +
+           u" LIMIT 1"});
+  const std::unique_ptr<kit::db::Query>& lines = read[0];
+  const std::unique_ptr<kit::db::Query>& person = read[1];
+  const std::unique_ptr<kit::db::Query>& params = read[2];
   if (!lines->ok() || !person->ok() || !params->ok()) return std::nullopt;
 
   PrintableSlip p;

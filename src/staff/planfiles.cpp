@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/desktop.h"
@@ -128,7 +129,7 @@ void download(PlanFile which, const gradebook::SelectorLine& line) {
     return;
   }
   const QString folder =
-      kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"), QDir::currentPath());
+      kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return;
   QString target;
   if (!writeDownloadedFile(*content, line.fileName, folder, &target)) {
@@ -207,23 +208,28 @@ bool storePlanFile(PlanFile which, PlanLine& line, const QString& name, const QB
 bool storePlanFile(kit::db::Server& db, PlanFile which, PlanLine& line, const QString& name,
                    const QByteArray& content) {
   if (name.size() > kPlanNameWidth || !kit::os::fitsUpload(content.size())) return false;
-  qlonglong id = line.rowId;
-  const bool saved = shell::saveInTransaction(db, [&] {
-    if (id == 0) {
-      const QString teacher = signedInTeacher();
-      if (!db.insert(kTable,
-                     {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("c_lectivo"),
-                      QStringLiteral("curso"), QStringLiteral("materia"), nameColumn(which), contentColumn(which),
-                      QStringLiteral("usuario_q")},
-                     {line.school, teacher, shell::state().FECHASIS.year(), line.courseKey.left(12),
-                      line.subjectKey.left(4), name, content, teacher}))
-        return false;
-      id = qlonglong(db.lastInsertId());
-      return id > 0;
-    }
-    // Matched rows: a row that is gone, or not the teacher's, is a failure.
-    return db.update(kTable, {nameColumn(which), contentColumn(which)}, {name, content}, teacherRow(id)) &&
-           db.affectedRows() == 1;
+  // One statement by what identifies the row (school, teacher, year, course,
+  // subject): the first upload of either file makes it, whichever client
+  // comes first, and every later one writes the mode's two columns of it.
+  const QString teacher = signedInTeacher();
+  kit::db::Contents contents;
+  const QVariantList values = kit::db::asParameters(
+      {line.school, teacher, shell::state().FECHASIS.year(), line.courseKey.left(12), line.subjectKey.left(4), name,
+       content, teacher},
+      &contents);
+  qlonglong id = 0;
+  const bool saved = shell::saveOneStatement([&] {
+    QString sql = db.insertStatement(kTable,
+                                     {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("c_lectivo"),
+                                      QStringLiteral("curso"), QStringLiteral("materia"), nameColumn(which),
+                                      contentColumn(which), QStringLiteral("usuario_q")},
+                                     {values});
+    if (sql.isEmpty()) return false;
+    sql += u" ON DUPLICATE KEY UPDATE " + nameColumn(which) + u"=VALUES(" + nameColumn(which) + u")," +
+           contentColumn(which) + u"=VALUES(" + contentColumn(which) + u"),sql_rowid=LAST_INSERT_ID(sql_rowid)";
+    if (!kit::db::executeWithContents(db, sql, contents)) return false;
+    id = qlonglong(db.lastInsertId());
+    return id > 0;
   });
   if (saved) line.rowId = id;
   return saved;
@@ -245,8 +251,8 @@ std::optional<QByteArray> readPlanFile(PlanFile which, qlonglong rowId, bool* mi
 
 std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlonglong rowId, bool* missing) {
   if (missing) *missing = false;
-  auto q = db.query(u"SELECT " + contentColumn(which) + u" FROM planificaciones WHERE sql_rowid=" +
-                                  shell::CLIPVALUE2SQL(rowId, kit::db::SqlType::Number).trimmed());
+  auto q = kit::db::queryContents(db, u"SELECT " + contentColumn(which) + u" FROM planificaciones WHERE sql_rowid=" +
+                                          shell::CLIPVALUE2SQL(rowId, kit::db::SqlType::Number).trimmed());
   if (!q->ok()) return std::nullopt;
   q->first();
   if (q->isEmpty() || q->value(0).isNull()) {

@@ -285,8 +285,7 @@ bool GRABADOCUMENTACION(std::vector<Document>& documents, int selected, QChar mo
 }
 
 bool DECARGAR_ARCHIVO(const Document& document) {
-  const QString folder = kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"),
-                                                QDir::currentPath());
+  const QString folder = kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return false;
   const QString name = kit::os::bareFileName(document.fileName);
   const QString target = QDir::fromNativeSeparators(folder) + u'/' + name;

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QTemporaryFile>
+#include <functional>
+#include <optional>
 
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 #include "kit/os/process.h"
 #include "kit/zip/zip.h"
@@ -253,18 +256,22 @@ std::vector<CatalogueEntry> levelsOf(const Record& level) {
   return levels;
 }
 
-Catalogues readCatalogues(kit::db::Server& server, const QString& school) {
-  Catalogues c;
+namespace {
+
+// Every catalogue in one statement: k tells which, o orders within it.
+QString cataloguesSql(const QString& school) {
   const QString s = sqlLiteral(school);
-  // Every catalogue in one statement: k tells which, o orders within it.
-  auto q = server.query(
-      u"SELECT 1 AS k,LPAD(sql_rowid,10,'0') AS o,nombre AS a,codigo AS b,'' AS c,'' AS d,'' AS e FROM tipodocu"
+  return u"SELECT 1 AS k,LPAD(sql_rowid,10,'0') AS o,nombre AS a,codigo AS b,'' AS c,'' AS d,'' AS e FROM tipodocu"
       u" UNION ALL SELECT 2,ciudad,ciudad,codigo,provincia,departa,pais FROM locali"
       u" UNION ALL SELECT 3,descri,descri,codigo,'','','' FROM ocupa WHERE colegio=" + s +
       u" UNION ALL SELECT 4,descri,descri,codigo,importe,anual,'' FROM catego WHERE colegio=" + s +
       u" UNION ALL SELECT 5,nombre,nombre,codigo,'','','' FROM cobrador WHERE colegio=" + s +
       u" UNION ALL SELECT 6,descri,descri,codigo,'','','' FROM sangre"
-      u" UNION ALL SELECT 7,identi,descri,identi,'','','' FROM vacuna ORDER BY k,o");
+      u" UNION ALL SELECT 7,identi,descri,identi,'','','' FROM vacuna ORDER BY k,o";
+}
+
+Catalogues takeCatalogues(kit::db::Query* q) {
+  Catalogues c;
   for (auto* list : {&c.documentTypes, &c.occupations, &c.collectors, &c.bloodGroups}) list->push_back({});
   c.localities.push_back({});
   c.categories.push_back({});
@@ -299,43 +306,86 @@ Catalogues readCatalogues(kit::db::Server& server, const QString& school) {
   return c;
 }
 
-std::vector<CourseRowFull> readCourses(kit::db::Server& server, const QString& school, const QString& courseKey) {
+}  // namespace
+
+Catalogues readCatalogues(kit::db::Server& server, const QString& school) {
+  return takeCatalogues(server.query(cataloguesSql(school)).get());
+}
+
+namespace {
+
+QString coursesSql(const QString& school, const QString& courseKey) {
+  return u"SELECT codigo,plan,contratu,actual FROM cursos WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" +
+         sqlLiteral(courseKey) + u" ORDER BY codigo";
+}
+
+std::vector<CourseRowFull> takeCourses(kit::db::Query& q) {
   std::vector<CourseRowFull> rows;
-  auto q = server.query(u"SELECT codigo,plan,contratu,actual FROM cursos WHERE colegio=" + sqlLiteral(school) +
-                        u" AND codigo=" + sqlLiteral(courseKey) + u" ORDER BY codigo");
-  for (q->first(); !q->isEmpty() && !q->eof(); q->next())
-    rows.push_back({q->value(QStringLiteral("codigo")).toString(), q->value(QStringLiteral("plan")).toString(),
-                    q->value(QStringLiteral("contratu")).toString(), q->value(QStringLiteral("actual")).toBool()});
+  for (q.first(); !q.isEmpty() && !q.eof(); q.next())
+    rows.push_back({q.value(QStringLiteral("codigo")).toString(), q.value(QStringLiteral("plan")).toString(),
+                    q.value(QStringLiteral("contratu")).toString(), q.value(QStringLiteral("actual")).toBool()});
   return rows;
 }
 
-QStringList readVaccines(kit::db::Server& server, const QString& school, const QString& student) {
+QString vaccinesSql(const QString& school, const QString& student) {
+  return u"SELECT identi FROM vacalu WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student) +
+         u" ORDER BY sql_rowid";
+}
+
+QStringList takeVaccines(kit::db::Query& q) {
   QStringList out;
-  auto q = server.query(u"SELECT identi FROM vacalu WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" +
-                        sqlLiteral(student) + u" ORDER BY sql_rowid");
-  for (q->first(); !q->isEmpty() && !q->eof(); q->next()) out << q->value(QStringLiteral("identi")).trimmed();
+  for (q.first(); !q.isEmpty() && !q.eof(); q.next()) out << q.value(QStringLiteral("identi")).trimmed();
   return out;
 }
 
-std::vector<Document> readDocuments(kit::db::Server& server, const QString& school, const QString& student) {
-  std::vector<Document> docs;
-  auto q = server.query(u"SELECT documentacion,nombrearchivo,archivo,sql_rowid FROM documentacion WHERE colegio=" +
-                        sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student) + u" ORDER BY sql_rowid");
-  for (q->first(); !q->isEmpty() && !q->eof(); q->next())
-    docs.push_back({q->value(QStringLiteral("documentacion")).toString(),
-                    q->value(QStringLiteral("nombrearchivo")).toString(), q->value(QStringLiteral("archivo")).toBytes(),
-                    q->value(QStringLiteral("sql_rowid")).toLongLong()});
-  if (docs.empty()) docs.push_back({});
-  return docs;
+// The photo of the number (its first `fotos` row) and the documents the
+// school keeps of it, in one statement whose contents arrive as binary
+// values: the photo's row first (t 1), then the documents by row id.
+QString filesSql(const QString& school, const QString& student) {
+  const QString code = sqlLiteral(student);
+  return u"SELECT t,sql_rowid,documentacion,nombrearchivo,archivo FROM ("
+         u"(SELECT 1 AS t,sql_rowid,NULL AS documentacion,NULL AS nombrearchivo,fotografia AS archivo FROM fotos"
+         u" WHERE codigo=" + code + u" ORDER BY sql_rowid LIMIT 1)"
+         u" UNION ALL (SELECT 2,sql_rowid,documentacion,nombrearchivo,archivo FROM documentacion WHERE colegio=" +
+         sqlLiteral(school) + u" AND codigo=" + code + u")) AS f ORDER BY t,sql_rowid";
 }
 
-PhotoRead readPhoto(kit::db::Server& server, const QString& student, QStringList& files) {
+PhotoRead photoFrom(const QByteArray& archive, QStringList& files);
+
+StudentFiles takeFiles(kit::db::Query& q, QStringList& files) {
+  StudentFiles out;
+  for (q.first(); !q.isEmpty() && !q.eof(); q.next()) {
+    if (q.value(QStringLiteral("t")).toInt() == 1) {
+      out.photo = photoFrom(q.value(QStringLiteral("archivo")).toBytes(), files);
+      continue;
+    }
+    out.documents.push_back({q.value(QStringLiteral("documentacion")).toString(),
+                             q.value(QStringLiteral("nombrearchivo")).toString(),
+                             q.value(QStringLiteral("archivo")).toBytes(), q.value(QStringLiteral("sql_rowid")).toLongLong()});
+  }
+  if (out.documents.empty()) out.documents.push_back({});
+  return out;
+}
+
+}  // namespace
+
+std::vector<CourseRowFull> readCourses(kit::db::Server& server, const QString& school, const QString& courseKey) {
+  return takeCourses(*server.query(coursesSql(school, courseKey)));
+}
+
+QStringList readVaccines(kit::db::Server& server, const QString& school, const QString& student) {
+  return takeVaccines(*server.query(vaccinesSql(school, student)));
+}
+
+StudentFiles readFiles(kit::db::Server& server, const QString& school, const QString& student, QStringList& files) {
+  return takeFiles(*kit::db::queryContents(server, filesSql(school, student)), files);
+}
+
+namespace {
+
+PhotoRead photoFrom(const QByteArray& archive, QStringList& files) {
   PhotoRead out;
-  auto q = server.query(u"SELECT fotografia FROM fotos WHERE codigo=" + sqlLiteral(student) +
-                        u" ORDER BY sql_rowid LIMIT 1");
-  if (!q->ok() || q->isEmpty()) return out;
-  q->first();
-  const kit::zip::Unpacked u = kit::zip::unpackFirst(q->value(QStringLiteral("fotografia")).toBytes());
+  const kit::zip::Unpacked u = kit::zip::unpackFirst(archive);
   if (u.status == kit::zip::Unpacked::Status::NoEntry) return out;
   if (!u.ok()) {
     out.unreadable = true;
@@ -358,6 +408,8 @@ PhotoRead readPhoto(kit::db::Server& server, const QString& student, QStringList
   files << out.path;
   return out;
 }
+
+}  // namespace
 
 NumberCheck checkNumber(kit::db::Server& server, const QString& school, qlonglong number) {
   NumberCheck check;
@@ -409,38 +461,113 @@ QString studentRowSql(const QString& school, qlonglong rowId) {
   return u"SELECT * FROM alumnos WHERE colegio=" + sqlLiteral(school) + u" AND sql_rowid=" + QString::number(rowId);
 }
 
-FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
-                     const QDate& today, const Catalogues& catalogues, FormData& d) {
-  if (!line.hasParameters) return FormOpening::NoParameters;
-  d.level = readLevel(server, line.school, CourseKey(line.key).level());
-  if (mode == 2) {
-    auto q = server.query(studentRowSql(line.school, rowId));
-    if (!q->ok() || q->isEmpty()) return FormOpening::NoStudent;
-    q->first();
-    d.student = q->record();
+namespace {
+
+// The chosen course's plan, when CARGACURSO asks whether it has
+// alternatives; the answer comes from a read that travels later.
+struct AlternativesAsked {
+  QString plan;
+  std::function<bool(const QString&)> ask() {
+    return [this](const QString& p) {
+      plan = p;
+      return false;
+    };
   }
-  d.cat = catalogues;
+};
+
+CourseList coursesOf(int mode, FormData& d, const std::vector<CourseRowFull>& rows,
+                     const std::function<bool(const QString&)>& alternativesOf) {
+  const QString studentKey = mode == 2 ? text(d.student, "clave") : QString(12, u' ');
+  return CARGACURSO(mode, studentKey, rows, d.ficha, alternativesOf);
+}
+
+SubjectContext subjectContext(const FormData& d, int mode) {
+  SubjectContext ctx;
+  ctx.mode = mode;
+  ctx.course = formCourse(d, mode);
+  ctx.attends = d.ficha.attends;
+  ctx.alternatives = d.ficha.alternatives;
+  ctx.divisionChange = d.ficha.divisionChange;
+  return ctx;
+}
+
+PlanDataReads planDataReads(const CourseLine& line, int mode, const FormData& d) {
+  return PlanDataReads(line.school, formCourse(d, mode), d.ficha.courseSet, DocumentNumber(d.ficha.document).code(),
+                       line.schoolYear, mode == 2);
+}
+
+// The form's reads in three exchanges whatever the student holds: what does
+// not depend on the student (with the student's row), what depends on it,
+// and its photo and documents.
+FormOpening readFormWith(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
+                         const QDate& today, const Catalogues* catalogues, FormData& d) {
+  if (!line.hasParameters) return FormOpening::NoParameters;
+  QStringList first{levelSql(line.school, CourseKey(line.key).level()), coursesSql(line.school, line.key)};
+  if (mode == 2) first << studentRowSql(line.school, rowId);
+  if (!catalogues) first << cataloguesSql(line.school);
+  auto read = server.batch(first);
+  d.level = firstRecord(*read[0]);
+  if (mode == 2) {
+    if (!read[2]->ok() || read[2]->isEmpty()) return FormOpening::NoStudent;
+    d.student = firstRecord(*read[2]);
+  }
+  d.cat = catalogues ? *catalogues : takeCatalogues(read.back().get());
   d.cat.levels = levelsOf(d.level);
   const FillContext ctx{today, line.schoolYear, attends};
   if (mode == 1) {
     d.ficha = fillForAdd(d.cat, d.level, line.city, ctx);
   } else {
-    const QString code = trimmed(d.student, "codigo");
-    d.ficha = fillForModify(d.cat, d.student, readVaccines(server, line.school, code), ctx);
-    const PhotoRead photo = readPhoto(server, code, d.tempFiles);
-    d.ficha.photo = photo.path;
-    d.ficha.photoUnreadable = photo.unreadable;
-    d.ficha.documents = readDocuments(server, line.school, code);
+    d.ficha = fillForModify(d.cat, d.student, {}, ctx);
   }
-  loadCourses(server, line, mode, d);
-  if (d.ficha.level > 1) loadSubjects(server, line, mode, d);
+  AlternativesAsked asked;
+  d.courses = coursesOf(mode, d, takeCourses(*read[1]), asked.ask());
+
+  // What follows from the student's row and course.
+  const QString code = trimmed(d.student, "codigo");
+  QStringList second;
+  if (mode == 2) second << vaccinesSql(line.school, code);
+  if (!asked.plan.isEmpty()) second << alternativesSql(line.school, asked.plan, true);
+  const bool subjects = d.ficha.level > 1;
+  const std::optional<PlanDataReads> plans =
+      subjects ? std::optional(planDataReads(line, mode, d)) : std::nullopt;
+  if (plans) second << plans->sql;
+  if (!second.isEmpty()) {
+    auto more = server.batch(second);
+    size_t next = 0;
+    if (mode == 2) d.ficha.vaccines = takeVaccines(*more[next++]);
+    if (!asked.plan.isEmpty()) {
+      const kit::db::Query& alternatives = *more[next++];
+      d.ficha.alternatives = alternatives.ok() && !alternatives.isEmpty();
+    }
+    if (plans) {
+      d.planData = plans->take(more, next);
+      RECARGUEITOR_1(d.planData, subjectContext(d, mode), d.plans, d.ficha.subjects);
+    }
+  }
+  if (mode == 2) {
+    const StudentFiles files = readFiles(server, line.school, code, d.tempFiles);
+    d.ficha.photo = files.photo.path;
+    d.ficha.photoUnreadable = files.photo.unreadable;
+    d.ficha.documents = files.documents;
+  }
   return FormOpening::Opened;
 }
 
+}  // namespace
+
+FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
+                     const QDate& today, const Catalogues& catalogues, FormData& d) {
+  return readFormWith(server, mode, attends, rowId, line, today, &catalogues, d);
+}
+
+FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
+                     const QDate& today, FormData& d) {
+  return readFormWith(server, mode, attends, rowId, line, today, nullptr, d);
+}
+
 void loadCourses(kit::db::Server& server, const CourseLine& line, int mode, FormData& d) {
-  const QString studentKey = mode == 2 ? text(d.student, "clave") : QString(12, u' ');
-  d.courses = CARGACURSO(mode, studentKey, readCourses(server, line.school, line.key), d.ficha,
-                         [&](const QString& plan) { return BUSCALTERN(server, line.school, plan, true); });
+  d.courses = coursesOf(mode, d, readCourses(server, line.school, line.key),
+                        [&](const QString& plan) { return BUSCALTERN(server, line.school, plan, true); });
 }
 
 CourseKey formCourse(const FormData& d, int mode) {
@@ -450,15 +577,9 @@ CourseKey formCourse(const FormData& d, int mode) {
 }
 
 void loadSubjects(kit::db::Server& server, const CourseLine& line, int mode, FormData& d) {
-  SubjectContext ctx;
-  ctx.mode = mode;
-  ctx.course = formCourse(d, mode);
-  ctx.attends = d.ficha.attends;
-  ctx.alternatives = d.ficha.alternatives;
-  ctx.divisionChange = d.ficha.divisionChange;
-  d.planData = readPlanData(server, line.school, ctx.course, d.ficha.courseSet,
-                            DocumentNumber(d.ficha.document).code(), line.schoolYear, mode == 2);
-  RECARGUEITOR_1(d.planData, ctx, d.plans, d.ficha.subjects);
+  const PlanDataReads reads = planDataReads(line, mode, d);
+  d.planData = reads.take(server.batch(reads.sql), 0);
+  RECARGUEITOR_1(d.planData, subjectContext(d, mode), d.plans, d.ficha.subjects);
 }
 
 }  // namespace students

@@ -213,17 +213,20 @@ std::vector<CourseRowFull> readCourses(kit::db::Server& server, const QString& s
 // The `identi` of a student's vaccines at a school, by `sql_rowid`.
 QStringList readVaccines(kit::db::Server& server, const QString& school, const QString& student);
 
-// The documents of a student at a school; the one blank entry when none.
-std::vector<Document> readDocuments(kit::db::Server& server, const QString& school, const QString& student);
-
-// The photo of a document number (first `fotos` row by `sql_rowid`) into a
-// unique file of the private temporary folder. `files` collects the files
+// The photo of a document number (first `fotos` row by `sql_rowid`), put in
+// a unique file of the private temporary folder, and the documents of the
+// student at a school (the one blank entry when none), in one statement
+// whose contents travel as binary values. `files` collects the files
 // written, for the form to remove when it closes.
 struct PhotoRead {
   QString path;             // empty: no photo, or unreadable
   bool unreadable = false;  // a stored photo that could not be unpacked
 };
-PhotoRead readPhoto(kit::db::Server& server, const QString& student, QStringList& files);
+struct StudentFiles {
+  PhotoRead photo;
+  std::vector<Document> documents;
+};
+StudentFiles readFiles(kit::db::Server& server, const QString& school, const QString& student, QStringList& files);
 
 // What RECARGA_BORRADOR decides on a typed number when adding.
 struct NumberCheck {
@@ -261,10 +264,13 @@ QString studentRowSql(const QString& school, qlonglong rowId);
 
 // ALUMNOS_AM's reads before the form shows: the level, the student, the
 // form's values (RECARGAFICHA), its course list and, with a level chosen,
-// its plans and subjects. The number of statements does not depend on the
-// student's documents, vaccines or subjects.
+// its plans and subjects. At most three exchanges, whatever the student's
+// documents, vaccines or subjects; the school's catalogues, when not given,
+// travel in the first.
 FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
                      const QDate& today, const Catalogues& catalogues, FormData& out);
+FormOpening readForm(kit::db::Server& server, int mode, bool attends, qlonglong rowId, const CourseLine& line,
+                     const QDate& today, FormData& out);
 // CARGACURSO with its reads (the course of the screen; its alternatives).
 void loadCourses(kit::db::Server& server, const CourseLine& line, int mode, FormData& d);
 // RECARGUEITOR_1 with its reads, for the form's chosen course.

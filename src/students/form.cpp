@@ -48,7 +48,8 @@ constexpr RelativeIds kFather{101, 131, 4004}, kMother{110, 132, 4005}, kTutor{1
 
 class FichaForm {
  public:
-  FichaForm(int mode, bool attends, qlonglong rowId, const CourseLine& line, const Catalogues& catalogues)
+  // Without the school's catalogues, the form reads them with its own reads.
+  FichaForm(int mode, bool attends, qlonglong rowId, const CourseLine& line, const Catalogues* catalogues)
       : mode_(mode), attends_(attends), rowId_(rowId), line_(line), catalogues_(catalogues), server_(shell::OSERVER()) {}
   ~FichaForm() {
     for (const QString& f : d_.tempFiles) QFile::remove(f);
@@ -56,6 +57,7 @@ class FichaForm {
 
   bool read();
   qlonglong run();
+  const Catalogues& catalogues() const { return cat_; }
 
  private:
   template <class T>
@@ -94,7 +96,7 @@ class FichaForm {
   bool attends_;
   qlonglong rowId_;
   CourseLine line_;
-  const Catalogues& catalogues_;
+  const Catalogues* catalogues_;
   kit::db::Server& server_;
   FormData d_;
   Record& level_ = d_.level;
@@ -118,7 +120,9 @@ bool FichaForm::read() {
   shell::State& st = shell::state();
   st.CODI_COLEGIO = line_.school;
   st.C_LECTIVO = line_.schoolYear;
-  switch (readForm(server_, mode_, attends_, rowId_, line_, st.FECHASIS, catalogues_, d_)) {
+  const FormOpening opening = catalogues_ ? readForm(server_, mode_, attends_, rowId_, line_, st.FECHASIS, *catalogues_, d_)
+                                          : readForm(server_, mode_, attends_, rowId_, line_, st.FECHASIS, d_);
+  switch (opening) {
     case FormOpening::NoParameters:
       kit::gui::MsgStop(QStringLiteral("El establecimiento del curso no tiene sus parámetros registrados, "
                                        "no puede abrirse la Ficha del Alumno..."));
@@ -424,10 +428,10 @@ bool FichaForm::numberAccepted() {
   // The photo of the number and the documents kept at this school.
   for (const QString& file : tempFiles_) QFile::remove(file);
   tempFiles_.clear();
-  const PhotoRead photo = readPhoto(server_, code, tempFiles_);
-  f_.photo = photo.path;
-  f_.photoUnreadable = photo.unreadable;
-  f_.documents = readDocuments(server_, line_.school, code);
+  const StudentFiles files = readFiles(server_, line_.school, code, tempFiles_);
+  f_.photo = files.photo.path;
+  f_.photoUnreadable = files.photo.unreadable;
+  f_.documents = files.documents;
   stored_.photo = f_.photo;
   stored_.photoUnreadable = f_.photoUnreadable;
   stored_.documents = f_.documents;
@@ -590,11 +594,12 @@ qlonglong FichaForm::run() {
 qlonglong ALUMNOS_AM(int mode, bool attends, qlonglong rowId, Screen& screen) {
   const CourseLine* line = screen.currentCourse();
   if (!line || !shell::connected()) return 0;
-  auto cached = screen.catalogues.find(line->school);
-  if (cached == screen.catalogues.end())
-    cached = screen.catalogues.emplace(line->school, readCatalogues(shell::OSERVER(), line->school)).first;
-  FichaForm form(mode, attends, rowId, *line, cached->second);
+  // The school's catalogues are read once while the screen is open, with the first form's reads.
+  const auto cached = screen.catalogues.find(line->school);
+  const bool known = cached != screen.catalogues.end();
+  FichaForm form(mode, attends, rowId, *line, known ? &cached->second : nullptr);
   if (!form.read()) return 0;
+  if (!known) screen.catalogues.emplace(line->school, form.catalogues());
   return form.run();
 }
 

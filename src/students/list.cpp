@@ -38,12 +38,19 @@ std::vector<CourseLine> readCourseLines(kit::db::Server& server, const QString& 
   return lines;
 }
 
+QString levelSql(const QString& school, QChar level) {
+  return u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(QString(level)) +
+         u" ORDER BY sql_rowid LIMIT 1";
+}
+
+kit::db::Record firstRecord(kit::db::Query& q) {
+  if (!q.ok() || q.isEmpty()) return {};
+  q.first();
+  return q.record();
+}
+
 kit::db::Record readLevel(kit::db::Server& server, const QString& school, QChar level) {
-  auto q = server.query(u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" +
-                        sqlLiteral(QString(level)) + u" ORDER BY sql_rowid LIMIT 1");
-  if (!q->ok() || q->isEmpty()) return {};
-  q->first();
-  return q->record();
+  return firstRecord(*server.query(levelSql(school, level)));
 }
 
 QString listOrder(const QString& orden) {

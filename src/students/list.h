@@ -7,6 +7,7 @@
 #include "kit/db/record.h"
 
 namespace kit::db {
+class Query;
 class Server;
 }
 
@@ -48,6 +49,9 @@ struct StudentLine {
 
 // The `niveles` row of a school and level letter (first by `sql_rowid`).
 kit::db::Record readLevel(kit::db::Server& server, const QString& school, QChar level);
+// Its statement, for a batch, and the first row of a query (empty when none).
+QString levelSql(const QString& school, QChar level);
+kit::db::Record firstRecord(kit::db::Query& q);
 
 // The ORDER BY of the student list by the level's `orden`.
 QString listOrder(const QString& orden);

@@ -209,11 +209,15 @@ bool anyTaken(const SubjectList& list) {
 
 QString RG_BMP_1(bool taken) { return taken ? QStringLiteral("ON") : QStringLiteral("OFF"); }
 
-bool BUSCALTERN(kit::db::Server& server, const QString& school, const QString& plan, bool blankReference) {
+QString alternativesSql(const QString& school, const QString& plan, bool blankReference) {
   const QString test = blankReference ? QStringLiteral("(referencia IS NULL OR TRIM(referencia)='')")
                                       : QStringLiteral("TRIM(referencia)<>''");
-  auto q = server.query(u"SELECT 1 FROM a_plan WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" +
-                        sqlLiteral(plan) + u" AND " + test + u" LIMIT 1");
+  return u"SELECT 1 FROM a_plan WHERE colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(plan) + u" AND " +
+         test + u" LIMIT 1";
+}
+
+bool BUSCALTERN(kit::db::Server& server, const QString& school, const QString& plan, bool blankReference) {
+  auto q = server.query(alternativesSql(school, plan, blankReference));
   return q->ok() && !q->isEmpty();
 }
 
@@ -265,29 +269,31 @@ QString gradeRowsSql(QChar level, const QString& school, const QString& student,
 
 }  // namespace
 
-PlanData readPlanData(kit::db::Server& server, const QString& school, const CourseKey& course, int courseSet,
-                      const QString& student, int schoolYear, bool withGradeRows) {
-  PlanData data;
+PlanDataReads::PlanDataReads(const QString& school, const CourseKey& course, int courseSet, const QString& student,
+                             int schoolYear, bool withGradeRows) {
   const QString s = sqlLiteral(school);
   const QString level = sqlLiteral(QString(course.level()));
   const QString actual = courseSet == 1 ? QStringLiteral("1") : QStringLiteral("0");
-  // Plans and courses in one statement, the plans' subjects and added subjects in another; with the
-  // catalogue and the grade rows, all in one exchange.
+  // Plans and courses in one statement, the plans' subjects and added
+  // subjects in another; with the catalogue and the grade rows, all to
+  // travel in one exchange.
   const QString planFields = QStringLiteral("codigo,materia,posicion,numolet,referencia,promexa,areacon");
-  QStringList sql{u"SELECT 'p' AS t,codigo,plan FROM c_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" +
-                      level + u" AND actual=" + actual + u" UNION ALL SELECT 'c',codigo,plan FROM cursos WHERE colegio=" +
-                      s + u" AND SUBSTRING(codigo,10,1)=" + level + u" AND actual=" + actual + u" ORDER BY t,codigo",
-                  u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s +
-                      u" ORDER BY decual,codigo",
-                  u"SELECT 'm' AS t," + planFields + u" FROM m_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" +
-                      level + u" UNION ALL SELECT 'a'," + planFields + u" FROM a_plan WHERE colegio=" + s +
-                      u" AND SUBSTRING(codigo,11,1)=" + level + u" ORDER BY t,codigo,posicion"};
-  const bool grades = withGradeRows && !grading::gradeTable(course.level()).isEmpty();
+  sql = {u"SELECT 'p' AS t,codigo,plan FROM c_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" + level +
+             u" AND actual=" + actual + u" UNION ALL SELECT 'c',codigo,plan FROM cursos WHERE colegio=" + s +
+             u" AND SUBSTRING(codigo,10,1)=" + level + u" AND actual=" + actual + u" ORDER BY t,codigo",
+         u"SELECT decual,codigo,nombre,adicional,digito FROM materias WHERE colegio=" + s + u" ORDER BY decual,codigo",
+         u"SELECT 'm' AS t," + planFields + u" FROM m_plan WHERE colegio=" + s + u" AND SUBSTRING(codigo,11,1)=" +
+             level + u" UNION ALL SELECT 'a'," + planFields + u" FROM a_plan WHERE colegio=" + s +
+             u" AND SUBSTRING(codigo,11,1)=" + level + u" ORDER BY t,codigo,posicion"};
+  grades = withGradeRows && !grading::gradeTable(course.level()).isEmpty();
   if (grades) sql << gradeRowsSql(course.level(), school, student, schoolYear);
-  const auto results = server.batch(sql);
-  kit::db::Query* sets = results[0].get();
-  kit::db::Query* catalogue = results[1].get();
-  kit::db::Query* rows = results[2].get();
+}
+
+PlanData PlanDataReads::take(const std::vector<std::unique_ptr<kit::db::Query>>& results, size_t from) const {
+  PlanData data;
+  kit::db::Query* sets = results[from].get();
+  kit::db::Query* catalogue = results[from + 1].get();
+  kit::db::Query* rows = results[from + 2].get();
   for (sets->first(); !sets->isEmpty() && !sets->eof(); sets->next()) {
     const PlanRow r{sets->value(QStringLiteral("codigo")).toString(), sets->value(QStringLiteral("plan")).toString()};
     if (sets->value(QStringLiteral("t")).toString() == u"p")
@@ -298,8 +304,14 @@ PlanData readPlanData(kit::db::Server& server, const QString& school, const Cour
   for (const PlanSubjectRow& r : planSubjectRows(*rows, QStringLiteral("m"))) data.mplan.push_back(r);
   for (const PlanSubjectRow& r : planSubjectRows(*rows, QStringLiteral("a"))) data.aplan.push_back(r);
   data.catalogue = catalogueRows(*catalogue);
-  if (grades) data.gradeRows = gradeRowsOf(*results[3]);
+  if (grades) data.gradeRows = gradeRowsOf(*results[from + 3]);
   return data;
+}
+
+PlanData readPlanData(kit::db::Server& server, const QString& school, const CourseKey& course, int courseSet,
+                      const QString& student, int schoolYear, bool withGradeRows) {
+  const PlanDataReads reads(school, course, courseSet, student, schoolYear, withGradeRows);
+  return reads.take(server.batch(reads.sql), 0);
 }
 
 void RECARGUEITOR_1(const PlanData& data, const SubjectContext& context, PlanLists& lists, SubjectList& subjects) {

@@ -9,6 +9,7 @@
 #include "students/values.h"
 
 namespace kit::db {
+class Query;
 class Server;
 class Query;
 }
@@ -131,6 +132,8 @@ QString RG_BMP_1(bool taken);
 // BUSCALTERN: whether the school's `a_plan` has a row of the plan whose
 // `referencia` is blank (`blank` true) or not.
 bool BUSCALTERN(kit::db::Server& server, const QString& school, const QString& plan, bool blank = true);
+// Its statement, for a batch: a row when the answer is yes.
+QString alternativesSql(const QString& school, const QString& plan, bool blank = true);
 
 // The rows of the school for the course's level and course set (1 active).
 struct PlanData {
@@ -142,6 +145,15 @@ struct PlanData {
 };
 PlanData readPlanData(kit::db::Server& server, const QString& school, const CourseKey& course, int courseSet,
                       const QString& student, int schoolYear, bool withGradeRows);
+// Its statements, to travel in a batch with others, and what their results give.
+struct PlanDataReads {
+  PlanDataReads(const QString& school, const CourseKey& course, int courseSet, const QString& student,
+                int schoolYear, bool withGradeRows);
+  // The results of `sql`, from `from` on, in its order.
+  PlanData take(const std::vector<std::unique_ptr<kit::db::Query>>& results, size_t from) const;
+  QStringList sql;
+  bool grades = false;
+};
 
 // RECARGUEITOR_1 over what was read.
 void RECARGUEITOR_1(const PlanData& data, const SubjectContext& context, PlanLists& lists, SubjectList& subjects);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 #include "kit/db/writes.h"
 #include "kit/os/upload.h"
@@ -45,6 +46,56 @@ QStringList chosenPlans(const SaveContext& c) {
   if (!c.plans) return out;
   for (const YearPlans& y : *c.plans)
     if (!y.selectedCode().trimmed().isEmpty()) out << PlanCode(y.selectedCode()).padded();
+  return out;
+}
+
+// The rows of a table that a number change moves to the new number: those
+// of the stored number at the school; the photo, kept by the number alone,
+// only while no other school holds the number.
+QString movedRows(const MovedTable& t, const SaveContext& c) {
+  const QString old = sqlLiteral(c.storedCode());
+  const QString school = sqlLiteral(c.school);
+  const QString where = QString::fromLatin1(t.column) + u'=' + old;
+  if (t.bySchool) return u"colegio=" + school + u" AND " + where;
+  return where + u" AND NOT EXISTS (SELECT 1 FROM alumnos a WHERE a.codigo=" + old + u" AND a.colegio<>" + school + u')';
+}
+
+// The rows of `table` that hold the number once the save is written: those
+// of the number and, when a modify changes it, those the change moves.
+QString holdingNumber(const SaveContext& c, const QString& code, const QString& table) {
+  const QString own = u"codigo=" + sqlLiteral(code);
+  if (c.mode != 2 || c.storedCode() == code) return own;
+  for (const MovedTable& t : movedTables())
+    if (QLatin1StringView(t.table) == table) return u"(" + own + u" OR (" + movedRows(t, c) + u"))";
+  return own;
+}
+
+// A modify of level P, M or T aligns this year's grade rows with the subjects.
+bool alignsGradeRows(const SaveContext& c) {
+  const QChar l = CourseKey(text(c.student, "clave")).level();
+  return c.mode == 2 && (l == u'P' || l == u'M' || l == u'T');
+}
+
+QStringList writeReadsSql(const SaveContext& c, const QString& code) {
+  QStringList sql{u"SELECT sql_rowid FROM fotos WHERE " + holdingNumber(c, code, QStringLiteral("fotos")) +
+                  u" ORDER BY sql_rowid LIMIT 1"};
+  if (alignsGradeRows(c)) {
+    const QChar l = CourseKey(text(c.student, "clave")).level();
+    const QString table = gradeTable(l);
+    sql << u"SELECT LEFT(curso,15) AS plan,SUBSTRING(materia,2,3) AS subject,sql_rowid,c_lectivo" +
+               QString(l == u'M' ? QStringLiteral(",numolet") : QString()) + u" FROM " + table + u" WHERE colegio=" +
+               sqlLiteral(c.school) + u" AND " + holdingNumber(c, code, table) + u" AND c_lectivo=" +
+               QString::number(c.schoolYear) + u" ORDER BY plan,subject,sql_rowid";
+  }
+  return sql;
+}
+
+WriteReads takeWriteReads(const SaveContext& c, const std::vector<std::unique_ptr<kit::db::Query>>& r, size_t from) {
+  WriteReads out;
+  kit::db::Query& photo = *r[from];
+  photo.first();
+  if (!photo.isEmpty()) out.photoRow = photo.value(QStringLiteral("sql_rowid")).toLongLong();
+  if (alignsGradeRows(c)) out.gradeRows = r[from + 1]->records();
   return out;
 }
 
@@ -104,6 +155,7 @@ CheckOutcome checkFicha(const Ficha& f, const SaveContext& c, const CheckHooks& 
   // Every read the checks need, in one exchange.
   const CheckReads reads = hooks.read(number.code(), careers, fees);
   if (!reads.ok) return failed(fail(kChecksNotRead, shell::saveFailedText(), 0, 0, false));
+  out.writeReads = reads.writes;
   if (const QString& name = reads.holder; !name.isEmpty())
     return failed(fail(3,
                        u"El Número de Documento " + number.dotted() + u" ya existe en Archivo\r\nCorresponde a " + name +
@@ -217,6 +269,9 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
                  sqlLiteral(c.school) + u" AND nivel=" + sqlLiteral(QString(c.levelLetter())) + u" ORDER BY sql_rowid";
     if (feeMonths)
       sql << u"SELECT mes_i_coop,mes_f_coop FROM parametros WHERE codigo=" + sqlLiteral(c.school);
+    // And what the writes depend on, should the checks pass.
+    const qsizetype writesAt = sql.size();
+    sql << writeReadsSql(c, code);
     // A failed or lost read fails the save: its message is the save's, shown once.
     std::vector<std::unique_ptr<kit::db::Query>> r;
     CheckReads out;
@@ -252,6 +307,7 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
       if (!q.isEmpty())
         out.feeMonths = {q.value(QStringLiteral("mes_i_coop")).toInt(), q.value(QStringLiteral("mes_f_coop")).toInt()};
     }
+    out.writes = takeWriteReads(c, r, size_t(writesAt));
     return out;
   };
   h.ask = [](const QString& question) { return kit::gui::MsgYesNo(question, kCaption); };
@@ -402,15 +458,18 @@ void relativeColumns(RowValues& r, const Relative& p, const QString& suffix, con
 class StudentWrites {
  public:
   StudentWrites(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
-                const CheckOutcome& checks)
-      : s_(server), c_(c), f_(f), stored_(stored), checks_(checks), code_(DocumentNumber(f.document).code()),
-        adding_(c.mode == 1), school_(sqlLiteral(c.school)) {}
+                const CheckOutcome& checks, const WriteReads& reads)
+      : s_(server), c_(c), f_(f), stored_(stored), checks_(checks), reads_(reads),
+        code_(DocumentNumber(f.document).code()), adding_(c.mode == 1), school_(sqlLiteral(c.school)) {}
 
+  // The photo and the documents to write, added to the contents that go
+  // before the transaction; false when the chosen photo cannot be read.
+  bool stage(kit::db::StagedContents& contents);
   bool run(qlonglong* rowId, Record* saved);
 
  private:
   bool moveNumber();
-  bool photo(qlonglong photoRow);
+  bool photo();
   bool novelty();
   bool vaccines();
   bool fees();
@@ -418,7 +477,7 @@ class StudentWrites {
   void levelCounter();
   bool transcript();
   bool newGradeRows();
-  bool alignGradeRows(kit::db::Query& rows);
+  bool alignGradeRows();
   bool documents();
   // The writes that travel together, in order; updates by row id are
   // deferred by the kit and travel in front of them with their checks.
@@ -440,9 +499,10 @@ class StudentWrites {
   }
   QString ofStudent() const { return u"colegio=" + school_ + u" AND codigo=" + sqlLiteral(code_); }
   QChar storedLevel() const { return CourseKey(text(c_.student, "clave")).level(); }
-  bool aligns() const {
-    const QChar l = storedLevel();
-    return !adding_ && (l == u'P' || l == u'M' || l == u'T');
+  // The photo is written (its row updated or added).
+  bool writesPhoto() const {
+    const bool changed = f_.photo != stored_.photo;
+    return !f_.photo.trimmed().isEmpty() && (reads_.photoRow == 0 || changed);
   }
 
   kit::db::Server& s_;
@@ -450,6 +510,10 @@ class StudentWrites {
   const Ficha& f_;
   const Ficha& stored_;
   const CheckOutcome& checks_;
+  const WriteReads& reads_;
+  QVariant photo_;                            // the photo's archive, staged
+  std::vector<const Document*> added_, changed_;
+  std::vector<QVariant> addedArchives_, changedArchives_;  // theirs, staged
   QString code_;
   bool adding_;
   QString school_;
@@ -458,43 +522,38 @@ class StudentWrites {
   qsizetype newRowAt_ = -1;  // adding: where the new row's id is read
 };
 
+bool StudentWrites::stage(kit::db::StagedContents& contents) {
+  if (writesPhoto()) {
+    const QByteArray archive = packFile(f_.photo);
+    if (archive.isEmpty()) return false;
+    photo_ = contents.add(archive);
+  }
+  for (const Document& d : f_.documents) {
+    if (d.description.trimmed().isEmpty() || d.fileName.trimmed().isEmpty()) continue;
+    if (d.rowId == 0) {
+      added_.push_back(&d);
+      continue;
+    }
+    const auto before = std::find_if(stored_.documents.begin(), stored_.documents.end(),
+                                     [&](const Document& s) { return s.rowId == d.rowId; });
+    if (!adding_ && (before == stored_.documents.end() || !(*before == d))) changed_.push_back(&d);
+  }
+  const auto staged = [&](const Document* d) { return d->archive.isNull() ? QVariant() : contents.add(d->archive); };
+  for (const Document* d : added_) addedArchives_.push_back(staged(d));
+  for (const Document* d : changed_) changedArchives_.push_back(staged(d));
+  return true;
+}
+
 bool StudentWrites::run(qlonglong* rowId, Record* saved) {
-  // Updates travel with the next exchange: the number change with the reads
-  // below, the others with the writes.
+  // Updates travel with the writes' exchange, the number change first.
   s_.deferUpdates();
   if (!adding_ && c_.storedCode() != code_ && !moveNumber()) return false;
-  // The reads the writes depend on, in one exchange.
-  QStringList reads = {u"SELECT sql_rowid FROM fotos WHERE codigo=" + sqlLiteral(code_) +
-                       u" ORDER BY sql_rowid LIMIT 1"};
-  const bool fees = adding_ && f_.member;
-  if (fees && !checks_.feeMonthsRead)
-    reads << u"SELECT mes_i_coop,mes_f_coop FROM parametros WHERE codigo=" + school_;
-  if (aligns()) {
-    const QChar l = storedLevel();
-    reads << u"SELECT LEFT(curso,15) AS plan,SUBSTRING(materia,2,3) AS subject,sql_rowid,c_lectivo" +
-                 QString(l == u'M' ? QStringLiteral(",numolet") : QString()) + u" FROM " + gradeTable(l) + u" WHERE " +
-                 ofStudent() + u" AND c_lectivo=" + QString::number(c_.schoolYear) + u" ORDER BY plan,subject,sql_rowid";
-  }
-  auto read = s_.batch(reads);
-  for (const auto& q : read)
-    if (!q->ok()) return false;
-  size_t next = 0;
-  kit::db::Query& photoRow = *read[next++];
-  photoRow.first();
-  const qlonglong photoId = photoRow.isEmpty() ? 0 : photoRow.value(QStringLiteral("sql_rowid")).toLongLong();
   firstMonth_ = checks_.firstFeeMonth;
   lastMonth_ = checks_.lastFeeMonth;
-  if (fees && !checks_.feeMonthsRead) {
-    kit::db::Query& p = *read[next++];
-    if (p.isEmpty()) return false;
-    p.first();
-    firstMonth_ = p.value(QStringLiteral("mes_i_coop")).toInt();
-    lastMonth_ = p.value(QStringLiteral("mes_f_coop")).toInt();
-  }
-  if (!photo(photoId) || !novelty() || !vaccines() || !this->fees() || !studentRow()) return false;
+  if (!photo() || !novelty() || !vaccines() || !this->fees() || !studentRow()) return false;
   levelCounter();
   if (!transcript() || !newGradeRows()) return false;
-  if (aligns() && !alignGradeRows(*read[next++])) return false;
+  if (alignsGradeRows(c_) && !alignGradeRows()) return false;
   if (!documents()) return false;
   const qlonglong id = adding_ ? 0 : c_.student.value(QStringLiteral("sql_rowid")).toLongLong();
   const qsizetype reread = adding_ ? -1 : writes_.size();
@@ -518,34 +577,25 @@ bool StudentWrites::run(qlonglong* rowId, Record* saved) {
 }
 
 bool StudentWrites::moveNumber() {
-  const QString old = sqlLiteral(c_.storedCode());
-  for (const MovedTable& t : movedTables()) {
-    const QString column = QString::fromLatin1(t.column);
-    QString where = column + u'=' + old;
-    if (t.bySchool)
-      where = u"colegio=" + school_ + u" AND " + where;
-    else
-      where += u" AND NOT EXISTS (SELECT 1 FROM alumnos a WHERE a.codigo=" + old + u" AND a.colegio<>" + school_ + u')';
-    if (!s_.update(QString::fromLatin1(t.table), {column}, {code_}, where)) return false;
-  }
+  for (const MovedTable& t : movedTables())
+    if (!s_.update(QString::fromLatin1(t.table), {QString::fromLatin1(t.column)}, {code_}, movedRows(t, c_)))
+      return false;
   return true;
 }
 
-bool StudentWrites::photo(qlonglong photoRow) {
-  const bool changed = f_.photo != stored_.photo;
+bool StudentWrites::photo() {
+  const qlonglong photoRow = reads_.photoRow;
   if (photoRow != 0 && f_.photo.trimmed().isEmpty()) {
     // A stored photo that could not be unpacked stays unless another one was chosen.
     if (f_.photoUnreadable) return true;
     writes_ << u"DELETE FROM fotos WHERE sql_rowid=" + QString::number(photoRow);
     return true;
   }
-  if (f_.photo.trimmed().isEmpty() || (photoRow != 0 && !changed)) return true;
-  const QByteArray archive = packFile(f_.photo);
-  if (archive.isEmpty()) return false;
+  if (!writesPhoto()) return true;
   if (photoRow != 0)
-    return s_.update(QStringLiteral("fotos"), {QStringLiteral("fotografia")}, {archive},
+    return s_.update(QStringLiteral("fotos"), {QStringLiteral("fotografia")}, {photo_},
                      u"sql_rowid=" + QString::number(photoRow));
-  return insert(QStringLiteral("fotos"), {QStringLiteral("codigo"), QStringLiteral("fotografia")}, {{code_, archive}});
+  return insert(QStringLiteral("fotos"), {QStringLiteral("codigo"), QStringLiteral("fotografia")}, {{code_, photo_}});
 }
 
 bool StudentWrites::novelty() {
@@ -705,7 +755,7 @@ bool StudentWrites::newGradeRows() {
   return rows.empty() || insert(table, columns, rows);
 }
 
-bool StudentWrites::alignGradeRows(kit::db::Query& q) {
+bool StudentWrites::alignGradeRows() {
   const QChar l = storedLevel();
   const QString table = gradeTable(l);
   struct Stored {
@@ -714,10 +764,9 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
     bool used = false;
   };
   std::vector<Stored> stored;
-  for (q.first(); !q.eof() && !q.isEmpty(); q.next())
-    stored.push_back({PlanCode(q.value(QStringLiteral("plan")).toString()).padded(),
-                      q.value(QStringLiteral("subject")).toString(),
-                      q.value(QStringLiteral("sql_rowid")).toLongLong()});
+  for (const Record& r : reads_.gradeRows)
+    stored.push_back({PlanCode(r.value(QStringLiteral("plan")).toString()).padded(),
+                      r.value(QStringLiteral("subject")).toString(), r.value(QStringLiteral("sql_rowid")).toLongLong()});
   const CourseKey course(text(c_.student, "clave"));
   QStringList columns;
   std::vector<QVariantList> inserts;
@@ -758,19 +807,9 @@ bool StudentWrites::alignGradeRows(kit::db::Query& q) {
 }
 
 bool StudentWrites::documents() {
-  std::vector<const Document*> added, changed;
   std::vector<qlonglong> keptIds;
-  for (const Document& d : f_.documents) {
+  for (const Document& d : f_.documents)
     if (d.rowId != 0) keptIds.push_back(d.rowId);
-    if (d.description.trimmed().isEmpty() || d.fileName.trimmed().isEmpty()) continue;
-    if (d.rowId == 0) {
-      added.push_back(&d);
-      continue;
-    }
-    const auto before = std::find_if(stored_.documents.begin(), stored_.documents.end(),
-                                     [&](const Document& s) { return s.rowId == d.rowId; });
-    if (before == stored_.documents.end() || !(*before == d)) changed.push_back(&d);
-  }
   if (!adding_) {
     // The rows that left the list.
     const bool removed = std::any_of(stored_.documents.begin(), stored_.documents.end(), [&](const Document& s) {
@@ -782,21 +821,21 @@ bool StudentWrites::documents() {
       writes_ << sql;
     }
   }
-  if (!added.empty()) {
+  if (!added_.empty()) {
     std::vector<QVariantList> rows;
-    for (const Document* d : added)
-      rows.push_back({c_.school, code_, d->description, d->fileName, d->archive, c_.user});
+    for (size_t i = 0; i < added_.size(); ++i)
+      rows.push_back({c_.school, code_, added_[i]->description, added_[i]->fileName, addedArchives_[i], c_.user});
     if (!insert(QStringLiteral("documentacion"),
                        {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("documentacion"),
                         QStringLiteral("nombrearchivo"), QStringLiteral("archivo"), QStringLiteral("usuario_q")},
                        rows))
       return false;
   }
-  for (const Document* d : adding_ ? std::vector<const Document*>{} : changed)
+  for (size_t i = 0; i < changed_.size(); ++i)
     if (!update(QStringLiteral("documentacion"),
                 {QStringLiteral("documentacion"), QStringLiteral("nombrearchivo"), QStringLiteral("archivo"),
                  QStringLiteral("usuario_q")},
-                {d->description, d->fileName, d->archive, c_.user}, d->rowId))
+                {changed_[i]->description, changed_[i]->fileName, changedArchives_[i], c_.user}, changed_[i]->rowId))
       return false;
   return true;
 }
@@ -805,9 +844,26 @@ bool StudentWrites::documents() {
 
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
                   const CheckOutcome& checks, qlonglong* rowId, Record* saved) {
+  if (rowId) *rowId = 0;
+  if (saved) *saved = Record();
+  const QString code = DocumentNumber(f.document).code();
+  WriteReads reads;
+  if (checks.writeReads) {
+    reads = *checks.writeReads;
+  } else if (!shell::readForSave([&] {
+               const auto r = server.batch(writeReadsSql(c, code));
+               if (!std::all_of(r.begin(), r.end(), [](const auto& q) { return q->ok(); })) return false;
+               reads = takeWriteReads(c, r, 0);
+               return true;
+             })) {
+    return false;
+  }
+  StudentWrites writes(server, c, f, stored, checks, reads);
+  // The contents first, outside the transaction; emptied once the save is over.
+  kit::db::StagedContents contents(server);
+  if (!shell::readForSave([&] { return writes.stage(contents) && contents.send(); })) return false;
   qlonglong id = 0;
   Record row;
-  StudentWrites writes(server, c, f, stored, checks);
   const bool ok = shell::saveInTransaction(server, [&] { return writes.run(&id, &row); });
   if (rowId) *rowId = ok ? id : 0;
   if (saved) *saved = ok ? row : Record();

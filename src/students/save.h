@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kit/db/record.h"
@@ -46,6 +47,15 @@ struct Career {
   QString certificate;
 };
 
+// What the save's writes depend on, read in the checks' exchange: the first
+// `fotos` row of the number as the save leaves it, and this year's grade
+// rows a modify aligns (plan, subject, row id, grading form), both with the
+// rows a number change brings to the number.
+struct WriteReads {
+  qlonglong photoRow = 0;  // 0: none
+  kit::db::Records gradeRows;
+};
+
 // What the checks read from the database, all in one exchange.
 struct CheckReads {
   bool ok = true;                       // false: a read failed or met a lost connection (and that was told)
@@ -53,6 +63,7 @@ struct CheckReads {
   bool numberHasRecords = false;        // a number change: the new number's own rows would collide with the moved ones
   std::vector<Career> careers;          // the school's careers of the level
   std::pair<int, int> feeMonths{0, 0};  // `mes_i_coop` and `mes_f_coop` of the school
+  std::optional<WriteReads> writes;      // when read with them
 };
 
 // The reads and questions the checks need, so they run without widgets.
@@ -86,6 +97,7 @@ struct CheckOutcome {
   QStringList planList;          // the chosen plan codes, grade years in order
   int firstFeeMonth = 0, lastFeeMonth = 0;
   bool feeMonthsRead = false;
+  std::optional<WriteReads> writeReads;  // read with the checks (the writes read them otherwise)
   bool passed() const { return failure.check == 0; }
 };
 
@@ -135,9 +147,10 @@ struct SaveResult {
 // The writes of a save that passed its checks, in one transaction (the
 // failure message shown once when it fails). `stored` is the form as it
 // was filled: a photo or document that did not change is not sent again.
-// Independent writes travel together: the reads they depend on in one
-// exchange, then the writes, then the commit. A modify reads the student's
-// row again with its writes (into `saved`).
+// The reads the writes depend on came with the checks; the photo and the
+// documents to write go first, all in one statement whatever their number;
+// then every write in one exchange and the commit in one more. A modify
+// reads the student's row again with its writes (into `saved`).
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
                   const CheckOutcome& checks, qlonglong* rowId, kit::db::Record* saved = nullptr);
 

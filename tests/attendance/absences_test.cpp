@@ -4,6 +4,7 @@
 #include "attendance/libre.h"
 #include "fixture.h"
 #include "kit/db/server.h"
+#include "save_faults.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 
@@ -96,13 +97,32 @@ class AbsenceEditTest : public AttendanceTest {
     EXPECT_TRUE(list->load(server()));
     return list;
   }
-  std::vector<AbsenceType> types() {
-    std::vector<AbsenceType> t;
-    EXPECT_TRUE(AbsenceEdit::loadTypes(server(), school, t));
-    return t;
+  // What the dialog reads when it opens on the list.
+  AbsenceChoices choices(const AbsenceList& list) {
+    AbsenceChoices c;
+    EXPECT_TRUE(AbsenceEdit::loadChoices(server(), list, c));
+    return c;
   }
   void perSubjectCourse() {
     db().exec(u"INSERT INTO modali (colegio,codigo,asistencia) VALUES ('" + school + u"','0003',1)");
+  }
+  // A typed quantity still at 98 is refused with the focus on its field;
+  // typed, the absence is saved.
+  void typedAfterRefusal(AbsenceEdit& edit, grading::Hundredths quantity) {
+    ScriptedUser user;
+    user.expectBox({Box::Stop, u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s});
+    int focus = 0;
+    EXPECT_EQ(edit.GRABFALW(server(), false, &focus), AbsenceEdit::Saved::Refused);
+    EXPECT_EQ(focus, AbsenceEdit::Quantity);
+    EXPECT_TRUE(edit.enabled(AbsenceEdit::Quantity)) << "the focus goes to a field that can be typed in";
+    edit.quantity = quantity;
+    EXPECT_EQ(edit.GRABFALW(server(), false), AbsenceEdit::Saved::Saved);
+    user.verifyDone();
+  }
+  // Per-subject attendance with the teacher's mathematics on Mondays (day 2).
+  void mathsOnMondays() {
+    perSubjectCourse();
+    db().exec(u"INSERT INTO hs_profe (colegio,c_lectivo,curso,materia,dia) VALUES ('0085',2026,'0101M0003M00','L012',2)"_s);
   }
 };
 
@@ -141,7 +161,7 @@ TEST_F(AbsenceEditTest, TypeRuleAndLibreButton) {
     if (c.perSubject) perSubjectCourse();
     Screen screen = open(school, c.level);
     auto list = listOf(screen);
-    AbsenceEdit edit(*list, types(), -1);
+    AbsenceEdit edit(*list, choices(*list), -1);
     if (edit.kind != c.kind) edit.kindChanged(c.kind);
     edit.typeChanged(c.type);
     EXPECT_EQ(edit.quantity, c.quantity);
@@ -161,13 +181,13 @@ TEST_F(AbsenceEditTest, ARecountWhereTheOldArithmeticWouldMissTheThreshold) {
   Screen screen = open();
   auto list = listOf(screen);
   EXPECT_EQ(list->totals().total(), 11_g);
-  AbsenceEdit edit(*list, types(), -1);
+  AbsenceEdit edit(*list, choices(*list), -1);
   edit.kindChanged(3);
   EXPECT_EQ(edit.projectedTotal(), 12_g);
   EXPECT_EQ(edit.libreKind(), u'F');
   // Modifying the last late arrival into a plain absence projects 12 too: it
   // replaces the row, it is not added.
-  AbsenceEdit modify(*list, types(), int(list->rows().size()) - 1);
+  AbsenceEdit modify(*list, choices(*list), int(list->rows().size()) - 1);
   modify.kindChanged(1);
   EXPECT_EQ(modify.projectedTotal(), 12_g);
   EXPECT_EQ(modify.title(), u"Modificación de Inasistencias del Alumno");
@@ -190,7 +210,9 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
     std::vector<testsupport::ExpectedBox> boxes;
     bool saved;
     int focus;
-    QDate last = QDate();  // the level's `final`, when the case moves it before the working date
+    QDate last = QDate();  // the level's `final`, when the case moves it
+    QDate working = QDate();  // the working date, when the case moves it
+    bool noEntry = false;     // the student's `fecing` is NULL
   };
   const QDate lastDay(2026, 6, 12);  // a Friday
   const std::vector<Case> cases{
@@ -213,18 +235,29 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
        AbsenceEdit::Date, lastDay},
       {"a working day after the level's last day", 0, QDate(2026, 6, 15), {{Box::Stop, bad, u"Atención"_s}}, false,
        AbsenceEdit::Date, lastDay},
+      // The list keeps the calendar year of the school year: a date outside
+      // it is refused, or it would be saved and never shown.
+      {"no entry date: a day of the year before", 0, QDate(2025, 12, 1), {{Box::Stop, bad, u"Atención"_s}}, false,
+       AbsenceEdit::Date, QDate(), QDate(), true},
+      {"no entry date: the first day of the year", 0, QDate(2026, 1, 2), {}, true, 0, QDate(), QDate(), true},
+      {"a level that ends in February: 31 December", 0, QDate(2026, 12, 31), {}, true, 0, QDate(2027, 2, 26),
+       QDate(2027, 1, 15)},
+      {"a level that ends in February: January", 0, QDate(2027, 1, 11), {{Box::Stop, bad, u"Atención"_s}}, false,
+       AbsenceEdit::Date, QDate(2027, 2, 26), QDate(2027, 1, 15)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db().exec(u"DELETE FROM ausentes"_s);
     const QDate last = c.last.isValid() ? c.last : QDate(2026, 12, 10);
-    db().exec(u"UPDATE niveles SET final='" + last.toString(u"yyyy-MM-dd"_s) + u"'");
+    db().exec(u"UPDATE niveles SET final='" + last.toString(u"yyyy-MM-dd"_s) + u"';\nUPDATE alumnos SET fecing=" +
+              (c.noEntry ? u"NULL"_s : u"'2026-03-02'"_s));
     std::vector<Absence> rows;
     for (int i = 0; i < c.onDate; ++i) rows.push_back({c.date, 2, u"0.5"_s});
     if (!rows.empty()) absences(rows);
+    today = c.working.isValid() ? c.working : QDate(2026, 6, 16);
     Screen screen = open();
     auto list = listOf(screen);
-    AbsenceEdit edit(*list, types(), -1);
+    AbsenceEdit edit(*list, choices(*list), -1);
     edit.date = c.date;
     ScriptedUser user;
     for (const auto& b : c.boxes) user.expectBox(b);
@@ -233,35 +266,33 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
     user.verifyDone();
     EXPECT_EQ(result == AbsenceEdit::Saved::Saved, c.saved);
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), c.onDate + (c.saved ? 1 : 0));
-    if (!c.saved) EXPECT_EQ(focus, c.focus);
+    if (c.saved) {
+      EXPECT_EQ(list->indexOf(edit.savedRow()), int(list->rows().size()) - 1) << "the saved row is listed";
+    } else {
+      EXPECT_EQ(focus, c.focus);
+    }
   }
+  today = QDate(2026, 6, 16);
+  db().exec(u"UPDATE niveles SET final='2026-12-10';\nUPDATE alumnos SET fecing='2026-03-02'"_s);
 
   // A modified row does not count itself; a typed quantity must be typed.
   db().exec(u"DELETE FROM ausentes"_s);
   absences({{monday, 1, u"1"_s}});
   Screen screen = open();
   auto list = listOf(screen);
-  AbsenceEdit modify(*list, types(), 0);
+  AbsenceEdit modify(*list, choices(*list), 0);
   modify.typeChanged(2);
-  ScriptedUser user;
-  user.expectBox({Box::Stop, u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s});
-  int focus = 0;
-  EXPECT_EQ(modify.GRABFALW(server(), false, &focus), AbsenceEdit::Saved::Refused);
-  EXPECT_EQ(focus, AbsenceEdit::Quantity);
-  modify.quantity = 2.5_g;
-  EXPECT_EQ(modify.GRABFALW(server(), false), AbsenceEdit::Saved::Saved);
-  user.verifyDone();
+  typedAfterRefusal(modify, 2.5_g);
   EXPECT_EQ(db().rows(u"SELECT codi_falta,cantidad,usuario_q FROM ausentes"_s),
             (std::vector<QStringList>{{u"4"_s, u"2.50"_s, teacher}}));
 }
 
 TEST_F(AbsenceEditTest, PerSubjectMotivoAndTimetableThroughTheServer) {
-  perSubjectCourse();
-  db().exec(u"INSERT INTO hs_profe (colegio,c_lectivo,curso,materia,dia) VALUES ('0085',2026,'0101M0003M00','L012',2)"_s);
+  mathsOnMondays();
   Screen screen = open();
   auto list = listOf(screen);
   ASSERT_EQ(list->subjects().size(), 2u) << "only the teacher's subjects of the student";
-  AbsenceEdit edit(*list, types(), -1);
+  AbsenceEdit edit(*list, choices(*list), -1);
   EXPECT_TRUE(edit.visible(AbsenceEdit::Subject));
   EXPECT_FALSE(edit.visible(AbsenceEdit::Remark));
   edit.wholeTimetableChanged(false);
@@ -289,7 +320,7 @@ TEST_F(AbsenceEditTest, PerSubjectMotivoAndTimetableThroughTheServer) {
             " ('0085','40111222','2026-06-10',1,1,1,'(014) HISTORIA                       -T ')"_s);
   list->reload(server());
   const int other = list->indexOf(db().scalar(u"SELECT MAX(sql_rowid) FROM ausentes"_s));
-  AbsenceEdit modify(*list, types(), other);
+  AbsenceEdit modify(*list, choices(*list), other);
   EXPECT_FALSE(modify.enabled(AbsenceEdit::Remark));
   EXPECT_TRUE(modify.visible(AbsenceEdit::Remark));
   modify.wholeTimetableChanged(false);
@@ -331,9 +362,9 @@ TEST_F(AbsenceEditTest, SchoolCodes) {
   ASSERT_EQ(list->rows().size(), 3u) << "without an active post every row";
   ScriptedUser user;
   user.expectBox({Box::Stop, u"No puede eliminar una Inasistencia cargada por otro Docente - Verifique..."_s});
-  EXPECT_FALSE(BA_AUSEW(server(), *list, 1));
+  EXPECT_EQ(BA_AUSEW(server(), *list, 1), Deletion::Kept);
   user.expectBox({Box::YesNo, u"Desea borrar la Inasistencia selecionada?"_s, u"Atención"_s, Answer::Yes});
-  EXPECT_TRUE(BA_AUSEW(server(), *list, 0));
+  EXPECT_EQ(BA_AUSEW(server(), *list, 0), Deletion::Deleted);
   user.verifyDone();
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes WHERE colegio='0087'"_s), 2);
 
@@ -346,7 +377,7 @@ TEST_F(AbsenceEditTest, SchoolCodes) {
       u"La fecha de Registración de Ausentismo ha expirado para su Establecimiento, Asignatura y Curso seleccionado - Verifique..."_s;
   EXPECT_EQ(AbsenceEdit::refusal(*closedList), expired);
   user.expectBox({Box::Stop, expired});
-  EXPECT_FALSE(BA_AUSEW(server(), *closedList, 0));
+  EXPECT_EQ(BA_AUSEW(server(), *closedList, 0), Deletion::Kept);
   user.verifyDone();
 }
 
@@ -360,8 +391,30 @@ TEST_F(AbsenceEditTest, AbandonmentBlocksEditingUntilDeleted) {
             "primero deberá ELIMINAR esta novedad...");
 }
 
-// The absence save with libre at level M (a member with fees and grade
-// rows) and the delete, failed and dropped at each of their statements.
+TEST_F(AbsenceEditTest, APerSubjectHourKeepsATypedQuantityTypable) {
+  mathsOnMondays();
+  Screen screen = open();
+  auto list = listOf(screen);
+  AbsenceEdit edit(*list, choices(*list), -1);
+  edit.wholeTimetableChanged(false);
+  edit.hour = 2;
+  EXPECT_FALSE(edit.enabled(AbsenceEdit::Quantity)) << "an hour of a fixed type is one";
+  edit.typeChanged(2);  // "Otra cantidad": typed
+  EXPECT_TRUE(edit.enabled(AbsenceEdit::Quantity));
+  edit.date = QDate(2026, 6, 8);
+  typedAfterRefusal(edit, 0.5_g);
+  EXPECT_EQ(db().text(u"SELECT CONCAT(cantidad,'|',SUBSTRING(motivo,39,1)) FROM ausentes"_s), u"0.50|2");
+
+  // Modified, it shows its typed quantity in a field that can be typed in.
+  AbsenceEdit modify(*list, choices(*list), list->indexOf(edit.savedRow()));
+  EXPECT_EQ(modify.quantity, 0.5_g);
+  EXPECT_FALSE(modify.wholeTimetable);
+  EXPECT_TRUE(modify.enabled(AbsenceEdit::Quantity));
+}
+
+// The absence saves (with libre at level M for a member with fees and grade
+// rows, a modification, per subject) and the delete, failed and dropped at
+// each of their statements through the client's own connection.
 class AbsenceFaultTest : public AbsenceEditTest {
  protected:
   void seed() override {
@@ -373,74 +426,107 @@ class AbsenceFaultTest : public AbsenceEditTest {
     plainAbsences(11);
   }
 
-  // The list as the screen holds it while a save runs on another connection.
-  Save onList(const std::function<bool(AbsenceList&, kit::db::Server&)>& save) {
-    return [this, save](kit::db::Server& c) {
-      Screen screen = open();
-      AbsenceList list(screen);
-      EXPECT_TRUE(list.load(server()));
-      const bool ok = save(list, c);
-      EXPECT_EQ(list.rows().size(), 11u) << "the list is read again by the screen, not by the save";
-      return ok;
+  // The screen and its list, opened as the save's case builds it.
+  std::function<void()> opening() {
+    return [this] {
+      screen_ = open();
+      list_ = listOf(screen_);
     };
   }
-};
-
-TEST_F(AbsenceFaultTest, TheSaveWithLibreAndTheDeleteFailWhole) {
-  everyStatement(
-      onList([&](AbsenceList& list, kit::db::Server& c) {
-        AbsenceEdit edit(list, types(), -1);
-        edit.date = QDate(2026, 6, 15);
-        edit.dateLeft();
-        EXPECT_EQ(edit.libreKind(), u'F');
-        return edit.GRABFALW(c, true) == AbsenceEdit::Saved::SavedLibre;
-      }),
-      {u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s},
-      [&] {
-        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
-        EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"F2026-06-15");
-        EXPECT_EQ(db().text(u"SELECT CONCAT(cursado,'|',fechabaja) FROM alumnos WHERE colegio='0085'"_s),
-                  u"0 1|2026-06-15");
-        EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(importe ORDER BY mes) FROM deu_soc"_s), u"100.00,0.00,0.00");
-        EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT condicion) FROM medio WHERE colegio='0085'"_s), u"LIB.");
-      });
-  everyStatement(onList([&](AbsenceList& list, kit::db::Server& c) { return BA_AUSEW(c, list, 3); }),
-                 {u"Desea borrar la Inasistencia selecionada?"_s},
-                 [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 10); });
-}
-
-// Per subject the save first reads the teacher's timetable of the day:
-// that read, too, fails with the save's one message.
-class PerSubjectAbsenceFaultTest : public AbsenceEditTest {
- protected:
-  void seed() override {
-    AbsenceEditTest::seed();
-    perSubjectCourse();
-    db().exec(u"INSERT INTO hs_profe (colegio,c_lectivo,curso,materia,dia) VALUES ('0085',2026,'0101M0003M00','L012',2)"_s);
+  std::function<QStringList()> listed() {
+    return [this] {
+      QStringList ids;
+      for (const ListedAbsence& r : list_->rows()) ids << QString::number(r.sql_rowid);
+      return ids;
+    };
   }
+
+  Screen screen_;
+  std::unique_ptr<AbsenceList> list_;
 };
 
-TEST_F(PerSubjectAbsenceFaultTest, TheTimetableReadAndTheSaveFailWhole) {
-  everyStatement(
-      [this](kit::db::Server& c) {
-        Screen screen = open();
-        AbsenceList list(screen);
-        EXPECT_TRUE(list.load(server()));
-        AbsenceEdit edit(list, types(), -1);
-        edit.wholeTimetableChanged(false);
-        edit.hour = 2;
-        edit.date = QDate(2026, 6, 8);  // a Monday: day 2 of the timetable
-        return edit.GRABFALW(c, false) == AbsenceEdit::Saved::Saved;
-      },
-      {},
-      [&] { EXPECT_EQ(db().text(u"SELECT SUBSTRING(motivo,2,3) FROM ausentes WHERE fecha='2026-06-08'"_s), u"012"_s); });
+TEST_F(AbsenceFaultTest, EverySaveAndTheDeleteFailWhole) {
+  std::unique_ptr<AbsenceEdit> edit;
+  const auto onList = [&](int row, std::function<void(AbsenceEdit&)> fill) {
+    return [this, &edit, row, fill] {
+      edit = std::make_unique<AbsenceEdit>(*list_, choices(*list_), row);
+      fill(*edit);
+    };
+  };
+  const std::vector<testsupport::SaveCase> cases{
+      saveCase(
+          "an absence with libre", nullptr, opening(),
+          [&] {
+            onList(-1, [](AbsenceEdit& e) {
+              e.date = QDate(2026, 6, 15);
+              e.dateLeft();
+            })();
+            EXPECT_EQ(edit->libreKind(), u'F');
+            return edit->write(client(), true) == AbsenceEdit::Saved::SavedLibre;
+          },
+          listed(),
+          [&] {
+            EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
+            EXPECT_EQ(list_->rows().size(), 12u) << "the list is read again with the save";
+            EXPECT_EQ(list_->indexOf(edit->savedRow()), 11);
+            EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"F2026-06-15");
+            EXPECT_EQ(db().text(u"SELECT CONCAT(cursado,'|',fechabaja) FROM alumnos WHERE colegio='0085'"_s),
+                      u"0 1|2026-06-15");
+            EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(importe ORDER BY mes) FROM deu_soc"_s), u"100.00,0.00,0.00");
+            EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT condicion) FROM medio WHERE colegio='0085'"_s), u"LIB.");
+          }),
+      saveCase(
+          "a modification", nullptr, opening(),
+          [&] {
+            onList(3, [](AbsenceEdit& e) { e.typeChanged(1); })();
+            return edit->write(client(), false) == AbsenceEdit::Saved::Saved;
+          },
+          listed(),
+          [&] {
+            EXPECT_EQ(db().text(u"SELECT cantidad FROM ausentes WHERE sql_rowid=" + QString::number(edit->savedRow())),
+                      u"0.50");
+            EXPECT_EQ(list_->totals().total(), 10.5_g);
+          }),
+      saveCase(
+          "an absence per subject",
+          [this] { mathsOnMondays(); },
+          opening(),
+          [&] {
+            onList(-1, [](AbsenceEdit& e) {
+              e.wholeTimetableChanged(false);
+              e.hour = 2;
+              e.date = QDate(2026, 6, 8);  // a Monday: day 2 of the timetable
+            })();
+            return edit->GRABFALW(client(), false) == AbsenceEdit::Saved::Saved;
+          },
+          listed(),
+          [&] {
+            EXPECT_EQ(db().text(u"SELECT SUBSTRING(motivo,2,3) FROM ausentes WHERE fecha='2026-06-08'"_s), u"012"_s);
+          }),
+      saveCase(
+          "the delete", nullptr, opening(),
+          [&] {
+            std::unique_ptr<kit::db::Query> rows;
+            const Deletion done = deleteListed(client(), screen_, u"ausentes"_s, list_->rows()[3].sql_rowid,
+                                               list_->rowsSql(), QString(), rows);
+            if (done == Deletion::Kept) return false;
+            list_->take(*rows);
+            return done == Deletion::Deleted;
+          },
+          listed(),
+          [&] {
+            EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 10);
+            EXPECT_EQ(list_->rows().size(), 10u);
+          }),
+  };
+  for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);
 }
 
 TEST_F(AbsenceFaultTest, ALaterNoveltySavesTheAbsenceAlone) {
   db().exec(u"INSERT INTO novealu (colegio,codigo,tipo,fecha,libre) VALUES ('0085','40111222','K','2026-04-01',0)"_s);
   Screen screen = open();
   auto list = listOf(screen);
-  AbsenceEdit edit(*list, types(), -1);
+  AbsenceEdit edit(*list, choices(*list), -1);
   ScriptedUser user;
   user.expectBox({Box::YesNo, QString(), QString(), Answer::Yes});
   EXPECT_EQ(edit.GRABFALW(server(), true), AbsenceEdit::Saved::SavedNotLibre);
@@ -448,13 +534,19 @@ TEST_F(AbsenceFaultTest, ALaterNoveltySavesTheAbsenceAlone) {
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM novealu"_s), 1);
 
-  // An exam registration refuses libre and writes nothing.
+  // An exam registration refuses libre and writes nothing (the list read
+  // again with the save holds the first absence of the date).
   db().exec(u"INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',0,0,0)"_s);
+  user.expectBox({Box::YesNo, u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s, u"Atención"_s,
+                  Answer::Yes});
   user.expectBox({Box::YesNo, QString(), QString(), Answer::Yes});
   user.expectBox({Box::Stop, examGateText(server(), school, student)});
-  EXPECT_EQ(edit.GRABFALW(server(), true), AbsenceEdit::Saved::Refused);
+  int focus = 0;
+  EXPECT_EQ(edit.GRABFALW(server(), true, &focus), AbsenceEdit::Saved::Refused);
+  EXPECT_EQ(focus, AbsenceEdit::SaveLibre);
   user.verifyDone();
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
+  EXPECT_EQ(list->rows().size(), 12u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "fixture.h"
 
 #include "kit/db/server.h"
-#include "scripted_user.h"
 #include "shell/session.h"
 
 using namespace Qt::StringLiterals;
@@ -90,48 +89,28 @@ std::vector<QStringList> AttendanceTest::snapshot() {
   return out;
 }
 
-namespace {
-
-bool attempt(testsupport::TestDatabase& db, const AttendanceTest::Save& save, const QStringList& questions,
-             kit::db::Server::Fault fault, quint64 n, quint64* statements) {
-  using testsupport::Box;
-  // The client's own connection and error handler: every box the user
-  // would see is counted.
-  auto conn = shell::CONNECTTO(db.params());
-  if (!conn) {
-    ADD_FAILURE() << "no connection";
-    return false;
-  }
-  conn->resetStatementCount();
-  conn->injectFault(fault, n);
-  testsupport::ScriptedUser user;
-  for (const QString& q : questions) user.expectBox({Box::YesNo, q, u"Atención"_s, testsupport::Answer::Yes});
-  if (fault != kit::db::Server::Fault::None) user.expectBox({Box::Stop, shell::saveFailedText(), u"Atención"_s});
-  const bool ok = save(*conn);
-  conn->injectFault(kit::db::Server::Fault::None, 0);
-  if (statements) *statements = conn->statementCount();
-  return ok;
-}
-
-}  // namespace
-
-void AttendanceTest::everyStatement(const Save& save, const QStringList& questions,
-                                    const std::function<void()>& savedCheck) {
-  quint64 statements = 0;
-  ASSERT_TRUE(attempt(db(), save, questions, kit::db::Server::Fault::None, 0, &statements));
-  savedCheck();
-  ASSERT_GE(statements, 3u);
-  db().reset();
-  seed();
-  const auto before = snapshot();
-  for (const auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
-      SCOPED_TRACE(testing::Message() << (fault == kit::db::Server::Fault::Fail ? "fail" : "drop") << " at " << n
-                                      << " of " << statements);
-      EXPECT_FALSE(attempt(db(), save, questions, fault, n, nullptr));
-      EXPECT_EQ(snapshot(), before);
-    }
-  }
+testsupport::SaveCase AttendanceTest::saveCase(std::string name, std::function<void()> prepare,
+                                               std::function<void()> open, std::function<bool()> save,
+                                               std::function<QStringList()> memory, std::function<void()> saved) {
+  return {std::move(name),
+          [this, prepare, open] {
+            db().reset();
+            seed();
+            if (prepare) prepare();
+            client_ = shell::CONNECTTO(db().params());
+            ASSERT_TRUE(client_);
+            open();
+          },
+          [this]() -> kit::db::Server& { return *client_; },
+          std::move(save),
+          [this, memory] {
+            auto state = snapshot();
+            state.push_back(QStringList{u"memory"_s} + memory());
+            return state;
+          },
+          shell::saveFailedText(),
+          u"Atención"_s,
+          std::move(saved)};
 }
 
 }  // namespace attendancetest

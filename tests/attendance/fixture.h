@@ -2,12 +2,15 @@
 
 #include <QDate>
 #include <QStringList>
-#include <functional>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "attendance/screen.h"
 #include "database.h"
+#include "save_faults.h"
 
 namespace attendancetest {
 
@@ -15,9 +18,6 @@ namespace attendancetest {
 // school's absence types and the signed-in teacher's subjects; the test
 // adds absences and opens the screen as the selector would.
 class AttendanceTest : public testsupport::DbTest {
- public:
-  using Save = std::function<bool(kit::db::Server& connection)>;
-
  protected:
   void SetUp() override;
   // The rows every test starts from (again after db().reset()).
@@ -39,17 +39,23 @@ class AttendanceTest : public testsupport::DbTest {
   // Every row of the tables a save may touch, in order.
   std::vector<QStringList> snapshot();
 
-  // Runs the save once on a connection of its own to count its statements
-  // (the questions answered Yes), then on the reseeded database fails or
-  // drops each of them in turn: every attempt must leave the database as it
-  // was and show the save message once after the questions.
-  void everyStatement(const Save& save, const QStringList& questions, const std::function<void()>& savedCheck);
+  // One save of a fault table (run by testsupport::everyStatementFailsAndDrops):
+  // a fresh database (seeded, then `prepare`), the client's own connection
+  // (client()), and `open` on the test's connection for the screen's lists;
+  // a failed save leaves the tables and `memory` (the lists) as they were.
+  testsupport::SaveCase saveCase(std::string name, std::function<void()> prepare, std::function<void()> open,
+                                 std::function<bool()> save, std::function<QStringList()> memory,
+                                 std::function<void()> saved);
+  kit::db::Server& client() { return *client_; }
 
   QString school = QStringLiteral("0085");
   QString student = QStringLiteral("40111222");
   QString teacher = QStringLiteral("20111222");
   QDate today = QDate(2026, 6, 16);
   gradebook::Assignments assignments;
+
+ private:
+  std::unique_ptr<kit::db::Server> client_;
 };
 
 }  // namespace attendancetest

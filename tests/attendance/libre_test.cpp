@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "attendance/libre.h"
 #include "database.h"
 #include "scripted_user.h"
@@ -172,13 +174,32 @@ TEST_F(LibreWriteTest, ANonMemberKeepsFeesAndDateOfLeaving) {
 
 TEST_F(LibreWriteTest, RefusedOrSkippedWritesChangeNothing) {
   const auto before = db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s);
-  EXPECT_EQ(writeLibre(server(), libre(u"P"_s)), LibreResult::Failed) << "only levels M and T";
+  EXPECT_EQ(writeLibre(server(), libre(u"X"_s)), LibreResult::Failed) << "no such level";
   EXPECT_EQ(writeLibre(server(), libre(u"M"_s, u'X')), LibreResult::Failed);
   novelty(u"0007"_s, u"K"_s, u"'2026-04-02'"_s, false);
   EXPECT_EQ(writeLibre(server(), libre()), LibreResult::AlreadyLibre);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM novealu"_s), 1);
   EXPECT_EQ(db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s), before);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE importe=0"_s), 0);
+}
+
+// Libre may be set at every level: each writes the grade rows of its own
+// table (sanctions reach it at the primary level too).
+TEST_F(LibreWriteTest, EveryLevelWritesItsOwnGradeTable) {
+  for (const auto& [letter, table, definitiva] :
+       std::vector<std::tuple<QString, QString, QString>>{{u"I"_s, u"inicial"_s, u"0.00"_s},
+                                                          {u"P"_s, u"primario"_s, u"0"_s},
+                                                          {u"T"_s, u"terciari"_s, u"0.00"_s}}) {
+    SCOPED_TRACE(table.toStdString());
+    db().exec(u"DELETE FROM novealu;\nUPDATE alumnos SET cursado='0  ';\nINSERT INTO " + table +
+              u" (colegio,codigo,curso,materia,posicion,c_lectivo,definitiva,condicion,proceso) VALUES"
+              " ('0007','30111222','0105 0001A M','L012',1,2026,'8','REG.',0)");
+    ASSERT_EQ(writeLibre(server(), libre(letter, u'S')), LibreResult::Written);
+    EXPECT_EQ(db().rows(u"SELECT definitiva,condicion FROM " + table),
+              (std::vector<QStringList>{{definitiva, u"LIB."_s}}));
+    EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE colegio='0007'"_s), u"0 3");
+    EXPECT_EQ(db().text(u"SELECT tipo FROM novealu"_s), u"S");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "attendance/sanctions.h"
+#include "attendance/absences.h"
 #include "fixture.h"
 #include "kit/db/server.h"
 #include "scripted_user.h"
@@ -95,17 +96,104 @@ TEST_F(SanctionTest, TheLimitCountsTheOtherFirmRows) {
   user.expectBox({Box::Stop, u"El Motivo de la Sanción/Observación, no debe estar en blanco..."_s});
   EXPECT_EQ(same.GRABSANW(server(), false), SaveResult::Refused);
   user.verifyDone();
+}
 
-  // Button 107: levels M and T at the limit; never without a limit.
-  SanctionEdit atLimit(screen, rows, -1);
-  EXPECT_TRUE(atLimit.libreEnabled()) << "10 firm of 10";
-  Screen primary = open(school, u'P');
-  SanctionEdit notHere(primary, rows, -1);
-  EXPECT_FALSE(notHere.libreEnabled()) << "level P";
-  screen.level.set(u"t_sancion"_s, 0);
-  SanctionEdit noLimit(screen, rows, -1);
-  EXPECT_FALSE(noLimit.libreEnabled()) << "no limit, no libre";
-  EXPECT_TRUE(maximumText(screen, 50).isEmpty());
+// The limit counts this year's firm rows (as the list shows them), the
+// quantity and what the save's accumulation of observations adds; a limit
+// of 0 allows no sanction units. Button 107, at every level, follows the
+// quantity and the other firm rows.
+TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
+  struct Case {
+    const char* what;
+    int limit;
+    std::vector<std::tuple<QDate, int, bool, bool>> rows;
+    int quantity;
+    bool saved;
+    int firmAfter;  // this year's, when saved
+  };
+  const QDate lastYear(2025, 11, 3), april(2026, 4, 6);
+  const std::vector<std::tuple<QDate, int, bool, bool>> waiting{
+      {QDate(2026, 5, 4), 0, true, false}, {QDate(2026, 5, 5), 0, true, false}, {QDate(2026, 5, 6), 0, true, false}};
+  auto with = [](std::vector<std::tuple<QDate, int, bool, bool>> a, const std::vector<std::tuple<QDate, int, bool, bool>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases{
+      {"last year's firm rows do not count", 10, {{lastYear, 9, true, true}, {april, 2, true, true}}, 3, true, 5},
+      {"the accumulation adds one: 5 + 5 + 1", 10, with({{april, 5, true, true}}, waiting), 5, false, 0},
+      {"the accumulation adds one: 5 + 4 + 1", 10, with({{april, 5, true, true}}, waiting), 4, true, 10},
+      {"a limit of 0 allows no unit", 0, {}, 1, false, 0},
+      {"a limit of 0 allows a row of quantity 0", 0, {}, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().exec(u"DELETE FROM sancion;\nUPDATE niveles SET t_sancion="_s + QString::number(c.limit) +
+              u" WHERE colegio='0085'");
+    if (!c.rows.empty()) sanctions(c.rows);
+    Screen screen = open();
+    auto rows = listed(screen);
+    SanctionEdit edit(screen, rows, -1);
+    edit.date = QDate(2026, 6, 15);
+    edit.cantidad = c.quantity;
+    edit.motivo = u"Falta de respeto"_s;
+    ScriptedUser user;
+    if (!c.saved) user.expectBox({Box::Info, limitText(), u"Información"_s});
+    EXPECT_EQ(edit.GRABSANW(server(), false) == SaveResult::Saved, c.saved);
+    user.verifyDone();
+    if (c.saved) {
+      EXPECT_EQ(CUENTASANCION(rows), c.firmAfter) << "the list is read again with the save";
+      EXPECT_EQ(CUENTASANCION(listed(screen)), c.firmAfter);
+    }
+  }
+
+  // Button 107 and the advice after a save, at the primary level too.
+  db().exec(u"DELETE FROM sancion;\nUPDATE niveles SET t_sancion=10"_s);
+  sanctions({{april, 8, true, true}, {lastYear, 5, true, true}});
+  for (const QChar level : {QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
+    SCOPED_TRACE(QString(level).toStdString());
+    Screen screen = open(school, level);
+    auto rows = listed(screen);
+    EXPECT_EQ(CUENTASANCION(rows), 8);
+    SanctionEdit edit(screen, rows, -1);
+    EXPECT_FALSE(edit.libreEnabled()) << "8 of 10";
+    edit.cantidad = 2;
+    EXPECT_TRUE(edit.libreEnabled()) << "8 and 2 reach 10";
+    SanctionEdit modify(screen, rows, 0);
+    EXPECT_FALSE(modify.libreEnabled()) << "the modified row counts once";
+    EXPECT_TRUE(maximumText(screen, 9).isEmpty());
+    EXPECT_FALSE(maximumText(screen, 10).isEmpty());
+  }
+  db().exec(u"UPDATE niveles SET t_sancion=0"_s);
+  Screen none = open(school, u'P');
+  auto rows = listed(none);
+  EXPECT_TRUE(SanctionEdit(none, rows, -1).libreEnabled()) << "any total reaches a limit of 0";
+  EXPECT_FALSE(maximumText(none, 0).isEmpty());
+}
+
+// A sanction dated outside the school year would leave the list: refused.
+// Observations list every year and keep the range of the dates alone.
+TEST_F(SanctionTest, ASanctionOutsideTheSchoolYearIsRefused) {
+  db().exec(u"UPDATE alumnos SET fecing=NULL"_s);
+  Screen screen = open();
+  std::vector<ListedSanction> rows;
+  SanctionEdit edit(screen, rows, -1);
+  edit.date = QDate(2025, 12, 1);
+  edit.cantidad = 1;
+  edit.motivo = u"Falta de respeto"_s;
+  ScriptedUser user;
+  user.expectBox({Box::Stop, badDateText(), u"Atención"_s});
+  int focus = 0;
+  EXPECT_EQ(edit.GRABSANW(server(), false, &focus), SaveResult::Refused);
+  EXPECT_EQ(focus, SanctionEdit::Date);
+  user.verifyDone();
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion"_s), 0);
+
+  std::vector<ListedObservation> observations;
+  ObservationEdit observation(screen, observations, -1);
+  observation.date = QDate(2025, 12, 1);
+  observation.suceso = u"Llega tarde"_s;
+  EXPECT_EQ(observation.GRABOBSW(server()), SaveResult::Saved);
+  EXPECT_EQ(observations.size(), 1u);
 }
 
 TEST_F(SanctionTest, ObservationsAccumulateIntoSanctions) {
@@ -163,7 +251,7 @@ TEST_F(SanctionTest, NonFirmRowsAndTheClosingWindow) {
             (std::vector<QStringList>{{u"Discute con un compañero en el recreo"_s, u"GARCÍA, LUIS"_s, teacher}}));
   ScriptedUser user;
   user.expectBox({Box::Stop, deleteRefusal(closed)});
-  EXPECT_FALSE(BA_SANCW(server(), closed, 2, add.savedRow()));
+  EXPECT_EQ(BA_SANCW(server(), closed, observations, indexOfRow(observations, add.savedRow())), Deletion::Kept);
   user.verifyDone();
   ASSERT_TRUE(readObservations(server(), closed, observations));
   ObservationEdit again(closed, observations, -1);
@@ -176,8 +264,55 @@ TEST_F(SanctionTest, NonFirmRowsAndTheClosingWindow) {
   user.verifyDone();
 }
 
-// The sanction with accumulation and libre, and the delete of each list,
-// failed and dropped at every statement.
+// A row another user deleted meanwhile: the delete says so, writes nothing
+// and the list shows what is left.
+TEST_F(SanctionTest, ARowDeletedMeanwhileIsToldGone) {
+  absences({{QDate(2026, 6, 1), 1, u"1"_s}, {QDate(2026, 6, 2), 1, u"1"_s}});
+  sanctions({{QDate(2026, 4, 6), 2, true, true}, {QDate(2026, 4, 7), 1, true, true}});
+  db().exec(u"INSERT INTO observaciones (colegio,codigo,fecha,suceso) VALUES ('0085','40111222','2026-05-04','Uno'),"
+            "('0085','40111222','2026-05-05','Dos')"_s);
+  Screen screen = open();
+  AbsenceList absenceList(screen);
+  ASSERT_TRUE(absenceList.load(server()));
+  auto sanctionRows = listed(screen);
+  std::vector<ListedObservation> observationRows;
+  ASSERT_TRUE(readObservations(server(), screen, observationRows));
+  struct Case {
+    const char* what;
+    QString table;
+    qlonglong rowId;
+    QString question, gone;
+    std::function<Deletion()> remove;
+    std::function<size_t()> left;
+  };
+  const std::vector<Case> cases{
+      {"an absence", u"ausentes"_s, absenceList.rows()[0].sql_rowid, u"Desea borrar la Inasistencia selecionada?"_s,
+       u"La Inasistencia seleccionada ya había sido eliminada por otro usuario."_s,
+       [&] { return BA_AUSEW(server(), absenceList, 0); }, [&] { return absenceList.rows().size(); }},
+      {"a sanction", u"sancion"_s, sanctionRows[0].sql_rowid, u"Desea borrar la Sanción/Observación selecionada?"_s,
+       u"La Sanción/Observación seleccionada ya había sido eliminada por otro usuario."_s,
+       [&] { return BA_SANCW(server(), screen, sanctionRows, 0); }, [&] { return sanctionRows.size(); }},
+      {"an observation", u"observaciones"_s, observationRows[0].sql_rowid, u"Desea borrar la Observación selecionada?"_s,
+       u"La Observación seleccionada ya había sido eliminada por otro usuario."_s,
+       [&] { return BA_SANCW(server(), screen, observationRows, 0); }, [&] { return observationRows.size(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().exec(u"DELETE FROM " + c.table + u" WHERE sql_rowid=" + QString::number(c.rowId));
+    const auto before = snapshot();
+    ScriptedUser user;
+    user.expectBox({Box::YesNo, c.question, u"Atención"_s, Answer::Yes});
+    user.expectBox({Box::Stop, c.gone, u"Atención"_s});
+    EXPECT_EQ(c.remove(), Deletion::Gone);
+    user.verifyDone();
+    EXPECT_EQ(snapshot(), before) << "nothing else deleted";
+    EXPECT_EQ(c.left(), 1u) << "the list read again";
+  }
+}
+
+// The sanction saves (with accumulation and libre, a modification), the
+// observation saves and the delete of each list, failed and dropped at
+// every statement through the client's own connection.
 class SanctionFaultTest : public SanctionTest {
  protected:
   void seed() override {
@@ -186,45 +321,85 @@ class SanctionFaultTest : public SanctionTest {
                {QDate(2026, 5, 5), 0, false, false}, {QDate(2026, 5, 6), 0, false, false}});
     db().exec(u"INSERT INTO observaciones (colegio,codigo,fecha,suceso) VALUES ('0085','40111222','2026-05-04','Suceso')"_s);
   }
-  Save onScreen(const std::function<bool(const Screen&, kit::db::Server&)>& save) {
-    return [this, save](kit::db::Server& c) {
-      const Screen screen = open();
-      return save(screen, c);
+  std::function<void()> opening() {
+    return [this] {
+      screen_ = open();
+      rows_ = listed(screen_);
+      ASSERT_TRUE(readObservations(server(), screen_, observations_));
     };
   }
+  std::function<QStringList()> memory() {
+    return [this] {
+      QStringList ids;
+      for (const ListedSanction& r : rows_) ids << QString::number(r.sql_rowid) + u'=' + QString::number(r.cantidad);
+      for (const ListedObservation& r : observations_) ids << QString::number(r.sql_rowid) + u'=' + r.suceso;
+      return ids;
+    };
+  }
+  Screen screen_;
+  std::vector<ListedSanction> rows_;
+  std::vector<ListedObservation> observations_;
 };
 
 TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
-  everyStatement(
-      onScreen([&](const Screen& screen, kit::db::Server& c) {
-        std::vector<ListedSanction> rows;
-        EXPECT_TRUE(readSanctions(server(), screen, rows));
-        SanctionEdit edit(screen, rows, -1);
-        edit.cantidad = 2;
-        edit.motivo = u"Agresión"_s;
-        EXPECT_TRUE(edit.libreEnabled());
-        return edit.GRABSANW(c, true) == SaveResult::SavedLibre;
-      }),
-      {u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s},
-      [&] {
-        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion WHERE motivo='ACUMULACIÓN DE OBSERVACIONES'"_s), 1);
-        EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"S2026-06-16");
-        EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE colegio='0085'"_s), u"0 3");
-        EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT CONCAT(condicion,definitiva)) FROM medio WHERE colegio='0085'"_s),
-                  u"LIB.0.00");
-      });
-  everyStatement(
-      onScreen([&](const Screen& screen, kit::db::Server& c) {
-        return BA_SANCW(c, screen, 1, db().scalar(u"SELECT MIN(sql_rowid) FROM sancion"_s));
-      }),
-      {u"Desea borrar la Sanción/Observación selecionada?"_s},
-      [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion"_s), 3); });
-  everyStatement(
-      onScreen([&](const Screen& screen, kit::db::Server& c) {
-        return BA_SANCW(c, screen, 2, db().scalar(u"SELECT MIN(sql_rowid) FROM observaciones"_s));
-      }),
-      {u"Desea borrar la Observación selecionada?"_s},
-      [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM observaciones"_s), 0); });
+  qlonglong saved = 0;
+  auto sanction = [&](int row, int quantity, bool withLibre, SaveResult expected) {
+    return [&, row, quantity, withLibre, expected] {
+      SanctionEdit edit(screen_, rows_, row);
+      edit.cantidad = quantity;
+      edit.motivo = u"Agresión"_s;
+      const bool ok = edit.write(client(), withLibre) == expected;
+      saved = edit.savedRow();
+      return ok;
+    };
+  };
+  auto observation = [&](int row) {
+    return [&, row] {
+      ObservationEdit edit(screen_, observations_, row);
+      edit.suceso = u"Pelea en el recreo"_s;
+      const bool ok = edit.GRABOBSW(client()) == SaveResult::Saved;
+      saved = edit.savedRow();
+      return ok;
+    };
+  };
+  auto removal = [&](const QString& table) {
+    return [&, table] {
+      std::unique_ptr<kit::db::Query> list;
+      const bool sanctions = table == u"sancion";
+      const Deletion done =
+          deleteListed(client(), screen_, table, sanctions ? rows_[0].sql_rowid : observations_[0].sql_rowid,
+                       sanctions ? sanctionsSql(screen_) : observationsSql(screen_), QString(), list);
+      if (done != Deletion::Deleted) return false;
+      sanctions ? takeSanctions(*list, rows_) : takeObservations(*list, observations_);
+      return true;
+    };
+  };
+  const std::vector<testsupport::SaveCase> cases{
+      saveCase("a sanction that accumulates, with libre", nullptr, opening(),
+               sanction(-1, 1, true, SaveResult::SavedLibre), memory(),
+               [&] {
+                 EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion WHERE motivo='ACUMULACIÓN DE OBSERVACIONES'"_s), 1);
+                 EXPECT_EQ(CUENTASANCION(rows_), 10) << "the list read again after the accumulation";
+                 EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"S2026-06-16");
+                 EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE colegio='0085'"_s), u"0 3");
+                 EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT CONCAT(condicion,definitiva)) FROM medio WHERE colegio='0085'"_s),
+                           u"LIB.0.00");
+               }),
+      saveCase("a modified sanction", nullptr, opening(), sanction(0, 6, false, SaveResult::Saved), memory(),
+               [&] {
+                 EXPECT_EQ(db().scalar(u"SELECT cantidad FROM sancion WHERE sql_rowid=" + QString::number(saved)), 6);
+                 EXPECT_EQ(CUENTASANCION(rows_), 7);
+               }),
+      saveCase("a new observation", nullptr, opening(), observation(-1), memory(),
+               [&] { EXPECT_EQ(indexOfRow(observations_, saved), 1); }),
+      saveCase("a modified observation", nullptr, opening(), observation(0), memory(),
+               [&] { EXPECT_EQ(observations_[0].suceso, u"Pelea en el recreo"_s); }),
+      saveCase("a sanction deleted", nullptr, opening(), removal(u"sancion"_s), memory(),
+               [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion"_s), 3); }),
+      saveCase("an observation deleted", nullptr, opening(), removal(u"observaciones"_s), memory(),
+               [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM observaciones"_s), 0); }),
+  };
+  for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);
 }
 
 }  // namespace

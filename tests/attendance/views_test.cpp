@@ -2,7 +2,9 @@
 // demo school, driven through its widgets.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTableView>
 
 #include "attendance/attendance.h"
 #include "database.h"
@@ -50,6 +52,15 @@ class AttendanceViewTest : public testsupport::DbTest {
     gradebook::AUSESANCI(mode, selector.list(), position, selector.assignments());
   }
   static QString text(DialogDriver& d, int id) { return d.control<QLabel>(id)->text(); }
+  // The first column of the list shows whole dates: their text fits the
+  // cell inside the 3 pixels the grid keeps free at each side.
+  static void datesFit(kit::gui::Grid* grid) {
+    ASSERT_GT(grid->rowCount(), 0);
+    const QString date = grid->cellText(0, 1);
+    EXPECT_EQ(date.size(), 10) << date.toStdString();
+    EXPECT_LE(QFontMetrics(grid->view()->font()).horizontalAdvance(date) + 6, grid->view()->columnWidth(0))
+        << date.toStdString();
+  }
 };
 
 TEST_F(AttendanceViewTest, AddModifyAndDeleteAtThePrimaryLevel) {
@@ -59,6 +70,7 @@ TEST_F(AttendanceViewTest, AddModifyAndDeleteAtThePrimaryLevel) {
     EXPECT_EQ(d.dialog().windowTitle(), u"Inasistencias de ORTIZ, RENATA");
     auto* grid = d.dialog().grid(105);
     EXPECT_EQ(grid->rowCount(), 14);
+    datesFit(grid);
     EXPECT_EQ(text(d, 111), u"  1.00");
     EXPECT_EQ(text(d, 112), u" 13.00");
     EXPECT_EQ(text(d, 113), u" 14.00");
@@ -163,16 +175,24 @@ TEST_F(AttendanceViewTest, SanctionsAccumulateAndObservationsOfAPrimaryStudent) 
   user.onDialog(u"SANCIONES"_s, [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), u"Sanciones u Observaciones de RÍOS, BAUTISTA");
     EXPECT_EQ(d.dialog().grid(105)->rowCount(), 6);
+    datesFit(d.dialog().grid(105));
     EXPECT_EQ(text(d, 111), u" 5.00");
     // The non-firm row comes first; none picked, a new one is confirmed.
     user.onDialog(u"SANCIONESNOFIRMES"_s, [&](DialogDriver& n) {
       EXPECT_EQ(n.dialog().grid(100)->rowCount(), 1);
+      datesFit(n.dialog().grid(100));
       n.press(101);
     });
     user.expectBox({Box::YesNo, QString(), u"Atención"_s, Answer::Yes});
     user.onDialog(u"ABMSANCIONES"_s, [&](DialogDriver& e) {
+      // At the primary level too the libre button follows the quantity:
+      // 5 firm and 5 reach the level's 10.
+      EXPECT_FALSE(e.control(107)->isEnabled());
+      e.type(103, u"5"_s);
+      EXPECT_TRUE(e.control(107)->isEnabled());
       e.type(102, u"Se retira del aula sin permiso"_s);
       e.type(103, u"1"_s);
+      EXPECT_FALSE(e.control(107)->isEnabled());
       e.press(105);
     });
     d.press(101);
@@ -187,6 +207,7 @@ TEST_F(AttendanceViewTest, SanctionsAccumulateAndObservationsOfAPrimaryStudent) 
   user.onDialog(u"SANCIONES"_s, [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), u"Observaciones de RÍOS, BAUTISTA");
     EXPECT_EQ(d.dialog().grid(105)->rowCount(), 2);
+    datesFit(d.dialog().grid(105));
     user.onDialog(u"ABMOBSERVACIONES"_s, [&](DialogDriver& e) {
       e.type(102, u"Ayuda a un compañero"_s);
       e.type(105, u"GÓMEZ, MARÍA LAURA"_s);

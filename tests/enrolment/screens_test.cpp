@@ -76,7 +76,7 @@ TEST_F(EnrolmentScreen, FeeRowsLockTheFeesAndTheEnrolmentFeeDrivesItsFields) {
     for (int id : {115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
     d.check(114, true);
     for (int id : {115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
-    d.type(116, u"1500.00"_s);
+    d.retype(116, u"1500.00"_s);
     d.check(114, false);
     for (int id : {115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
     EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed().toDouble(), 0.0) << "the amount goes back to 0";
@@ -216,10 +216,10 @@ TEST_F(EnrolmentScreen, ADivisionChangeAsksForItsDate) {
     d.choose(106, 4);  // 01º '02' T 0003
     user.onDialog(u"CAMBIAFECHA"_s, [](DialogDriver& c) {
       EXPECT_EQ(c.control<QLabel>(101)->text(), u"Fecha del Cambio Curso    "_s);
-      c.type(102, u"01-03-2026"_s);  // before the student's entry date
+      c.retype(102, u"01-03-2026"_s);  // before the student's entry date
       c.press(103);
       EXPECT_TRUE(c.isOpen());
-      c.type(102, u"20-04-2026"_s);
+      c.retype(102, u"20-04-2026"_s);
       c.press(103);
     });
     d.press(1001);

@@ -42,7 +42,7 @@ class Demo : public ExamTest {
         s.check(104, true);
         EXPECT_FALSE(s.control(103)->isEnabled());
       } else {
-        s.type(103, grade);
+        s.retype(103, grade);
       }
       s.press(105);
     });
@@ -96,7 +96,7 @@ TEST_F(Demo, GradeAnActFromTheMenuAndReadItBack) {
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->cellText(0, 2), u"ALBORNOZ, JUAN CRUZ"_s);
     EXPECT_EQ(list->cellText(0, 1), u"0012"_s);
-    a.type(109, u"18-12-2026"_s);
+    a.retype(109, u"18-12-2026"_s);
     list->setFocus();
     const int cases[] = {0, 1, 2};
     const QString grades[] = {u"7.5"_s, u"9"_s, QString()};
@@ -154,13 +154,13 @@ TEST_F(Demo, TheGradeFieldTakesZeroToTen) {
     // Told when the full field moves on, and again when the button is pressed.
     box(Box::Stop, refused, u"Atención"_s);
     box(Box::Stop, refused, u"Atención"_s);
-    s.type(103, u"10.01"_s);
+    s.retype(103, u"10.01"_s);
     s.press(105);
     EXPECT_TRUE(s.isOpen());
     EXPECT_EQ(s.focused(), s.control(103));
-    s.type(103, u"-1"_s);
+    s.retype(103, u"-1"_s);
     EXPECT_FALSE(s.control<QLineEdit>(103)->text().contains(u'-')) << "the picture takes no sign";
-    s.type(103, u"10"_s);
+    s.retype(103, u"10"_s);
     s.press(105);
   });
   EXPECT_TRUE(exams::SELEALUMNO(students, 0));
@@ -168,7 +168,7 @@ TEST_F(Demo, TheGradeFieldTakesZeroToTen) {
   EXPECT_TRUE(students[0].set);
   // Absent with a date.
   user_->onDialog(u"CALIFICAEXAMEN"_s, [&](DialogDriver& s) {
-    s.type(102, u"18-12-2026"_s);
+    s.retype(102, u"18-12-2026"_s);
     s.check(104, true);
     s.press(105);
   });
@@ -179,7 +179,7 @@ TEST_F(Demo, TheGradeFieldTakesZeroToTen) {
   user_->onDialog(u"CALIFICAEXAMEN"_s, [&](DialogDriver& s) {
     EXPECT_TRUE(s.control<QCheckBox>(104)->isChecked());
     s.check(104, false);
-    s.type(103, u"4"_s);
+    s.retype(103, u"4"_s);
     s.press(106);
   });
   EXPECT_FALSE(exams::SELEALUMNO(students, 0));
@@ -189,8 +189,8 @@ TEST_F(Demo, TheGradeFieldTakesZeroToTen) {
 TEST_F(Demo, SignInOffersTheComingBoards) {
   shell::registerFeature(u"ACCESO"_s, [](int) { return signin::ACCESO(); });
   user_->onDialog(u"ACCESO"_s, [](DialogDriver& d) {
-    d.type(10, u"23444555"_s);
-    d.type(20, u"demo1234"_s);
+    d.retype(10, u"23444555"_s);
+    d.retype(20, u"demo1234"_s);
     d.press(30);
     if (d.isOpen()) d.escape();
   });

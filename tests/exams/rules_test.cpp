@@ -168,11 +168,13 @@ TEST(GradeTexts, WhatIsWrittenForEachStudent) {
     QDate written;
   } cases[] = {
       {"a grade keeps its own date", u" 7.50"_s, own, true, false, g, own},
-      {"a grade without a date stays without one", u" 7.50"_s, QDate(), true, false, g, QDate()},
+      {"a grade without a date: on the act's date", u" 7.50"_s, QDate(), true, false, g, act},
       {"absent with a date", u"Ausente"_s, own, true, false, Hundredths(), own},
       {"absent without a date: on the act's date", u"--.--"_s, QDate(), true, false, Hundredths(), act},
       {"left unset: absent on the act's date", u"--.--"_s, QDate(), false, false, Hundredths(), act},
       {"left unset with a stored grade keeps it", u" 4.00"_s, loaded, false, false, old, loaded},
+      {"left unset with a stored grade and no date: on the act's date", u" 4.00"_s, QDate(), false, false, old, act},
+      {"withdrawn and set without a date", u" 6.00"_s, QDate(), true, true, Hundredths::whole(6), QDate()},
       {"withdrawn and unset: as loaded", u"--.--"_s, QDate(), false, true, Hundredths(), loaded},
   };
   for (const auto& c : cases) {

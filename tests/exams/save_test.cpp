@@ -3,9 +3,14 @@
 // a failure or a lost connection at every statement of the save.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "bench/proxy.h"
 #include "exams/acts.h"
-#include "faults.h"
 #include "fixture.h"
+#include "save_faults.h"
 #include "shell/session.h"
 #include "shell/state.h"
 
@@ -17,6 +22,7 @@ namespace {
 const QDate kActDate(2026, 12, 18);
 const QDate kOwnDate(2026, 12, 17);
 const QDate kLoadedDate(2026, 12, 10);
+const exams::Period kDecember{u"DICIEMBRE 2026"_s, 2, 2026, {}, {}};
 
 struct Scenario {
   exams::ActList acts;
@@ -74,12 +80,12 @@ class Save : public ExamTest {
     if (openFirst) grade(sc);
     return sc;
   }
-  // The teacher's entries: 7.5 with its own date, and absent without a date.
+  // The teacher's entries: 7.5 with its own date, and 6 without a date.
   static void grade(Scenario& sc) {
     sc.students[0].gradeText = u" 7.50"_s;
     sc.students[0].date = kOwnDate;
     sc.students[0].set = true;
-    sc.students[1].gradeText = u"--.--"_s;
+    sc.students[1].gradeText = u" 6.00"_s;
     sc.students[1].date = QDate();
     sc.students[1].set = true;
   }
@@ -111,13 +117,15 @@ TEST_F(Save, WritesEachStudentAndReadsBackTheGrades) {
       u"SELECT codigo, nota, fecharindi, usuario_q FROM examenes WHERE nroacta=101 ORDER BY denacta"_s);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (QStringList{doc(1), u"7.50"_s, u"2026-12-17"_s, kTeacher}));
-  EXPECT_EQ(rows[1], (QStringList{doc(2), u"0.00"_s, u"2026-12-18"_s, kTeacher})) << "absent without a date";
+  EXPECT_EQ(rows[1], (QStringList{doc(2), u"6.00"_s, u"2026-12-18"_s, kTeacher})) << "graded without a date";
   EXPECT_EQ(rows[2], (QStringList{doc(3), u"0.00"_s, u"2026-12-18"_s, kTeacher})) << "left unset: absent";
   EXPECT_EQ(rows[3], (QStringList{doc(4), u"5.00"_s, u"2026-12-10"_s, kTeacher})) << "withdrawn: as loaded";
   EXPECT_EQ(db().rows(u"SELECT nota, fecharindi, usuario_q FROM examenes WHERE sql_rowid="_s +
                       QString::number(sc.otherActRow))[0],
             (QStringList{u"0.00"_s, u"NULL"_s, u"NULL"_s}))
       << "the row of another act is untouched";
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM examenes WHERE rindio<>0"_s), 0)
+      << "whether a student sat the exam is the school's processing of the act";
   EXPECT_EQ(db().rows(u"SELECT registro, fecreg, libro FROM actas"_s)[0],
             (QStringList{u"0"_s, u"NULL"_s, u"00012"_s}))
       << "the act itself is the school's";
@@ -130,7 +138,7 @@ TEST_F(Save, WritesEachStudentAndReadsBackTheGrades) {
                              again));
   QStringList texts;
   for (const auto& s : again) texts << s.gradeText;
-  EXPECT_EQ(texts, (QStringList{u" 7.50"_s, u"Ausente"_s, u"Ausente"_s, u" 5.00"_s}));
+  EXPECT_EQ(texts, (QStringList{u" 7.50"_s, u" 6.00"_s, u"Ausente"_s, u" 5.00"_s}));
   EXPECT_EQ(again[0].permit, u"0011"_s);
   EXPECT_EQ(header.date, kActDate);
 }
@@ -185,25 +193,104 @@ TEST_F(Save, RunsUnderOnlyFullGroupBy) {
 TEST_F(Save, AFailureOrALostConnectionAtAnyStatementLeavesEverythingAsItWas) {
   // A connection as the client opens it, with the error handler that shows
   // the user its boxes: the one message counted is every box the user sees.
-  auto c = shell::CONNECTTO(db().params());
-  ASSERT_TRUE(c);
+  std::unique_ptr<kit::db::Server> client;
   Scenario sc;
-  std::vector<QStringList> before;
-  const quint64 statements = testsupport::faultEveryStatement(
-      *c,
-      [&] {
-        db().reset();
-        sc = build();
-        before = snapshot();
-      },
-      [&] { return exams::saveAct(*c, kSchool, u'M', sc.students, sc.acts[0], sc.header, kTeacher); },
-      [&] {
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_FALSE(sc.acts[0].fecreg.isValid());
-      },
-      shell::saveFailedText());
-  EXPECT_EQ(statements, 5u)
-      << "BEGIN, the grade-row check, the locking read, one UPDATE, COMMIT";
+  const quint64 statements = testsupport::everyStatementFailsAndDrops(
+      {"the act's grades",
+       [&] {
+         db().reset();
+         sc = build();
+         client = shell::CONNECTTO(db().params());
+         ASSERT_TRUE(client);
+       },
+       [&]() -> kit::db::Server& { return *client; },
+       [&] { return exams::saveAct(*client, kSchool, u'M', sc.students, sc.acts[0], sc.header, kTeacher); },
+       [&] {
+         auto state = snapshot();
+         state.push_back({sc.acts[0].fecreg.toString(Qt::ISODate)});
+         return state;
+       },
+       shell::saveFailedText()});
+  EXPECT_EQ(statements, 5u) << "BEGIN, the grade-row check, the locking read, one UPDATE, COMMIT";
+}
+
+// Two teachers on one act, each on a node of its own (one server: the same
+// one): the second saves the act as it loaded it, after the first saved.
+TEST_F(Save, TheStaleActOfASecondTeacherIsRefusedAndReadAgain) {
+  Scenario mine = build();
+  auto first = shell::CONNECTTO(testsupport::nodeParams(1, db().name()));
+  auto second = shell::CONNECTTO(testsupport::nodeParams(3, db().name()));
+  ASSERT_TRUE(first && second);
+  Scenario theirs = mine;
+  ASSERT_TRUE(exams::loadAct(*second, kSchool, u'M', u"DICIEMBRE 2026"_s, kDecember, theirs.acts[0],
+                             QDate(2026, 12, 15), theirs.header, theirs.students));
+  theirs.header.date = kActDate;
+  theirs.students[0].gradeText = u" 9.00"_s;
+  theirs.students[0].set = true;
+
+  ASSERT_TRUE(exams::saveAct(*first, kSchool, u'M', mine.students, mine.acts[0], mine.header, kTeacher));
+  const auto saved = snapshot();
+  box(Box::Stop, exams::changedMeanwhileText(101), u"Atención"_s);
+  exams::ActSave result = exams::ActSave::Saved;
+  EXPECT_FALSE(exams::saveAct(*second, kSchool, u'M', theirs.students, theirs.acts[0], theirs.header, kOther, &result));
+  EXPECT_EQ(result, exams::ActSave::Changed);
+  user_->verifyDone();
+  EXPECT_EQ(snapshot(), saved) << "the first teacher's grades stand";
+  EXPECT_FALSE(theirs.acts[0].fecreg.isValid());
+
+  // Read again, the act shows the first teacher's grades and saves.
+  ASSERT_TRUE(exams::loadAct(*second, kSchool, u'M', u"DICIEMBRE 2026"_s, kDecember, theirs.acts[0],
+                             QDate(2026, 12, 15), theirs.header, theirs.students));
+  EXPECT_EQ(theirs.students[0].gradeText, u" 7.50"_s);
+  theirs.header.date = kActDate;
+  theirs.students[0].gradeText = u" 9.00"_s;
+  theirs.students[0].set = true;
+  ASSERT_TRUE(exams::saveAct(*second, kSchool, u'M', theirs.students, theirs.acts[0], theirs.header, kOther));
+  EXPECT_EQ(db().text(u"SELECT CONCAT(nota,usuario_q) FROM examenes WHERE nroacta=101 and denacta=1"_s),
+            u"9.00" + kOther);
+}
+
+// Two teachers save at once on two nodes: the other teacher's write is
+// sent first and committed while this save is on its way (through a link
+// of 600 ms round trip). On one server the locking read waits for it and
+// finds the row changed; on a cluster the node aborts this transaction when
+// it applies the other write. Either way: one box, nothing of this save.
+TEST_F(Save, TwoTeachersAtOnceOnTwoNodes) {
+  Scenario sc = build();
+  const qlonglong row = sc.students[1].rowId;
+  bench::LatencyProxy proxy(u"127.0.0.1"_s, quint16(testsupport::nodeParams(1, db().name()).port));
+  ASSERT_TRUE(proxy.start());
+  proxy.setRoundTripMs(600);
+  kit::db::ConnectParams far = testsupport::nodeParams(1, db().name());
+  far.socket.clear();
+  far.host = u"127.0.0.1"_s;
+  far.port = proxy.port();
+  auto client = shell::CONNECTTO(far);
+  ASSERT_TRUE(client);
+
+  std::promise<void> written;
+  std::thread otherTeacher([&] {
+    kit::db::Server other;
+    other.setErrorHandler([](const kit::db::Error&) {});
+    if (!other.connect(testsupport::nodeParams(3, db().name()))) return written.set_value();
+    other.begin();
+    other.execute(u"UPDATE examenes SET nota=9, fecharindi='2026-12-16', usuario_q='"_s + kOther +
+                  u"' WHERE sql_rowid="_s + QString::number(row));
+    written.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    other.commit();
+  });
+  written.get_future().wait();
+  box(Box::Stop, exams::changedMeanwhileText(101), u"Atención"_s);
+  exams::ActSave result = exams::ActSave::Saved;
+  const bool saved = exams::saveAct(*client, kSchool, u'M', sc.students, sc.acts[0], sc.header, kTeacher, &result);
+  otherTeacher.join();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(result, exams::ActSave::Changed);
+  user_->verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT sql_rowid, nota, usuario_q FROM examenes WHERE nroacta=101 and usuario_q IS NOT NULL"_s),
+            (std::vector<QStringList>{{QString::number(row), u"9.00"_s, kOther}}))
+      << "only the other teacher's write";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "gradebook/gradebook.h"
 #include "gradebook/hooks.h"
 #include "gradebook/opening.h"
+#include "gradeprint/sheet.h"
 #include "grading/absences.h"
 #include "grading/averages.h"
 #include "grading/examcolumns.h"
@@ -20,7 +23,11 @@
 #include "kit/db/server.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
+#include "kit/print/printer.h"
+#include "printing/preview.h"
+#include "printing/preview_user.h"
 #include "school.h"
+#include "help_pages.h"
 #include "scripted_user.h"
 #include "shell/state.h"
 
@@ -41,6 +48,7 @@ struct Shown {
   int frozen = 0;
   int rowHeight = 0;
   bool printShown = false;
+  QStringList cutHeadings;   // headings the grid cannot show whole
 };
 
 Shown read(DialogDriver& d) {
@@ -48,6 +56,7 @@ Shown read(DialogDriver& d) {
   for (int id : {100, 101, 102}) s.labels << d.control<kit::gui::Label>(id)->text();
   auto* grid = d.control<kit::gui::Grid>(999);
   for (int c = 1; c <= grid->columnCount(); ++c) s.headers << grid->column(c).header;
+  s.cutHeadings = testsupport::cutHeadings(*grid);
   QAbstractItemModel* model = grid->view()->model();
   for (int r = 0; r < grid->rowCount(); ++r) {
     QStringList row;
@@ -173,6 +182,7 @@ TEST_F(GradeBook, SecondaryDerivedColumnsAreTheGradingRulesResults) {
   EXPECT_EQ(s.colours[1][column(s, u"C1"_s)], gradebook::kRed);
   EXPECT_EQ(s.cells[0][column(s, u"C4"_s)], u"--"_s);
   EXPECT_EQ(s.cells[0][column(s, u"OCol.1T"_s)], u"--.--"_s);
+  EXPECT_EQ(s.cutHeadings, QStringList()) << "every heading, \"OCol.1T\" too, reads whole";
 }
 
 TEST_F(GradeBook, ValuationFormFromTheSelectorOverridesTheCourse) {
@@ -364,6 +374,21 @@ TEST_F(GradeBook, WithoutGradeEntryTheKeySaysItIsNotAvailable) {
   gradebook::EDITORS({subjectLine(u'T', u"L301"_s)}, 0, gradebook::View::BySubject, assignments(), {});
 }
 
+// F1 in the grade book opens the page its help button opens.
+TEST_F(GradeBook, F1OpensThePageOfTheHelpButton) {
+  classOf(u'M', u"T"_s, 1, u"L201"_s, [](int) { return QVariantMap{{u"numolet"_s, u"N"_s}}; });
+  QString fromButton, fromKey;
+  open(subjectLine(u'M', u"L201"_s), gradebook::View::BySubject, {}, [&](DialogDriver& d) {
+    d.press(123);
+    fromButton = testsupport::helpPageShown();
+    d.control<kit::gui::Grid>(999)->setFocus();
+    QTest::keyClick(d.dialog().windowHandle(), Qt::Key_F1);
+    fromKey = testsupport::helpPageShown();
+  });
+  EXPECT_TRUE(fromButton.contains(u"Planilla de calificaciones"_s)) << fromButton.toStdString();
+  EXPECT_EQ(fromKey, fromButton);
+}
+
 TEST_F(GradeBook, ButtonsCallTheirFeaturesWithTheCurrentRow) {
   classOf(u'M', u"T"_s, 2, u"L201"_s, [](int) { return QVariantMap{{u"numolet"_s, u"N"_s}}; });
   QStringList calls;
@@ -533,6 +558,32 @@ TEST_F(GradeBook, KindergartenByStudentOffersTheProgressReports) {
   EXPECT_EQ(s.cells[0].join(u'|'), grading::SACACAMPO(1) + u"|Aprendizaje 001||Logrado.");
   EXPECT_TRUE(s.labels[1].startsWith(u"Apellido y Nombre ACOSTA, MARTINA - Sala/Grado/Curso: "));
   EXPECT_EQ(s.rowHeight, 56);
+}
+
+// The grade book's printer button: the grade book waits under the preview of
+// its sheet, which takes the teacher's clicks and keys while the grade book
+// takes none until it closes.
+TEST_F(GradeBook, TheSheetsPreviewOverTheBookTakesInputAndHoldsTheBook) {
+  classOf(u'M', u"T"_s, 2, u"L201"_s, [](int) { return QVariantMap{{u"numolet"_s, u"N"_s}}; });
+  gradeprint::install();
+  printing::registerPreview();
+  const auto noPreview = qScopeGuard([] { kit::print::setPreview({}); });
+  ScriptedUser user;
+  bool seen = false;
+  user.onDialog(u"BROWMATE"_s, [&](DialogDriver& d) {
+    user.onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+      seen = true;
+      ASSERT_TRUE(testsupport::previewOf(window));
+      EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Calificaciones"_s);
+      testsupport::usePreviewAndLeave(window, &d.dialog());
+    });
+    d.press(118);
+    EXPECT_TRUE(d.isOpen());
+    d.escape();
+  });
+  gradebook::EDITORS({subjectLine(u'M', u"L201"_s)}, 0, gradebook::View::BySubject, assignments(), {});
+  EXPECT_TRUE(seen);
+  user.verifyDone();
 }
 
 }  // namespace

@@ -134,8 +134,10 @@ TEST_F(CourseSelector, PlanFilesOfThisYearGiveRowAndFileNameByMode) {
                                 {u"curso"_s, courseKey(u'M')}, {u"materia"_s, u"L202"_s},
                                 {u"nom_archivo"_s, u"viejo.pdf"_s}});
   for (Mode mode : {Mode::Plans, Mode::Programs}) {
+    const quint64 exchanges = central().exchangeCount();
     Selector s(central(), mode, kTeacher, kYear);
     ASSERT_TRUE(s.loadAssignments());
+    EXPECT_EQ(central().exchangeCount() - exchanges, 1u) << "assignments, plan files and posts together";
     ASSERT_EQ(s.assignments().size(), 2u);
     const gradebook::Assignment& lengua = s.assignments()[0];  // by subject name
     const gradebook::Assignment& matematica = s.assignments()[1];
@@ -300,6 +302,7 @@ TEST_F(CourseSelector, PlanModeKeepsTheFileColumnAfterALevelChange) {
     auto* grid = d.control<kit::gui::Grid>(101);
     EXPECT_EQ(grid->column(4).header, u"Archivo de Planificación"_s);
     EXPECT_FALSE(grid->column(4).hidden);
+    EXPECT_EQ(testsupport::cutHeadings(*grid), QStringList()) << "\"Sala/Grado/Curso\" reads whole";
     EXPECT_FALSE(d.control<QWidget>(104)->isVisible());
     d.choose(100, 2);  // secondary
     EXPECT_FALSE(grid->column(4).hidden);

@@ -78,7 +78,7 @@ TEST_F(CycleTest, Kindergarten) {
   gradebook::Sheet sheet = sheetOf(c, QStringLiteral("I001"));
   cycle(sheet, QStringLiteral("BROWMATEI"), QStringLiteral("REG_CAL_INICIAL"), [](DialogDriver& d) {
     EXPECT_FALSE(d.control(104)->isEnabled());
-    d.type(103, QStringLiteral("Reconoce su nombre escrito."));
+    d.retype(103, QStringLiteral("Reconoce su nombre escrito."));
     d.press(106);
   }, QStringLiteral("Reconoce su nombre escrito."));
   EXPECT_EQ(column(QStringLiteral("inicial"), first, QStringLiteral("a_1")), QStringLiteral("Reconoce su nombre escrito."));
@@ -105,8 +105,8 @@ TEST_F(CycleTest, Secondary) {
   const auto [first, second] = pair(c, QStringLiteral("L201"), {{QStringLiteral("numolet"), QStringLiteral("N")}});
   gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L201"));
   cycle(sheet, QStringLiteral("BROWMATE"), QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [](DialogDriver& d) {
-    d.type(101, QStringLiteral("8"));
-    d.type(102, QStringLiteral("9"));
+    d.retype(101, QStringLiteral("8"));
+    d.retype(102, QStringLiteral("9"));
     d.press(4001);
   }, QStringLiteral("9"));
   EXPECT_EQ(column(QStringLiteral("medio"), first, QStringLiteral("concat(e1_1,'|',e1_2)")), QStringLiteral("8.00|9.00"));
@@ -119,9 +119,9 @@ TEST_F(CycleTest, Tertiary) {
   const auto [first, second] = pair(c, QStringLiteral("L301"), {{QStringLiteral("condicion"), QStringLiteral("CURSA")}});
   gradebook::Sheet sheet = sheetOf(c, QStringLiteral("L301"));
   cycle(sheet, QStringLiteral("BROWMATE"), QStringLiteral("REG_CAL_TERCIARIO"), [](DialogDriver& d) {
-    d.type(101, QStringLiteral("a"));
+    d.retype(101, QStringLiteral("a"));
     EXPECT_EQ(d.control<QLineEdit>(101)->text(), QStringLiteral("A"));
-    d.type(102, QStringLiteral("7"));
+    d.retype(102, QStringLiteral("7"));
     d.press(116);
   }, QStringLiteral("7"));
   EXPECT_EQ(column(QStringLiteral("terciari"), first, QStringLiteral("concat(p1,'|',p2,'|',condicion)")),
@@ -153,8 +153,8 @@ TEST_F(CycleTest, PrimaryValuationStagesAndPpi) {
     EXPECT_FALSE(d.control(302)->isVisible());
     d.check(301, true);
     EXPECT_TRUE(d.control(302)->isVisible());
-    d.type(302, QStringLiteral("Adecuación de tiempos."));
-    d.type(103, QStringLiteral("Textos narrativos."));
+    d.retype(302, QStringLiteral("Adecuación de tiempos."));
+    d.retype(103, QStringLiteral("Textos narrativos."));
     d.choose(109, 3);  // "MB"
     d.press(4001);
     EXPECT_FALSE(d.isOpen());
@@ -179,15 +179,15 @@ TEST_F(CycleTest, ARefusedValueKeepsTheDialogOpen) {
     const QString mark = QStringLiteral("La calificación debe ser A, P, N o un número de 0 a 10 - Verifique...");
     for (const QString& typed : {QStringLiteral("11"), QStringLiteral("07"), QStringLiteral("1x")}) {
       user.expectBox({.kind = Box::Stop, .text = mark});
-      d.type(101, typed);
+      d.retype(101, typed);
       EXPECT_EQ(d.control<QLineEdit>(101)->text(), typed.left(1)) << "the refused key leaves the mark as it was";
     }
     user.expectBox({.kind = Box::Stop, .text = mark});
-    d.type(102, QStringLiteral("x"));
+    d.retype(102, QStringLiteral("x"));
     EXPECT_EQ(d.control<QLineEdit>(102)->text().trimmed(), QString());
     // The full date moves on by itself, and is refused as it goes.
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("La fecha de aprobación debe ser del año 2026 - Verifique...")});
-    d.type(113, QStringLiteral("10-08-2025"));
+    d.retype(113, QStringLiteral("10-08-2025"));
     EXPECT_EQ(d.focused(), d.control(113)) << "a date of another year is refused: the focus stays";
     d.press(117);
     EXPECT_FALSE(d.isOpen());

@@ -116,7 +116,7 @@ TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
       d.press(4001);
       ASSERT_TRUE(d.isOpen());
       EXPECT_EQ(d.focused(), grade);
-      d.type(102, QStringLiteral("8"));
+      d.retype(102, QStringLiteral("8"));
       d.key(Qt::Key_Tab);
       EXPECT_EQ(shown(d, 112).trimmed(), QStringLiteral("8.00"));
       EXPECT_TRUE(d.control(111)->isEnabled());
@@ -245,20 +245,26 @@ INSTANTIATE_TEST_SUITE_P(Medio, FirstFocus, testing::ValuesIn(kFocusCases),
 // The demo school's first-year course in its second trimester: the dialog
 // opens on the second trimester's first grade, and a typed 11 there never
 // reaches the trimester's average.
-class MedioFieldsDemo : public MedioTest {};
+class MedioFieldsDemo : public MedioTest {
+ protected:
+  // The demo school's sheet of that course's subject L201, on 1 July.
+  void loadDemoSheet(gradebook::Sheet& sheet) {
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    today(QDate(2026, 7, 1));
+    gradebook::SelectorLine line;
+    line.level = u'M';
+    line.school = entrytest::kSchool;
+    line.key = QStringLiteral("0101M0003M00L201");
+    line.subjectLine = true;
+    ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
+              gradebook::Opening::Opened);
+  }
+};
 
 TEST_F(MedioFieldsDemo, TheSecondTrimesterOpensOnItsFirstGradeAndRefusesEleven) {
-  db().reset();
-  db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
-  today(QDate(2026, 7, 1));
-  gradebook::SelectorLine line;
-  line.level = u'M';
-  line.school = entrytest::kSchool;
-  line.key = QStringLiteral("0101M0003M00L201");
-  line.subjectLine = true;
   gradebook::Sheet sheet;
-  ASSERT_EQ(gradebook::loadSheet(shell::OSERVER(), line, gradebook::Sheet::BySubject, {}, QString(), sheet),
-            gradebook::Opening::Opened);
+  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
   ASSERT_FALSE(sheet.rows.empty());
   ScriptedUser user;
   user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
@@ -275,6 +281,86 @@ TEST_F(MedioFieldsDemo, TheSecondTrimesterOpensOnItsFirstGradeAndRefusesEleven) 
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), d.control(202));
     EXPECT_EQ(shown(d, 213), withOne);
+    d.press(4002);
+  });
+  MODICALI(sheet, 0);
+  user.verifyDone();
+}
+
+// After the range box the field's next change counts as any change does:
+// each dialog's average follows the corrected grade by its own rule, at
+// every change or once the field is left. The model sees what the view
+// hands it: a refused key is only asked about, never stored.
+struct AfterRefusalCase {
+  const char* name;
+  Row row;
+  int period;
+  int average;       // the control that shows it
+  QString expected;  // grades 9 and 3
+};
+
+const AfterRefusalCase kAfterRefusal[] = {
+    {"modules_at_every_change", {.form = QStringLiteral("C"), .values = {{QStringLiteral("areaomodu"), QStringLiteral("M301")}}},
+     1, 112, QStringLiteral("6.00")},
+    {"trimesters_on_leaving", {.form = QStringLiteral("T")}, 2, 213, QStringLiteral("6.00")},
+    {"four_months_on_leaving", {.form = QStringLiteral("C")}, 2, 213, QStringLiteral("6.00")},
+};
+
+class AfterRefusal : public MedioTest, public testing::WithParamInterface<AfterRefusalCase> {};
+
+TEST_P(AfterRefusal, TheCorrectedGradeCountsAsAnyChange) {
+  const AfterRefusalCase& c = GetParam();
+  const Opening o = open(c.row, c.period);
+  auto m = makeModel(dialogFor(u'M', c.row.form.at(0), sheetRow()), o);
+  ASSERT_TRUE(m);
+  m->start();
+  const int first = c.average == 112 ? 101 : 100 * c.period + 1;
+  const int second = first + 1;
+  const auto key = [&](int id, const QString& text) {
+    // What the field does with a key that leaves this text in it.
+    if (!m->refusedKey(id, text).isEmpty()) return false;
+    m->store(id, Hundredths::parse(text).toVariant());
+    m->changed(id);
+    return true;
+  };
+  ASSERT_TRUE(key(first, QStringLiteral("9")));
+  m->left(first);
+  ASSERT_TRUE(key(second, QStringLiteral("1")));
+  EXPECT_FALSE(key(second, QStringLiteral("11"))) << "the range box";
+  EXPECT_EQ(m->refusedKey(second, QStringLiteral("11")), kTen);
+  ASSERT_TRUE(key(second, QString()));  // Backspace
+  ASSERT_TRUE(key(second, QStringLiteral("3")));
+  m->left(second);
+  EXPECT_EQ(number(*m, c.average).toString(2).trimmed(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Medio, AfterRefusal, testing::ValuesIn(kAfterRefusal), caseName<AfterRefusalCase>);
+
+// The same on the screen of the demo school: the grade typed after the range
+// box and Backspace counts once Tab leaves it, and the keyboard stays with
+// the field after the box.
+TEST_F(MedioFieldsDemo, AfterTheRangeBoxTheCorrectedGradeCountsOnceLeft) {
+  gradebook::Sheet sheet;
+  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+    // The demo's first student has 8 and 7 in the second trimester.
+    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
+    ASSERT_EQ(shown(d, 202), QStringLiteral(" 7"));
+    d.retype(201, QStringLiteral("9"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(shown(d, 213), QStringLiteral(" 8.00"));
+    ASSERT_EQ(d.focused(), d.control(202));
+    user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.typeHere(QStringLiteral("11"));
+    EXPECT_EQ(shown(d, 202), QStringLiteral("1"));
+    EXPECT_EQ(d.control(202), QApplication::focusWidget()) << "the keyboard is back in the field";
+    d.key(Qt::Key_Backspace);
+    d.typeHere(QStringLiteral("3"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(shown(d, 202), QStringLiteral(" 3"));
+    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
+    EXPECT_EQ(d.focused(), d.control(203));
     d.press(4002);
   });
   MODICALI(sheet, 0);

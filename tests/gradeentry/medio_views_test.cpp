@@ -40,10 +40,10 @@ const QVariantMap kLetters{{QStringLiteral("numolet"), QStringLiteral("L")}};
 const Case kCases[] = {
     {"etapas", {.form = QStringLiteral("E")}, QStringLiteral("REG_CAL_ETAPAS"),
      [](DialogDriver& d) {
-       d.type(101, QStringLiteral("8"));
-       d.type(102, QStringLiteral("6"));
+       d.retype(101, QStringLiteral("8"));
+       d.retype(102, QStringLiteral("6"));
        EXPECT_EQ(shown(d, 312), QStringLiteral("0.00")) << "no final without the second stage";
-       d.type(201, QStringLiteral("7"));
+       d.retype(201, QStringLiteral("7"));
        EXPECT_EQ(shown(d, 312), QStringLiteral("7.00"));
        EXPECT_TRUE(d.control<QLineEdit>(312)->isReadOnly());
        d.press(4001);
@@ -53,15 +53,15 @@ const Case kCases[] = {
      [](DialogDriver& d) {
        EXPECT_TRUE(d.control(110)->isVisible());
        EXPECT_FALSE(d.control(210)->isVisible());
-       d.type(104, QStringLiteral("Fracciones"));
+       d.retype(104, QStringLiteral("Fracciones"));
        d.press(4001);
      },
      QStringLiteral("concat(rasgos_2,'|',rasgos_3)"), QStringLiteral("Fracciones|Fracciones")},
     {"trimestres", {.form = QStringLiteral("T")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS"),
      [](DialogDriver& d) {
        EXPECT_FALSE(d.control(201)->isEnabled());
-       d.type(101, QStringLiteral("7"));
-       d.type(102, QStringLiteral("8"));
+       d.retype(101, QStringLiteral("7"));
+       d.retype(102, QStringLiteral("8"));
        d.key(Qt::Key_Tab);
        EXPECT_EQ(shown(d, 113), QStringLiteral("7.50"));
        d.press(4001);
@@ -79,12 +79,12 @@ const Case kCases[] = {
      QStringLiteral("concat(conduc_1,'|',conduc_2)"), QStringLiteral("NO|NO")},
     {"bimestres", {.form = QStringLiteral("B")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_3"),
      [](DialogDriver& d) {
-       d.type(101, QStringLiteral("4.5"));
-       d.type(121, QStringLiteral("4.5"));
-       d.type(122, QStringLiteral("5"));
-       d.type(123, QStringLiteral("3"));
+       d.retype(101, QStringLiteral("4.5"));
+       d.retype(121, QStringLiteral("4.5"));
+       d.retype(122, QStringLiteral("5"));
+       d.retype(123, QStringLiteral("3"));
        EXPECT_EQ(shown(d, 125), QString());
-       d.type(124, QStringLiteral("4"));
+       d.retype(124, QStringLiteral("4"));
        EXPECT_EQ(shown(d, 125), QStringLiteral("4.12"));
        d.press(4001);
      },
@@ -92,10 +92,10 @@ const Case kCases[] = {
     {"instancias", {.form = QStringLiteral("R")}, QStringLiteral("REG_CAL_188"),
      [](DialogDriver& d) {
        EXPECT_FALSE(d.control(201)->isEnabled());
-       d.type(101, QStringLiteral("4"));
+       d.retype(101, QStringLiteral("4"));
        d.key(Qt::Key_Tab);
        EXPECT_TRUE(d.control(201)->isEnabled());
-       d.type(201, QStringLiteral("7"));
+       d.retype(201, QStringLiteral("7"));
        d.key(Qt::Key_Tab);
        EXPECT_EQ(shown(d, 405), QStringLiteral("7.00"));
        d.press(4001);
@@ -116,8 +116,8 @@ const Case kCases[] = {
      [](DialogDriver& d) {
        EXPECT_EQ(d.control<QLabel>(99)->text(), QStringLiteral("Calificaciones parciales del Módulo"));
        EXPECT_FALSE(d.control(111)->isEnabled());
-       d.type(101, QStringLiteral("7"));
-       d.type(102, QStringLiteral("8"));
+       d.retype(101, QStringLiteral("7"));
+       d.retype(102, QStringLiteral("8"));
        EXPECT_EQ(shown(d, 112), QStringLiteral("7.50"));
        EXPECT_TRUE(d.control(111)->isEnabled());
        d.press(4001);
@@ -141,12 +141,12 @@ const Case kCases[] = {
     {"adultos A", {.form = QStringLiteral("T"), .values = {{QStringLiteral("numolet"), QStringLiteral("A")}}},
      QStringLiteral("REG_CAL_MEDIO_ADULTOS"),
      [](DialogDriver& d) {
-       d.type(101, QStringLiteral("mb"));
+       d.retype(101, QStringLiteral("mb"));
        EXPECT_EQ(shown(d, 101), QStringLiteral("MB"));
-       d.type(102, QStringLiteral("7"));
+       d.retype(102, QStringLiteral("7"));
        d.key(Qt::Key_Tab);
        EXPECT_EQ(d.focused(), d.control(102)) << "a number is not a letter mark";
-       d.type(102, QStringLiteral("e"));
+       d.retype(102, QStringLiteral("e"));
        d.press(4001);
      },
      QStringLiteral("concat(l1_1,'|',l1_2)"), QStringLiteral("MB|E"),
@@ -158,7 +158,7 @@ const Case kCases[] = {
        EXPECT_EQ(d.control<QLabel>(4003)->text(), QStringLiteral("Módulo 1"));
        EXPECT_EQ(d.control<QLabel>(4006)->text(), QStringLiteral("Módulo 8"));
        d.choose(101, 2);
-       d.type(102, QStringLiteral("8"));
+       d.retype(102, QStringLiteral("8"));
        EXPECT_EQ(shown(d, 113), QStringLiteral("8.00"));
        d.press(4001);
      },
@@ -197,7 +197,7 @@ TEST_F(MedioViews, ClosingWithoutSavingWritesNothing) {
   open(row);
   ScriptedUser user;
   user.onDialog(QStringLiteral("REG_CAL_188"), [](DialogDriver& d) {
-    d.type(101, QStringLiteral("4"));
+    d.retype(101, QStringLiteral("4"));
     d.press(4002);
     EXPECT_FALSE(d.isOpen());
   });

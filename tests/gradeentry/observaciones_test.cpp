@@ -2,10 +2,10 @@
 // stage flags they set, and a failed save that leaves everything as it was.
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "faults.h"
 #include "fixture.h"
 #include "gradeentry/observaciones.h"
+#include "overlap.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -49,13 +49,14 @@ TEST_F(ObservationsTest, KindergartenObservationsAreWrittenAndReadBack) {
   EXPECT_EQ(load(s, false), (QStringList{QString(), QString(), QString()}));
 
   // Only blanks in the second text: its stage has no content.
-  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Se integra al grupo."), QStringLiteral("   "), QString()}, false));
+  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Se integra al grupo."), QStringLiteral("   "), QString()}, {}, false));
   EXPECT_EQ(load(s, false).value(0), QStringLiteral("Se integra al grupo."));
   EXPECT_EQ(flags(), QStringLiteral("100|") + kTeacher);
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM inicobs")), 1);
 
   // A second save updates the same row.
-  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Se integra al grupo."), QStringLiteral("Avanza en la lectura.")}, false));
+  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Se integra al grupo."), QStringLiteral("Avanza en la lectura.")},
+                        load(s, false), false));
   EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM inicobs")), 1);
   EXPECT_EQ(load(s, false), (QStringList{QStringLiteral("Se integra al grupo."), QStringLiteral("Avanza en la lectura."), QString()}));
   EXPECT_EQ(flags(), QStringLiteral("110|") + kTeacher);
@@ -65,8 +66,8 @@ TEST_F(ObservationsTest, PrimaryKeepsOrdinaryAndExtendedDayApart) {
   const kit::db::Record lvl = levelRow(u'P');
   const kit::db::Record s = pupil(u'P');
   exec(QStringLiteral("UPDATE alumnos SET etapa_3=1"));
-  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Común 1"), QString(), QStringLiteral("no se guarda")}, false));
-  EXPECT_TRUE(GRABAMEMO(s, lvl, {QString(), QStringLiteral("Ampliada 2"), QString()}, true));
+  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Común 1"), QString(), QStringLiteral("no se guarda")}, {}, false));
+  EXPECT_TRUE(GRABAMEMO(s, lvl, {QString(), QStringLiteral("Ampliada 2"), QString()}, load(s, true), true));
   EXPECT_EQ(load(s, false), (QStringList{QStringLiteral("Común 1"), QString(), QString()}));
   EXPECT_EQ(load(s, true), (QStringList{QString(), QStringLiteral("Ampliada 2"), QString()}));
   EXPECT_EQ(text(QStringLiteral("SELECT concat(coalesce(obs_3,''),'|',coalesce(obs_3_j,'')) FROM inicobs")),
@@ -80,58 +81,120 @@ TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
   shell::OSERVER().setErrorHandler(shell::errorBoxes());
   const kit::db::Record lvl = levelRow(u'M');
   const kit::db::Record s = pupil(u'M');
-  ASSERT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Antes"), QStringLiteral("Antes 2")}, false));
-  const auto before = snapshot();
-  const quint64 start = shell::OSERVER().statementCount();
-  ASSERT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Antes"), QStringLiteral("Antes 2")}, false));
-  const quint64 statements = shell::OSERVER().statementCount() - start;
-  int failures = 0;
-  for (auto fault : {kit::db::Server::Fault::Fail, kit::db::Server::Fault::Drop}) {
-    for (quint64 n = 1; n <= statements; ++n) {
-      ScriptedUser user;
-      shell::OSERVER().injectFault(fault, n);
-      user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = QStringLiteral("Atención")});
-      EXPECT_FALSE(GRABAMEMO(s, lvl, {QStringLiteral("Después"), QStringLiteral("Después 2")}, false))
-          << "fault at statement " << n;
-      shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
-      user.verifyDone();
-      EXPECT_EQ(snapshot(), before) << "fault at statement " << n;
-      ++failures;
-    }
+  const QStringList stored{QStringLiteral("Antes"), QStringLiteral("Antes 2")};
+  // A student with texts already, and one without a row yet.
+  for (const bool hadRow : {true, false}) {
+    SCOPED_TRACE(hadRow ? "texts stored" : "no row yet");
+    const QStringList loaded = hadRow ? stored : QStringList{QString(), QString()};
+    std::vector<QStringList> before;
+    auto reset = [&] {
+      exec(QStringLiteral("DELETE FROM inicobs"));
+      exec(QStringLiteral("UPDATE alumnos SET etapa_1=0, etapa_2=0, etapa_3=1, usuario_q='00000000'"));
+      if (hadRow) ASSERT_TRUE(GRABAMEMO(s, lvl, stored, {}, false));
+      before = snapshot();
+    };
+    const quint64 statements = testsupport::faultEveryStatement(
+        shell::OSERVER(), reset,
+        [&] { return GRABAMEMO(s, lvl, {QStringLiteral("Después"), QStringLiteral("Después 2")}, loaded, false); },
+        [&] {
+          EXPECT_EQ(snapshot(), before);
+          EXPECT_EQ(load(s, false).value(0), loaded.value(0));
+        },
+        shell::saveFailedText());
+    EXPECT_GE(statements, 3u) << "the locking read, the write and the flags";
   }
-  EXPECT_GE(failures, 4) << "the write and the flags, each failed and dropped";
-  EXPECT_EQ(load(s, false).value(0), QStringLiteral("Antes"));
 }
 
-// Two teachers saving the same student's observations at the same moment,
-// each on a connection of its own, leave one row: the last one's texts.
-TEST_F(ObservationsTest, TwoSavesAtOnceLeaveOneRow) {
-  const kit::db::Record lvl = levelRow(u'I');
-  const Course c = course(u'I', QStringLiteral("T"));
-  constexpr int kStudents = 12;
-  std::vector<kit::db::Record> pupils;
-  for (int n = 1; n <= kStudents; ++n) {
-    student(n, c);
-    pupils.push_back(studentRow(n));
+// Two teachers on one student's observations, each on a connection of its
+// own (on the cluster, on two nodes): both opened them, the first saves;
+// the second's save of what it opened is refused with its message and
+// leaves the first one's texts; opened again, it saves.
+TEST_F(ObservationsTest, ASecondTeacherSavingStaleObservationsIsToldAndWritesNothing) {
+  const kit::db::Record lvl = levelRow(u'P');
+  const kit::db::Record s = pupil(u'P');
+  // The demo school's shape: the row with a first text and a NULL second.
+  exec(QStringLiteral("INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES ('") + kSchool +
+       QStringLiteral("', '") + s.value(QStringLiteral("codigo")).toString() +
+       QStringLiteral("', 'Lee con entusiasmo.', NULL)"));
+  auto first = shell::CONNECTTO(testsupport::nodeParams(1, db().name()));
+  auto second = shell::CONNECTTO(testsupport::nodeParams(3, db().name()));
+  ASSERT_TRUE(first && second);
+  const QStringList openedFirst = loadObservations(*first, kSchool, s, false);
+  const QStringList openedSecond = loadObservations(*second, kSchool, s, false);
+  ASSERT_EQ(openedSecond.value(0), QStringLiteral("Lee con entusiasmo."));
+  EXPECT_EQ(saveObservations(*first, kSchool, kTeacher, s, lvl, {openedFirst[0], QStringLiteral("Del primero.")},
+                             openedFirst, false),
+            shell::Guarded::Saved);
+  const auto saved = snapshot();
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = changedObservationsText(), .caption = QStringLiteral("Atención")});
+    EXPECT_EQ(saveObservations(*second, kSchool, QStringLiteral("23444555"), s, lvl,
+                               {QStringLiteral("Del segundo."), QString()}, openedSecond, false),
+              shell::Guarded::Changed);
+    user.verifyDone();
   }
-  auto saver = [&](int who) {
-    kit::db::Server server;
-    server.setErrorHandler([](const kit::db::Error&) {});
-    if (!server.connect(db().params())) return 0;
-    int saved = 0;
-    for (const kit::db::Record& p : pupils)
-      saved += GRABAMEMO(server, kSchool, kTeacher, p, lvl, {QStringLiteral("Texto %1").arg(who), QString()}, false);
-    return saved;
-  };
-  int savedA = 0, savedB = 0;
-  std::thread a([&] { savedA = saver(1); });
-  std::thread b([&] { savedB = saver(2); });
-  a.join();
-  b.join();
-  EXPECT_EQ(savedA + savedB, 2 * kStudents);
-  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM inicobs")), kStudents);
-  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT codigo) FROM inicobs")), kStudents);
-  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM inicobs WHERE obs_1 NOT IN ('Texto 1','Texto 2')")), 0);
+  EXPECT_EQ(snapshot(), saved) << "the first teacher's texts stay";
+  // The unchanged texts as stored (a NULL second text, then the first one's
+  // own save) are no change: each saves again over what it read.
+  const QStringList again = loadObservations(*second, kSchool, s, false);
+  EXPECT_EQ(again.value(1), QStringLiteral("Del primero."));
+  EXPECT_EQ(saveObservations(*second, kSchool, QStringLiteral("23444555"), s, lvl,
+                             {again[0], again[1] + QStringLiteral(" Del segundo.")}, again, false),
+            shell::Guarded::Saved);
+  EXPECT_EQ(load(s, false).value(1), QStringLiteral("Del primero. Del segundo."));
+}
+
+// A first save of a student without observations against another teacher's
+// first save: the row the other one made is no change to the columns that
+// teacher left empty (the extended day), and is a change where it wrote.
+TEST_F(ObservationsTest, AnotherTeachersRowCountsOnlyWhereItHasTexts) {
+  const kit::db::Record lvl = levelRow(u'P');
+  const kit::db::Record s = pupil(u'P');
+  const QStringList none = loadObservations(shell::OSERVER(), kSchool, s, false);
+  ASSERT_TRUE(GRABAMEMO(s, lvl, {QString(), QStringLiteral("Jornada ampliada.")}, none, true));
+  EXPECT_TRUE(GRABAMEMO(s, lvl, {QStringLiteral("Jornada común."), QString()}, none, false));
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = changedObservationsText(), .caption = QStringLiteral("Atención")});
+  EXPECT_FALSE(GRABAMEMO(s, lvl, {QString(), QStringLiteral("Otra ampliada.")}, none, true));
+  user.verifyDone();
+  EXPECT_EQ(load(s, true).value(1), QStringLiteral("Jornada ampliada."));
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM inicobs")), 1);
+}
+
+// On the cluster, the second teacher's save holds the student's row on
+// node 3 when another teacher's save of the same observations commits on
+// node 1: the node refuses the second transaction, and the second teacher
+// gets the same message, with nothing written.
+TEST_F(ObservationsTest, OnTheClusterTwoSavesAtOnceOnTwoNodesAreToldTheSame) {
+  if (!testsupport::onCluster()) GTEST_SKIP() << "two nodes at once needs the cluster (scripts/test --cluster)";
+  const kit::db::Record lvl = levelRow(u'I');
+  const kit::db::Record s = pupil(u'I');
+  const QString code = s.value(QStringLiteral("codigo")).toString();
+  exec(QStringLiteral("INSERT INTO inicobs (colegio, codigo, obs_1) VALUES ('") + kSchool + QStringLiteral("', '") + code +
+       QStringLiteral("', 'Juega con sus compañeros.')"));
+  testsupport::NodeOverlap overlap;
+  auto second = shell::CONNECTTO(overlap.params(db().name()));
+  ASSERT_TRUE(second);
+  const QStringList opened = loadObservations(*second, kSchool, s, false);
+  const QString arrived =
+      QStringLiteral("SELECT COUNT(*) FROM inicobs WHERE codigo='") + code + QStringLiteral("' AND obs_1='Del otro.'");
+  overlap.start(db().name(), second->threadId(),
+                [&](kit::db::Server& node1) {
+                  return node1.begin() &&
+                         node1.execute(QStringLiteral("UPDATE inicobs SET obs_1='Del otro.' WHERE codigo='") + code +
+                                       QStringLiteral("'")) &&
+                         node1.commit();
+                },
+                arrived);
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = changedObservationsText(), .caption = QStringLiteral("Atención")});
+  EXPECT_EQ(saveObservations(*second, kSchool, kTeacher, s, lvl, {QStringLiteral("Del segundo."), QString()}, opened,
+                             false),
+            shell::Guarded::Changed);
+  user.verifyDone();
+  ASSERT_TRUE(overlap.finish()) << "the other save committed while this one held the row";
+  EXPECT_EQ(db().scalar(arrived), 1) << "the other teacher's texts stay";
 }
 
 TEST_F(ObservationsTest, TheDialogOpensTheCurrentStageAndSavesOnItsButton) {

@@ -276,8 +276,9 @@ TEST_F(FaultTest, SecondaryAreaWithTranscriptAndStageFlags) {
 }
 
 // The edited row was deleted by someone else after the sheet was read: the
-// save wrote nothing for it, so it fails as a whole.
-TEST_F(FaultTest, ARowDeletedMeanwhileFailsTheSave) {
+// locking read finds it gone, so nothing of the save is written and the
+// teacher is told another user changed the grades.
+TEST_F(FaultTest, ARowDeletedMeanwhileIsToldAndNothingIsWritten) {
   school(u'P', u'O', {{u"101"_s, u"A1"_s}, {u"102"_s, u"A1"_s}});
   std::vector<qlonglong> ids;
   for (int n = 1; n <= 2; ++n) {
@@ -296,12 +297,12 @@ TEST_F(FaultTest, ARowDeletedMeanwhileFailsTheSave) {
   std::vector<unsigned> errors;
   c->setErrorHandler([&](const kit::db::Error& e) { errors.push_back(e.number); });
   testsupport::ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
-  EXPECT_FALSE(gradesave::GRABATOR(*c, studentRecord(1), sc.sheet, 0, sc.lists));
+  user.expectBox({.kind = Box::Stop, .text = gradesave::changedGradesText(), .caption = u"Atención"_s});
+  EXPECT_EQ(gradesave::saveGrades(*c, studentRecord(1), sc.sheet, 0, sc.lists), gradesave::Saving::Changed);
   EXPECT_EQ(user.boxes().size(), 1u);
-  EXPECT_EQ(errors, std::vector<unsigned>{kit::db::kRowMissing});
+  EXPECT_TRUE(errors.empty());
   EXPECT_EQ(snapshot(), before) << "nothing of the save is kept";
-  EXPECT_TRUE(sameRows(sc.sheet.rows, rows));
+  EXPECT_TRUE(sameRows(sc.sheet.rows, rows)) << "the rows read again are those stored; the deleted one as it was";
 }
 
 }  // namespace

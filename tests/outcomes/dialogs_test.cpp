@@ -68,14 +68,14 @@ TEST_F(DialogsTest, TheAssessmentIsMarkedWithDoubleClicksAndKeysAndSavedByItsBut
     // PPI on asks its text.
     user.onDialog(u"OBSERVA_PPI"_s, [](DialogDriver& p) {
       EXPECT_EQ(p.dialog().windowTitle(), u"Observaciones PPI"_s);
-      p.type(101, u"Con apoyo visual"_s);
+      p.retype(101, u"Con apoyo visual"_s);
       p.press(102);
     });
     doubleClickCell(grid, 1, 8);
     EXPECT_EQ(grid->cellText(1, 11), u"Con apoyo visual"_s);
     // The edit button of the "Observaciones" cell opens the popup.
     user.onDialog(u"EDITNOTES"_s, [](DialogDriver& p) {
-      p.type(101, u"Con apoyo visual y oral"_s);
+      p.retype(101, u"Con apoyo visual y oral"_s);
       p.press(102);
     });
     const QRect button = grid->editButtonRect(1, 11);
@@ -132,12 +132,12 @@ TEST_F(DialogsTest, TheTemplateDialogAddsAndModifiesLinesThroughItsEditor) {
     EXPECT_FALSE(d.dialog().button(106)->isVisible());
     user.onDialog(u"CARGA_APRENDIZAJES_ABM"_s, [&](DialogDriver& e) {
       EXPECT_EQ(e.dialog().label(102)->text(), u"MATEMÁTICA"_s);
-      e.type(104, u"Números"_s);
+      e.retype(104, u"Números"_s);
       user.expectBox({.kind = Box::Alert, .text = outcomes::missingTextText()});
       e.press(106);
       EXPECT_TRUE(e.isOpen()) << "one text missing: said, and both kept";
       EXPECT_EQ(e.dialog().memo(104)->value(), u"Números"_s);
-      e.type(105, u"Cuenta hasta cien"_s);
+      e.retype(105, u"Cuenta hasta cien"_s);
       e.press(106);
     });
     d.press(105);
@@ -148,7 +148,7 @@ TEST_F(DialogsTest, TheTemplateDialogAddsAndModifiesLinesThroughItsEditor) {
     EXPECT_TRUE(d.dialog().button(106)->isVisible());
     user.onDialog(u"CARGA_APRENDIZAJES_ABM"_s, [&](DialogDriver& e) {
       EXPECT_EQ(e.dialog().memo(104)->value(), u"Números"_s);
-      e.type(105, u"Cuenta hasta mil"_s);
+      e.retype(105, u"Cuenta hasta mil"_s);
       e.press(106);
     });
     d.press(106);
@@ -169,7 +169,7 @@ TEST_F(DialogsTest, NotesAreSavedFromTheirDialogAndAFailureKeepsItOpen) {
   user.onDialog(u"ANOTACIONES"_s, [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), u"Alumno: BRAVO, LUIS"_s);
     EXPECT_EQ(d.dialog().label(4001)->text(), outcomes::notesWarningText());
-    d.type(4002, u"Llega tarde los lunes."_s);
+    d.retype(4002, u"Llega tarde los lunes."_s);
     central().injectFault(kit::db::Server::Fault::Fail, 1);
     user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
     d.press(4004);
@@ -193,7 +193,7 @@ TEST_F(DialogsTest, TheReportGridOpensTheSpaceEditorAndAClosedReportDoesNotOpen)
     user.onDialog(u"INFORME_DETALLE"_s, [](DialogDriver& e) {
       EXPECT_EQ(e.dialog().windowTitle(), u"Alumno: ACOSTA, ANA Espacio Curricular: MATEMÁTICA"_s);
       EXPECT_EQ(e.dialog().label(204)->text(), u"Valoración Final"_s);
-      e.type(101, u"Resuelve problemas."_s);
+      e.retype(101, u"Resuelve problemas."_s);
       e.press(105);
     });
     grid->goTo(0);

@@ -287,17 +287,19 @@ TEST_F(AssessmentTest, AssessmentSavesFailingAtAnyStatementChangeNothing) {
   db().exec(u"CREATE TEMPORARY TABLE saved AS SELECT * FROM aprendizajes_por_alumno"_s);
   for (bool rewrite : {false, true}) {
     SCOPED_TRACE(rewrite ? "rewrite" : "insert and update");
-    AssessmentList list, loaded;
+    AssessmentList list, loaded, read;
     auto reset = [&] {
       db().exec(u"DELETE FROM aprendizajes_por_alumno"_s);
       db().exec(u"INSERT INTO aprendizajes_por_alumno SELECT * FROM saved"_s);
       ASSERT_TRUE(outcomes::readAssessment(central(), key(1), list));
+      read = list;
       for (auto& l : list) outcomes::toggleMark(l, MarkColumn::EP);
       list[2].ppi = true;
       loaded = list;
     };
     testsupport::faultEveryStatement(
-        central(), reset, [&] { return outcomes::saveAssessment(central(), list, key(1), rewrite); },
+        central(), reset,
+        [&] { return outcomes::saveAssessment(central(), list, key(1), rewrite, read) == shell::Guarded::Saved; },
         [&] {
           EXPECT_EQ(rowsOf(u"aprendizajes_por_alumno"_s, u"posicion, calificacion, ppi, ppi_texto"_s), before);
           ASSERT_EQ(list.size(), loaded.size());

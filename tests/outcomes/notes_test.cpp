@@ -197,44 +197,53 @@ TEST_F(NotesTest, ReportSavesFailingAtAnyStatementChangeNothing) {
   }
 }
 
+// Another teacher's first save of the same student, on a connection of its
+// own, inserts its rows and holds them uncommitted while this first save
+// runs: this save waits for them, then finds them and writes its texts into
+// the space's row, which the other left without texts; one set of rows.
+// When the other teacher wrote texts of their own in that space, this save
+// is refused with its message instead and the list shows what is stored.
 TEST_F(NotesTest, TwoFirstSavesAtOnceStoreOneSetOfRows) {
   groupedPlan();
   const kit::db::Record s = student(1);
-  ReportList mine, theirs;
-  ASSERT_TRUE(outcomes::readReportList(central(), kSchool, kYear, s, mine));
-  theirs = mine;
-  // Another teacher's first save, on a connection of its own: its rows are
-  // inserted and held uncommitted while this save runs, then committed.
-  std::promise<void> inserted;
-  std::thread otherTeacher([&] {
-    kit::db::Server other;
-    other.setErrorHandler([](const kit::db::Error&) {});
-    if (!other.connect(db().params())) return inserted.set_value();
-    other.begin();
-    std::vector<QVariantList> rows;
-    for (const auto& space : theirs) rows.push_back({kSchool, doc(1), kYear, space.key, space.position, u"23444555"_s});
-    other.insertRows(u"informe_pedagogico"_s,
-                     {u"colegio"_s, u"codigo"_s, u"c_lectivo"_s, u"materia"_s, u"posicion"_s, u"usuario_q"_s}, rows);
-    inserted.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    other.commit();
-  });
-  inserted.get_future().wait();
-  testsupport::ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText()});
-  EXPECT_FALSE(outcomes::GRABAMEMO_INFORME(central(), kSchool, kYear, kTeacher, s, mine, 0,
-                                           {u"Mío"_s, QString(), QString(), QString()}));
-  otherTeacher.join();
-  forgetErrors();
-  user.verifyDone();
-  EXPECT_EQ(db().scalar(u"SELECT count(*) FROM informe_pedagogico"_s), 4);
-  EXPECT_EQ(db().scalar(u"SELECT count(*) FROM informe_pedagogico WHERE usuario_q='23444555'"_s), 4);
-  for (const auto& space : mine) EXPECT_EQ(space.rowId, 0) << "the list keeps what it had";
-  // Tried again, the save finds the rows and writes the texts into them.
-  ASSERT_TRUE(outcomes::GRABAMEMO_INFORME(central(), kSchool, kYear, kTeacher, s, mine, 0,
-                                          {u"Mío"_s, QString(), QString(), QString()}));
-  EXPECT_EQ(db().scalar(u"SELECT count(*) FROM informe_pedagogico"_s), 4);
-  EXPECT_EQ(db().text(u"SELECT t_1 FROM informe_pedagogico WHERE materia='L201'"_s), u"Mío"_s);
+  for (const bool theirTexts : {false, true}) {
+    SCOPED_TRACE(theirTexts ? "their texts in the space" : "their rows without texts");
+    db().exec(u"DELETE FROM informe_pedagogico"_s);
+    ReportList mine, theirs;
+    ASSERT_TRUE(outcomes::readReportList(central(), kSchool, kYear, s, mine));
+    theirs = mine;
+    std::promise<void> inserted;
+    std::thread otherTeacher([&] {
+      kit::db::Server other;
+      other.setErrorHandler([](const kit::db::Error&) {});
+      if (!other.connect(db().params())) return inserted.set_value();
+      other.begin();
+      std::vector<QVariantList> rows;
+      for (const auto& space : theirs)
+        rows.push_back({kSchool, doc(1), kYear, space.key, space.position, u"23444555"_s,
+                        theirTexts && space.key == mine[0].key ? QVariant(u"Suyo"_s) : QVariant()});
+      other.insertRows(u"informe_pedagogico"_s,
+                       {u"colegio"_s, u"codigo"_s, u"c_lectivo"_s, u"materia"_s, u"posicion"_s, u"usuario_q"_s, u"t_1"_s},
+                       rows);
+      inserted.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      other.commit();
+    });
+    inserted.get_future().wait();
+    testsupport::ScriptedUser user;
+    if (theirTexts) user.expectBox({.kind = Box::Stop, .text = outcomes::changedReportText()});
+    EXPECT_EQ(outcomes::saveReportTexts(central(), kSchool, kYear, kTeacher, s, mine, 0,
+                                        {u"Mío"_s, QString(), QString(), QString()}),
+              theirTexts ? shell::Guarded::Changed : shell::Guarded::Saved);
+    otherTeacher.join();
+    user.verifyDone();
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM informe_pedagogico"_s), 4);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM informe_pedagogico WHERE usuario_q='23444555'"_s), theirTexts ? 4 : 3);
+    EXPECT_EQ(db().text(u"SELECT t_1 FROM informe_pedagogico WHERE materia=%1"_s.arg(kit::db::sqlLiteral(mine[0].key))),
+              theirTexts ? u"Suyo"_s : u"Mío"_s);
+    for (const auto& space : mine) EXPECT_NE(space.rowId, 0) << "the list holds the stored rows";
+    EXPECT_EQ(mine[0].texts[0], theirTexts ? u"Suyo"_s : u"Mío"_s);
+  }
 }
 
 }  // namespace

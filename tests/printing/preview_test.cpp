@@ -1,13 +1,25 @@
 // The preview on the offscreen platform: modal and modeless jobs and their
-// page files, closing by Esc and by the program's ending, the page-range
-// dialog and printing, the PDF files and the e-mail PDF, with a scripted user.
+// page files, opened over a modal screen, closing by Esc and by the
+// program's ending, the view states of bar and menu, the thumbnails, the
+// magnifier, the page-range dialog, the page set-up and printing, the PDF
+// files and the e-mail PDF, with a scripted user.
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +29,18 @@
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
 #include "pdf_reader.h"
+#include "kit/gui/dialog.h"
 #include "printing/preview.h"
+#include "printing/preview_user.h"
 #include "scripted_user.h"
 
 using namespace Qt::StringLiterals;
 using kit::print::Printer;
+using printing::PageControl;
 using printing::TPreview;
 using testsupport::Answer;
 using testsupport::Box;
+using testsupport::DialogDriver;
 using testsupport::ScriptedUser;
 
 namespace {
@@ -126,6 +142,64 @@ TEST_F(Preview, TheProgramsEndingClosesAWaitingPreview) {
   for (const QString& f : files) EXPECT_FALSE(QFile::exists(f));
 }
 
+// A modal job printed from a modal screen (the grade book, the pay slip):
+// the preview takes the person's clicks and keys, and the screen under it
+// takes none until it closes.
+TEST_F(Preview, AModalPreviewOverAModalScreenTakesInputAndHoldsTheScreen) {
+  ScriptedUser user;
+  kit::gui::Dialog screen(u"MENSAJE"_s);
+  bool seen = false;
+  user.onDialog(u"MENSAJE"_s, [&](DialogDriver& d) {
+    user.onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+      seen = true;
+      EXPECT_EQ(window.parentWidget(), &screen) << "the preview belongs to the screen that printed";
+      testsupport::usePreviewAndLeave(window, &screen);
+    });
+    job(u"Modal"_s, 2, true)->End();
+    EXPECT_TRUE(d.isOpen());
+    d.escape();
+  });
+  screen.exec();
+  EXPECT_TRUE(seen);
+  user.verifyDone();
+}
+
+// A job that does not wait (the class sheets) opens beside the screen that
+// printed: both take input, and the preview stays open and usable once that
+// screen has closed.
+TEST_F(Preview, AModelessPreviewOverAModalScreenTakesInputAndOutlivesIt) {
+  ScriptedUser user;
+  auto prn = job(u"Planilla"_s, 3, false);
+  const QStringList files = prn->aMeta();
+  QPointer<kit::gui::Window> window;
+  {
+    kit::gui::Dialog screen(u"MENSAJE"_s);
+    user.onDialog(u"MENSAJE"_s, [&](DialogDriver&) {
+      prn->End();
+      TPreview* p = current();
+      ASSERT_TRUE(p);
+      window = p->window();
+      QTest::keyClick(window->windowHandle(), Qt::Key_PageDown);
+      EXPECT_EQ(p->model().nPage(), 2) << "the preview took the key";
+      QTest::keyClick(screen.windowHandle(), Qt::Key_Escape);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.isVisible(); }, 2000)) << "the screen took its key too";
+    });
+    screen.exec();
+  }
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isMaximized());
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  QTest::keyClick(window->windowHandle(), Qt::Key_PageDown);
+  EXPECT_EQ(p->model().nPage(), 3) << "the preview still takes keys";
+  for (const QString& f : files) EXPECT_TRUE(QFile::exists(f));
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(printing::openPreviews().empty());
+  for (const QString& f : files) EXPECT_FALSE(QFile::exists(f));
+}
+
 TEST_F(Preview, AJobWithoutPagesOpensNothing) {
   auto prn = Printer::begin({.document = u"Vacio"_s, .modal = true});
   const QString folder = prn->folder();
@@ -153,6 +227,136 @@ TEST_F(Preview, PageEntryRefusesPagesOutsideTheJob) {
   // A thumbnail goes to its page.
   p->thumbnails()->setCurrentRow(4);
   EXPECT_EQ(p->model().nPage(), 5);
+}
+
+// The bar's buttons and the menu's items say what the view is after every
+// change of it, so that each one does what its picture or caption says.
+struct ViewStep {
+  const char* name;
+  std::function<void(TPreview&)> act;
+  bool zoomed, twoPages;
+  int factor;
+};
+
+TEST_F(Preview, BarAndMenuFollowEveryChangeOfTheView) {
+  const auto menu = [](int string) { return [string](TPreview& p) { p.menuItem(string)->trigger(); }; };
+  const auto factorItem = [](int n) {
+    return [n](TPreview& p) {
+      QMenu* view = nullptr;
+      for (QMenu* m : p.window()->findChildren<QMenu*>()) {
+        if (m->title() == u"&Vista"_s) view = m;
+      }
+      ASSERT_TRUE(view);
+      view->actions().at(n - 1)->trigger();
+    };
+  };
+  const auto zoomListDown = [](int times) {
+    return [times](TPreview& p) {
+      p.zoomList()->setFocus();
+      for (int i = 0; i < times; ++i) QTest::keyClick(p.zoomList(), Qt::Key_Down);
+    };
+  };
+  const auto button = [](const QString& bitmap) {
+    return [bitmap](TPreview& p) {
+      for (QAction* a : p.bar()->actions()) {
+        if (a->property("bitmap").toString() == bitmap) return a->trigger();
+      }
+      ADD_FAILURE() << "no button " << bitmap.toStdString();
+    };
+  };
+  const std::vector<ViewStep> steps = {
+      {"150 % from the zoom list", zoomListDown(5), true, false, 6},
+      {"the menu's unzoom", menu(12), false, false, 1},
+      {"the menu's two pages", menu(13), false, true, 1},
+      {"a factor from the menu leaves two pages", factorItem(3), true, false, 3},
+      {"two pages again from the menu", menu(13), false, true, 1},
+      {"the menu's one page", menu(14), false, false, 1},
+      {"the zoom-in button", button(u"ZOOM"_s), true, false, 1},
+      {"the menu's unzoom after it", menu(12), false, false, 1},
+      {"a double click on the page", [](TPreview& p) { QTest::mouseDClick(p.pageControl(1), Qt::LeftButton); },
+       true, false, 1},
+      {"the unzoom button", button(u"UNZOOM"_s), false, false, 1},
+  };
+  auto prn = job(u"Vista"_s, 3, false);
+  prn->End();
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  for (const ViewStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act(*p);
+    EXPECT_EQ(p->model().lZoom(), step.zoomed);
+    EXPECT_EQ(p->model().lTwoPages(), step.twoPages);
+    EXPECT_EQ(p->model().nZFactor(), step.factor);
+    EXPECT_EQ(p->zoomList()->currentIndex() + 1, step.factor);
+    EXPECT_EQ(p->menuItem(11)->isEnabled(), !step.zoomed) << "zoom";
+    EXPECT_EQ(p->menuItem(12)->isEnabled(), step.zoomed) << "unzoom";
+    EXPECT_EQ(p->menuItem(13)->isEnabled(), !step.twoPages) << "two pages";
+    EXPECT_EQ(p->menuItem(14)->isEnabled(), step.twoPages) << "one page";
+    QStringList bitmaps;
+    for (QAction* a : p->bar()->actions()) bitmaps << a->property("bitmap").toString();
+    EXPECT_TRUE(bitmaps.contains(step.zoomed ? u"UNZOOM"_s : u"ZOOM"_s)) << bitmaps.join(u' ').toStdString();
+    EXPECT_EQ(bitmaps.contains(u"ONE_PAGE"_s), step.twoPages) << bitmaps.join(u' ').toStdString();
+  }
+}
+
+// The thumbnails' selection does not follow the bar's moves; a click on the
+// thumbnail that is still selected goes to its page all the same.
+TEST_F(Preview, AClickOnAThumbnailAlwaysGoesToItsPage) {
+  auto prn = job(u"Miniaturas"_s, 4, false);
+  prn->End();
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  QListWidget* list = p->thumbnails();
+  const auto clickThumbnail = [&](int page) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(page - 1)).center());
+  };
+  clickThumbnail(2);
+  EXPECT_EQ(p->model().nPage(), 2);
+  p->NextPage();
+  p->NextPage();
+  ASSERT_EQ(p->model().nPage(), 4);
+  clickThumbnail(2);
+  EXPECT_EQ(p->model().nPage(), 2);
+  EXPECT_EQ(p->pageControl(1)->page(), 2);
+  EXPECT_EQ(p->pageLabel()->text(), u"Página: 2 / 4"_s);
+}
+
+// The magnifier opens beside the pointer and goes along with it, inside the
+// screen: down and right of it, or on the other side near the screen's right
+// and bottom edges; never under it.
+TEST_F(Preview, TheMagnifierOpensBesideThePointerAndFollowsIt) {
+  auto prn = job(u"Lupa"_s, 2, false);
+  prn->End();
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  PageControl* page = p->pageControl(1);
+  const QRect screen = page->screen()->availableGeometry();
+  const QRect control(page->mapToGlobal(QPoint(0, 0)), page->size());
+  for (const QPoint& at : {control.topLeft() + QPoint(20, 20), control.bottomRight() - QPoint(20, 20),
+                           control.center()}) {
+    SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+    const QPoint local = page->mapFromGlobal(at);
+    QTest::mousePress(page, Qt::RightButton, Qt::NoModifier, local);
+    QWidget* magnifier = p->magnifier();
+    ASSERT_TRUE(magnifier && magnifier->isVisible());
+    const auto beside = [&](QPoint pointer) {
+      const QRect frame = magnifier->frameGeometry();
+      EXPECT_TRUE(screen.contains(frame)) << "inside the screen";
+      EXPECT_FALSE(frame.contains(pointer)) << "not under the pointer";
+      EXPECT_TRUE(frame.adjusted(-40, -40, 40, 40).contains(pointer)) << "at the pointer";
+    };
+    beside(at);
+    // Dragged with the button held, towards where it shows.
+    const QPoint dragged = local + QPoint(at.x() < control.center().x() ? 60 : -60, at.y() < control.center().y() ? 30 : -30);
+    QMouseEvent move(QEvent::MouseMove, dragged, page->mapToGlobal(dragged), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(page, &move);
+    beside(page->mapToGlobal(dragged));
+    QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, dragged);
+    QTest::mouseMove(page, dragged + QPoint(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->magnifier(); }, 2000)) << "the next move closes it";
+  }
 }
 
 TEST_F(Preview, PrintsARangeThroughThePrintPath) {
@@ -200,6 +404,94 @@ TEST_F(Preview, AOnePageJobPrintsAtOnce) {
   ScriptedUser user;  // no dialog expected
   current()->PrintPage();
   EXPECT_EQ(words(out), QStringList{u"Pagina1"_s});
+}
+
+// "&Propiedades": the paper, orientation and margins chosen in the page
+// set-up are what the preview prints on from then on; a cancelled set-up
+// changes nothing, and the PDF keeps the job's own paper.
+struct SetUpCase {
+  const char* name;
+  std::function<void(QPageSetupDialog&)> choose;
+  bool accept;
+  QSizeF printedPt;      // the printed page
+  double wordTopMinPt;   // the top of the page's word at least this far down
+};
+
+TEST_F(Preview, PropertiesChoicesApplyToThePrint) {
+  const auto paper = [](const QString& name) {
+    return [name](QPageSetupDialog& d) {
+      auto* combo = d.findChild<QComboBox*>(u"pageSizeCombo"_s);
+      ASSERT_TRUE(combo);
+      const int index = combo->findText(name, Qt::MatchStartsWith);
+      ASSERT_GE(index, 0) << name.toStdString();
+      combo->setFocus();
+      while (combo->currentIndex() != index) {
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+      }
+    };
+  };
+  const auto landscape = [](QPageSetupDialog& d) {
+    auto* radio = d.findChild<QRadioButton*>(u"landscape"_s);
+    ASSERT_TRUE(radio);
+    QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(4, radio->height() / 2));
+  };
+  const auto topMargin = [](QPageSetupDialog& d) {
+    auto* field = d.findChild<QDoubleSpinBox*>(u"topMargin"_s);
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field->findChild<QLineEdit*>(), Qt::LeftButton);
+    // The unit follows the number: it goes from the start, as a person would.
+    QTest::keyClick(field, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, u"60"_s);
+    QTest::keyClick(field, Qt::Key_Tab);
+  };
+  const QSizeF a4(595, 842), legal(612, 1008);
+  const std::vector<SetUpCase> cases = {
+      {"nothing chosen", {}, true, a4, 0},
+      {"landscape", landscape, true, a4.transposed(), 0},
+      {"Legal", paper(u"Legal"_s), true, legal, 0},
+      {"a wider top margin", topMargin, true, a4, 60 / 25.4 * 72},
+      {"cancelled", landscape, false, a4, 0},
+  };
+  const QString out = dir.filePath(u"impreso.pdf"_s);
+  kit::print::setPrintToFile(out);
+  for (const SetUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prn = job(u"Propiedades"_s, 1, false);
+    prn->End();
+    TPreview* p = current();
+    ASSERT_TRUE(p);
+    auto* properties = p->window()->findChild<QPushButton*>(u"properties"_s);
+    ASSERT_TRUE(properties && properties->isEnabled());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dialog);
+      shown = true;
+      if (c.choose) c.choose(*dialog);
+      if (c.accept) {
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    QTest::mouseClick(properties, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    QFile::remove(out);
+    p->PrintPage();
+    const QSizeF printed = testsupport::pdfPageSize(out, 1);
+    EXPECT_NEAR(printed.width(), c.printedPt.width(), 2);
+    EXPECT_NEAR(printed.height(), c.printedPt.height(), 2);
+    const auto words = testsupport::pdfWords(out, 1);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, u"Pagina1"_s);
+    EXPECT_GE(words[0].yMin, c.wordTopMinPt);
+    const QString pdf = dir.filePath(u"guardado.pdf"_s);
+    ASSERT_EQ(p->SaveAs(true, pdf, false), pdf);
+    EXPECT_NEAR(testsupport::pdfPageSize(pdf, 1).width(), a4.width(), 2) << "the PDF keeps the job's paper";
+    p->window()->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(Preview, WithoutAPrinterPrintingSaysSo) {

@@ -12,15 +12,20 @@
 #include <QHelpEvent>
 
 #include <gtest/gtest.h>
+#include <set>
 
 #include "kit/gui/controls.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/fonts.h"
 #include "kit/gui/resources.h"
+#include "kit/print/printer.h"
+#include "help_pages.h"
 #include "scripted_user.h"
+#include "printing/preview.h"
 #include "shell/dialogs.h"
 #include "shell/features.h"
+#include "shell/help.h"
 #include "shell/inactivity.h"
 #include "shell/mainwindow.h"
 #include "shell/state.h"
@@ -455,6 +460,63 @@ TEST(SharedDialogs, SignInErrorPopUpsByKind) {
     });
     shell::MENSAERROR(c.kind);
   }
+}
+
+// Every screen of the program's help index is a template or a window the
+// program builds, and its topic has a page worth reading.
+TEST(Help, EveryScreenOfTheIndexHasAUsefulPage) {
+  const std::map<QString, int>& topics = shell::helpTopics();
+  ASSERT_GE(topics.size(), 12u);
+  std::set<int> pages;
+  for (const auto& [screen, topic] : topics) {
+    SCOPED_TRACE(screen.toStdString());
+    const bool built = screen == u"QUELVAR"_s || screen == u"PREVIEW"_s;
+    EXPECT_TRUE(built || !kit::gui::templatePath(screen).isEmpty()) << "no such screen";
+    pages.insert(topic);
+  }
+  // Student file, enrolment, attendance, exams, outcomes, grade entry,
+  // notices, notifications, pay slips, directory, print preview.
+  EXPECT_GE(pages.size(), 12u);
+  for (int topic : pages) testsupport::expectUsefulHelpPage(topic);
+}
+
+// F1 on the main window opens the page its menu entry "Ayuda..." opens.
+TEST(Help, F1OnTheMainWindowOpensThePageOfItsHelpEntry) {
+  shell::resetState();
+  shell::clearFeatures();
+  shell::registerHelpTopics();
+  QApplication::setQuitOnLastWindowClosed(false);
+  ScriptedUser user;
+  ManualClock clock;
+  shell::OMAIN().mESPERADORT = clock.elapsedMs();
+  ShownWindow shown;
+  shell::MainWindow& window = shown.window;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.menuAction(u"&Ayuda..."_s)->trigger();
+  const QString fromMenu = testsupport::helpPageShown();
+  ASSERT_TRUE(fromMenu.contains(u"Pantalla principal"_s)) << fromMenu.toStdString();
+  QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+  EXPECT_EQ(testsupport::helpPageShown(), fromMenu);
+}
+
+// F1 in the print preview opens the preview's page.
+TEST(Help, F1InThePrintPreviewOpensItsPage) {
+  shell::registerHelpTopics();
+  printing::registerPreview();
+  ScriptedUser user;
+  QString shown;
+  user.onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    shown = testsupport::helpPageShown();
+    window.close();
+  });
+  auto job = kit::print::Printer::begin({.document = u"Ayuda"_s, .modal = true, .paper = kit::print::Paper::A4});
+  job->StartPage();
+  job->CmSay(2, 2, u"Página"_s, job->font(u"Tahoma"_s, 12));
+  job->EndPage();
+  job->End();
+  user.verifyDone();
+  EXPECT_TRUE(shown.contains(u"Vista previa de impresión"_s)) << shown.toStdString();
 }
 
 TEST(State, VersionAndFileNames) {

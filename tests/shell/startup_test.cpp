@@ -146,6 +146,26 @@ TEST_F(Startup, WithoutInternetTheClientEndsBeforeConnecting) {
   EXPECT_EQ(signIns_, 0);
 }
 
+// Qt's own dialogs (the save chooser, the page set-up, the print dialog)
+// speak Spanish from the start on: start-up loads Qt's Spanish texts.
+TEST_F(Startup, QtsOwnDialogsSpeakSpanishFromTheStartOn) {
+  ScriptedUser user;
+  kit::os::setReachabilityCheck([](const QString&) { return false; });
+  user.expectBox({.kind = Box::Stop, .text = shell::noInternetText()});
+  refuseSignIn();
+  shell::MAIN(program_);
+  struct Text {
+    const char* context;
+    const char* english;
+    QString spanish;
+  };
+  for (const Text& t : {Text{"QFileDialog", "Create New Folder", u"Crear nueva carpeta"_s},
+                        Text{"QPageSetupWidget", "Portrait", u"Vertical"_s},
+                        Text{"QPrintDialog", "Print", u"Imprimir"_s}}) {
+    EXPECT_EQ(QCoreApplication::translate(t.context, t.english).toStdString(), t.spanish.toStdString()) << t.context;
+  }
+}
+
 TEST_F(Startup, WithoutAConnectionNoHelperFileIsTouched) {
   setEnv("QUELVAR_FILES_HELPERS", shell::defaultHelperFiles());
   setEnv("QUELVAR_CENTRAL_USER", u"nadie_"_s + QString::number(::getpid()));
@@ -248,9 +268,10 @@ TEST_F(Startup, MainWindowCarriesTheVersionOfTheProgramFile) {
   EXPECT_EQ(shell::state().programFolder, folder_.path() + u'/');
 }
 
-// The rows of the files to fetch, the product row and the stale connections
-// go to the server in one exchange, under one wait box.
-TEST_F(Startup, StartUpsReadsGoToTheServerInOneExchange) {
+// The product row and the stale connections go to the server in one
+// exchange, the rows of the files to fetch (their contents as binary values)
+// in one statement of one more, under one wait box.
+TEST_F(Startup, StartUpsReadsGoToTheServerInTwoExchanges) {
   setEnv("QUELVAR_FILES_HELPERS", u"TOVARK.JPG,TOVARK.JPG,49000-50000;Cumple.gif,Cumple.GIF,34000-35000"_s);
   setEnv("QUELVAR_SWEEP_PREFIX1", u"nadie"_s);
   kit::os::reloadSettings();
@@ -273,8 +294,8 @@ TEST_F(Startup, StartUpsReadsGoToTheServerInOneExchange) {
   user.expectBox({.kind = Box::Run, .text = kFetching});
   shell::MAIN(program_);
   qunsetenv("QUELVAR_SWEEP_PREFIX1");
-  EXPECT_EQ(exchanges, connecting + 1);
-  EXPECT_EQ(statements, sessionStatements + 2u + 1u + 1u);  // files, product, sweep
+  EXPECT_EQ(exchanges, connecting + 2);
+  EXPECT_EQ(statements, sessionStatements + 1u + 1u + 1u);  // files, product, sweep
   EXPECT_EQ(local(u"TOVARK.JPG"_s), bytes(49500, 'J'));
   EXPECT_EQ(local(u"Cumple.gif"_s), bytes(34500, 'G'));
 }

@@ -90,12 +90,9 @@ void SignInTest::waitOut(DialogDriver& d, int ms) {
   EXPECT_FALSE(d.isOpen()) << "did not close by itself";
 }
 
-void SignInTest::typeDocument(DialogDriver& d, const QString& document) { d.type(10, document); }
+void SignInTest::typeDocument(DialogDriver& d, const QString& document) { d.retype(10, document); }
 
-void SignInTest::fill(DialogDriver& d, int id, const QString& text) {
-  d.type(id, text);
-  if (text.isEmpty() && d.focused() == d.control(id)) d.key(Qt::Key_Backspace);
-}
+void SignInTest::fill(DialogDriver& d, int id, const QString& text) { d.retype(id, text); }
 
 QWidget* SignInTest::focused(DialogDriver& d) { return d.focused(); }
 

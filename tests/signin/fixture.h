@@ -61,7 +61,7 @@ class SignInTest : public testsupport::DbTest {
   // Lets a self-closing dialog run out its time.
   void waitOut(DialogDriver& d, int ms);
 
-  // Types the document number into ACCESO.
+  // Types the document number into ACCESO, over the one typed before.
   static void typeDocument(DialogDriver& d, const QString& document);
   // Types over a field's text; an empty text clears it.
   static void fill(DialogDriver& d, int id, const QString& text);

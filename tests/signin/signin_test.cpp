@@ -3,6 +3,7 @@
 // usage-log row, the unread notices and the birthday greeting.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QTime>
 
@@ -32,7 +33,7 @@ class Access : public SignInTest {
   // Types the document number and the password and presses "&Ingresar  >>".
   static void enter(DialogDriver& d, const QString& document, const QString& password) {
     typeDocument(d, document);
-    d.type(20, password);
+    d.retype(20, password);
     d.press(30);
   }
 };
@@ -388,6 +389,55 @@ TEST_F(Access, ClosingTheDialogLeavesTheTeacherOut) {
   EXPECT_FALSE(shell::state().signedIn);
   EXPECT_EQ(count(u"semaforo_quelvar"_s), 0);
   EXPECT_TRUE(examCalls_.empty());
+}
+
+// Text pixels of the control in the link's navy, and in a neutral grey.
+struct Ink {
+  int navy = 0;
+  int grey = 0;
+};
+
+Ink inkOf(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  const QColor background = image.pixelColor(0, 0);
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == background) continue;
+      if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40) ++ink.navy;
+      if (std::abs(c.red() - c.blue()) < 12 && std::abs(c.green() - c.blue()) < 12) ++ink.grey;
+    }
+  }
+  return ink;
+}
+
+// Enter in the password field moves on as Tab does, and the control it
+// reaches shows that it holds the focus, so that a second Enter presses a
+// button the person can see. A link that cannot be used looks grey.
+TEST_F(Access, AfterEnterThePasswordFieldShowsWhereTheFocusWentAndADisabledLinkIsGrey) {
+  teacher(u"11111111"_s, u"UNO"_s, hashed(u"Secreto"_s));
+  EXPECT_FALSE(signIn([&](DialogDriver& d) {
+    QWidget* link = d.control(4001);
+    ASSERT_FALSE(link->isEnabled());
+    const Ink off = inkOf(link);
+    EXPECT_EQ(off.navy, 0) << "a disabled link is not navy";
+    EXPECT_GT(off.grey, 0);
+    typeDocument(d, u"11111111"_s);
+    ASSERT_TRUE(link->isEnabled());
+    EXPECT_GT(inkOf(link).navy, 0);
+
+    d.type(20, u"Secreto"_s);
+    d.key(Qt::Key_Return);
+    QWidget* reached = focused(d);
+    ASSERT_NE(reached, d.control(20));
+    ASSERT_TRUE(reached->isVisible() && reached->isEnabled());
+    const QImage withFocus = reached->grab().toImage();
+    d.click(20);
+    ASSERT_EQ(focused(d), d.control(20));
+    EXPECT_NE(reached->grab().toImage(), withFocus) << "the control Enter reached shows its focus";
+    d.escape();
+  }));
 }
 
 }  // namespace

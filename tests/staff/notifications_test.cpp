@@ -470,17 +470,19 @@ TEST_F(Notifications, EverySaveAndDeleteFailedOrDroppedAtEachStatement) {
     return s;
   };
   auto server = []() -> kit::db::Server& { return shell::OSERVER(); };
+  // A save reads the server clock and writes its row in one statement, which
+  // commits by itself; the list is read again after it.
   const std::vector<testsupport::SaveCase> cases = {
       {"new with an attachment", build(false), server, [&] { return staff::saveNotification(draft, list_); }, state,
-       shell::saveFailedText()},
+       shell::saveFailedText(), u"Atención"_s, {}, 1},
       {"modify removing the attachment", build(true), server, [&] { return staff::saveNotification(draft, list_); },
-       state, shell::saveFailedText()},
+       state, shell::saveFailedText(), u"Atención"_s, {}, 1},
       {"delete", build(true), server, [&] { return staff::deleteNotification(list_, 0); }, state,
        shell::saveFailedText()},
   };
   for (const auto& c : cases) {
-    // Begin, the server clock, the write, the list read again, commit.
-    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 5u);
+    // The delete: begin, the delete, the list read again, commit.
+    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 3u);
   }
 }
 
@@ -510,8 +512,8 @@ TEST_F(Notifications, ListAddModifyAndDeleteThroughTheDialogs) {
       courses->setFocus();
       e.key(Qt::Key_Space);
       EXPECT_EQ(courses->cellText(2, 1), u"X"_s);
-      e.type(108, u"Acto del 25 de Mayo"_s);
-      e.type(109, u"Asistir con guardapolvo.\nGracias."_s);
+      e.retype(108, u"Acto del 25 de Mayo"_s);
+      e.retype(109, u"Asistir con guardapolvo.\nGracias."_s);
       user_->answerFile(file(u"programa.txt"_s, 4, "acto"));
       e.press(110);
       EXPECT_EQ(e.control<QLabel>(111)->text(), u"programa.txt"_s);
@@ -533,7 +535,7 @@ TEST_F(Notifications, ListAddModifyAndDeleteThroughTheDialogs) {
       EXPECT_FALSE(e.control(102)->isEnabled()) << "the school of a saved notification is fixed";
       EXPECT_TRUE(e.control<QRadioButton>(104)->isChecked());
       EXPECT_EQ(e.control<kit::gui::Grid>(106)->cellText(0, 1), u"X"_s);
-      e.type(108, u"Acto patrio"_s);
+      e.retype(108, u"Acto patrio"_s);
       saveYes(false);
       e.press(121);
     });

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "fixture.h"
@@ -14,6 +15,8 @@
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
 #include "pdf_reader.h"
+#include "printing/preview.h"
+#include "printing/preview_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
 #include "signin/account.h"
@@ -56,24 +59,34 @@ class PaySlips : public SignInTest {
     ASSERT_TRUE(folder_.isValid());
     shell::state().programFolder = folder_.path() + u'/';
   }
+  // The logo of slip 7's level in the program folder.
+  void writeLogo() {
+    QImage logo(30, 30, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(folder_.filePath(u"0001_M.BMP"_s), "BMP"));
+  }
   QTemporaryDir folder_;
 };
 
 TEST_F(PaySlips, SchoolSlipsAndOneSlipRead) {
   shell::OSERVER().resetStatementCount();
+  shell::OSERVER().resetExchangeCount();
   const auto schools = staff::slipSchools(u"11111111"_s);
   ASSERT_EQ(schools.size(), 1u);
   EXPECT_EQ(schools[0].code, u"0001"_s);
   EXPECT_EQ(schools[0].name, u"ESCUELA NORMAL"_s);
   const staff::SchoolSlips s = staff::RECARGARECIBO(u"0001"_s, u"11111111"_s);
   EXPECT_EQ(shell::OSERVER().statementCount(), 5u);
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 2u) << "the schools, then the school's four statements together";
   ASSERT_EQ(s.slips.size(), 2u);
   EXPECT_EQ(s.slips[0].post, u"MATEMATICA"_s);
   EXPECT_EQ(s.slips[1].post, u"DOCENTE: PRIMARIO"_s);
 
   shell::OSERVER().resetStatementCount();
+  shell::OSERVER().resetExchangeCount();
   const auto m = staff::readSlip(s, u"11111111"_s, s.slips[0]);
   EXPECT_EQ(shell::OSERVER().statementCount(), 3u) << "lines, teacher and school whatever the number of lines";
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 1u);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->data.heading1, u"INSTITUTO MEDIO"_s);
   EXPECT_EQ(m->data.heading2, u"Belgrano 120"_s);
@@ -103,9 +116,7 @@ TEST_F(PaySlips, SchoolSlipsAndOneSlipRead) {
 }
 
 TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
-  QImage logo(30, 30, QImage::Format_RGB32);
-  logo.fill(Qt::red);
-  ASSERT_TRUE(logo.save(folder_.filePath(u"0001_M.BMP"_s), "BMP"));
+  writeLogo();
   const QString pdf = folder_.filePath(u"recibo.pdf"_s);
   const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& prn) {
     EXPECT_TRUE(kit::print::writePdf(*prn, pdf));
@@ -142,6 +153,31 @@ TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
   }
   EXPECT_EQ(math, 2);
   EXPECT_EQ(lines, 34) << "17 lines on each copy";
+}
+
+// "Imprimir" of the pay-slip screen: the screen waits under the slip's
+// preview, which takes the teacher's clicks and keys while the screen takes
+// none until it closes.
+TEST_F(PaySlips, TheSlipsPreviewOverTheScreenTakesInputAndHoldsTheScreen) {
+  writeLogo();
+  printing::registerPreview();
+  const auto noPreview = qScopeGuard([] { kit::print::setPreview({}); });
+  bool seen = false;
+  user_->onDialog(u"SUELDOS"_s, [&](DialogDriver& d) {
+    user_->onWindow(u"PREVIEW"_s, [&](kit::gui::Window& window) {
+      seen = true;
+      ASSERT_TRUE(testsupport::previewOf(window));
+      EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Recibo_de_Sueldo"_s);
+      testsupport::usePreviewAndLeave(window, &d.dialog());
+    });
+    d.control<kit::gui::Grid>(103)->goTo(0);
+    box(Box::YesNo, u"Desea reimprimir el Recibo de Sueldo seleccionado?"_s, u"Información"_s, Answer::Yes);
+    d.press(102);
+    EXPECT_TRUE(d.isOpen());
+    d.press(104);
+  });
+  staff::SUELDOS();
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(PaySlips, NoSlipsNoScreen) {

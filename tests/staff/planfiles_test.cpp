@@ -3,11 +3,11 @@
 // choosers and the boxes as the teacher meets them.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "contents.h"
 #include "fixture.h"
 #include "gradebook/selector.h"
 #include "kit/gui/grid.h"
@@ -32,16 +32,8 @@ const QString kTooLarge =
     u"Ha superado el tamaño máximo del Archivo que puede ingresar (32 Mb)...\r\nDeberá reducir el mismo para la "
     "grabación en la Base de Datos!"_s;
 
-// Bytes of every value, so that quotes, backslashes and zeros all travel.
-QByteArray pattern(qint64 size, int seed = 0) {
-  QByteArray data(size, Qt::Uninitialized);
-  for (qint64 i = 0; i < size; ++i) data[i] = char((i * 31 + seed + i / 251) & 0xff);
-  return data;
-}
-
-QString md5(const QByteArray& data) {
-  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
+using testsupport::md5;
+using testsupport::pattern;
 
 // One line of the selector in the plans or programs mode, with its grid.
 struct Screen {
@@ -305,13 +297,49 @@ TEST_F(PlanFiles, WritesMatchTheSignedInTeachersRowOnly) {
   const qlonglong id = program(u"programa.doc"_s, "programa");
   db().exec(u"UPDATE planificaciones SET codigo = '22222222'"_s);
   const auto before = stored();
+  // A line that names another teacher's row: the upload writes the signed-in
+  // teacher's own row of the course and subject, the deletion nothing.
   staff::PlanLine line{id, u"0001"_s, kCourse, u"L201"_s};
-  box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
-  EXPECT_FALSE(staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"));
+  ASSERT_TRUE(staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"));
+  EXPECT_NE(line.rowId, id);
   box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
   EXPECT_FALSE(staff::deletePlanFile(PlanFile::Program, id));
   user_->verifyDone();
-  EXPECT_EQ(stored(), before);
+  const auto rows = stored();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], before[0]) << "the other teacher's row is untouched";
+  EXPECT_EQ(rows[1].mid(0, 8), (QStringList{QString::number(line.rowId), u"0001"_s, kTeacherDoc, u"2026"_s, kCourse,
+                                            u"L201"_s, u"plan.doc"_s, md5("plan")}));
+}
+
+// Two clients of the teacher upload the line's first files, neither having
+// seen the other's row: the second finds the first's row and fills it.
+TEST_F(PlanFiles, TwoFirstUploadsFromTwoClientsLeaveOneRow) {
+  kit::db::Server other;
+  other.setErrorHandler(log_.handler());
+  ASSERT_TRUE(other.connect(db().params()));
+  staff::PlanLine here{0, u"0001"_s, kCourse, u"L201"_s}, there = here;
+  ASSERT_TRUE(staff::storePlanFile(shell::OSERVER(), PlanFile::Plan, here, u"plan.doc"_s, "plan"));
+  ASSERT_TRUE(staff::storePlanFile(other, PlanFile::Program, there, u"programa.doc"_s, "programa"));
+  staff::PlanLine again{0, u"0001"_s, kCourse, u"L201"_s};
+  ASSERT_TRUE(staff::storePlanFile(other, PlanFile::Plan, again, u"plan dos.doc"_s, "plan dos"));
+  const auto rows = stored();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(here.rowId, rows[0][0].toLongLong());
+  EXPECT_EQ(there.rowId, here.rowId);
+  EXPECT_EQ(again.rowId, here.rowId);
+  EXPECT_EQ(rows[0].mid(6), (QStringList{u"plan dos.doc"_s, md5("plan dos"), u"programa.doc"_s, md5("programa"),
+                                         kTeacherDoc}));
+  // Another subject, school or year is another row.
+  staff::PlanLine subject{0, u"0001"_s, kCourse, u"L202"_s}, school{0, u"0087"_s, kCourse, u"L201"_s};
+  ASSERT_TRUE(staff::storePlanFile(other, PlanFile::Plan, subject, u"plan.doc"_s, "plan"));
+  ASSERT_TRUE(staff::storePlanFile(other, PlanFile::Plan, school, u"plan.doc"_s, "plan"));
+  shell::state().FECHASIS = QDate(2027, 3, 1);
+  staff::PlanLine year{here.rowId, u"0001"_s, kCourse, u"L201"_s};
+  ASSERT_TRUE(staff::storePlanFile(other, PlanFile::Plan, year, u"plan.doc"_s, "plan"));
+  EXPECT_EQ(stored().size(), 4u);
+  EXPECT_NE(year.rowId, here.rowId);
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(PlanFiles, DownloadedNamesStayInsideTheChosenFolder) {

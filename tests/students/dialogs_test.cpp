@@ -90,16 +90,16 @@ TEST_F(Dialogs, DocumentsAddDeleteAndModifyTheList) {
     EXPECT_FALSE(d.control(104)->isVisibleTo(&d.dialog()));
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("No existe el Archivo seleccionado..."),
                     .caption = QStringLiteral("Atención")});
-    d.type(101, QStringLiteral("CONSTANCIA"));
+    d.retype(101, QStringLiteral("CONSTANCIA"));
     d.press(105);
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El nombre de lA documentación no puede estar en blanco..."),
                     .caption = QStringLiteral("Atención")});
-    d.type(101, QStringLiteral(" "));
+    d.retype(101, QStringLiteral(" "));
     user.answerFile(file);
     d.press(103);
     EXPECT_EQ(d.control<kit::gui::Label>(102)->text(), file);
     d.press(105);
-    d.type(101, QStringLiteral("CONSTANCIA"));
+    d.retype(101, QStringLiteral("CONSTANCIA"));
     d.press(105);
   });
   EXPECT_TRUE(DOCUMENTAL(u'A', docs, 0));
@@ -112,7 +112,7 @@ TEST_F(Dialogs, DocumentsAddDeleteAndModifyTheList) {
   docs[0].rowId = 41;
   user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Modificación de Documentación"));
-    d.type(101, QStringLiteral("CONSTANCIA 2026"));
+    d.retype(101, QStringLiteral("CONSTANCIA 2026"));
     d.press(105);
   });
   EXPECT_TRUE(DOCUMENTAL(u'M', docs, 0));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "kit/db/contents.h"
 #include "kit/os/process.h"
 #include "kit/zip/zip.h"
 #include "shell/state.h"
@@ -117,40 +118,82 @@ TEST_F(Reads, NumberChecksWhenAdding) {
 TEST_F(Reads, StoredPhotoGoesToAPrivateFileAndBadArchivesAreMarked) {
   kit::db::Server& server = shell::OSERVER();
   QStringList files;
-  const PhotoRead photo = readPhoto(server, QStringLiteral("55459320"), files);
+  const StudentFiles stored = readFiles(server, QStringLiteral("0001"), QStringLiteral("55459320"), files);
+  const PhotoRead& photo = stored.photo;
   ASSERT_FALSE(photo.path.isEmpty());
   EXPECT_FALSE(photo.unreadable);
   EXPECT_EQ(files, QStringList{photo.path});
   EXPECT_EQ(QFileInfo(photo.path).absolutePath(), QFileInfo(kit::os::tempFolder()).absoluteFilePath());
   EXPECT_FALSE(QImage(photo.path).isNull());
+  ASSERT_EQ(stored.documents.size(), 1u);
+  EXPECT_EQ(stored.documents[0].description, QStringLiteral("CONSTANCIA DE ALUMNO REGULAR"));
+  EXPECT_EQ(kit::zip::unpackFirst(stored.documents[0].archive).name, QStringLiteral("CONSTANCIA.TXT"));
+  EXPECT_GT(stored.documents[0].rowId, 0);
   // A second read gets a file of its own.
-  const PhotoRead again = readPhoto(server, QStringLiteral("55459320"), files);
+  const PhotoRead again = readFiles(server, QStringLiteral("0001"), QStringLiteral("55459320"), files).photo;
   EXPECT_NE(again.path, photo.path);
   for (const QString& f : files) QFile::remove(f);
 
   db().exec(QStringLiteral("INSERT INTO fotos (codigo,fotografia) VALUES ('00000001',X'504B0304DEADBEEF'),"
                            "('00000002',X'504B0506000000000000000000000000000000000000')"));
   files.clear();
-  const PhotoRead bad = readPhoto(server, QStringLiteral("00000001"), files);
+  const PhotoRead bad = readFiles(server, QStringLiteral("0001"), QStringLiteral("00000001"), files).photo;
   EXPECT_TRUE(bad.unreadable);
   EXPECT_TRUE(bad.path.isEmpty());
-  const PhotoRead empty = readPhoto(server, QStringLiteral("00000002"), files);
+  const PhotoRead empty = readFiles(server, QStringLiteral("0001"), QStringLiteral("00000002"), files).photo;
   EXPECT_FALSE(empty.unreadable);
   EXPECT_TRUE(empty.path.isEmpty());
   EXPECT_TRUE(files.isEmpty());
   // The first row by sql_rowid wins.
   db().exec(QStringLiteral("INSERT INTO fotos (codigo,fotografia) VALUES ('00000001',X'00')"));
-  EXPECT_TRUE(readPhoto(server, QStringLiteral("00000001"), files).unreadable);
+  EXPECT_TRUE(readFiles(server, QStringLiteral("0001"), QStringLiteral("00000001"), files).photo.unreadable);
 
-  const auto docs = readDocuments(server, QStringLiteral("0001"), QStringLiteral("55459320"));
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(docs[0].description, QStringLiteral("CONSTANCIA DE ALUMNO REGULAR"));
-  EXPECT_EQ(kit::zip::unpackFirst(docs[0].archive).name, QStringLiteral("CONSTANCIA.TXT"));
-  EXPECT_GT(docs[0].rowId, 0);
-  const auto none = readDocuments(server, QStringLiteral("0001"), QStringLiteral("55433107"));
-  EXPECT_TRUE(noDocuments(none));
+  const StudentFiles none = readFiles(server, QStringLiteral("0001"), QStringLiteral("55433107"), files);
+  EXPECT_TRUE(noDocuments(none.documents));
+  EXPECT_TRUE(none.photo.path.isEmpty());
+  EXPECT_FALSE(none.photo.unreadable);
   EXPECT_EQ(readVaccines(server, QStringLiteral("0001"), QStringLiteral("55459320")),
             (QStringList{QStringLiteral("BCG"), QStringLiteral("SRP")}));
+}
+
+// The form of a student with a photo, documents and vaccines opens in three
+// exchanges with the school's catalogues, however many documents there are:
+// what does not depend on the student, what does, and the photo with the
+// documents (their contents as binary values).
+TEST_F(Reads, TheFormOpensInThreeExchangesWhateverTheStudentHolds) {
+  kit::db::Server& server = shell::OSERVER();
+  CourseLine line;
+  for (const CourseLine& l : readCourseLines(server, studenttest::kPreceptor))
+    if (l.school == u"0001" && l.key == u"0301M0002P00") line = l;
+  ASSERT_FALSE(line.key.isEmpty());
+  const qlonglong id = db().scalar(QStringLiteral("SELECT sql_rowid FROM alumnos WHERE colegio='0001' AND codigo='55459320'"));
+  QByteArray large(3 * kit::db::kContentBlock, Qt::Uninitialized);
+  for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(i * 7);
+  std::vector<quint64> statements;
+  for (int extra : {0, 4}) {
+    SCOPED_TRACE(extra);
+    for (int n = 0; n < extra; ++n)
+      db().exec(QStringLiteral("INSERT INTO documentacion (colegio,codigo,documentacion,nombrearchivo,archivo) VALUES "
+                               "('0001','55459320','HOJA %1','hoja%1.pdf',REPEAT('x',%2))")
+                    .arg(n)
+                    .arg(n == 0 ? large.size() : 10));
+    const quint64 exchanges = server.exchangeCount(), before = server.statementCount();
+    FormData d;
+    ASSERT_EQ(readForm(server, 2, true, id, line, QDate(2026, 6, 15), d), FormOpening::Opened);
+    EXPECT_EQ(server.exchangeCount() - exchanges, 3u);
+    statements.push_back(server.statementCount() - before);
+    EXPECT_EQ(d.ficha.surname, QStringLiteral("PEREYRA"));
+    EXPECT_EQ(d.ficha.vaccines, (QStringList{QStringLiteral("BCG"), QStringLiteral("SRP")}));
+    EXPECT_FALSE(QImage(d.ficha.photo).isNull());
+    EXPECT_EQ(d.tempFiles, QStringList{d.ficha.photo});
+    ASSERT_EQ(d.ficha.documents.size(), size_t(1 + extra));
+    EXPECT_EQ(d.ficha.documents[0].description, QStringLiteral("CONSTANCIA DE ALUMNO REGULAR"));
+    if (extra > 0) EXPECT_EQ(d.ficha.documents[1].archive, QByteArray(large.size(), 'x'));
+    EXPECT_GT(d.cat.localities.size(), 1u) << "the catalogues came with the first exchange";
+    EXPECT_EQ(d.courses.size(), 2u) << "the course list: its empty entry and the student's course";
+    for (const QString& f : d.tempFiles) QFile::remove(f);
+  }
+  EXPECT_EQ(statements[0], statements[1]);
 }
 
 TEST_F(Reads, CataloguesWithTheirEmptyEntries) {

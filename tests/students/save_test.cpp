@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "contents.h"
 #include "fixture.h"
+#include "kit/db/contents.h"
 #include "kit/zip/zip.h"
 #include "pictures.h"
 #include "save_faults.h"
@@ -189,7 +191,8 @@ TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
   describe({"alumnos", "novealu", "deu_soc", "anali_ca", "anali_cu", "anali_no", "medio", "documentacion"});
   const SaveResult r = save(*o, kAdd);
   ASSERT_TRUE(r.saved);
-  // The checks' reads; BEGIN with the reads the writes depend on; the writes; the commit.
+  // The checks' reads with those the writes depend on; the photo and the
+  // document in one statement; BEGIN with every write; the commit.
   EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
   EXPECT_EQ(r.rowId, db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + kNew + u'\''));
   EXPECT_EQ(rows(u"SELECT tido,sexo,nombre,cuil,clave,cursado,borra,legajo,fecing=CURDATE(),c_const,"
@@ -238,6 +241,47 @@ TEST_F(Save, AddingASecondaryStudentWritesEveryPartInOneTransaction) {
   EXPECT_EQ(grades[0], (QStringList{u"0087020003M000001M"_s, u"L101"_s, u"1"_s, y, u"N"_s, u"--"_s, u"--"_s, u"--"_s, u"0.00"_s, u"-"_s}));
 }
 
+// The photo and every document travel as binary values in one statement,
+// after the question and before the transaction, whatever their number: the
+// save takes the same exchanges and statements with one document as with
+// six. Contents larger than travel with a statement add its preparation,
+// one exchange and no statement. The session keeps none of them.
+TEST_F(Save, ThePhotoAndTheDocumentsTravelInOneStatementWhateverTheirNumber) {
+  const QByteArray large = testsupport::pattern(kit::db::kContentsWithStatement + 5);
+  struct Run {
+    QString number;
+    int documents;
+    bool large;
+  };
+  std::vector<std::pair<quint64, quint64>> counts;
+  for (const Run& run : {Run{kNew, 0, false}, Run{QStringLiteral("45123457"), 5, false},
+                         Run{QStringLiteral("45123458"), 5, true}}) {
+    SCOPED_TRACE(run.number.toStdString());
+    auto o = newStudent();
+    o->f().document = run.number.toLongLong();
+    o->f().cuil = CALCULACUIL(run.number, QStringLiteral("M"));
+    for (int d = 1; d <= run.documents; ++d)
+      o->f().documents.push_back({QStringLiteral("HOJA %1").arg(d), QStringLiteral("hoja%1.pdf").arg(d),
+                                  d == 1 && run.large ? large : kit::zip::pack(QStringLiteral("h.pdf"), QByteArray(d, 'h')),
+                                  0});
+    describe({"alumnos", "novealu", "deu_soc", "anali_ca", "anali_cu", "anali_no", "medio", "documentacion"});
+    const quint64 statements = shell::OSERVER().statementCount();
+    ASSERT_TRUE(save(*o, kAdd).saved);
+    counts.push_back({shell::OSERVER().exchangeCount(), shell::OSERVER().statementCount() - statements});
+    std::vector<QStringList> expected;
+    for (const Document& d : o->f().documents)
+      expected.push_back({d.description, testsupport::md5(d.archive)});
+    EXPECT_EQ(rows(u"SELECT documentacion,MD5(archivo) FROM documentacion WHERE codigo='" + run.number + u"' ORDER BY sql_rowid"),
+              expected);
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + run.number + u'\''), 1);
+    auto held = shell::OSERVER().query(QStringLiteral("SELECT COALESCE(LENGTH(@kit_content_1),0)+COALESCE(LENGTH(@kit_content_2),0)"));
+    EXPECT_EQ(held->value(0).toInt(), 0) << "emptied in front of the next exchange";
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(counts[0].first, 4u);
+  EXPECT_EQ(counts[2], std::make_pair(counts[0].first + 1, counts[0].second));
+}
+
 TEST_F(Save, AYearlyCategoryGivesOneChargeOfMonth99AndALowNumberKeepsTheCounter) {
   auto o = newStudent(QStringLiteral("A"));
   o->f().owesEnrolmentFee = o->f().paidEnrolmentFee = false;
@@ -263,8 +307,9 @@ TEST_F(Save, AFailedCheckOrANoSendsNoWrite) {
     EXPECT_FALSE(r.saved);
     EXPECT_EQ(r.failure.check, 4);
   }
-  // The checks' reads (duplicate number, careers, fee months) in one exchange, and nothing else.
-  EXPECT_EQ(server.statementCount(), 3u);
+  // The checks' reads (duplicate number, careers, fee months) with the photo
+  // row the writes would need, in one exchange, and nothing else.
+  EXPECT_EQ(server.statementCount(), 4u);
   EXPECT_EQ(server.exchangeCount(), 1u);
   o->f().surname = QStringLiteral("GARCÍA");
   {
@@ -305,7 +350,8 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   describe({"alumnos", "medio", "vacalu", "documentacion", "fotos"});
   const SaveResult r = save(*o, kModify, o->f().cuil == CALCULACUIL(kRomero, QStringLiteral("F")) ? 0 : 1);
   ASSERT_TRUE(r.saved);
-  EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u);
+  // The checks' reads with the grade rows and the photo row; the writes; the commit.
+  EXPECT_EQ(shell::OSERVER().exchangeCount(), 3u);
   // The row as saved, read again with the writes.
   EXPECT_EQ(r.student.value(QStringLiteral("sql_rowid")).toLongLong(), r.rowId);
   EXPECT_EQ(r.student.value(QStringLiteral("c_const")).toString(), QStringLiteral("15-02-24"));
@@ -442,7 +488,9 @@ TEST_F(Save, ANumberChangeMovesThisSchoolsRowsAndNoOtherSchools) {
     describe({"alumnos", "medio", "documentacion", "fotos"});
     const SaveResult r = save(*o, kModify);
     ASSERT_TRUE(r.saved);
-    EXPECT_EQ(shell::OSERVER().exchangeCount(), 4u) << "the number change travels with the reads";
+    // The number change travels with the writes; a photo stored under the new
+    // number adds the exchange of its contents.
+    EXPECT_EQ(shell::OSERVER().exchangeCount(), shared ? 4u : 3u);
     EXPECT_EQ(r.student.value(QStringLiteral("codigo")).toString(), to);
     EXPECT_EQ(r.student.value(QStringLiteral("nombre")).toString(), QStringLiteral("ROMERO ACOSTA, PILAR"));
     const QStringList after = numberRows(db(), kRomero, to);

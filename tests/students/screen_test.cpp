@@ -185,7 +185,7 @@ TEST_F(Screen, ModifyShowsTheStoredPhotoAndDocuments) {
     EXPECT_EQ(docs->cellText(0, 2), QStringLiteral("CONSTANCIA.TXT"));
     EXPECT_EQ(footer(d).control<kit::gui::Label>(100)->text(), QStringLiteral("Cursará Ciclo Lectivo 2026"));
     // The save: a blank surname is refused, put back and focused on its page; then the form saves and closes.
-    p1.type(106, QStringLiteral(" "));
+    p1.retype(106, QStringLiteral(" "));
     d.dialog().folder(1000)->setCurrentPage(6);
     user.expectBox({.kind = Box::Stop, .text = QStringLiteral("El Apellido del Alumno no puede estar en blanco..."),
                     .caption = QStringLiteral("Atención")});
@@ -193,7 +193,7 @@ TEST_F(Screen, ModifyShowsTheStoredPhotoAndDocuments) {
     EXPECT_EQ(d.dialog().folder(1000)->currentPage(), 1);
     EXPECT_EQ(p1.focused(), p1.control<kit::gui::Entry>(106));
     EXPECT_EQ(p1.control<kit::gui::Entry>(106)->value(), QStringLiteral("PEREYRA"));
-    p1.type(108, QStringLiteral("0351 555-0001"));
+    p1.retype(108, QStringLiteral("0351 555-0001"));
     user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
                     .answer = Answer::Yes});
     footer(d).press(103);
@@ -219,18 +219,18 @@ TEST_F(Screen, AddRefusesANumberOfTheSchoolAndOffersTheCopyOfAnotherSchools) {
     user.expectBox({.kind = Box::Stop,
                     .text = QStringLiteral("El Documento Nº 55433107 ya está registrado en la Base de Datos,\r\n"
                                            "corresponde a: NAVARRO, AYELÉN, es imposible volver a darlo de alta...")});
-    p1.type(103, QStringLiteral("55433107"));
+    p1.retype(103, QStringLiteral("55433107"));
     p1.key(Qt::Key_Tab);
     EXPECT_EQ(p1.focused(), number);
     const QString question = QStringLiteral(
         "El Documento Nº 49301552 corresponde a ROMERO, PILAR, desea recuperar los datos de la Ficha del mismo?");
     user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::No});
-    p1.type(103, QStringLiteral("49301552"));
+    p1.retype(103, QStringLiteral("49301552"));
     p1.key(Qt::Key_Tab);
     EXPECT_EQ(p1.focused(), number);
     EXPECT_TRUE(p1.control<kit::gui::Entry>(106)->value().isEmpty());
     user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::Yes});
-    p1.type(103, QStringLiteral("49301552"));
+    p1.retype(103, QStringLiteral("49301552"));
     p1.key(Qt::Key_Tab);
     EXPECT_NE(p1.focused(), number);
     EXPECT_EQ(p1.control<kit::gui::Entry>(106)->value(), QStringLiteral("ROMERO"));
@@ -257,7 +257,7 @@ TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
   user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
     d.dialog().folder(1000)->setCurrentPage(1);
     DialogDriver p1 = d.page(1000, 1);
-    p1.type(103, QStringLiteral("45999999"));
+    p1.retype(103, QStringLiteral("45999999"));
     p1.key(Qt::Key_Tab);
     d.dialog().folder(1000)->setCurrentPage(3);
     DialogDriver p3 = d.page(1000, 3);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,25 +45,65 @@ void makeActive(QWidget* window) {
 QPoint clickPoint(QWidget* w) {
   // Check boxes and radio buttons take clicks on their mark and caption.
   if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) return QPoint(6, w->height() / 2);
-  if (qobject_cast<QLineEdit*>(w)) return QPoint(std::min(4, w->width() - 1), w->height() / 2);
+  // Text fields: at their right end, past what they show, where a person
+  // clicks to add to a field.
+  if (qobject_cast<QLineEdit*>(w)) return QPoint(std::max(0, w->width() - 4), w->height() / 2);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+    const QRect area = memo->viewport()->geometry();
+    return QPoint(area.right() - 2, area.bottom() - 2);
+  }
   return w->rect().center();
+}
+
+// Where the cursor of a text field stands, and how far it can go.
+int cursorAt(QWidget* w) {
+  if (auto* line = qobject_cast<QLineEdit*>(w)) return line->cursorPosition();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) return memo->textCursor().position();
+  return 0;
+}
+
+int textEnd(QWidget* w) {
+  if (auto* line = qobject_cast<QLineEdit*>(w)) return int(line->text().size());
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) return memo->document()->characterCount() - 1;
+  return 0;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- driver
 
-void DialogDriver::type(int id, const QString& text) {
+void DialogDriver::toTheEnd(QWidget* w) {
+  // A field with fixed characters puts the cursor after what it holds itself.
+  if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->inputMask().isEmpty()) return;
+  if (cursorAt(w) != textEnd(w))
+    key(Qt::Key_End, qobject_cast<QPlainTextEdit*>(w) ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+bool DialogDriver::clickAtTheEnd(int id) {
   QWidget* w = control(id);
   if (!w->isVisible() || !w->isEnabled()) {
     ADD_FAILURE() << "c" << id << " of " << s(dialog_.resourceName()) << " cannot take typing (hidden or disabled)";
-    return;
+    return false;
   }
   click(id);
   // The field being left may refuse to let the focus go.
-  if (focused() != w) return;
-  if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->selectAll();
+  if (focused() != w) return false;
+  // A text longer than the field shows is scrolled: the person goes on to its end.
+  toTheEnd(w);
+  return true;
+}
+
+void DialogDriver::type(int id, const QString& text) {
+  if (clickAtTheEnd(id)) typeHere(text);
+}
+
+void DialogDriver::retype(int id, const QString& text) {
+  if (!clickAtTheEnd(id)) return;
+  QWidget* w = control(id);
+  // Backspace until the field is empty (an input mask keeps its fixed
+  // characters: the cursor reaches the start).
+  for (int guard = textEnd(w) + 1; guard > 0 && cursorAt(w) > 0 && focused() == w; --guard)
+    key(Qt::Key_Backspace);
   typeHere(text);
 }
 
@@ -141,6 +182,19 @@ QWidget* DialogDriver::focused() const {
   // again, gets back) the keyboard.
   QApplication::processEvents();
   return dialog_.focusWidget();
+}
+
+QStringList cutHeadings(const kit::gui::Grid& grid) {
+  QStringList cut;
+  const QHeaderView* header = grid.view()->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const QFontMetrics fm(header->font());
+  for (int n = 1; n <= grid.columnCount(); ++n) {
+    const kit::gui::Column& c = grid.column(n);
+    if (c.hidden || c.header.isEmpty()) continue;
+    if (fm.horizontalAdvance(c.header) + 2 * margin > header->sectionSize(n - 1)) cut << c.header;
+  }
+  return cut;
 }
 
 void chooseFile(QFileDialog& dialog, const QString& path) {

@@ -72,8 +72,12 @@ class DialogDriver {
   // A driver of page n (from 1) of the dialog's folder: pages keep their own numbers.
   DialogDriver page(int folder, int n) const;
 
-  // Clicks into the field and types the text over what it holds.
+  // Clicks at the end of what the field shows and types the text after it,
+  // as a person adds to a field.
   void type(int id, const QString& text);
+  // Clicks at the end of the field, erases what it holds with Backspace and
+  // types the text: a person correcting a value.
+  void retype(int id, const QString& text);
   // Types into the field that has the focus.
   void typeHere(const QString& text);
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -90,6 +94,13 @@ class DialogDriver {
   QWidget* focused() const;
 
  private:
+  // After a click into a text longer than the field shows: End (Ctrl+End
+  // in a multi-line text), as the person goes on to its end.
+  void toTheEnd(QWidget* field);
+  // Clicks into the field and goes to its end; false (a failure added when
+  // the field cannot take typing) when the focus did not arrive.
+  bool clickAtTheEnd(int id);
+
   kit::gui::Dialog& dialog_;
   QWidget* scope_ = nullptr;
 };
@@ -138,6 +149,9 @@ class ScriptedUser : public kit::gui::UserHook {
   QStringList windows_;
   kit::gui::UserHook* previous_;
 };
+
+// The headings of a grid's shown columns that the person cannot read whole.
+QStringList cutHeadings(const kit::gui::Grid& grid);
 
 // Types the path into an open file chooser and accepts it, as a person
 // would; an empty path cancels.

@@ -16,7 +16,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <exception>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +38,9 @@ constexpr int kLastCounter = 999;
 constexpr int kHeaderSize = 6;  // "Knnn" CR LF
 constexpr int kFirstCallerLevel = 2;
 constexpr int kLastCallerLevel = 73;
+
+const QString kStartedLabel = QStringLiteral("   Hora de comienzo : ");
+const QString kWhenLabel = QStringLiteral("   Error ocurido a  : ");
 
 bool& networkFlag() {
   static bool flag = false;
@@ -183,30 +189,129 @@ struct Descriptor {
   }
 };
 
-bool writeAll(int fd, const QByteArray& bytes, off_t offset) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+// The log's own steps use descriptors, the stack and nothing else, so that
+// the crash handler can run them inside a signal handler.
+
+bool writeAll(int fd, const char* bytes, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, offset + off_t(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    done += n;
+    done += size_t(n);
   }
   return true;
 }
 
 // The report's counter from the log's first line; 0 when it is not "K" and
 // three digits with its CR LF.
-int counterOf(const QByteArray& head) {
-  if (head.size() != kHeaderSize || head.at(0) != 'K' || head.at(4) != '\r' || head.at(5) != '\n') return 0;
+int counterOf(const char* head, ssize_t size) {
+  if (size != kHeaderSize || head[0] != 'K' || head[4] != '\r' || head[5] != '\n') return 0;
   int n = 0;
   for (int i = 1; i <= 3; ++i) {
-    if (head.at(i) < '0' || head.at(i) > '9') return 0;
-    n = n * 10 + (head.at(i) - '0');
+    if (head[i] < '0' || head[i] > '9') return 0;
+    n = n * 10 + (head[i] - '0');
   }
   return n;
 }
 
-QByteArray header(int counter) { return 'K' + threeDigits(counter).toLatin1() + "\r\n"; }
+// Writes n as `width` digits with leading zeros.
+void putDigits(char* out, long n, int width) {
+  for (int i = width - 1; i >= 0; --i, n /= 10) out[i] = char('0' + n % 10);
+}
+
+// The first line for a counter: "Knnn" CR LF.
+void putHeader(char* out, int counter) {
+  out[0] = 'K';
+  putDigits(out + 1, counter, 3);
+  out[4] = '\r';
+  out[5] = '\n';
+}
+
+enum class Step { Open, Read, Write };
+
+struct RawFailure {
+  int line = 0;
+  Step step = Step::Open;
+  int code = 0;
+};
+
+// Moves the log's `size` bytes `by` bytes further in, from the end down.
+bool shiftContent(int fd, off_t size, off_t by, RawFailure* failure) {
+  char buffer[4096];
+  off_t at = size;
+  while (at > 0) {
+    const size_t n = size_t(at < off_t(sizeof buffer) ? at : off_t(sizeof buffer));
+    at -= off_t(n);
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, buffer + got, n - got, at + off_t(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        *failure = {__LINE__, Step::Read, r < 0 ? errno : EIO};
+        return false;
+      }
+      got += size_t(r);
+    }
+    if (!writeAll(fd, buffer, n, at + by)) {
+      *failure = {__LINE__, Step::Write, errno};
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the log: created owner-only, never through a link, and refused when
+// it is not a plain file or another user owns it (a file of this user is
+// made owner-only). Puts the next counter on its first line and returns the
+// descriptor with the counter and the end of the file; -1 with the failed
+// step otherwise.
+int openNumbered(const char* path, int* counter, off_t* end, RawFailure* failure) {
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *failure = {__LINE__, Step::Open, errno};
+    return -1;
+  }
+  const auto fail = [&](int line, Step step, int code) {
+    ::close(fd);
+    *failure = {line, step, code};
+    return -1;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(__LINE__, Step::Open, errno);
+  if (!S_ISREG(info.st_mode)) return fail(__LINE__, Step::Open, EINVAL);
+  if (info.st_uid != ::geteuid()) return fail(__LINE__, Step::Open, EACCES);
+  if ((info.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) return fail(__LINE__, Step::Open, errno);
+
+  char head[kHeaderSize];
+  ssize_t got;
+  do {
+    got = ::pread(fd, head, kHeaderSize, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return fail(__LINE__, Step::Read, errno);
+  const int last = counterOf(head, got);
+  *counter = nextCounter(last);
+  char line[kHeaderSize];
+  putHeader(line, *counter);
+  off_t size = info.st_size;
+  if (size == 0) {
+    if (!writeAll(fd, line, kHeaderSize, 0)) return fail(__LINE__, Step::Write, errno);
+    size = kHeaderSize;
+  } else if (last > 0) {
+    // The first line keeps its six bytes: only the digits change.
+    if (!writeAll(fd, line, 4, 0)) return fail(__LINE__, Step::Write, errno);
+  } else {
+    // Not a counter line: a new one goes first and the old content follows.
+    if (!shiftContent(fd, size, kHeaderSize, failure)) {
+      ::close(fd);
+      return -1;
+    }
+    if (!writeAll(fd, line, kHeaderSize, 0)) return fail(__LINE__, Step::Write, errno);
+    size += kHeaderSize;
+  }
+  *end = size;
+  return fd;
+}
 
 // Shows the text of an error the handler cannot report and ends.
 [[noreturn]] void stopAndEnd(const QString& text) {
@@ -271,8 +376,8 @@ QByteArray reportText(const ErrorRecord& error, const ReportContext& context, in
       QStringLiteral("   Path y nombre    : ") + context.programPath + QStringLiteral(" (") +
           QString::number(context.bits) + QStringLiteral(" bits)"),
       QStringLiteral("   Puesto de Trabajo: ") + workstation,
-      QStringLiteral("   Hora de comienzo : ") + elapsedText(context.elapsedMs),
-      QStringLiteral("   Error ocurido a  : ") + context.when.toString(QStringLiteral("dd-MM-yyyy")) +
+      kStartedLabel + elapsedText(context.elapsedMs),
+      kWhenLabel + context.when.toString(QStringLiteral("dd-MM-yyyy")) +
           QStringLiteral(", ") + context.when.toString(QStringLiteral("hh:mm:ss")),
       QStringLiteral("   Descripción error: ") + ERRORMESSAGE(error),
   };
@@ -300,46 +405,23 @@ int appendReport(const QString& folder, const std::function<QByteArray(int)>& re
     if (failure) *failure = LogFailure{logError(line, operation, path, code), line};
     return 0;
   };
+  const auto operation = [](Step step) {
+    return step == Step::Open   ? QStringLiteral("abrir")
+           : step == Step::Read ? QStringLiteral("leer")
+                                : QStringLiteral("escribir");
+  };
   Descriptor log;
-  // O_NOFOLLOW: a link planted under the log's name is refused, not written through.
-  log.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (log.fd < 0) return fail(__LINE__, QStringLiteral("abrir"), errno);
-  struct stat info {};
-  if (::fstat(log.fd, &info) != 0) return fail(__LINE__, QStringLiteral("abrir"), errno);
-  if (!S_ISREG(info.st_mode)) return fail(__LINE__, QStringLiteral("abrir"), EINVAL);
-
-  QByteArray head(kHeaderSize, '\0');
-  const ssize_t got = ::pread(log.fd, head.data(), kHeaderSize, 0);
-  if (got < 0) return fail(__LINE__, QStringLiteral("leer"), errno);
-  head.truncate(got);
-  const int counter = nextCounter(counterOf(head));
-  if (info.st_size == 0) {
-    if (!writeAll(log.fd, header(counter), 0)) return fail(__LINE__, QStringLiteral("escribir"), errno);
-  } else if (counterOf(head) > 0) {
-    // The first line keeps its six bytes: only the digits change.
-    if (!writeAll(log.fd, header(counter).left(4), 0)) return fail(__LINE__, QStringLiteral("escribir"), errno);
-  } else {
-    // Not a counter line: a new one goes first and the old content follows.
-    QByteArray old(qsizetype(info.st_size), '\0');
-    qsizetype done = 0;
-    while (done < old.size()) {
-      const ssize_t n = ::pread(log.fd, old.data() + done, size_t(old.size() - done), done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(__LINE__, QStringLiteral("leer"), errno);
-      if (n == 0) break;
-      done += n;
-    }
-    old.truncate(done);
-    if (!writeAll(log.fd, header(counter) + old, 0)) return fail(__LINE__, QStringLiteral("escribir"), errno);
-  }
-  const off_t end = ::lseek(log.fd, 0, SEEK_END);
-  if (end < 0) return fail(__LINE__, QStringLiteral("escribir"), errno);
-  if (!writeAll(log.fd, report(counter), end)) return fail(__LINE__, QStringLiteral("escribir"), errno);
-  if (::close(log.fd) != 0) {
-    log.fd = -1;
-    return fail(__LINE__, QStringLiteral("cerrar"), errno);
-  }
+  int counter = 0;
+  off_t end = 0;
+  RawFailure raw;
+  log.fd = openNumbered(QFile::encodeName(path).constData(), &counter, &end, &raw);
+  if (log.fd < 0) return fail(raw.line, operation(raw.step), raw.code);
+  const QByteArray text = report(counter);
+  if (!writeAll(log.fd, text.constData(), size_t(text.size()), end))
+    return fail(__LINE__, QStringLiteral("escribir"), errno);
+  const int closed = ::close(log.fd);
   log.fd = -1;
+  if (closed != 0) return fail(__LINE__, QStringLiteral("cerrar"), errno);
   return counter;
 }
 
@@ -397,7 +479,29 @@ void handleException(const QString& what) {
   endProgram(1);
 }
 
-void handleSignal(int signal) {
+namespace {
+
+// A crash is reported from inside its signal handler, where only
+// async-signal-safe calls may run: the report of each crash signal is
+// written out beforehand (by ERRORSYS) with fixed-width places for the
+// elapsed time, the date and time and the counter, which the handler fills
+// in before it appends the report to the log with the raw steps above.
+struct CrashReport {
+  int signal = 0;
+  char bytes[8192];
+  size_t size = 0;  // 0: not prepared (the handler only ends the program)
+  size_t elapsedAt = 0, whenAt = 0, counterAt = 0;
+  char message[1024];
+  size_t messageSize = 0;
+};
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+CrashReport crashReports[std::size(kCrashSignals)];
+struct timespec crashClockStart {};
+long crashUtcOffset = 0;  // seconds east of UTC when the program started
+alignas(16) char crashStack[64 * 1024];  // the handler runs here, so a stack overflow is reported too
+
+ErrorRecord signalError(int signal) {
   ErrorRecord e;
   e.severity = 3;
   e.subsystem = QStringLiteral("script");
@@ -406,27 +510,126 @@ void handleSignal(int signal) {
                   : signal == SIGFPE ? QStringLiteral("Operación aritmética inválida (SIGFPE)")
                   : signal == SIGBUS ? QStringLiteral("Acceso inválido a memoria (SIGBUS)")
                                      : QStringLiteral("Instrucción inválida (SIGILL)");
-  ERRORDIALOG(e);
-  endProgram(1);
+  return e;
+}
+
+void prepareCrashReports() {
+  ::clock_gettime(CLOCK_MONOTONIC, &crashClockStart);
+  crashUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
+  ReportContext context;
+  context.programPath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+  context.bits = int(sizeof(void*) * 8);
+  context.workstation = QSysInfo::machineHostName();
+  context.currentFolder = QDir::currentPath();
+  context.when = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+  for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    CrashReport& r = crashReports[i];
+    r = CrashReport();
+    r.signal = kCrashSignals[i];
+    const ErrorRecord error = signalError(r.signal);
+    // No caller lines: walking the stack is not safe inside a signal handler.
+    const QByteArray text = reportText(error, context, 0);
+    const QByteArray message = ERRORMESSAGE(error).toLocal8Bit() + '\n';
+    const qsizetype elapsed = text.indexOf(kStartedLabel.toUtf8());
+    const qsizetype when = text.indexOf(kWhenLabel.toUtf8());
+    if (text.size() > qsizetype(sizeof r.bytes) || message.size() > qsizetype(sizeof r.message) || elapsed < 0 ||
+        when < 0)
+      continue;
+    std::memcpy(r.bytes, text.constData(), size_t(text.size()));
+    r.elapsedAt = size_t(elapsed + kStartedLabel.toUtf8().size());
+    r.whenAt = size_t(when + kWhenLabel.toUtf8().size());
+    r.counterAt = size_t(text.size()) - 5;  // "##nnn" CR LF closes the report
+    std::memcpy(r.message, message.constData(), size_t(message.size()));
+    r.messageSize = size_t(message.size());
+    r.size = size_t(text.size());
+  }
+}
+
+// "hh:mm:ss" (hours up to 99).
+void putClock(char* out, long seconds) {
+  if (seconds > 99 * 3600 + 3599) seconds = 99 * 3600 + 3599;
+  putDigits(out, seconds / 3600, 2);
+  out[2] = ':';
+  putDigits(out + 3, seconds / 60 % 60, 2);
+  out[5] = ':';
+  putDigits(out + 6, seconds % 60, 2);
+}
+
+// "dd-mm-yyyy, hh:mm:ss" of seconds since 1970 (civil calendar from the day count).
+void putDateTime(char* out, long long seconds) {
+  long long days = seconds / 86400;
+  long rest = long(seconds % 86400);
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long dayOfEra = long(days - era * 146097);
+  const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long mp = (5 * dayOfYear + 2) / 153;
+  const long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const long month = mp < 10 ? mp + 3 : mp - 9;
+  const long year = long(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
+  putDigits(out, day, 2);
+  out[2] = '-';
+  putDigits(out + 3, month, 2);
+  out[5] = '-';
+  putDigits(out + 6, year, 4);
+  out[10] = ',';
+  out[11] = ' ';
+  putClock(out + 12, rest);
+}
+
+void onSignal(int signal) { handleSignal(signal); }
+
+}  // namespace
+
+void handleSignal(int signal) {
+  CrashReport* report = nullptr;
+  for (CrashReport& r : crashReports)
+    if (r.signal == signal && r.size > 0) report = &r;
+  if (report) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    putClock(report->bytes + report->elapsedAt, long(now.tv_sec - crashClockStart.tv_sec));
+    putDateTime(report->bytes + report->whenAt, (long long)::time(nullptr) + crashUtcOffset);
+    int counter = 0;
+    off_t end = 0;
+    RawFailure failure;
+    const int fd = openNumbered("ERRORfw.LOG", &counter, &end, &failure);
+    if (fd >= 0) {
+      putDigits(report->bytes + report->counterAt, counter, 3);
+      writeAll(fd, report->bytes, report->size, end);
+      ::close(fd);
+    }
+    ssize_t ignored = ::write(STDERR_FILENO, report->message, report->messageSize);
+    (void)ignored;
+  }
+  ::_exit(1);
 }
 
 namespace {
 
 void onTerminate() { handleException(kit::gui::currentExceptionText(QStringLiteral("desconocida"))); }
 
-void onSignal(int signal) { handleSignal(signal); }
-
 }  // namespace
 
 void ERRORSYS() {
   startClock();
+  prepareCrashReports();
   std::set_terminate(onTerminate);
+  stack_t stack {};
+  stack.ss_sp = crashStack;
+  stack.ss_size = sizeof crashStack;
+  ::sigaltstack(&stack, nullptr);
   // A crash inside the handler itself gets the system's default action.
   struct sigaction action {};
   action.sa_handler = onSignal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(s, &action, nullptr);
+  for (int s : kCrashSignals) ::sigaction(s, &action, nullptr);
 }
 
 void setExit(std::function<void(int)> exit) { exitFunction() = std::move(exit); }

@@ -58,16 +58,19 @@ enum class Outcome {
 // code 1 (through the exit function below); the other cases return.
 Outcome ERRORDIALOG(const ErrorRecord& error);
 
-// Installs the handler for exceptions that no code caught and for crashes
-// (they reach ERRORDIALOG with "&Salir" only) and starts the clock of
-// "Hora de comienzo".
+// Installs the handler for exceptions that no code caught (they reach
+// ERRORDIALOG with "&Salir" only) and for crashes, prepares the crash
+// reports and starts the clock of "Hora de comienzo".
 void ERRORSYS();
 
 // Whether a quiet network case has happened.
 bool networkError();
 
-// What an uncaught exception and a crash signal hand to the handler.
+// What an uncaught exception hands to the handler.
 [[noreturn]] void handleException(const QString& what);
+// A crash signal, inside its handler: with async-signal-safe calls only, the
+// report prepared by ERRORSYS is numbered and appended to the log, its
+// text goes to standard error, and the program ends with code 1 (no dialog).
 [[noreturn]] void handleSignal(int signal);
 
 // --- the parts, for tests ---
@@ -93,7 +96,8 @@ QStringList callerLines(const QStringList& callers);
 
 // Appends one report to the log in `folder` and returns its counter, or 0
 // with the failed step's record and source line when the log could not be
-// written. The log is never opened through a symbolic link.
+// written. The log is created owner-only (0600), never opened through a
+// symbolic link, and refused when another user owns it.
 struct LogFailure {
   ErrorRecord error;
   int line = 0;

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include "kit/db/contents.h"
 #include "kit/db/cp1252.h"
 
 namespace kit::db {
@@ -500,6 +501,26 @@ bool Server::prepare(const QString& sql, Statement* statement) {
   return true;
 }
 
+bool Server::encode(const QString& sql, QByteArray* bytes) {
+  Statement st;
+  if (!prepare(sql, &st)) return false;
+  *bytes = std::move(st.sql);
+  return true;
+}
+
+void Server::sendLater(const QByteArray& sql) {
+  if (!mysql_) return;  // nothing to send it on: a new session starts clean
+  auto st = std::make_unique<Statement>();
+  st->sql = sql;
+  st->counted = false;
+  st->transactional = inTransaction_;  // a roll-back drops it with the rest
+  pending_.push_back(std::move(st));
+}
+
+bool Server::lostConnection(unsigned number) { return isLostConnection(number); }
+
+ColumnKind Server::kindOfField(const st_mysql_field& field) { return kindOf(field); }
+
 bool Server::run(const QString& sql, Result* result) {
   Statement st;
   if (!prepare(sql, &st)) return false;
@@ -831,6 +852,7 @@ bool Server::checkColumns(const QString& table, const QStringList& columns,
 }
 
 QString Server::render(const ColumnInfo* column, const QVariant& value) const {
+  if (const ContentMark* mark = contentMark(value)) return mark->sql();
   if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
   const bool isMemo = value.metaType() == QMetaType::fromType<Memo>();
   switch (column->type) {

@@ -15,6 +15,7 @@
 
 struct st_mysql;
 struct st_mysql_res;
+struct st_mysql_field;
 
 namespace kit::db {
 
@@ -213,12 +214,20 @@ class Server {
 
  private:
   friend class Query;
+  friend class ContentStatement;  // contents.cpp: statements with binary parameters
   struct Result;
   struct Statement;
   class Measure;
   void tell(Wait wait);
   bool run(const QString& sql, Result* result);
   bool prepare(const QString& sql, Statement* statement);
+  // For ContentStatement: the bytes of one statement, checked as prepare()
+  // checks them, and a statement of the kit's own (not counted) sent in
+  // front of the next exchange.
+  bool encode(const QString& sql, QByteArray* bytes);
+  void sendLater(const QByteArray& sql);
+  static bool lostConnection(unsigned number);
+  static ColumnKind kindOfField(const st_mysql_field& field);
   bool exchange(std::vector<Statement*>& own);
   bool sendSegment(std::vector<Statement*>& seq, size_t from, size_t to);
   bool loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to);
@@ -325,6 +334,7 @@ class Query {
 
  private:
   friend class Server;
+  friend class ContentStatement;
   Query(Server* server, QString sql);
   void clampPosition();
 

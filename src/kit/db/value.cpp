@@ -1,5 +1,7 @@
 #include "kit/db/value.h"
 
+#include <cmath>
+
 #include "kit/db/cp1252.h"
 
 namespace kit::db {
@@ -29,7 +31,11 @@ qlonglong Value::toLongLong() const {
   qlonglong v = t.toLongLong(&ok);
   if (ok) return v;
   const double d = t.toDouble(&ok);
-  return ok ? qlonglong(d) : 0;
+  // Only a finite number inside the range converts: NaN, an infinity or a
+  // number too large for 64 bits is no number, as it is to insert and update.
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!ok || !std::isfinite(d) || d >= kLimit || d < -kLimit) return 0;
+  return qlonglong(d);
 }
 
 double Value::toDouble() const {

@@ -24,7 +24,7 @@ class Value {
   QString toString() const;             // decoded from Windows-1252; NULL gives ""
   QString trimmed() const { return toString().trimmed(); }
   QDate toDate() const;                 // invalid for NULL, 0000-00-00 and non-dates
-  qlonglong toLongLong() const;         // 0 for NULL or non-numbers
+  qlonglong toLongLong() const;         // 0 for NULL, non-numbers and numbers outside its range
   int toInt() const { return int(toLongLong()); }
   double toDouble() const;
   bool toBool() const;                  // numbers other than 0, or "1"/"S"/"T"

@@ -4,14 +4,17 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
 #include <QTimer>
 #include <QValidator>
+#include <utility>
 
 #include "kit/db/cp1252.h"
+#include "kit/gui/ending.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/resources.h"
 #include "kit/gui/template.h"
@@ -147,6 +150,19 @@ QString inputMaskOf(const Picture& p) {
   return mask + QStringLiteral("; ");
 }
 
+// A text without its trailing blanks; *width is its whole width when it had
+// any, else 0.
+QString unpadded(const QString& text, int* width) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1) == u' ') --end;
+  *width = end < text.size() ? int(text.size()) : 0;
+  return text.left(end);
+}
+
+QString padded(const QString& text, int width) {
+  return text.size() < width ? text.leftJustified(width, u' ') : text;
+}
+
 }  // namespace
 
 void FieldColors::set(QWidget* field, const QColor& text, const QColor& background) {
@@ -197,17 +213,18 @@ void Entry::setPicture(const QString& picture) {
 }
 
 QString Entry::value() const {
-  if (!picture_.literalsShownOnly() || !picture_.hasLiterals() || picture_.isNumeric()) return text();
+  if (!picture_.literalsShownOnly() || !picture_.hasLiterals() || picture_.isNumeric())
+    return padded(text(), paddedWidth_);
   const QString shown = displayText();
   QString out;
   for (int i = 0; i < shown.size() && i < picture_.length(); ++i) {
     if (!picture_.isLiteral(i)) out += shown.at(i);
   }
   while (out.endsWith(u' ')) out.chop(1);
-  return out;
+  return padded(out, paddedWidth_);
 }
 
-void Entry::setValue(const QString& value) { setText(value); }
+void Entry::setValue(const QString& value) { setText(unpadded(value, &paddedWidth_)); }
 
 void Entry::setNumber(double value) {
   numeric_ = true;
@@ -245,12 +262,14 @@ void Entry::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   colors_.apply(this, true);
   fresh_ = picture_.clearOnFirstKey();
+  clicked_ = event->reason() == Qt::MouseFocusReason;
 }
 
 void Entry::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   colors_.apply(this, false);
   fresh_ = false;
+  clicked_ = false;
   if (checking_) return;
   const Qt::FocusReason reason = event->reason();
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
@@ -263,6 +282,7 @@ void Entry::focusOutEvent(QFocusEvent* event) {
     if (!runCheck()) {
       FocusGuard::instance().refusePress(target);
       setFocus(Qt::OtherFocusReason);
+      regainKeyboard();
       return;
     }
   }
@@ -271,6 +291,9 @@ void Entry::focusOutEvent(QFocusEvent* event) {
 
 void Entry::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter moves on as Tab does, and the control it reaches shows its
+    // focus frame as after Tab (styles draw it only after a keyboard move).
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     focusNextChild();
     event->accept();
     return;
@@ -291,6 +314,38 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   const QString before = text();
   QLineEdit::keyPressEvent(event);
   if (printable(event) && text() != before && autoSkip_ && isFull()) focusNextChild();
+}
+
+void Entry::regainKeyboard() {
+  QWidget* w = window();
+  if (!w->isVisible() || ending()) return;
+  if (!w->isActiveWindow()) {
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+  }
+  if (!hasFocus()) setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Entry::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  // A number fills its field (" 0"): the click that enters it selects it,
+  // as Tab does, so that the digits typed replace it; a further click
+  // places the cursor.
+  const bool entering = std::exchange(clicked_, false);
+  if (numeric_ && entering && event->button() == Qt::LeftButton && !isReadOnly()) {
+    selectAll();
+    return;
+  }
+  // A field with fixed characters is as wide as its picture, typed or not:
+  // a click past what it holds puts the cursor after the last character
+  // typed, where typing goes on, not at the end of the empty positions.
+  if (inputMask().isEmpty() || hasSelectedText() || event->button() != Qt::LeftButton) return;
+  const QString shown = displayText();
+  int end = 0;
+  for (int i = 0; i < shown.size(); ++i) {
+    if (!picture_.isLiteral(i) && shown.at(i) != u' ') end = i + 1;
+  }
+  if (cursorPosition() > end) setCursorPosition(end);
 }
 
 bool Entry::admits(const QString& typed) {
@@ -319,6 +374,7 @@ bool Entry::admits(const QString& typed) {
     if (!why.isEmpty()) {
       QApplication::beep();
       MsgStop(why);
+      regainKeyboard();
       return false;
     }
   }
@@ -397,7 +453,9 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
   });
 }
 
-void Memo::setValue(const QString& text) { setPlainText(screenText(text)); }
+QString Memo::value() const { return padded(toPlainText(), paddedWidth_); }
+
+void Memo::setValue(const QString& text) { setPlainText(unpadded(screenText(text), &paddedWidth_)); }
 
 bool Memo::fits(const QString& inserted) const {
   if (!cp1252Ok(inserted)) return false;
@@ -607,8 +665,11 @@ Label::Label(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 void Label::setText(const QString& text) { QLabel::setText(screenText(text)); }
 
 void Label::setColor(const QColor& color) {
+  // A disabled label keeps the style's grey, so that a link that cannot be
+  // used looks it.
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Active, QPalette::WindowText, color);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, color);
   setPalette(p);
 }
 

@@ -54,8 +54,12 @@ class Entry : public QLineEdit {
   const Picture& picture() const { return picture_; }
 
   // The value as stored: the text, or with "@R" the text without the
-  // picture's fixed characters.
+  // picture's fixed characters. A value given padded with blanks comes back
+  // padded to the same width, as its column holds it.
   QString value() const;
+  // Shows the value without its trailing blanks: a fixed-width text arrives
+  // padded, and the blanks would take the room the field's limit leaves
+  // for typing.
   void setValue(const QString& value);
 
   // A numeric field shows its number through the picture (" 7.50").
@@ -92,20 +96,28 @@ class Entry : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   // A check of its own that runs before the one set by setCheck().
   virtual bool checkValue() { return true; }
   virtual void normalize();
 
  private:
   bool isFull() const;
+  // After a box shown from this field: its window takes the keyboard back
+  // with the focus here. Nothing else need give it back (without a window
+  // manager nothing does), and the next key and Tab must reach the field
+  // and run its rules as before the box.
+  void regainKeyboard();
   // Whether the key's text may go in: the picture and the limit are asked
   // about the text it would leave.
   bool admits(const QString& typed);
 
   Picture picture_;
+  int paddedWidth_ = 0;    // the width setValue() was given, when padded
   bool numeric_ = false;
   bool autoSkip_ = true;
   bool fresh_ = false;     // "@K": the next key replaces the contents
+  bool clicked_ = false;   // the focus came with the mouse press being handled
   bool checking_ = false;
   std::function<bool()> check_;
   std::function<QString(const QString&)> limit_;
@@ -135,13 +147,15 @@ class DateField : public Entry {
   QDate last_;
 };
 
-// Multi-line edit with a maximum length (0: none).
+// Multi-line edit with a maximum length (0: none). Like an entry field, it
+// shows a blank-padded value without its trailing blanks and gives it back
+// padded.
 class Memo : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit Memo(QWidget* parent = nullptr);
 
-  QString value() const { return toPlainText(); }
+  QString value() const;
   void setValue(const QString& text);
   void setMaxLength(int length) { maxLength_ = length; }
   int maxLength() const { return maxLength_; }
@@ -159,6 +173,7 @@ class Memo : public QPlainTextEdit {
   bool fits(const QString& inserted) const;
 
   int maxLength_ = 0;
+  int paddedWidth_ = 0;
   std::function<void()> onChange_;
   std::function<void()> onLeft_;
   FieldColors colors_;

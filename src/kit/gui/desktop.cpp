@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -134,6 +135,12 @@ QStringList nameFilters(const QString& filter) {
   return out;
 }
 
+QString documentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
 QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder) {
   QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -145,7 +152,7 @@ QString chooseFileToOpen(const QString& title, const QString& filter, const QStr
 
 QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder,
                          const QString& name) {
-  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? documentsFolder() : folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The caller asks about an existing file in its own words, if at all.
@@ -157,7 +164,7 @@ QString chooseFileToSave(const QString& title, const QString& filter, const QStr
 }
 
 QString chooseFolder(const QString& title, const QString& folder) {
-  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? documentsFolder() : folder);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Seleccionar"));
@@ -172,8 +179,9 @@ void showHelp(int topic) {
   if (ending()) return;
   static QPointer<HelpWindow> window;
   QWidget* modal = QApplication::activeModalWidget();
-  if (window && window->parentWidget() != modal) {
-    // Another owner: a new window over the dialog that is open now.
+  if (window && (window->parentWidget() != modal || !window->isVisible())) {
+    // Another owner: a new window over the dialog that is open now. A closed
+    // one is on its way out (it deletes itself): a new one takes its place.
     delete window.data();
   }
   if (!window) window = new HelpWindow(modal);

@@ -27,13 +27,17 @@ void setUrlOpener(std::function<bool(const QUrl&)> opener);
 // Filters as the screens write them: "Archivos JPG (*.jpg) | *.jpg" (a
 // description and its patterns, pairs separated by "|") or Qt's
 // "Archivos JPG (*.jpg);;Todos (*)". Patterns match whatever the letter case
-// of the file names. An empty result is a cancelled chooser.
+// of the file names. An empty result is a cancelled chooser. Without a
+// folder, a chooser opens in the current folder, and one that saves (a file
+// or a folder to save into) in the user's documents folder.
 QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder = QString());
 QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder = QString(),
                          const QString& name = QString());
 QString chooseFolder(const QString& title, const QString& folder = QString());
 // The Qt name filters for a filter text.
 QStringList nameFilters(const QString& filter);
+// The user's documents folder (XDG), else the home folder.
+QString documentsFolder();
 
 // Help topic n: resources/help/<n>.html in the help window; a topic that
 // does not exist says so there.

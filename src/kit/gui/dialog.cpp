@@ -12,6 +12,7 @@
 #include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/hook.h"
 #include "kit/gui/resources.h"
 
@@ -80,6 +81,7 @@ Dialog::Dialog(const QString& resource, QWidget* parent)
   setObjectName(resource);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   loadTemplate(resource, this);
+  installHelpKey();
 }
 
 Dialog::Dialog(const QString& name, QWidget* parent, NoTemplate)
@@ -87,6 +89,7 @@ Dialog::Dialog(const QString& name, QWidget* parent, NoTemplate)
   setupFonts();
   setObjectName(name);
   setFont(dialogFont());
+  installHelpKey();
 }
 
 Dialog::~Dialog() = default;
@@ -185,6 +188,7 @@ Window::Window(const QString& resource, QWidget* parent) : QWidget(parent, Qt::W
     loadTemplate(resource, this);
   }
   registerModeless(this);
+  installHelpKey();
 }
 
 Window::~Window() = default;
@@ -193,8 +197,47 @@ Timer* Window::addTimer(int intervalMs, std::function<void()> action, bool singl
   return ownTimer(this, timers_, intervalMs, std::move(action), singleShot);
 }
 
+void Window::setOutlivesOwner(bool on) {
+  outlivesOwner_ = on;
+  if (QWidget* owner = parentWidget()) {
+    if (on) {
+      owner->installEventFilter(this);
+    } else {
+      owner->removeEventFilter(this);
+    }
+  }
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+  if (outlivesOwner_ && watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
+      !parentWidget()->isVisible() && !ending()) {
+    passToNextOwner();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Window::passToNextOwner() {
+  QWidget* owner = parentWidget();
+  QWidget* next = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+  if (next && !next->isVisible()) next = nullptr;
+  owner->removeEventFilter(this);
+  // A new parent hides the window: it is put back as it was, without
+  // counting as a close.
+  const bool shown = isVisible();
+  const QRect geometry = this->geometry();
+  const Qt::WindowStates states = windowState();
+  moving_ = true;
+  setParent(next, windowFlags());
+  setGeometry(geometry);
+  setWindowState(states);
+  if (shown) show();
+  moving_ = false;
+  if (next) next->installEventFilter(this);
+}
+
 void Window::waitClosed() {
   if (!isVisible() || ending()) return;
+  ModalScope scope(this);
   QEventLoop loop;
   connect(this, &Window::closed, &loop, &QEventLoop::quit);
   connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -221,7 +264,7 @@ void Window::showEvent(QShowEvent* event) {
 
 void Window::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (event->spontaneous()) return;
+  if (event->spontaneous() || moving_) return;
   stopTimers(timers_);
   announced_ = false;
   emit closed();

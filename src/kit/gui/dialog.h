@@ -63,7 +63,8 @@ class Dialog : public QDialog {
   void setIcon(const QString& resource);
   // The dialog's font for every control that has none of its own.
   void setDialogFont(const QFont& font);
-  // A right click on the dialog opens this help topic; -1 (the default): none.
+  // A right click on the dialog opens this help topic, and so does F1
+  // (kit/gui/help.h); -1 (the default): none.
   void setHelpTopic(int topic) { helpTopic_ = topic; }
   int helpTopic() const { return helpTopic_; }
   void setCentered(bool centered) { centered_ = centered; }
@@ -109,15 +110,23 @@ class Dialog : public QDialog {
   std::vector<QPointer<Timer>> timers_;
 };
 
-// A modeless top-level window (the print preview, the webcam), optionally
-// from a template. It stays beside the dialogs; waitClosed() lets a caller
-// wait in a loop of its own until the window closes.
+// A top-level window (the print preview, the webcam), optionally from a
+// template. It belongs to the window it opens over (its parent, usually
+// ownerWindow()), so the modal dialogs of that window do not block it, and
+// stays above it. waitClosed() lets a caller wait in a loop of its own until
+// the window closes; a window made window-modal before it is shown blocks
+// its owner meanwhile.
 class Window : public QWidget {
   Q_OBJECT
  public:
   // An empty resource builds the window in code.
   explicit Window(const QString& resource, QWidget* parent = nullptr);
   ~Window() override;
+
+  // When its owner closes the window stays open: it passes to the owner's
+  // own owner (the window below that one), else to no window. Without this
+  // it closes with its owner.
+  void setOutlivesOwner(bool on);
 
   const QString& resourceName() const { return resource_; }
   template <class T = QWidget>
@@ -128,7 +137,9 @@ class Window : public QWidget {
   Timer* addTimer(int intervalMs, std::function<void()> action, bool singleShot = false);
   void setCentered(bool centered) { centered_ = centered; }
 
-  // Runs a loop until the window is closed (or the program ends).
+  // Runs a loop until the window is closed (or the program ends); meanwhile
+  // it is the innermost modal window, which the ending closes first and
+  // which new boxes and dialogs open over.
   void waitClosed();
   bool isWaitedOn() const { return waiting_; }
 
@@ -138,13 +149,18 @@ class Window : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void passToNextOwner();
+
   QString resource_;
   bool centered_ = true;
   bool placed_ = false;
   bool waiting_ = false;
   bool announced_ = false;
+  bool outlivesOwner_ = false;
+  bool moving_ = false;
   std::vector<QPointer<Timer>> timers_;
 };
 

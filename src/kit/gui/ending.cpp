@@ -108,6 +108,11 @@ QWidget* topWindow() {
   return state().mainWindow;
 }
 
+QWidget* ownerWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return state().mainWindow;
+}
+
 void registerModeless(QWidget* window) {
   auto& list = state().modeless;
   std::erase_if(list, [](const QPointer<QWidget>& p) { return p.isNull(); });

@@ -37,6 +37,10 @@ class ModalScope {
 // The innermost open modal window, else the active window, else the main
 // window: the parent for a new box or dialog.
 QWidget* topWindow();
+// The window a new window of the program belongs to: the innermost open
+// modal window (a window of its own would take no input until that one
+// closed), else the main window.
+QWidget* ownerWindow();
 
 // Modeless windows of the kit (preview, webcam) register here too so that
 // the ending closes them.

@@ -306,12 +306,28 @@ Column& Grid::column(int n) {
   return columns_[size_t(n - 1)];
 }
 
+const Column& Grid::column(int n) const { return const_cast<Grid*>(this)->column(n); }
+
+int Grid::shownWidth(int n) const {
+  const Column& c = columns_[size_t(n - 1)];
+  if (c.header.isEmpty()) return c.width;
+  // A heading is never cut: the column is at least as wide as its heading
+  // (its widest line) with the style's margins on both sides.
+  const QHeaderView* header = view_->horizontalHeader();
+  const QFontMetrics fm(header->font());
+  int text = 0;
+  for (const QString& line : c.header.split(u'\n')) text = std::max(text, fm.horizontalAdvance(line));
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return std::max(c.width, text + 2 * margin + 2);
+}
+
 void Grid::columnsChanged() {
   for (int i = 0; i < columnCount(); ++i) {
     const Column& c = columns_[size_t(i)];
+    const int width = shownWidth(i + 1);
     view_->setColumnHidden(i, c.hidden);
-    view_->setColumnWidth(i, c.width);
-    frozenView_->setColumnWidth(i, c.width);
+    view_->setColumnWidth(i, width);
+    frozenView_->setColumnWidth(i, width);
   }
   updateFrozen();
   model_->changed();
@@ -336,7 +352,7 @@ void Grid::setColumnWidth(int n, int width) {
 
 void Grid::setHeader(int n, const QString& header) {
   column(n).header = header;
-  model_->changed();
+  columnsChanged();
 }
 
 void Grid::setRowCount(int count) { refresh(count); }
@@ -595,6 +611,11 @@ void Grid::resizeEvent(QResizeEvent* event) {
   updateFrozen();
 }
 
+void Grid::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && model_ && view_ && frozenView_) columnsChanged();
+}
+
 void Grid::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   view_->setFocus(event->reason());
@@ -685,7 +706,7 @@ bool offerToKeep(const QString& path, const QString& base) {
   }
   QString target =
       chooseFileToSave(QStringLiteral("Guardar la planilla"), QStringLiteral("Planillas de cálculo (*.xlsx) | *.xlsx"),
-                       QDir::homePath(), base + QStringLiteral(".xlsx"));
+                       QString(), base + QStringLiteral(".xlsx"));
   if (target.isEmpty()) return false;
   if (!target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
   if (QFileInfo::exists(target)) {

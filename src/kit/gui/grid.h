@@ -51,11 +51,15 @@ class Grid : public QWidget {
   void setColumns(std::vector<Column> columns);
   void addColumn(Column column);
   Column& column(int n);
+  const Column& column(int n) const;
   int columnCount() const { return int(columns_.size()); }
   // After changing a column's fields through column().
   void columnsChanged();
   void setColumnHidden(int n, bool hidden);
+  // The width a column asks for; it is shown wider where its heading needs
+  // more room (columnWidth() tells what it shows).
   void setColumnWidth(int n, int width);
+  int columnWidth(int n) const { return shownWidth(n); }
   void setHeader(int n, const QString& header);
 
   void setRowCount(int count);
@@ -135,12 +139,15 @@ class Grid : public QWidget {
   bool eventFilter(QObject* object, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // A new font gives the headings new widths.
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class GridModel;
   friend class GridDelegate;
 
   void rebuildColumns();
+  int shownWidth(int n) const;
   void applySort();
   void updateFrozen();
   bool handleKey(QKeyEvent* event);

@@ -21,7 +21,9 @@ QString& printFile() {
   return file;
 }
 
-QPageLayout layoutOf(const Printer& printer) {
+}  // namespace
+
+QPageLayout jobLayout(const Printer& printer) {
   // The paper as oriented; QPageSize wants it portrait with an orientation.
   QSizeF paper = printer.paperSize();
   const bool landscape = printer.GetOrientation() != 1;
@@ -32,6 +34,8 @@ QPageLayout layoutOf(const Printer& printer) {
   return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(marginX, marginY, marginX, marginY), QPageLayout::Millimeter);
 }
+
+namespace {
 
 int lastPage(const Printer& printer, int last) { return last < 0 ? printer.pageCount() : last; }
 
@@ -69,7 +73,7 @@ bool writePdf(const Printer& printer, const QString& file, int first, int last) 
     pdf.setTitle(printer.cDocument());
     pdf.setCreator(QStringLiteral("QUELVAR"));
     pdf.setResolution(Printer::kDpi);
-    pdf.setPageLayout(layoutOf(printer));
+    pdf.setPageLayout(jobLayout(printer));
     QPainter painter;
     if (painter.begin(&pdf)) {
       ok = drawPages(printer, painter, pdf, QRectF(0, 0, printer.nHorzRes(), printer.nVertRes()), first,
@@ -84,20 +88,32 @@ bool writePdf(const Printer& printer, const QString& file, int first, int last) 
   return out.commit();
 }
 
-bool printPages(const Printer& printer, const QString& printerName, int first, int last) {
-  last = lastPage(printer, last);
-  if (first < 1 || first > last || last > printer.pageCount()) return false;
-  QPrinter device(QPrinter::HighResolution);
+bool selectPrinter(QPrinter& device, const QString& printerName) {
   if (!printFile().isEmpty()) {
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(printFile());
-  } else {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    if (printerName.isEmpty() || info.isNull()) return false;
-    device.setPrinterName(printerName);
+    return true;
   }
+  if (printerName.isEmpty() || QPrinterInfo::printerInfo(printerName).isNull()) return false;
+  device.setPrinterName(printerName);
+  return true;
+}
+
+bool printPages(const Printer& printer, const QString& printerName, int first, int last,
+                const std::optional<QPageLayout>& layout) {
+  last = lastPage(printer, last);
+  if (first < 1 || first > last || last > printer.pageCount()) return false;
+  QPrinter device(QPrinter::HighResolution);
+  if (!selectPrinter(device, printerName)) return false;
   device.setDocName(printer.cDocument());
-  device.setPageLayout(layoutOf(printer));
+  if (!layout || !device.setPageLayout(*layout)) {
+    // Margins below what this printer can reach: its own margins on the paper chosen.
+    device.setPageLayout(jobLayout(printer));
+    if (layout) {
+      device.setPageSize(layout->pageSize());
+      device.setPageOrientation(layout->orientation());
+    }
+  }
   device.setFullPage(false);
   QPainter painter;
   if (!painter.begin(&device)) return false;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "helpers/firewall/errors.h"
@@ -16,7 +18,19 @@ using firewalltest::Ended;
 
 namespace {
 
-class Handler : public firewalltest::HelperTest {};
+class Handler : public firewalltest::HelperTest {
+ protected:
+  // The file's permission bits.
+  static mode_t modeOf(const QString& file) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+  static void writeTo(const QString& file) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("K005\r\nkeep\r\n");
+  }
+};
 
 ErrorRecord toolError(bool retry = true, bool fallback = true) {
   ErrorRecord e;
@@ -198,35 +212,64 @@ TEST_F(Handler, CounterLineOfAnExistingLog) {
   EXPECT_EQ(log(), "K001\r\nR\r\n");
 }
 
-TEST_F(Handler, LinkInPlaceOfTheLogIsNotFollowed) {
-  const QString target = path(u"otro.txt"_s);
-  {
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("K005\r\nkeep\r\n");
-  }
-  ASSERT_TRUE(QFile::link(target, path(u"ERRORfw.LOG"_s)));
+// A log the handler must not write: a link planted under its name (never
+// followed), or a file of another user. Nothing is written; the handler
+// shows the failure with its line and ends.
+TEST_F(Handler, ALinkOrAnotherUsersLogIsRefused) {
+  const QString log = path(u"ERRORfw.LOG"_s), target = path(u"otro.txt"_s);
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;  // false: the case cannot be set up here
+    int osCode;
+    QString watched;  // the file that must keep its bytes
+  };
+  const Case cases[] = {
+      {"a link", [&] { writeTo(target); return QFile::link(target, log); }, ELOOP, target},
+      {"another user's file",
+       [&] { writeTo(log); return ::chown(QFile::encodeName(log).constData(), 65534, 65534) == 0; }, EACCES, log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(log);
+    QFile::remove(target);
+    // Giving a file to another user needs a test run as root (the last case).
+    if (!c.plant()) GTEST_SKIP() << "cannot plant " << c.what;
+    LogFailure failure;
+    EXPECT_EQ(appendReport(folder(), [](int) { return QByteArray("R\r\n"); }, &failure), 0);
+    EXPECT_EQ(failure.error.osCode, c.osCode);
+    EXPECT_EQ(failure.error.fileName, log);
 
-  LogFailure failure;
-  EXPECT_EQ(appendReport(folder(), [](int) { return QByteArray("R\r\n"); }, &failure), 0);
-  EXPECT_EQ(failure.error.osCode, ELOOP);
-  EXPECT_EQ(failure.error.fileName, path(u"ERRORfw.LOG"_s));
-
-  // Through the handler: a stop box with the failure and its line, then the end.
-  testsupport::ScriptedUser user;
-  user.expectBox({.kind = testsupport::Box::Stop, .text = reportFailureText(failure), .caption = kDialogCaption});
-  try {
-    ERRORDIALOG(toolError());
-    ADD_FAILURE() << "the handler returned";
-  } catch (const Ended& ended) {
-    EXPECT_EQ(ended.code, 1);
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = testsupport::Box::Stop, .text = reportFailureText(failure), .caption = kDialogCaption});
+    try {
+      ERRORDIALOG(toolError());
+      ADD_FAILURE() << "the handler returned";
+    } catch (const Ended& ended) {
+      EXPECT_EQ(ended.code, 1);
+    }
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_TRUE(user.boxes()[0].text.contains(u" desde Error, linea:"_s));
+    EXPECT_TRUE(user.boxes()[0].text.startsWith(u"(DOS Error "_s + QString::number(c.osCode) + u") script/"_s));
+    EXPECT_EQ(firewalltest::readFile(c.watched), "K005\r\nkeep\r\n");
+    user.verifyDone();
   }
-  ASSERT_EQ(user.boxes().size(), 1u);
-  EXPECT_TRUE(user.boxes()[0].text.contains(u" desde Error, linea:"_s));
-  EXPECT_TRUE(user.boxes()[0].text.startsWith(u"(DOS Error 40) script/"_s));
-  EXPECT_EQ(firewalltest::readFile(target), "K005\r\nkeep\r\n");
-  EXPECT_TRUE(QFileInfo(path(u"ERRORfw.LOG"_s)).isSymLink());
-  user.verifyDone();
+  EXPECT_TRUE(QFileInfo(log).exists());
+}
+
+// The log is the user's own: created owner-only whatever the umask, and
+// made owner-only when it was not.
+TEST_F(Handler, TheLogIsOwnerOnly) {
+  const auto report = [](int k) -> QByteArray { return "R" + QByteArray::number(k) + "\r\n"; };
+  const QString file = path(u"ERRORfw.LOG"_s);
+  const mode_t mask = ::umask(0);
+  EXPECT_EQ(appendReport(folder(), report, nullptr), 1);
+  ::umask(mask);
+  EXPECT_EQ(modeOf(file), mode_t(0600));
+
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+  EXPECT_EQ(appendReport(folder(), report, nullptr), 2);
+  EXPECT_EQ(modeOf(file), mode_t(0600));
+  EXPECT_EQ(log(), "K002\r\nR1\r\nR2\r\n");
 }
 
 TEST(Report, FailureTextLineInThreePositions) {
@@ -258,33 +301,69 @@ TEST_F(Handler, SecondErrorWhileTheHandlerRunsEndsTheProgram) {
   user.verifyDone();
 }
 
-TEST_F(Handler, ExceptionsAndCrashesOfferOnlySalir) {
-  const std::function<void()> errors[] = {
-      [] { handleException(u"vector::at"_s); },
-      [] { handleSignal(SIGSEGV); },
-  };
-  int n = 0;
-  for (const auto& raise : errors) {
-    ++n;
-    testsupport::ScriptedUser user;
-    user.onDialog(u"ERRORDIALOG"_s, [](testsupport::DialogDriver& d) {
-      EXPECT_TRUE(d.control(1)->isVisible());
-      EXPECT_FALSE(d.dialog().hasControl(2));
-      EXPECT_FALSE(d.dialog().hasControl(3));
-      EXPECT_TRUE(d.control<QPushButton>(1)->isDefault());
-      d.press(1);
-    });
-    try {
-      raise();
-    } catch (const Ended& ended) {
-      EXPECT_EQ(ended.code, 1);
-    }
-    user.verifyDone();
+TEST_F(Handler, AnUncaughtExceptionOffersOnlySalir) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"ERRORDIALOG"_s, [](testsupport::DialogDriver& d) {
+    EXPECT_TRUE(d.control(1)->isVisible());
+    EXPECT_FALSE(d.dialog().hasControl(2));
+    EXPECT_FALSE(d.dialog().hasControl(3));
+    EXPECT_TRUE(d.control<QPushButton>(1)->isDefault());
+    d.press(1);
+  });
+  try {
+    handleException(u"vector::at"_s);
+  } catch (const Ended& ended) {
+    EXPECT_EQ(ended.code, 1);
   }
+  user.verifyDone();
   const QByteArray text = log();
-  EXPECT_TRUE(text.startsWith("K002\r\n"));
+  EXPECT_TRUE(text.startsWith("K001\r\n"));
   EXPECT_TRUE(text.contains("Descripci\xc3\xb3n error: Error script/???  Excepci\xc3\xb3n no capturada: vector::at\r\n"));
-  EXPECT_TRUE(text.contains("Descripci\xc3\xb3n error: Error script/11  Acceso inv\xc3\xa1lido a memoria (SIGSEGV)\r\n"));
+}
+
+// A crash is reported from its signal handler without a dialog: the report
+// is numbered after the log's counter (an old text that is no counter line
+// moves down whole) and the program ends with code 1. The child process that
+// crashes gives up after 20 s, so a handler that waits for a person fails.
+TEST_F(Handler, ACrashAppendsItsReportFromTheSignalHandlerAndEndsWithCode1) {
+  struct Case {
+    QByteArray before;
+    int counter;
+    QByteArray kept;
+  };
+  const QByteArray longOld = "old report\r\n" + QByteArray(10000, 'x') + "\r\n";
+  const Case cases[] = {
+      {"", 1, ""},
+      {"K041\r\nold report\r\n##041\r\n", 42, "old report\r\n##041\r\n"},
+      {longOld, 1, longOld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    QFile::remove(path(u"ERRORfw.LOG"_s));
+    if (!c.before.isEmpty()) writeLog(c.before);
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          ERRORSYS();
+          std::raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), "Error script/11  Acceso inv.*\\(SIGSEGV\\)");
+    const QByteArray text = log();
+    const QByteArray counter = QStringLiteral("%1").arg(c.counter, 3, 10, QLatin1Char('0')).toLatin1();
+    const QByteArray head = QByteArray("K") + counter + "\r\n" + c.kept + "Aplicaci\xc3\xb3n\r\n==========\r\n";
+    ASSERT_TRUE(text.startsWith(head)) << text.left(200).toStdString();
+    const QByteArray report = text.mid(6 + c.kept.size());
+    EXPECT_TRUE(report.contains("   Hora de comienzo : 00:00:"));
+    const QByteArray when =
+        QByteArray("   Error ocurido a  : ") + QDate::currentDate().toString(u"dd-MM-yyyy"_s).toLatin1() + ", ";
+    EXPECT_TRUE(report.contains(when)) << report.toStdString();
+    const QByteArray tail =
+        QByteArray("   Descripci\xc3\xb3n error: Error script/11  Acceso inv\xc3\xa1lido a memoria (SIGSEGV)\r\n"
+                   "Lista de funciones\r\n==================\r\n##") +
+        counter + "\r\n";
+    EXPECT_TRUE(report.endsWith(tail)) << report.toStdString();
+    EXPECT_EQ(modeOf(path(u"ERRORfw.LOG"_s)), mode_t(0600));
+  }
 }
 
 TEST_F(Handler, DefaultButtonFollowsTheChoicesOffered) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <functional>
 #include <set>
 
 #include "kit/gui/resources.h"
@@ -10,11 +11,18 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include "kit/os/errorlog.h"
 
@@ -23,7 +31,9 @@
 #include "kit/gui/ending.h"
 #include "kit/gui/errors.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
+#include "help_pages.h"
 #include "scripted_user.h"
 
 using namespace Qt::StringLiterals;
@@ -184,13 +194,6 @@ TEST(Help, TopicsOpenInTheHelpWindowAndAMissingOneSaysSo) {
   EXPECT_EQ(shown, kit::gui::missingTopicText(77));
 }
 
-QWidget* shownHelpWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == u"AYUDA"_s && w->isVisible()) return w;
-  }
-  return nullptr;
-}
-
 // Help asked for over a modal dialog comes in a window the dialog does not
 // block: keys reach it through the window system as a person's do (a
 // blocked window drops them), Escape closes it and the dialog stays open.
@@ -198,7 +201,7 @@ TEST(Help, AHelpWindowOverAModalDialogTakesTheKeyboardAndClosesWithEscape) {
   // One is open already, from the main window's time.
   kit::gui::showHelp(901);
   QWidget* before = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (before = shownHelpWindow()) != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (before = testsupport::shownHelpWindow()) != nullptr; }, 2000));
   QPointer<QWidget> earlier = before;
   ScriptedUser user;
   Dialog dialog(u"KITCAMPOS"_s);
@@ -207,7 +210,7 @@ TEST(Help, AHelpWindowOverAModalDialogTakesTheKeyboardAndClosesWithEscape) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), d.dialog().mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&d.dialog(), &click);
     QPointer<QWidget> help;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = shownHelpWindow()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = testsupport::shownHelpWindow()) != nullptr; }, 2000));
     EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().contains(u"Ayuda del tema 901."_s));
     QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 2000)) << "Escape reached the help window";
@@ -216,8 +219,70 @@ TEST(Help, AHelpWindowOverAModalDialogTakesTheKeyboardAndClosesWithEscape) {
   });
   dialog.exec();
   user.verifyDone();
-  EXPECT_FALSE(shownHelpWindow());
+  EXPECT_FALSE(testsupport::shownHelpWindow());
   EXPECT_TRUE(earlier.isNull()) << "one help window at a time";
+}
+
+// F1 through the window system, as a person presses it.
+void pressF1(QWidget* window) { QTest::keyClick(window->windowHandle(), Qt::Key_F1); }
+
+// F1 opens the topic of the window in front: a dialog's own (the one its
+// right click opens), else the one the program's index gives its screen,
+// else the topic of the window under it; with none anywhere, nothing.
+TEST(Help, F1OpensTheTopicOfTheWindowInFront) {
+  kit::gui::setScreenTopics({{u"KITINTERNO"_s, 77}});
+  const QString own = u"Ayuda del tema 901."_s;
+  const QString indexed = kit::gui::missingTopicText(77);
+  ScriptedUser user;
+  Dialog outer(u"KITCAMPOS"_s);
+  outer.setHelpTopic(901);
+  QString overOuter, overInner, overIndexed, overBox;
+  // Opens the dialog over the outer one and presses F1 in it.
+  const auto f1Over = [&](const QString& name, QString& shown) {
+    Dialog over(name);
+    user.onDialog(name, [&](DialogDriver& d) {
+      pressF1(&d.dialog());
+      shown = testsupport::helpPageShown(1000);
+      d.escape();
+    });
+    over.exec();
+  };
+  outer.onButton(30, [&] {
+    f1Over(u"KITGRILLA"_s, overInner);
+    f1Over(u"KITINTERNO"_s, overIndexed);
+  });
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    d.click(12);
+    pressF1(&d.dialog());
+    overOuter = testsupport::helpPageShown(1000);
+    QMessageBox box(QMessageBox::Information, u"Atención"_s, u"Un aviso"_s, QMessageBox::Ok, &d.dialog());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    pressF1(&box);
+    overBox = testsupport::helpPageShown(1000);
+    box.close();
+    d.press(30);
+    d.escape();
+  });
+  outer.exec();
+  user.verifyDone();
+  EXPECT_TRUE(overOuter.contains(own)) << overOuter.toStdString();
+  EXPECT_TRUE(overBox.contains(own)) << "a box has the topic of the dialog under it";
+  EXPECT_TRUE(overInner.contains(own)) << "a dialog without a topic has the one under it";
+  EXPECT_EQ(overIndexed, indexed) << "the index names the screen's topic";
+
+  // Nothing gives a topic: F1 opens nothing.
+  kit::gui::setScreenTopics({});
+  ScriptedUser alone;
+  Dialog bare(u"KITINTERNO"_s, nullptr);
+  QString shown = u"-"_s;
+  alone.onDialog(u"KITINTERNO"_s, [&](DialogDriver& d) {
+    pressF1(&d.dialog());
+    shown = testsupport::helpPageShown(1000);
+    d.escape();
+  });
+  bare.exec();
+  EXPECT_EQ(shown, QString());
 }
 
 // Every help topic number that the program's code opens has its page.
@@ -232,18 +297,76 @@ TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
     for (const auto& m : call.globalMatch(QString::fromUtf8(f.readAll()))) topics.insert(m.captured(1).toInt());
   }
   ASSERT_GE(topics.size(), 5u) << "the sign-in, account, revalidation and course topics at least";
-  for (int topic : topics) {
-    SCOPED_TRACE(topic);
-    const QString path = kit::gui::helpTopicPath(topic);
-    ASSERT_FALSE(path.isEmpty()) << "no page for topic " << topic;
-    QFile page(path);
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    QTextBrowser browser;
-    browser.setHtml(QString::fromUtf8(page.readAll()));
-    const QString text = browser.toPlainText();
-    EXPECT_GT(text.size(), 300) << "what the screen is for, its fields, buttons and keys";
-    EXPECT_TRUE(text.contains(u"Teclas"_s)) << text.toStdString();
+  for (int topic : topics) testsupport::expectUsefulHelpPage(topic);
+}
+
+namespace {
+
+// The caption as a control shows it: a button's "&" marks its mnemonic.
+QString shownCaption(const QString& text, bool mnemonic) {
+  if (!mnemonic) return text;
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
+    out += text.at(i);
   }
+  return out;
+}
+
+// Why a control of a template cuts its caption; empty when it shows whole.
+QString cutCaption(const QWidget* w) {
+  const QFontMetrics fm(w->font());
+  const auto widest = [&](const QString& text) {
+    int most = 0;
+    for (const QString& line : text.split(u'\n')) most = std::max(most, fm.horizontalAdvance(line));
+    return most;
+  };
+  const auto say = [&](const QString& text, int need, int room) {
+    return need <= room ? QString()
+                        : u"\""_s + text + u"\" needs "_s + QString::number(need) + u" pixels, has "_s +
+                              QString::number(room);
+  };
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
+    const QRect room = label->contentsRect();
+    if (label->wordWrap()) return say(label->text(), label->heightForWidth(room.width()), room.height());
+    const int lines = int(label->text().count(u'\n')) + 1;
+    const QString wide = say(label->text(), widest(label->text()), room.width());
+    return wide.isEmpty() ? say(label->text(), lines * fm.height(), room.height()) : wide;
+  }
+  if (auto* box = qobject_cast<const QCheckBox*>(w); box && !box->text().isEmpty())
+    return say(box->text(), box->sizeHint().width(), box->width());
+  if (auto* radio = qobject_cast<const QRadioButton*>(w); radio && !radio->text().isEmpty())
+    return say(radio->text(), radio->sizeHint().width(), radio->width());
+  if (auto* button = qobject_cast<const QPushButton*>(w); button && !button->text().isEmpty() &&
+                                                          button->icon().isNull()) {
+    const QString text = shownCaption(button->text(), true);
+    return say(text, widest(text) + 6, button->width());
+  }
+  if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
+    return say(group->title(), fm.horizontalAdvance(shownCaption(group->title(), true)) + 12, group->width());
+  return {};
+}
+
+}  // namespace
+
+// The fixed captions of every template show whole in their controls.
+TEST(Templates, EveryCaptionShowsWhole) {
+  QStringList names;
+  for (QDirIterator it(u":/dialogs"_s); it.hasNext();) names << QFileInfo(it.next()).completeBaseName();
+  names.sort();
+  int captions = 0;
+  for (const QString& name : names) {
+    Dialog dialog(name);
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+      if (w->parentWidget() && w->parentWidget()->inherits("QAbstractButton")) continue;
+      const QString why = cutCaption(w);
+      ++captions;
+      EXPECT_TRUE(why.isEmpty()) << name.toStdString() << " " << w->objectName().toStdString() << ": "
+                                 << why.toStdString();
+    }
+  }
+  EXPECT_GT(captions, 500);
 }
 
 TEST(FileChooser, PatternsIgnoreLetterCase) {
@@ -269,6 +392,49 @@ TEST(FileChooser, PatternsIgnoreLetterCase) {
   listed.sort();
   EXPECT_EQ(listed, (QStringList{u"FOTO.JPG"_s, u"otra.jpg"_s}));
   EXPECT_EQ(chosen, dir.filePath(u"FOTO.JPG"_s));
+}
+
+// Choosers that save start in the user's documents folder (XDG), not in the
+// program's folder; one given a folder starts there, and without a documents
+// folder the home folder serves.
+TEST(FileChooser, SavingStartsInTheDocumentsFolder) {
+  QTemporaryDir config, documents, other;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
+  const auto useDocuments = [&](const QString& folder) {
+    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + folder.toLocal8Bit() + "\"\n");
+  };
+  useDocuments(documents.path());
+  ASSERT_NE(QDir(documents.path()), QDir::current());
+  struct Case {
+    const char* name;
+    std::function<QString()> open;
+    QString start;
+  };
+  const std::vector<Case> cases = {
+      {"a file to save", [] { return kit::gui::chooseFileToSave(u"Fichero a guardar"_s, u"PDF (*.pdf) | *.pdf"_s); },
+       documents.path()},
+      {"a folder to save into",
+       [] { return kit::gui::chooseFolder(u"Seleccione un destino para descargar el archivo"_s); }, documents.path()},
+      {"a folder given", [&] { return kit::gui::chooseFileToSave(u"Guardar"_s, QString(), other.path()); },
+       other.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUser user;
+    QString start;
+    user.onFileDialog([&](QFileDialog& d) {
+      start = d.directory().absolutePath();
+      d.reject();
+    });
+    c.open();
+    EXPECT_EQ(QDir(start), QDir(c.start));
+  }
+  useDocuments(config.filePath(u"no-existe"_s));
+  EXPECT_EQ(QDir(kit::gui::documentsFolder()), QDir::home());
 }
 
 // Layout by character cells needs the named faces, or their metric twins, to

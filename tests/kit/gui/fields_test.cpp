@@ -1,6 +1,9 @@
 // Entry fields, combo boxes and date fields of a template dialog, driven by
 // the scripted user through mouse and keyboard.
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ TEST(Fields, CheckRefusesToBeLeftButNeverTrapsTheWaysOut) {
       EXPECT_EQ(d.focused(), d.control(10));
       EXPECT_EQ(f.saves, 0);
       // Once corrected, the same click goes through.
-      d.type(10, u"BIEN"_s);
+      d.retype(10, u"BIEN"_s);
       d.press(30);
       EXPECT_EQ(f.saves, 1);
       d.press(31);
@@ -217,7 +220,7 @@ TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
     EXPECT_EQ(dialog.entry(12)->value(), u"secreta"_s);
     EXPECT_EQ(dialog.entry(12)->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dialog.entry(12)->displayText().contains(u"secreta"_s));
-    d.type(10, u"8"_s);
+    d.retype(10, u"8"_s);
     d.key(Qt::Key_Tab);
     EXPECT_EQ(dialog.entry(10)->text(), u" 8.00"_s);
     EXPECT_DOUBLE_EQ(dialog.entry(10)->number(), 8.0);
@@ -304,18 +307,155 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
     d.key(Qt::Key_Tab);
     EXPECT_EQ(date->text(), u"01-03-2024"_s);  // shown in full once left
     EXPECT_EQ(date->date(), QDate(2024, 3, 1));
-    d.type(20, u"21-12-24"_s);
+    d.retype(20, u"21-12-24"_s);
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
-    d.type(20, u"31-02-24"_s);
+    d.retype(20, u"31-02-24"_s);
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
-    d.type(20, QString());
-    d.key(Qt::Key_Backspace);
+    d.retype(20, QString());
     d.key(Qt::Key_Tab);
     EXPECT_NE(d.focused(), date);
     EXPECT_TRUE(date->date().isNull());
   });
+}
+
+// A fixed-width column arrives padded with blanks. The field shows what it
+// holds, takes as much typing as its limit allows, and gives the value back
+// padded as it came; a value that came unpadded goes back as typed.
+TEST(Fields, ABlankPaddedValueShowsWithoutItsBlanksAndGoesBackPadded) {
+  struct Case {
+    const char* name;
+    QString loaded;
+    int limit;       // 0: none
+    QString typed;   // after a click at the end
+    QString shown;   // before typing
+    QString text;    // afterwards
+    QString value;
+  };
+  const std::vector<Case> cases = {
+      {"blank, full width", QString(10, u' '), 10, u"Reunión"_s, QString(), u"Reunión"_s, u"Reunión   "_s},
+      {"a name padded", u"PÉREZ     "_s, 10, u" ANA"_s, u"PÉREZ"_s, u"PÉREZ ANA"_s, u"PÉREZ ANA "_s},
+      {"the whole width typed", QString(4, u' '), 4, u"abcdef"_s, QString(), u"abcd"_s, u"abcd"_s},
+      {"no limit", QString(6, u' '), 0, u"abcdefgh"_s, QString(), u"abcdefgh"_s, u"abcdefgh"_s},
+      {"unpadded stays as typed", u"ANA"_s, 10, u"X"_s, u"ANA"_s, u"ANAX"_s, u"ANAX"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Campos campos;
+    kit::gui::Entry* e = campos.dialog.entry(12);
+    if (c.limit > 0) e->setMaxLength(c.limit);
+    e->setAutoSkip(false);
+    e->setValue(c.loaded);
+    EXPECT_EQ(e->text(), c.shown);
+    EXPECT_EQ(e->value(), c.loaded) << "untouched, the value is what came";
+    campos.run([&](DialogDriver& d) {
+      d.type(12, c.typed);
+      EXPECT_EQ(e->text(), c.text);
+      EXPECT_EQ(e->value(), c.value);
+    });
+  }
+  // The multi-line field alike.
+  Campos campos;
+  kit::gui::Memo* memo = campos.dialog.memo(40);
+  memo->setValue(QString(6, u' '));
+  EXPECT_EQ(memo->toPlainText(), QString());
+  campos.run([&](DialogDriver& d) {
+    d.type(40, u"ab\ncd"_s);
+    EXPECT_EQ(memo->toPlainText(), u"ab\ncd"_s);
+    EXPECT_EQ(memo->value(), u"ab\ncd "_s);
+  });
+}
+
+namespace {
+
+// Shows the field and the pages and groups it sits in, and lets it take typing.
+void reveal(QWidget* field, QWidget* root) {
+  for (QWidget* w = field; w && w != root; w = w->parentWidget()) {
+    if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) stack->setCurrentWidget(w);
+    w->setVisible(true);
+    w->setEnabled(true);
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(field)) e->setReadOnly(false);
+  if (auto* m = qobject_cast<QPlainTextEdit*>(field)) m->setReadOnly(false);
+}
+
+// What a person types into a field of this picture: letters where it takes
+// them, digits elsewhere, as many as the width holds (positions of the
+// picture's fixed characters are skipped: the field jumps them).
+QString typingFor(const kit::gui::Entry* e, int width) {
+  const kit::gui::Picture& p = e->picture();
+  if (p.isNumeric() || (e->isNumeric() && !p.isEmpty())) return QString(std::max(1, p.integerDigits()), u'7');
+  QString out;
+  for (int i = 0; i < width; ++i) {
+    if (p.isLiteral(i)) continue;
+    const QChar letter = p.accept(i, u'm');
+    out += letter.isNull() ? p.accept(i, u'7') : letter;
+  }
+  return out;
+}
+
+QString withoutFixedCharacters(const kit::gui::Entry* e) {
+  const QString shown = e->displayText();
+  QString out;
+  for (int i = 0; i < shown.size(); ++i) {
+    if (!e->picture().isLiteral(i) && shown.at(i) != u' ') out += shown.at(i);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every text field of every template, loaded blank-padded to its width as
+// its column comes: a click at its end and typing put the text in it.
+TEST(Fields, EveryTextFieldOfEveryTemplateTakesTypingAfterABlankPaddedValue) {
+  QStringList names;
+  for (QDirIterator it(u":/dialogs"_s); it.hasNext();) names << QFileInfo(it.next()).completeBaseName();
+  names.sort();
+  ASSERT_GT(names.size(), 80) << "the program's templates are in the kit's resources";
+  int typed = 0;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    ScriptedUser user;
+    Dialog dialog(name);
+    std::vector<QWidget*> fields;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+      if (qobject_cast<kit::gui::DateField*>(w) || kit::gui::controlId(w) == 0) continue;
+      if (qobject_cast<kit::gui::Entry*>(w) || qobject_cast<kit::gui::Memo*>(w)) fields.push_back(w);
+    }
+    if (fields.empty()) continue;
+    user.run(dialog, [&](DialogDriver& d) {
+      for (QWidget* w : fields) {
+        const int id = kit::gui::controlId(w);
+        SCOPED_TRACE(id);
+        reveal(w, &dialog);
+        DialogDriver here(d.dialog(), w->parentWidget());
+        if (auto* e = qobject_cast<kit::gui::Entry*>(w)) {
+          const int limit = e->maxLength() < 32767 ? e->maxLength() : 0;
+          const int width = limit > 0 ? limit : 20;
+          e->setValue(QString(width, u' '));
+          const QString text = typingFor(e, std::min(width, 40));
+          here.type(id, text);
+          if (!e->inputMask().isEmpty()) {
+            EXPECT_EQ(withoutFixedCharacters(e), text);
+          } else {
+            EXPECT_EQ(e->text(), text);
+            EXPECT_EQ(e->value(), text.leftJustified(width, u' '));
+          }
+        } else {
+          auto* m = qobject_cast<kit::gui::Memo*>(w);
+          const int width = m->maxLength() > 0 ? m->maxLength() : 20;
+          m->setValue(QString(width, u' '));
+          const QString text = QString(std::min(width, 40), u'm');
+          here.type(id, text);
+          EXPECT_EQ(m->toPlainText(), text);
+          EXPECT_EQ(m->value(), text.leftJustified(width, u' '));
+        }
+        ++typed;
+      }
+    });
+  }
+  EXPECT_GT(typed, 150) << "the templates' text fields";
 }
 
 TEST(Fields, DialogUnitsUseTheTemplateFontMetrics) {

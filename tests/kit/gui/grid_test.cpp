@@ -15,6 +15,7 @@
 
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
+#include "kit/gui/fonts.h"
 #include "scripted_user.h"
 #include "spreadsheet.h"
 
@@ -210,6 +211,58 @@ TEST(Grid, ANarrowCellCutsItsTextAndShowsItWholeAsItsTip) {
     // (A tip once shown leaves with a delay: the fitting cell is asked first.)
     EXPECT_EQ(tipOf(0, 1), QString()) << "a text that fits has no tip";
     EXPECT_EQ(tipOf(0, 0), course);
+  });
+}
+
+// A heading is never cut: a column narrower than its heading shows as wide
+// as the heading needs, in both parts of a grid with frozen columns and
+// after the font changes; a column whose heading fits, or that has none,
+// keeps the width it was given. A cut cell of a frozen column shows its
+// whole text as its tip too.
+TEST(Grid, AColumnIsAtLeastAsWideAsItsHeading) {
+  GridDialog g;
+  Grid* grid = g.grid;
+  const QString course = u"1º 'A' M BACHILLER EN CIENCIAS NATURALES"_s;
+  grid->setColumns({
+      Column{.header = u"Asignatura"_s, .width = 220, .text = [](int) { return u"Matemática"_s; }},
+      Column{.header = u"Sala/Grado/Curso"_s, .width = 70, .align = Qt::AlignCenter,
+             .text = [&](int) { return course; }},
+      Column{.header = u"OCol.1T"_s, .width = 35, .align = Qt::AlignCenter, .text = [](int) { return u"--.--"_s; }},
+      Column{.header = u"C1"_s, .width = 25, .text = [](int) { return u" 7"_s; }},
+      Column{.width = 24, .kind = Column::Kind::Check, .checked = [](int) { return true; }},
+  });
+  grid->setFrozenColumns(2);
+  grid->setRowCount(3);
+  auto fits = [&](QHeaderView* h, int section, const QString& heading) {
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    return QFontMetrics(h->font()).horizontalAdvance(heading) + 2 * margin <= h->sectionSize(section);
+  };
+  g.run([&](DialogDriver&) {
+    QHeaderView* h = grid->view()->horizontalHeader();
+    QHeaderView* frozen = grid->frozenView()->horizontalHeader();
+    EXPECT_TRUE(fits(h, 1, u"Sala/Grado/Curso"_s)) << h->sectionSize(1);
+    EXPECT_TRUE(fits(frozen, 1, u"Sala/Grado/Curso"_s)) << frozen->sectionSize(1);
+    EXPECT_TRUE(fits(h, 2, u"OCol.1T"_s)) << h->sectionSize(2);
+    EXPECT_EQ(h->sectionSize(0), 220);
+    EXPECT_EQ(h->sectionSize(3), 25) << "a heading that fits leaves the width given";
+    EXPECT_EQ(h->sectionSize(4), 24) << "no heading, no change";
+    EXPECT_EQ(grid->columnWidth(3), h->sectionSize(2));
+    EXPECT_EQ(grid->frozenView()->width(), h->sectionSize(0) + h->sectionSize(1));
+
+    QTableView* f = grid->frozenView();
+    QToolTip::hideText();
+    const QRect r = f->visualRect(f->model()->index(0, 1));
+    QHelpEvent tip(QEvent::ToolTip, r.center(), f->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(f->viewport(), &tip);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), course);
+    QToolTip::hideText();
+
+    // A larger font: the heading still fits.
+    g.dialog.setDialogFont(kit::gui::font(u"Tahoma"_s, 16, true));
+    EXPECT_TRUE(fits(h, 2, u"OCol.1T"_s)) << h->sectionSize(2);
+    grid->setHeader(4, u"Cd.1 Trimestre"_s);
+    EXPECT_TRUE(fits(h, 3, u"Cd.1 Trimestre"_s)) << h->sectionSize(3);
   });
 }
 

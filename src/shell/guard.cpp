@@ -1,0 +1,121 @@
+#include "shell/guard.h"
+
+#include "kit/db/server.h"
+#include "kit/gui/messages.h"
+#include "shell/session.h"
+
+namespace shell {
+
+bool sameStored(const kit::db::Value& now, const kit::db::Value& loaded) {
+  const QByteArray a = now.toBytes(), b = loaded.toBytes();
+  return a == b;  // NULL reads as an empty text on both sides
+}
+
+bool sameText(const kit::db::Value& now, const QString& loaded) {
+  const QString stored = now.toString();
+  return stored == loaded || (stored.trimmed().isEmpty() && loaded.trimmed().isEmpty());
+}
+
+// ------------------------------------------------------------ LoadedRows
+
+void LoadedRows::keep(const kit::db::Query& rows, const QString& idColumn) {
+  const int id = rows.columnIndex(idColumn);
+  if (id < 0) return;
+  const QStringList names = rows.columns();
+  for (const std::vector<kit::db::Value>& row : rows.fill()) {
+    QHash<QString, kit::db::Value>& kept = rows_[row[size_t(id)].toLongLong()];
+    for (int c = 0; c < names.size(); ++c) kept.insert(names[c].toLower(), row[size_t(c)]);
+  }
+}
+
+void LoadedRows::keepCurrent(const kit::db::Query& rows, const QString& idColumn) {
+  const int id = rows.columnIndex(idColumn);
+  if (id < 0 || rows.isEmpty()) return;
+  const QStringList names = rows.columns();
+  QHash<QString, kit::db::Value>& kept = rows_[rows.value(id).toLongLong()];
+  for (int c = 0; c < names.size(); ++c) kept.insert(names[c].toLower(), rows.value(c));
+}
+
+const kit::db::Value* LoadedRows::value(qlonglong id, const QString& column) const {
+  const auto row = rows_.constFind(id);
+  if (row == rows_.constEnd()) return nullptr;
+  const auto v = row->constFind(column.toLower());
+  return v == row->constEnd() ? nullptr : &*v;
+}
+
+// -------------------------------------------------------------- RowGuard
+
+RowGuard::RowGuard(QString table, QString idColumn) : table_(std::move(table)), idColumn_(std::move(idColumn)) {}
+
+void RowGuard::add(qlonglong id, const QStringList& columns) {
+  QStringList& mine = rows_[id];
+  for (const QString& c : columns) {
+    const QString name = c.toLower();
+    if (!mine.contains(name)) mine << name;
+    if (!columns_.contains(name)) columns_ << name;
+  }
+}
+
+QString RowGuard::select() const {
+  QStringList ids;
+  for (const auto& [id, columns] : rows_) ids << QString::number(id);
+  QStringList columns{idColumn_};
+  for (const QString& c : columns_)
+    if (c != idColumn_) columns << c;
+  return u"SELECT " + columns.join(u',') + u" FROM " + table_ + u" WHERE " + idColumn_ + u" IN (" + ids.join(u',') +
+         u')';
+}
+
+QString RowGuard::lockSql() const { return rows_.empty() ? QString() : select() + u" FOR UPDATE"; }
+
+QString RowGuard::readSql() const { return rows_.empty() ? QString() : select(); }
+
+bool RowGuard::unchanged(const kit::db::Query& read, const LoadedRows& loaded) const {
+  if (!read.ok()) return false;
+  LoadedRows now;
+  now.keep(read, idColumn_);
+  for (const auto& [id, columns] : rows_) {
+    // A row deleted since is as changed as one written over.
+    if (!now.has(id) || !loaded.has(id)) return false;
+    for (const QString& c : columns) {
+      const kit::db::Value* stored = now.value(id, c);
+      const kit::db::Value* before = loaded.value(id, c);
+      if (!stored || !before || !sameStored(*stored, *before)) return false;
+    }
+  }
+  return true;
+}
+
+void RowGuard::refresh(const kit::db::Query& read, LoadedRows& loaded) const {
+  if (read.ok()) loaded.keep(read, idColumn_);
+}
+
+// ---------------------------------------------------------- the save
+
+Guarded saveUnlessChanged(kit::db::Server& server, const std::function<Guarded()>& writes,
+                          const QString& changedText) {
+  Guarded result = Guarded::Failed;
+  const SaveOutcome outcome = saveOrRefuse(
+      server,
+      [&] {
+        result = writes();
+        switch (result) {
+          case Guarded::Saved: return SaveOutcome::Saved;
+          case Guarded::Failed: return SaveOutcome::Failed;
+          case Guarded::Refused:
+          case Guarded::Changed: return SaveOutcome::Refused;
+        }
+        return SaveOutcome::Failed;
+      },
+      changedText);
+  switch (outcome) {
+    case SaveOutcome::Saved: return Guarded::Saved;
+    case SaveOutcome::Conflict: return Guarded::Changed;  // its box already shown
+    case SaveOutcome::Failed: return Guarded::Failed;
+    case SaveOutcome::Refused: break;
+  }
+  if (result == Guarded::Changed) kit::gui::MsgStop(changedText, QStringLiteral("Atención"));
+  return result == Guarded::Changed ? Guarded::Changed : Guarded::Refused;
+}
+
+}  // namespace shell

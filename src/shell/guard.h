@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+#include "kit/db/value.h"
+
+namespace kit::db {
+class Query;
+class Server;
+}  // namespace kit::db
+
+// Saves that refuse to overwrite what another user stored after the screen
+// read it: inside the save's transaction the rows it writes are read with a
+// lock and compared, column by column, with the values the screen loaded.
+namespace shell {
+
+// Whether a value still reads as it was stored when the screen loaded it:
+// the same stored text, NULL and an empty text alike.
+bool sameStored(const kit::db::Value& now, const kit::db::Value& loaded);
+// The same for a text the screen keeps as it read it (NULL read as ""); a
+// text of blanks and none are alike (the kit stores both as NULL).
+bool sameText(const kit::db::Value& now, const QString& loaded);
+
+// Rows as a screen read them, by row id, every column as stored.
+class LoadedRows {
+ public:
+  // Every row of the query, under the value of its id column.
+  void keep(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
+  // Only the query's current row.
+  void keepCurrent(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
+  bool has(qlonglong id) const { return rows_.contains(id); }
+  // The column as loaded; null when the row or the column was not kept.
+  const kit::db::Value* value(qlonglong id, const QString& column) const;
+  void clear() { rows_.clear(); }
+  bool isEmpty() const { return rows_.isEmpty(); }
+
+ private:
+  void take(const kit::db::Query& rows, int idIndex);
+  QHash<qlonglong, QHash<QString, kit::db::Value>> rows_;  // column names in lower case
+};
+
+// The rows of one table that a save writes, each with the columns it writes
+// there. The save reads them with lockSql() in its first exchange, writes
+// only when unchanged() holds, reads them again with readSql() after its
+// writes and, once committed, keeps what it wrote with refresh().
+class RowGuard {
+ public:
+  explicit RowGuard(QString table, QString idColumn = QStringLiteral("sql_rowid"));
+
+  // Adds to what the row already has.
+  void add(qlonglong id, const QStringList& columns);
+  bool isEmpty() const { return rows_.empty(); }
+  bool guards(qlonglong id) const { return rows_.count(id) > 0; }
+
+  // One statement whatever the number of rows: every guarded column of
+  // every guarded row, locked until the transaction ends. Empty when
+  // nothing is guarded.
+  QString lockSql() const;
+  // The same rows and columns, without the lock (already held).
+  QString readSql() const;
+  // Every guarded row is there and each of its columns reads as loaded.
+  bool unchanged(const kit::db::Query& read, const LoadedRows& loaded) const;
+  // The guarded columns take the values read back (after the commit).
+  void refresh(const kit::db::Query& read, LoadedRows& loaded) const;
+
+ private:
+  QString select() const;
+  QString table_;
+  QString idColumn_;
+  std::map<qlonglong, QStringList> rows_;
+  QStringList columns_;  // every guarded column, once
+};
+
+// What a guarded save came to: Changed when the rows it writes were changed
+// by another user since the screen read them, or when another user's write
+// came first inside the database (a deadlock, or a cluster node refusing
+// the transaction); Refused for the save's own reasons, told by the caller.
+enum class Guarded { Saved, Failed, Refused, Changed };
+
+// Runs `writes` in one transaction (the shell's save pattern). A Changed
+// save is rolled back and `changedText` is shown once, whichever of the two
+// ways it was found; a failure shows the save's failure message.
+Guarded saveUnlessChanged(kit::db::Server& server, const std::function<Guarded()>& writes,
+                          const QString& changedText);
+
+}  // namespace shell
