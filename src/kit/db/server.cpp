@@ -30,6 +30,7 @@ struct Server::Statement {
   bool rowCheck = false;       // the kit's check of the update before it
   bool kitOwn = false;         // the kit's own bookkeeping (marker rows), not a write of the caller
   bool quiet = false;          // its failure is not reported, only kept in `error`
+  bool restoresAutocommit = false;  // the session's autocommit given back after a transaction
   unsigned error = 0;
   qsizetype namedRows = 0;     // rows an update by row id must match
   Result* result = nullptr;    // where the rows of a SELECT go
@@ -45,6 +46,9 @@ constexpr int kSliceMs = 100;
 // A lock the marker row's check waits for: an old session still finishing
 // the transaction on the same server.
 constexpr int kMarkerLockWaitSeconds = 15;
+// The server's own number for a transaction rolled back by a conflicting
+// write: a transaction found aborted is told with it, as the server tells one.
+constexpr unsigned kAbortedByConflict = 1213;
 
 qint64 monotonicMs() {
   struct timespec t{};
@@ -986,6 +990,18 @@ bool Server::begin(const QString& markerTable) {
     report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
+  // A transaction runs with autocommit off. A cluster node that aborts it
+  // for a replicated write may go on running the statements of the same
+  // exchange after the abort; with autocommit on, each of them would commit
+  // by itself. Off, they can only open a new transaction, which the check of
+  // the marker row at commit finds and rolls back.
+  std::erase_if(pending_, [](const auto& p) { return p->restoresAutocommit; });
+  auto off = std::make_unique<Statement>();
+  off->sql = "SET autocommit=0";
+  off->counted = false;
+  off->transactional = true;
+  off->kitOwn = true;
+  pending_.push_back(std::move(off));
   auto st = std::make_unique<Statement>();
   st->sql = "BEGIN";
   st->isBegin = true;
@@ -1010,18 +1026,30 @@ bool Server::begin(const QString& markerTable) {
       m->kitOwn = true;
       pending_.push_back(std::move(m));
     };
+    // The transaction's own marker goes right after BEGIN, before anything
+    // else it writes: whatever an abort cuts off, it cuts off the marker too.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    marker_ = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    kitOwn("INSERT INTO " + table + " (marca) VALUES ('" + marker_ + "')");
     if (!staleMarkers_.empty()) {
       QByteArray list;
       for (const QByteArray& stale : staleMarkers_) list += (list.isEmpty() ? "'" : ",'") + stale + '\'';
       kitOwn("DELETE FROM " + table + " WHERE marca IN (" + list + ')');
       deletingStale_ = staleMarkers_.size();
     }
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    marker_ = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
-    kitOwn("INSERT INTO " + table + " (marca) VALUES ('" + marker_ + "')");
   }
   return true;
+}
+
+void Server::restoreAutocommit() {
+  // Sent in front of the next exchange, never with the COMMIT or ROLLBACK.
+  if (!mysql_ || inTransaction_) return;
+  auto st = std::make_unique<Statement>();
+  st->sql = "SET autocommit=1";
+  st->counted = false;
+  st->restoresAutocommit = true;
+  pending_.push_back(std::move(st));
 }
 
 void Server::markerSettled(bool committed) {
@@ -1096,11 +1124,38 @@ bool Server::commit() {
   // replicated write can answer OK to every statement of a multi-statement
   // exchange, the COMMIT among them; alone, the COMMIT is answered with the
   // abort.
+  //
+  // The writes' exchange ends with a read of the transaction's marker row.
+  // An abort in the middle of an exchange rolls the marker back, while the
+  // statements after it go on in a new transaction: the marker missing means
+  // the transaction that was begun is gone, and that one is rolled back too.
+  // The read rides with the writes that wait for the commit; it costs no
+  // exchange of its own.
+  Result markerSeen;
+  const bool writesWaiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    return p->transactional && !p->isBegin && !p->kitOwn;
+  });
+  const bool checkMarker = !marker_.isEmpty() && writesWaiting;
+  if (checkMarker) {
+    auto check = std::make_unique<Statement>();
+    check->sql = "SELECT 1 FROM " + markerTable_.toLatin1() + " WHERE marca='" + marker_ + '\'';
+    check->counted = false;
+    check->transactional = true;
+    check->kitOwn = true;
+    check->result = &markerSeen;
+    pending_.push_back(std::move(check));
+  }
   bool ok = true;
   if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->transactional; })) {
     std::vector<Statement*> none;
     ok = exchange(none) && !transactionFailed_;
+    if (ok && checkMarker && markerSeen.rows.empty()) {
+      report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
+      ok = false;
+    }
   }
+  // Whatever did not go (an exchange refused before sending) goes no more.
+  std::erase_if(pending_, [](const auto& p) { return p->transactional; });
   bool commitSent = false;
   if (ok) {
     lossAfterSend_ = false;
@@ -1114,11 +1169,13 @@ bool Server::commit() {
   if (ok && !failed) {
     lastCommit_ = Commit::Done;
     markerSettled(true);
+    restoreAutocommit();
     return true;
   }
   if (commitSent) {
     lastCommit_ = marker_.isEmpty() ? Commit::Unknown : settleAfterLoss();
     markerSettled(lastCommit_ == Commit::DoneAfterLoss);
+    restoreAutocommit();
     if (lastCommit_ == Commit::DoneAfterLoss) return true;
     if (lastCommit_ == Commit::Unknown)
       report(kCommitUnknown, QStringLiteral("se perdió la conexión con el COMMIT en camino"));
@@ -1130,6 +1187,7 @@ bool Server::commit() {
     ++exchanges_;
     if (wireQuery("ROLLBACK") == 0) drainResults();
   }
+  restoreAutocommit();
   return false;
 }
 
@@ -1144,7 +1202,9 @@ bool Server::rollback() {
   const bool unsent = beginUnsent();
   std::erase_if(pending_, [](const auto& p) { return p->transactional; });
   if (unsent) return true;  // the server never saw the transaction
-  return run(QStringLiteral("ROLLBACK"), nullptr);
+  const bool ok = run(QStringLiteral("ROLLBACK"), nullptr);
+  restoreAutocommit();
+  return ok;
 }
 // ---------------------------------------------------------------------------
 

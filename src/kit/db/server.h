@@ -242,6 +242,7 @@ class Server {
   unsigned quietStatement(const QByteArray& sql);
   Commit settleAfterLoss();
   void markerSettled(bool committedNow);
+  void restoreAutocommit();
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
   bool open(bool first);
