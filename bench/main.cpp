@@ -233,6 +233,8 @@ int main(int argc, char** argv) {
       r.ok = false;
       return r;
     }
+    // Saves write their marker row, as the program's session has them do.
+    far->setCommitMarkers(u"grabaciones"_s);
     // A session has described its tables long before the save: only the
     // save's own statements are counted.
     for (const char16_t* t : {u"inicial", u"primario", u"medio", u"terciari", u"alumnos", u"anali_no",

@@ -56,6 +56,18 @@ CREATE TABLE IF NOT EXISTS archivos (
   UNIQUE KEY archivos_nombre (nombre)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
+-- One row per save, written in the save's own transaction under a key no
+-- other save uses: when a client loses its connection while its commit is
+-- on the way, the row tells whether the save was stored. A client deletes
+-- its rows in its next saves; rows older than a day are of no use and may
+-- be deleted at any time.
+CREATE TABLE IF NOT EXISTS grabaciones (
+  marca CHAR(32) NOT NULL,
+  fecha TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (marca),
+  KEY grabaciones_fecha (fecha)
+) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
+
 -- Staff: accounts, notices, schools, posts, preceptors, timetables, plan files
 
 CREATE TABLE IF NOT EXISTS personal (

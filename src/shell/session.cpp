@@ -1,15 +1,23 @@
 #include "shell/session.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "kit/gui/clock.h"
 #include "kit/gui/ending.h"
 
 #include "kit/gui/messages.h"
+#include "kit/gui/text.h"
 #include "kit/os/settings.h"
 #include "shell/state.h"
 
@@ -29,24 +37,76 @@ const SessionStatement kSession[] = {
     {u"SET lc_time_names = 'es_ES'", u"Error al intentar establecer SET lc_time_names = 'es_ES'"},
 };
 
+// The table where every save writes its marker row (see Server::begin).
+const QString kCommitMarkers = QStringLiteral("grabaciones");
+
 // The five go in one exchange; the server runs none after one that fails.
+// With them goes the look for the marker table: a database without it still
+// saves, and a save whose connection is lost with its commit on the way is
+// then told that its outcome is unknown.
 bool sendSessionStatements(kit::db::Server& server) {
   QStringList sql;
   for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
+  sql << QStringLiteral(
+             "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='%1'")
+             .arg(kCommitMarkers);
   const auto results = server.batch(sql);
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (!results[i]->ok()) {
+  for (size_t i = 0; i < std::size(kSession); ++i) {
+    if (i >= results.size() || !results[i]->ok()) {
       kit::gui::MsgStop(QString::fromUtf16(kSession[i].message), QStringLiteral("Error"));
       return false;
     }
   }
+  const kit::db::Query& markers = *results.back();
+  server.setCommitMarkers(markers.ok() && !markers.eof() && markers.value(0).toInt() > 0 ? kCommitMarkers
+                                                                                          : QString());
   return true;
 }
 
 // Saves (and reads for a save) running, nested ones counted too, and the
-// first database error one of them met.
+// database errors they met, in order.
 int savesRunning = 0;
-std::optional<kit::db::Error> heldError;
+std::vector<kit::db::Error> heldErrors;
+
+// The box of a central database that keeps the client waiting: a cluster
+// dropping a lost node holds every write for several seconds. It shows once
+// the kit has waited for a second and stays painted while the wait goes on.
+// Meanwhile only window events are processed: no input, no timers (the
+// keep-alive, a dialog that closes itself), no local socket, so nothing else
+// runs while a statement is on its way.
+void databaseWait(kit::db::Server::Wait wait) {
+  static QPointer<QDialog> box;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  constexpr auto kOnlyWindows =
+      QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+  switch (wait) {
+    case kit::db::Server::Wait::Begin: {
+      if (box || kit::gui::ending()) return;
+      box = new QDialog(kit::gui::topWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+      box->setObjectName(QStringLiteral("ESPERA_BASE"));
+      box->setWindowTitle(QStringLiteral("Atención"));
+      box->setModal(true);
+      auto* layout = new QVBoxLayout(box);
+      auto* label = new QLabel(box);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(kit::gui::screenText(databaseWaitText()));
+      label->setAlignment(Qt::AlignCenter);
+      layout->addWidget(label);
+      box->show();
+      QApplication::processEvents(kOnlyWindows);
+      break;
+    }
+    case kit::db::Server::Wait::Tick:
+      if (box) QApplication::processEvents(kOnlyWindows);
+      break;
+    case kit::db::Server::Wait::End:
+      if (!box) return;
+      box->hide();
+      delete box;
+      QApplication::processEvents(kOnlyWindows);
+      break;
+  }
+}
 
 }  // namespace
 
@@ -88,6 +148,7 @@ QString MIERROR_TEXT(unsigned number, const QString& kitText) {
     case 9012: return QStringLiteral("Error en la grabación de datos de la tabla!");
     case kit::db::kRowMissing:
       return QStringLiteral("El registro que se quiso grabar ya no existe en la Base de Datos!");
+    case kit::db::kCommitUnknown: return commitUnknownText();
     case kit::db::kNotRepresentable:
       // The kit's own description names the character that cannot be stored.
       if (!kitText.isEmpty()) return kitText;
@@ -100,7 +161,7 @@ QString MIERROR_TEXT(unsigned number, const QString& kitText) {
 void MIERROR(const kit::db::Error& error, bool show) {
   if (!show) return;
   if (savesRunning > 0) {
-    if (!heldError) heldError = error;
+    heldErrors.push_back(error);
     return;
   }
   kit::gui::MsgStop(MIERROR_TEXT(error.number, error.text), MIERROR_CAPTION(error.number));
@@ -118,6 +179,7 @@ std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> serv
                                            const kit::db::ConnectParams& params, bool show) {
   server->setErrorHandler(errorBoxes(show));
   server->setSessionSetup(sendSessionStatements);
+  server->setWaitHandler(databaseWait);
   if (!server->connect(params)) return nullptr;
   return server;
 }
@@ -175,30 +237,59 @@ QString saveFailedText() {
   return QStringLiteral("No pudo completar la grabación, el proceso deberá volverse a realizar...");
 }
 
+QString writeConflictText() {
+  return QStringLiteral(
+      "Otro usuario modificó estos datos mientras se grababan, y no se grabó ningún cambio; vuelva a abrirlos para "
+      "ver lo que quedó grabado y repita la grabación...");
+}
+
+QString commitUnknownText() {
+  return QStringLiteral(
+      "No se pudo confirmar la grabación: se perdió la conexión con la Base de Datos mientras se grababa y no se "
+      "sabe si los datos quedaron grabados. Vuelva a abrirlos y verifique lo grabado antes de repetir la "
+      "grabación...");
+}
+
+QString databaseWaitText() { return QStringLiteral("Aguarde... la Base de Datos está demorando en responder!"); }
+
 namespace {
 
 // While one lives, MIERROR holds the database errors instead of showing
-// them; the outermost one takes the first error held.
+// them; the outermost one takes them.
 class HeldErrors {
  public:
   HeldErrors() {
-    if (savesRunning++ == 0) heldError.reset();
+    if (savesRunning++ == 0) heldErrors.clear();
   }
   ~HeldErrors() { --savesRunning; }
   HeldErrors(const HeldErrors&) = delete;
   HeldErrors& operator=(const HeldErrors&) = delete;
-  std::optional<kit::db::Error> take() {
-    return savesRunning == 1 ? std::exchange(heldError, std::nullopt) : std::nullopt;
+  std::vector<kit::db::Error> take() {
+    return savesRunning == 1 ? std::exchange(heldErrors, {}) : std::vector<kit::db::Error>{};
   }
 };
 
-// The one message of a failed save; an outer save shows that of its own failure.
-void tellSaveFailed(const std::optional<kit::db::Error>& held) {
+const kit::db::Error* findHeld(const std::vector<kit::db::Error>& held, const std::function<bool(unsigned)>& is) {
+  const auto it = std::find_if(held.begin(), held.end(), [&](const kit::db::Error& e) { return is(e.number); });
+  return it == held.end() ? nullptr : &*it;
+}
+
+// The one message of a failed save; an outer save shows that of its own
+// failure. A commit whose outcome is unknown says so whatever came before;
+// then another user's write that came first; then a text the database
+// cannot store, by the character; else the failure message.
+void tellSaveFailed(const std::vector<kit::db::Error>& held, const QString& conflictText = QString()) {
   if (savesRunning > 0) return;
-  if (held && held->number == kit::db::kNotRepresentable && !held->text.isEmpty())
-    MIERROR(*held, true);
-  else
+  if (findHeld(held, [](unsigned n) { return n == kit::db::kCommitUnknown; })) {
+    kit::gui::MsgStop(commitUnknownText(), QStringLiteral("Atención"));
+  } else if (!held.empty() && isWriteConflict(held.front().number)) {
+    kit::gui::MsgStop(conflictText.isEmpty() ? writeConflictText() : conflictText, QStringLiteral("Atención"));
+  } else if (const kit::db::Error* e = findHeld(held, [](unsigned n) { return n == kit::db::kNotRepresentable; });
+             e && e == &held.front() && !e->text.isEmpty()) {
+    MIERROR(*e, true);
+  } else {
     kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+  }
 }
 
 }  // namespace
@@ -208,10 +299,10 @@ bool isWriteConflict(unsigned errorNumber) { return errorNumber == 1213; }
 SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes,
                          const QString& conflictText) {
   SaveOutcome outcome = SaveOutcome::Failed;
-  std::optional<kit::db::Error> held;
+  std::vector<kit::db::Error> held;
   {
     HeldErrors holding;
-    kit::db::Transaction tx(server);
+    kit::db::Transaction tx(server, server.commitMarkers());
     if (tx.active()) {
       try {
         outcome = writes();
@@ -224,12 +315,10 @@ SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcom
     }
     held = holding.take();
   }
-  if (outcome == SaveOutcome::Failed && !conflictText.isEmpty() && held && isWriteConflict(held->number)) {
-    if (savesRunning == 0) kit::gui::MsgStop(conflictText, QStringLiteral("Atención"));
-    return SaveOutcome::Conflict;
-  }
-  if (outcome == SaveOutcome::Failed) tellSaveFailed(held);
-  return outcome;
+  if (outcome != SaveOutcome::Failed) return outcome;
+  tellSaveFailed(held, conflictText);
+  const bool conflict = !held.empty() && isWriteConflict(held.front().number);
+  return conflict && !conflictText.isEmpty() ? SaveOutcome::Conflict : SaveOutcome::Failed;
 }
 
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes, const QString& conflictText) {
@@ -240,7 +329,7 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
 
 bool readForSave(const std::function<bool()>& reads) {
   bool ok = false;
-  std::optional<kit::db::Error> held;
+  std::vector<kit::db::Error> held;
   {
     HeldErrors holding;
     try {
@@ -250,7 +339,7 @@ bool readForSave(const std::function<bool()>& reads) {
     }
     held = holding.take();
   }
-  if (ok && !held) return true;
+  if (ok && held.empty()) return true;
   tellSaveFailed(held);
   return false;
 }

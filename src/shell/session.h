@@ -67,6 +67,15 @@ QString keepAliveLostText();
 
 // The message of a save that could not be completed.
 QString saveFailedText();
+// The message of a save that another user's write made fail, for saves that
+// have no wording of their own for it.
+QString writeConflictText();
+// The message of a save whose connection was lost with its commit on the
+// way, when finding out whether it committed was not possible.
+QString commitUnknownText();
+// The text of the box shown while the central database keeps a statement
+// waiting for more than a second (CONNECTTO installs it).
+QString databaseWaitText();
 
 // Runs the writes of one save in a transaction on the central connection.
 // When the writes return false, throw, or any statement of the transaction
@@ -75,6 +84,12 @@ QString saveFailedText();
 // committed and the result is true. The database errors met on the way show
 // no box of their own, except a value the database cannot store, whose
 // message (naming the character) is then the one shown.
+// Every save writes its marker row (table `grabaciones`): when the
+// connection is lost with the commit on its way, the kit opens it again and
+// finds out from that row whether the save committed. Committed, the save is
+// done (true, no message); not committed, it failed like any other; when
+// that cannot be found out, commitUnknownText() is the message and the
+// result is false.
 bool saveInTransaction(const std::function<bool()>& writes);
 bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& writes,
                        const QString& conflictText = QString());
@@ -83,11 +98,11 @@ bool saveInTransaction(kit::db::Server& server, const std::function<bool()>& wri
 // transaction, a reason not to save (a row taken meanwhile, a missing row):
 // Refused rolls back and shows nothing, the caller says why. A statement
 // that failed makes the save Failed whatever the writes returned.
-// With a `conflictText`, a save that failed because another user's write
-// came first (a deadlock, or a cluster node refusing the transaction when it
-// certifies it: error 1213, at any statement or at the commit) shows that
-// text instead of the failure message and is Conflict; without one it is
-// Failed like any other failure.
+// A save that failed because another user's write came first (a deadlock,
+// or a cluster node refusing the transaction when it certifies it: error
+// 1213, at any statement or at the commit) shows `conflictText` instead of
+// the failure message and is Conflict; without one it shows
+// writeConflictText() and is Failed.
 enum class SaveOutcome { Saved, Failed, Refused, Conflict };
 SaveOutcome saveOrRefuse(kit::db::Server& server, const std::function<SaveOutcome()>& writes,
                          const QString& conflictText = QString());

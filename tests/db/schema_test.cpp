@@ -22,7 +22,7 @@ QString str(const char* s) { return QString::fromUtf8(s); }
 
 // Every table that a feature of the client reads or writes.
 const char* const kTables[] = {
-    "permiso", "semaforo_quelvar", "archivos",
+    "permiso", "semaforo_quelvar", "archivos", "grabaciones",
     "personal", "personal_aviso", "personal_colegio", "cargos", "cargosnd", "c_prece", "prece", "hs_profe",
     "planificaciones",
     "parametros", "niveles", "w_colegios", "cursos", "c_plan", "m_plan", "a_plan", "materias", "modali",

@@ -2,12 +2,19 @@
 // captions, the session statements, the save pattern, the server clock and
 // the keep-alive.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "bench/proxy.h"
 #include "database.h"
 #include "kit/gui/ending.h"
 #include "scripted_user.h"
@@ -258,6 +265,187 @@ TEST_F(SavePattern, AFailedReadBeforeTheSaveIsItsOneMessage) {
   EXPECT_EQ(usando(), u"SSS"_s);
   user.verifyDone();
   EXPECT_EQ(user.boxes().size(), 1u);
+}
+
+// The connection lost with the commit on its way: the save's marker row
+// says whether it was stored, and the user is told that. The save's counted
+// statements: BEGIN, two updates, COMMIT.
+TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrivedFailed) {
+  using Fault = kit::db::Server::Fault;
+  using Commit = kit::db::Server::Commit;
+  const struct {
+    const char* name;
+    Fault fault;
+    bool saved;
+    Commit outcome;
+  } cases[] = {
+      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true, Commit::DoneAfterLoss},
+      {"the session ended before the COMMIT arrived", Fault::Drop, false, Commit::NotDoneAfterLoss},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The table's columns known (a new connection reads them once more).
+    ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
+    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+    ScriptedUser user;
+    if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+    shell::OSERVER().injectFault(c.fault, 4);
+    EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
+    EXPECT_EQ(shell::OSERVER().lastCommit(), c.outcome);
+    EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
+  }
+}
+
+// A central database that has no marker table yet: saves go on as always;
+// one whose commit was on its way when the connection was lost cannot be
+// settled, and says so.
+TEST_F(SavePattern, WithoutTheMarkerTableSavesWorkAndALostCommitIsUnknown) {
+  ASSERT_EQ(shell::OSERVER().commitMarkers(), u"grabaciones"_s) << "found at the connection";
+  db().exec(u"RENAME TABLE grabaciones TO grabaciones_fuera"_s);
+  openClient();
+  EXPECT_TRUE(shell::OSERVER().commitMarkers().isEmpty());
+  {
+    ScriptedUser user;
+    EXPECT_TRUE(shell::saveInTransaction([this] { return write(2); }));
+    EXPECT_EQ(usando(), u"SNS"_s);
+    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+    user.expectBox({.kind = Box::Stop, .text = shell::commitUnknownText(), .caption = u"Atención"_s});
+    shell::OSERVER().injectFault(kit::db::Server::Fault::LoseAnswer, 3);  // BEGIN, the update, COMMIT
+    EXPECT_FALSE(shell::saveInTransaction([this] { return write(1); }));
+    EXPECT_EQ(shell::OSERVER().lastCommit(), kit::db::Server::Commit::Unknown);
+    EXPECT_EQ(usando(), u"NSS"_s) << "it was stored, though it could not be told";
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u);
+  }
+  db().exec(u"RENAME TABLE grabaciones_fuera TO grabaciones"_s);
+}
+
+TEST_F(SavePattern, ASaveWhoseOutcomeCannotBeFoundOutSaysSo) {
+  // The client on a link that goes silent once the save's writes are sent:
+  // the COMMIT leaves, no answer comes back and no connection can be opened
+  // again to ask.
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(db().params().port));
+  ASSERT_TRUE(relay.start());
+  auto p = db().params();
+  p.socket.clear();
+  p.port = relay.port();
+  p.connectTimeoutSeconds = p.readTimeoutSeconds = p.writeTimeoutSeconds = 1;
+  shell::state().OSERVER = shell::CONNECTTO(p);
+  ASSERT_TRUE(shell::connected());
+  ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = shell::commitUnknownText(), .caption = u"Atención"_s});
+  EXPECT_FALSE(shell::saveInTransaction([&] {
+    const bool ok = write(1);
+    relay.setStalled(true);
+    return ok;
+  }));
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 1u) << "one message, not the lost connection's as well";
+  relay.setStalled(false);
+  shell::resetState();
+}
+
+// Another user's write that came first (a deadlock on one server; on a
+// cluster also a node refusing the transaction when it certifies it): the
+// save's own wording when it has one, else the shell's; never the generic
+// failure message.
+TEST_F(SavePattern, ASaveThatLostToAnotherUsersWriteSaysSo) {
+  using shell::SaveOutcome;
+  const QString own = u"Otro usuario modificó las calificaciones de este alumno mientras las editaba..."_s;
+  for (const QString& conflictText : {QString(), own}) {
+    SCOPED_TRACE(conflictText.toStdString());
+    // The other user holds row 3 and then asks for row 1, which the save
+    // holds while it waits for row 3: the server refuses the save, whose
+    // transaction wrote less.
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+      kit::db::Server s;
+      s.setErrorHandler([](const kit::db::Error&) {});
+      if (!s.connect(db().params())) {
+        stage = -1;
+        return;
+      }
+      s.execute(u"BEGIN"_s);
+      s.execute(u"INSERT INTO semaforo_quelvar (CODIGO) VALUES ('W1'),('W2'),('W3'),('W4'),('W5'),('W6'),('W7'),('W8')"_s);
+      s.execute(u"UPDATE semaforo_quelvar SET USANDO='X' WHERE sql_rowid=3"_s);
+      stage = 1;
+      // Until the save waits for row 3.
+      for (int i = 0; i < 1000; ++i) {
+        auto q = s.query(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID<>CONNECTION_ID()"
+                         u" AND COMMAND='Query' AND INFO LIKE 'UPDATE semaforo_quelvar%'"_s);
+        if (q->value(0).toInt() > 0) break;
+        QThread::msleep(10);
+      }
+      s.execute(u"UPDATE semaforo_quelvar SET USANDO='Y' WHERE sql_rowid=1"_s);
+      s.execute(u"ROLLBACK"_s);
+      stage = 2;
+    });
+    while (stage == 0) QThread::msleep(5);
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop,
+                    .text = conflictText.isEmpty() ? shell::writeConflictText() : conflictText,
+                    .caption = u"Atención"_s});
+    const SaveOutcome outcome = shell::saveOrRefuse(
+        shell::OSERVER(), [this] { return write(1) && write(3) ? SaveOutcome::Saved : SaveOutcome::Failed; },
+        conflictText);
+    other.join();
+    ASSERT_EQ(stage.load(), 2);
+    EXPECT_EQ(outcome, conflictText.isEmpty() ? SaveOutcome::Failed : SaveOutcome::Conflict);
+    EXPECT_EQ(usando(), u"SSS"_s);
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u);
+  }
+}
+
+// While the database keeps a statement waiting, the client shows its wait
+// box and keeps it painted; no timer runs meanwhile (the keep-alive, a
+// dialog that closes itself), so nothing else reaches the connection.
+TEST_F(Session, AStatementKeptWaitingShowsTheWaitBoxAndHoldsTheTimers) {
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(db().params().port));
+  ASSERT_TRUE(relay.start());
+  auto p = db().params();
+  p.socket.clear();
+  p.port = relay.port();
+  shell::state().OSERVER = shell::CONNECTTO(p);
+  ASSERT_TRUE(shell::connected());
+  kit::db::Server& server = shell::OSERVER();
+  int fired = 0, firedWhileWaiting = 0, ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+  bool boxShown = false;
+  const kit::db::Server::WaitHandler shown = server.waitHandler();
+  ASSERT_TRUE(shown);
+  server.setWaitHandler([&](kit::db::Server::Wait w) {
+    shown(w);
+    if (w != kit::db::Server::Wait::Tick) return;
+    firedWhileWaiting = fired;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* label = top->findChild<QLabel*>();
+      if (top->objectName() == u"ESPERA_BASE"_s && top->isVisible() && label)
+        boxShown = label->text() == shell::databaseWaitText();
+    }
+    if (++ticks == 5) relay.setStalled(false);
+  });
+  ScriptedUser user;
+  ASSERT_TRUE(server.execute(u"SELECT 1"_s));
+  EXPECT_EQ(ticks, 0) << "a quick answer shows nothing";
+  relay.setStalled(true);
+  timer.start(20);
+  QElapsedTimer t;
+  t.start();
+  auto q = server.query(u"SELECT 7 AS siete"_s);
+  EXPECT_EQ(q->value(0).toInt(), 7);
+  EXPECT_GE(t.elapsed(), 1000) << "shown after a second";
+  EXPECT_EQ(ticks, 5);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(firedWhileWaiting, 0);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->objectName() == u"ESPERA_BASE"_s && top->isVisible()) << "closed with the wait";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 2000)) << "the timer runs again afterwards";
+  EXPECT_TRUE(user.boxes().empty());
+  shell::resetState();
 }
 
 class KeepAlive : public Session {

@@ -1,8 +1,15 @@
 #include "database.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
 #include <QTextStream>
+#include <QThread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -16,6 +23,42 @@ QString envFile() {
   return path;
 }
 
+// The values the fixture wrote (server.env), read again at every call.
+QHash<QString, QString> fixtureValues() {
+  QHash<QString, QString> values;
+  QFile f(envFile());
+  if (!f.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "the test database server is not running (" << f.fileName().toStdString() << ")";
+    return values;
+  }
+  QTextStream in(&f);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1));
+  }
+  return values;
+}
+
+// A value of one node; a node the file does not name is node 1 (a single server).
+QString nodeValue(const QHash<QString, QString>& values, int node, const QString& name) {
+  const QString own = QStringLiteral("QUELVAR_TEST_DB_NODE%1_").arg(node) + name;
+  if (node != 1 && values.contains(own)) return values.value(own);
+  return values.value(QStringLiteral("QUELVAR_TEST_DB_") + name);
+}
+
+bool portAnswers(unsigned port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(quint16(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 kit::db::ConnectParams serverParams(const QString& database) { return nodeParams(1, database); }
@@ -23,31 +66,36 @@ kit::db::ConnectParams serverParams(const QString& database) { return nodeParams
 bool onCluster() { return nodeParams(3).port != nodeParams(1).port; }
 
 kit::db::ConnectParams nodeParams(int node, const QString& database) {
-  const QString prefix = node == 1 ? QStringLiteral("QUELVAR_TEST_DB_") : QStringLiteral("QUELVAR_TEST_DB_NODE%1_").arg(node);
+  const auto values = fixtureValues();
   kit::db::ConnectParams p;
-  QFile f(envFile());
-  if (!f.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "the test database server is not running (" << f.fileName().toStdString() << ")";
-    return p;
-  }
-  QTextStream in(&f);
-  while (!in.atEnd()) {
-    const QString line = in.readLine();
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0) continue;
-    const QString key = line.left(eq), value = line.mid(eq + 1);
-    // A node the file does not name is node 1 (a single server).
-    if (key == u"QUELVAR_TEST_DB_SOCKET" && p.socket.isEmpty()) p.socket = value;
-    if (key == u"QUELVAR_TEST_DB_PORT" && p.port == 3306) p.port = value.toUInt();
-    if (node != 1 && key == prefix + u"SOCKET") p.socket = value;
-    if (node != 1 && key == prefix + u"PORT") p.port = value.toUInt();
-    if (key == u"QUELVAR_TEST_DB_USER") p.user = value;
-  }
+  p.socket = nodeValue(values, node, QStringLiteral("SOCKET"));
+  p.port = nodeValue(values, node, QStringLiteral("PORT")).toUInt();
+  if (p.port == 0) p.port = 3306;
+  p.user = values.value(QStringLiteral("QUELVAR_TEST_DB_USER"));
   p.host = QStringLiteral("127.0.0.1");
   p.database = database;
   p.tls = kit::db::ConnectParams::Tls::Off;
   return p;
 }
+
+qint64 nodePid(int node) { return nodeValue(fixtureValues(), node, QStringLiteral("PID")).toLongLong(); }
+
+bool killNode(int node) {
+  const auto values = fixtureValues();
+  const qint64 pid = nodeValue(values, node, QStringLiteral("PID")).toLongLong();
+  const unsigned port = nodeValue(values, node, QStringLiteral("PORT")).toUInt();
+  if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0) return false;
+  // The fixture must not stop whatever process has that id later.
+  QFile::remove(nodeValue(values, node, QStringLiteral("PIDFILE")));
+  // Gone once its port refuses connections: its sockets are closed.
+  QDeadlineTimer deadline(30'000);
+  while (portAnswers(port)) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
 
 QStringList splitScript(const QString& script) {
   QStringList out;
@@ -159,6 +207,8 @@ void DbTest::SetUp() {
   server_ = std::make_unique<kit::db::Server>();
   server_->setErrorHandler(log_.handler());
   ASSERT_TRUE(server_->connect(db().params()));
+  // The schema holds the marker table, as the program's session finds it.
+  server_->setCommitMarkers(QStringLiteral("grabaciones"));
 }
 
 void DbTest::TearDown() {

@@ -18,6 +18,12 @@ kit::db::ConnectParams serverParams(const QString& database = QString());
 // single server every node is that server. Tests write through node 1.
 kit::db::ConnectParams nodeParams(int node, const QString& database = QString());
 bool onCluster();
+// The process id of a node's server as the fixture started it (0 when unknown).
+qint64 nodePid(int node);
+// Kills a node's server as a crash does (SIGKILL), by its process id, and
+// waits until its port refuses connections; its pid file goes, so the
+// fixture never stops another process under that id.
+bool killNode(int node);
 
 // A database of its own for this test process, created from db/schema.sql on
 // first use. reset() empties every table, so each test starts from the schema

@@ -3,9 +3,12 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <poll.h>
 #include <time.h>
 
 #include "kit/db/contents.h"
@@ -25,6 +28,10 @@ struct Server::Statement {
   bool transactional = false;  // dropped when the transaction ends unsent
   bool isBegin = false;
   bool rowCheck = false;       // the kit's check of the update before it
+  bool kitOwn = false;         // the kit's own bookkeeping (marker rows), not a write of the caller
+  bool quiet = false;          // its failure is not reported, only kept in `error`
+  bool restoresAutocommit = false;  // the session's autocommit given back after a transaction
+  unsigned error = 0;
   qsizetype namedRows = 0;     // rows an update by row id must match
   Result* result = nullptr;    // where the rows of a SELECT go
   quint64 affected = 0;
@@ -32,6 +39,22 @@ struct Server::Statement {
 };
 
 namespace {
+
+// Waits on the socket are cut in slices of this length, so that a long one
+// can be told (and the windows painted) while it goes on.
+constexpr int kSliceMs = 100;
+// A lock the marker row's check waits for: an old session still finishing
+// the transaction on the same server.
+constexpr int kMarkerLockWaitSeconds = 15;
+// The server's own number for a transaction rolled back by a conflicting
+// write: a transaction found aborted is told with it, as the server tells one.
+constexpr unsigned kAbortedByConflict = 1213;
+
+qint64 monotonicMs() {
+  struct timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
 
 bool isLocalHost(const QString& host) {
   return host.isEmpty() || host == u"localhost" || host == u"127.0.0.1" || host == u"::1";
@@ -109,6 +132,57 @@ ColumnInfo::Type columnType(const QString& sqlType) {
 
 }  // namespace
 
+std::vector<Endpoint> endpointsOf(const ConnectParams& params) {
+  std::vector<Endpoint> out;
+  auto portOf = [](const QString& text, unsigned* port) {
+    bool ok = false;
+    const unsigned p = text.toUInt(&ok);
+    if (ok && p > 0 && p < 65536) *port = p;
+    return ok && p > 0 && p < 65536;
+  };
+  for (const QString& raw : params.host.split(u',')) {
+    const QString item = raw.trimmed();
+    if (item.isEmpty()) continue;
+    Endpoint e{item, params.port};
+    if (item.startsWith(u'[')) {
+      // [address]:port, for addresses that hold colons themselves
+      const qsizetype close = item.indexOf(u']');
+      if (close > 0) {
+        e.host = item.mid(1, close - 1);
+        if (item.mid(close + 1).startsWith(u':')) portOf(item.mid(close + 2), &e.port);
+      }
+    } else if (item.count(u':') == 1) {
+      const qsizetype colon = item.indexOf(u':');
+      if (portOf(item.mid(colon + 1), &e.port)) e.host = item.left(colon).trimmed();
+    }
+    out.push_back(e);
+  }
+  if (out.empty()) out.push_back(Endpoint{params.host.trimmed(), params.port});
+  return out;
+}
+
+// Measures one wait on the server from its start; nested ones belong to it.
+class Server::Measure {
+ public:
+  explicit Measure(Server& server) : server_(server), outer_(server.waitSince_ < 0) {
+    if (!outer_) return;
+    server_.waitSince_ = monotonicMs();
+    server_.waitTold_ = false;
+  }
+  ~Measure() {
+    if (!outer_) return;
+    if (server_.waitTold_) server_.tell(Wait::End);
+    server_.waitTold_ = false;
+    server_.waitSince_ = -1;
+  }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+
+ private:
+  Server& server_;
+  bool outer_;
+};
+
 Server::Server() = default;
 
 Server::~Server() {
@@ -116,6 +190,98 @@ Server::~Server() {
 }
 
 unsigned long Server::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+QString Server::endpoint() const {
+  if (!mysql_) return QString();
+  if (!params_.socket.isEmpty()) return params_.socket;
+  if (current_ >= endpoints_.size()) return QString();
+  const Endpoint& e = endpoints_[current_];
+  return e.host + u':' + QString::number(e.port);
+}
+
+void Server::tell(Wait wait) {
+  if (!onWait_) return;
+  inWaitHandler_ = true;
+  onWait_(wait);
+  inWaitHandler_ = false;
+}
+
+void Server::waitGoesOn() {
+  if (!onWait_ || waitSince_ < 0) return;
+  const qint64 now = monotonicMs();
+  if (!waitTold_) {
+    if (now - waitSince_ < waitAfterMs_) return;
+    waitTold_ = true;
+    lastTick_ = now;
+    tell(Wait::Begin);
+  } else if (now - lastTick_ >= kSliceMs) {
+    lastTick_ = now;
+    tell(Wait::Tick);
+  }
+}
+
+// The client library runs non-blocking: it says what it waits for, and the
+// wait happens here, in slices, so that a long one can be told. Returns the
+// events that happened (MYSQL_WAIT_TIMEOUT once the library's own time-out,
+// for connecting or reading, has passed).
+int Server::awaitSocket(MYSQL* m, int status) {
+  const int fd = int(mysql_get_socket(m));
+  short events = 0;
+  if (status & MYSQL_WAIT_READ) events |= POLLIN;
+  if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+  if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+  const int asked = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+  const qint64 deadline = (status & MYSQL_WAIT_TIMEOUT) ? monotonicMs() + mysql_get_timeout_value_ms(m) : -1;
+  for (;;) {
+    int slice = kSliceMs;
+    if (deadline >= 0) slice = int(std::clamp<qint64>(deadline - monotonicMs(), 0, kSliceMs));
+    struct pollfd p{fd, events, 0};
+    const int n = fd >= 0 ? poll(&p, 1, slice) : -1;
+    if (n < 0 && errno != EINTR) return asked ? asked : MYSQL_WAIT_TIMEOUT;  // the library finds the error
+    if (n > 0) {
+      int ready = 0;
+      if (p.revents & POLLIN) ready |= MYSQL_WAIT_READ;
+      if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+      if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) ready |= asked;
+      if (ready & asked) return ready & asked;
+    }
+    if (deadline >= 0 && monotonicMs() >= deadline) return MYSQL_WAIT_TIMEOUT;
+    waitGoesOn();
+  }
+}
+
+int Server::wireQuery(const QByteArray& text) {
+  int error = 0;
+  int status = mysql_real_query_start(&error, mysql_, text.constData(), static_cast<unsigned long>(text.size()));
+  while (status) status = mysql_real_query_cont(&error, mysql_, awaitSocket(mysql_, status));
+  return error;
+}
+
+int Server::wireNextResult() {
+  int result = 0;
+  int status = mysql_next_result_start(&result, mysql_);
+  while (status) status = mysql_next_result_cont(&result, mysql_, awaitSocket(mysql_, status));
+  return result;
+}
+
+MYSQL_RES* Server::wireStoreResult() {
+  MYSQL_RES* result = nullptr;
+  int status = mysql_store_result_start(&result, mysql_);
+  while (status) status = mysql_store_result_cont(&result, mysql_, awaitSocket(mysql_, status));
+  return result;
+}
+
+// Between exchanges nothing is due from the server: a socket whose other end
+// has closed means the server ended the session (restarted, killed it, went
+// away). Data alone is not taken for that.
+bool Server::endedByServer() const {
+  const int fd = int(mysql_get_socket(mysql_));
+  if (fd < 0) return true;
+  struct pollfd p{fd, short(POLLIN | POLLRDHUP), 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 void Server::report(unsigned number, const QString& text, bool connecting) {
   if (inTransaction_) transactionFailed_ = true;
@@ -125,6 +291,9 @@ void Server::report(unsigned number, const QString& text, bool connecting) {
 bool Server::connect(const ConnectParams& params) {
   end();
   params_ = params;
+  endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
+  current_ = 0;
+  Measure measure(*this);
   if (!open(true)) return false;
   if (onConnect_ && !onConnect_(*this)) {
     end();
@@ -133,7 +302,7 @@ bool Server::connect(const ConnectParams& params) {
   return true;
 }
 
-MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
+MYSQL* Server::openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText) {
   MYSQL* m = mysql_init(nullptr);
   if (!m) {
     *errorNumber = CR_OUT_OF_MEMORY;
@@ -149,7 +318,8 @@ MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
   my_bool off = 0;
   mysql_options(m, MYSQL_OPT_RECONNECT, &off);
   mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &off);
-  const bool local = !params_.socket.isEmpty() || isLocalHost(params_.host);
+  mysql_options(m, MYSQL_OPT_NONBLOCK, nullptr);
+  const bool local = !params_.socket.isEmpty() || isLocalHost(at.host);
   const bool tls = params_.tls == ConnectParams::Tls::Required ||
                    (params_.tls == ConnectParams::Tls::Auto && !local);
   const QByteArray ca = params_.caFile.toLocal8Bit();
@@ -160,7 +330,7 @@ MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
     if (!ca.isEmpty()) mysql_options(m, MYSQL_OPT_SSL_CA, ca.constData());
   }
   QByteArray host, user, password, db;
-  toCp1252(params_.host, &host);
+  toCp1252(at.host, &host);
   toCp1252(params_.user, &user);
   toCp1252(params_.password, &password);
   toCp1252(params_.database, &db);
@@ -170,9 +340,13 @@ MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
   // values a row already holds still finds its row. Several statements per
   // exchange are allowed by the server; the kit sends them only from batch()
   // and refuses a text that holds more than one anywhere else.
-  if (!mysql_real_connect(m, useSocket ? "localhost" : host.constData(), user.constData(), password.constData(),
-                          db.isEmpty() ? nullptr : db.constData(), params_.port,
-                          useSocket ? socket.constData() : nullptr, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
+  MYSQL* connected = nullptr;
+  int status = mysql_real_connect_start(&connected, m, useSocket ? "localhost" : host.constData(), user.constData(),
+                                        password.constData(), db.isEmpty() ? nullptr : db.constData(), at.port,
+                                        useSocket ? socket.constData() : nullptr,
+                                        CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS);
+  while (status) status = mysql_real_connect_cont(&connected, m, awaitSocket(m, status));
+  if (!connected) {
     *errorNumber = mysql_errno(m);
     *errorText = QString::fromUtf8(mysql_error(m));
     mysql_close(m);
@@ -182,9 +356,18 @@ MYSQL* Server::openRaw(unsigned* errorNumber, QString* errorText) const {
 }
 
 bool Server::open(bool first) {
+  Measure measure(*this);
   unsigned number = 0;
   QString text;
-  MYSQL* m = openRaw(&number, &text);
+  // The first opening tries the hosts in order; after a loss the ones after
+  // the lost host come first and the lost one last.
+  MYSQL* m = nullptr;
+  const size_t n = endpoints_.size();
+  for (size_t k = 0; k < n && !m; ++k) {
+    const size_t i = first ? k : (current_ + 1 + k) % n;
+    m = openRaw(endpoints_[i], &number, &text);
+    if (m) current_ = i;
+  }
   if (!m) {
     // A connection that is lost and cannot be opened again is told once.
     if (first || !lost_) report(number, text, true);
@@ -208,7 +391,7 @@ void Server::dropFromOutside() {
   const unsigned long id = mysql_thread_id(mysql_);
   unsigned number = 0;
   QString text;
-  MYSQL* other = openRaw(&number, &text);
+  MYSQL* other = current_ < endpoints_.size() ? openRaw(endpoints_[current_], &number, &text) : nullptr;
   if (!other) {
     mysql_close(mysql_);  // no second connection: at least the link is gone
     mysql_ = mysql_init(nullptr);
@@ -252,6 +435,8 @@ void Server::end() {
   columns_.clear();
   inTransaction_ = false;
   transactionFailed_ = false;
+  marker_.clear();
+  deletingStale_ = 0;
 }
 
 void Server::injectFault(Fault fault, quint64 n) {
@@ -351,10 +536,27 @@ bool Server::run(const QString& sql, Result* result) {
 }
 
 bool Server::exchange(std::vector<Statement*>& own) {
+  if (inWaitHandler_) {
+    report(kBusy, QStringLiteral("una sentencia mientras otra espera su respuesta"));
+    return false;
+  }
+  Measure measure(*this);
   if (!mysql_ && lost_ && !recovering_) {
     // A connection lost earlier: each exchange tries to open it again; the
-    // loss was told once already.
-    if (!recoverLostConnection()) return false;
+    // loss was told once already. A transaction that has not reached the
+    // server yet goes on on the new connection.
+    if (!recoverLostConnection(beginUnsent())) return false;
+  } else if (mysql_ && !recovering_ && endedByServer()) {
+    // Ended by the server while idle: nothing of this exchange has been sent,
+    // so it goes on the connection opened again (so does a transaction that
+    // has not reached the server yet; one that has is lost).
+    quint64 counted = 0;
+    for (const auto& p : pending_) counted += p->counted ? 1 : 0;
+    for (const Statement* st : own) counted += st->counted ? 1 : 0;
+    if (!recoverLostConnection(!inTransaction_ || beginUnsent())) {
+      statements_ += counted;  // as when they meet the loss
+      return false;
+    }
   }
   if (!mysql_) {
     if (!lost_) report(kNotConnected, QStringLiteral("no hay conexión abierta"));
@@ -401,6 +603,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
   if (at == seq.size()) return sendSegment(seq, 0, seq.size());
   const Fault f = fault_;
   fault_ = Fault::None;
+  if (f == Fault::LoseAnswer) return loseAnswer(seq, 0, at + 1);
   if (at > 0 && !sendSegment(seq, 0, at)) return false;
   if (f == Fault::Fail) {
     report(kInjectedFault, QStringLiteral("falla provocada"));
@@ -410,11 +613,27 @@ bool Server::exchange(std::vector<Statement*>& own) {
   return sendSegment(seq, at, seq.size());
 }
 
+bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
+  const quint64 insertId = lastInsertId_;
+  if (!sendSegment(seq, from, to)) return false;
+  // The server ran them; their answers never arrive.
+  for (size_t i = from; i < to; ++i) {
+    seq[i]->ok = false;
+    seq[i]->affected = 0;
+    if (seq[i]->result) *seq[i]->result = Result{};
+  }
+  lastInsertId_ = insertId;
+  dropFromOutside();
+  lossAfterSend_ = true;
+  if (!recovering_) recoverLostConnection();
+  return false;
+}
+
 void Server::drainResults() {
   if (!mysql_) return;
   while (mysql_more_results(mysql_)) {
-    if (mysql_next_result(mysql_) != 0) break;
-    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+    if (wireNextResult() != 0) break;
+    if (MYSQL_RES* r = wireStoreResult()) mysql_free_result(r);
   }
 }
 
@@ -425,23 +644,30 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
     text += seq[i]->sql;
   }
   ++exchanges_;
-  int status = mysql_real_query(mysql_, text.constData(), static_cast<unsigned long>(text.size()));
+  int status = wireQuery(text);
   for (size_t i = from; i < to; ++i) {
     Statement& st = *seq[i];
     if (i > from) {
-      status = mysql_next_result(mysql_);
+      status = wireNextResult();
       if (status < 0) break;  // the server ran no more (should not happen)
     }
     MYSQL_RES* res = nullptr;
     if (status == 0) {
-      res = mysql_store_result(mysql_);
+      res = wireStoreResult();
       if (!res && mysql_field_count(mysql_) != 0) status = 1;  // failed while sending its rows
     }
     if (status != 0) {
       const unsigned number = mysql_errno(mysql_);
       const QString why = QString::fromUtf8(mysql_error(mysql_));
+      st.error = number;
       if (isLostConnection(number)) {
+        // What was sent may have reached the server and run there.
+        lossAfterSend_ = true;
         if (!recovering_) recoverLostConnection();
+        return false;
+      }
+      if (st.quiet) {
+        drainResults();
         return false;
       }
       if (st.rowCheck && number == 1242) {
@@ -528,9 +754,20 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
   return out;
 }
 
-bool Server::recoverLostConnection() {
-  // The server has gone away: a transaction in progress is lost with it.
+bool Server::beginUnsent() const {
+  return std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
+}
+
+bool Server::recoverLostConnection(bool keepTransaction) {
+  // The server has gone away: a transaction in progress is lost with it,
+  // unless nothing of it had reached the server (`keepTransaction`): then it
+  // travels on the connection opened again.
   const bool hadTransaction = inTransaction_;
+  const bool deferring = deferUpdates_;
+  std::vector<std::unique_ptr<Statement>> kept;
+  if (hadTransaction && keepTransaction)
+    for (auto& p : pending_)
+      if (p->transactional) kept.push_back(std::move(p));
   inTransaction_ = false;
   transactionFailed_ = false;
   if (mysql_) mysql_close(mysql_);
@@ -553,7 +790,12 @@ bool Server::recoverLostConnection() {
   recovering_ = false;
   if (hadTransaction) {
     inTransaction_ = true;
-    transactionFailed_ = true;
+    if (ok && keepTransaction) {
+      for (auto& k : kept) pending_.push_back(std::move(k));
+      deferUpdates_ = deferring;
+    } else {
+      transactionFailed_ = true;
+    }
   }
   return ok;
 }
@@ -739,7 +981,7 @@ void Server::deferUpdates() {
   if (inTransaction_) deferUpdates_ = true;
 }
 
-bool Server::begin() {
+bool Server::begin(const QString& markerTable) {
   if (inTransaction_) {
     transactionFailed_ = true;  // nested transactions are a programming error
     return false;
@@ -748,6 +990,18 @@ bool Server::begin() {
     report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
+  // A transaction runs with autocommit off. A cluster node that aborts it
+  // for a replicated write may go on running the statements of the same
+  // exchange after the abort; with autocommit on, each of them would commit
+  // by itself. Off, they can only open a new transaction, which the check of
+  // the marker row at commit finds and rolls back.
+  std::erase_if(pending_, [](const auto& p) { return p->restoresAutocommit; });
+  auto off = std::make_unique<Statement>();
+  off->sql = "SET autocommit=0";
+  off->counted = false;
+  off->transactional = true;
+  off->kitOwn = true;
+  pending_.push_back(std::move(off));
   auto st = std::make_unique<Statement>();
   st->sql = "BEGIN";
   st->isBegin = true;
@@ -755,24 +1009,114 @@ bool Server::begin() {
   pending_.push_back(std::move(st));
   inTransaction_ = true;
   transactionFailed_ = false;
+  lastCommit_ = Commit::Failed;
+  marker_.clear();
+  deletingStale_ = 0;
+  if (!markerTable.isEmpty() && isIdentifier(markerTable)) {
+    // The marker rows travel with BEGIN: no exchange of their own. Each
+    // transaction has its own key, so no two sessions ever write one row.
+    if (markerTable_ != markerTable) staleMarkers_.clear();
+    markerTable_ = markerTable;
+    const QByteArray table = markerTable.toLatin1();
+    auto kitOwn = [this](QByteArray sql) {
+      auto m = std::make_unique<Statement>();
+      m->sql = std::move(sql);
+      m->counted = false;
+      m->transactional = true;
+      m->kitOwn = true;
+      pending_.push_back(std::move(m));
+    };
+    // The transaction's own marker goes right after BEGIN, before anything
+    // else it writes: whatever an abort cuts off, it cuts off the marker too.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    marker_ = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    kitOwn("INSERT INTO " + table + " (marca) VALUES ('" + marker_ + "')");
+    if (!staleMarkers_.empty()) {
+      QByteArray list;
+      for (const QByteArray& stale : staleMarkers_) list += (list.isEmpty() ? "'" : ",'") + stale + '\'';
+      kitOwn("DELETE FROM " + table + " WHERE marca IN (" + list + ')');
+      deletingStale_ = staleMarkers_.size();
+    }
+  }
   return true;
 }
 
+void Server::restoreAutocommit() {
+  // Sent in front of the next exchange, never with the COMMIT or ROLLBACK.
+  if (!mysql_ || inTransaction_) return;
+  auto st = std::make_unique<Statement>();
+  st->sql = "SET autocommit=1";
+  st->counted = false;
+  st->restoresAutocommit = true;
+  pending_.push_back(std::move(st));
+}
+
+void Server::markerSettled(bool committed) {
+  if (committed) {
+    // The rows this transaction deleted are gone; its own is now an old one.
+    staleMarkers_.erase(staleMarkers_.begin(),
+                        staleMarkers_.begin() + qsizetype(std::min(deletingStale_, staleMarkers_.size())));
+  }
+  if (!marker_.isEmpty() && lastCommit_ != Commit::Failed) {
+    staleMarkers_.push_back(marker_);
+    // A few are kept to be deleted; beyond that they are left behind.
+    constexpr size_t kKept = 16;
+    if (staleMarkers_.size() > kKept) staleMarkers_.erase(staleMarkers_.begin());
+  }
+  marker_.clear();
+  deletingStale_ = 0;
+}
+
+unsigned Server::quietStatement(const QByteArray& sql) {
+  Statement st;
+  st.sql = sql;
+  st.counted = false;
+  st.quiet = true;
+  std::vector<Statement*> own{&st};
+  if (exchange(own)) return 0;
+  return st.error ? st.error : unsigned(kNotConnected);
+}
+
+// The connection was lost after the COMMIT had been sent. The transaction
+// wrote its marker row; writing that row again on the connection opened
+// again decides: a duplicate key means the transaction committed; a success
+// means it never will. On one server the insert waits for an old session
+// that still holds the row; on a cluster the two writes are certified in
+// one order on every node, and the second of them is refused.
+Server::Commit Server::settleAfterLoss() {
+  const QByteArray fence = "SET STATEMENT innodb_lock_wait_timeout=" + QByteArray::number(kMarkerLockWaitSeconds) +
+                           " FOR INSERT INTO " + markerTable_.toLatin1() + " (marca) VALUES ('" + marker_ + "')";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!mysql_ && (!lost_ || !recoverLostConnection())) break;
+    const unsigned error = quietStatement(fence);
+    if (error == 0) return Commit::NotDoneAfterLoss;
+    if (error == 1062) return Commit::DoneAfterLoss;
+    // A cluster refusing it for a concurrent write, or another loss: once more.
+    if (error != 1213 && !isLostConnection(error)) break;
+  }
+  return Commit::Unknown;
+}
+
 bool Server::commit() {
+  lastCommit_ = Commit::Failed;
   if (!inTransaction_) return false;
   if (transactionFailed_) {
     rollback();
     return false;
   }
+  Measure measure(*this);
   deferUpdates_ = false;
-  const bool unsent = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
-  const bool nothing = unsent && std::none_of(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p->transactional && !p->isBegin;
+  const bool nothing = beginUnsent() && std::none_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    return p->transactional && !p->isBegin && !p->kitOwn;
   });
   if (nothing) {
     // Nothing was written: nothing is sent.
     std::erase_if(pending_, [](const auto& p) { return p->transactional; });
     inTransaction_ = false;
+    marker_.clear();
+    deletingStale_ = 0;
+    lastCommit_ = Commit::Done;
     return true;
   }
   // The writes still waiting go first, in an exchange of their own. COMMIT
@@ -780,24 +1124,71 @@ bool Server::commit() {
   // replicated write can answer OK to every statement of a multi-statement
   // exchange, the COMMIT among them; alone, the COMMIT is answered with the
   // abort.
+  //
+  // The writes' exchange ends with a read of the transaction's marker row.
+  // An abort in the middle of an exchange rolls the marker back, while the
+  // statements after it go on in a new transaction: the marker missing means
+  // the transaction that was begun is gone, and that one is rolled back too.
+  // The read rides with the writes that wait for the commit; it costs no
+  // exchange of its own.
+  Result markerSeen;
+  const bool writesWaiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    return p->transactional && !p->isBegin && !p->kitOwn;
+  });
+  const bool checkMarker = !marker_.isEmpty() && writesWaiting;
+  if (checkMarker) {
+    auto check = std::make_unique<Statement>();
+    check->sql = "SELECT 1 FROM " + markerTable_.toLatin1() + " WHERE marca='" + marker_ + '\'';
+    check->counted = false;
+    check->transactional = true;
+    check->kitOwn = true;
+    check->result = &markerSeen;
+    pending_.push_back(std::move(check));
+  }
   bool ok = true;
   if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->transactional; })) {
     std::vector<Statement*> none;
     ok = exchange(none) && !transactionFailed_;
+    if (ok && checkMarker && markerSeen.rows.empty()) {
+      report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
+      ok = false;
+    }
   }
-  if (ok) ok = run(QStringLiteral("COMMIT"), nullptr);
+  // Whatever did not go (an exchange refused before sending) goes no more.
+  std::erase_if(pending_, [](const auto& p) { return p->transactional; });
+  bool commitSent = false;
+  if (ok) {
+    lossAfterSend_ = false;
+    ok = run(QStringLiteral("COMMIT"), nullptr);
+    // Lost after it left: it may have committed.
+    commitSent = !ok && lossAfterSend_;
+  }
   const bool failed = transactionFailed_;
   inTransaction_ = false;
   transactionFailed_ = false;
-  if (!ok || failed) {
-    if (mysql_) {
-      const QByteArray rb = "ROLLBACK";
-      ++exchanges_;
-      if (mysql_real_query(mysql_, rb.constData(), static_cast<unsigned long>(rb.size())) == 0) drainResults();
-    }
+  if (ok && !failed) {
+    lastCommit_ = Commit::Done;
+    markerSettled(true);
+    restoreAutocommit();
+    return true;
+  }
+  if (commitSent) {
+    lastCommit_ = marker_.isEmpty() ? Commit::Unknown : settleAfterLoss();
+    markerSettled(lastCommit_ == Commit::DoneAfterLoss);
+    restoreAutocommit();
+    if (lastCommit_ == Commit::DoneAfterLoss) return true;
+    if (lastCommit_ == Commit::Unknown)
+      report(kCommitUnknown, QStringLiteral("se perdió la conexión con el COMMIT en camino"));
     return false;
   }
-  return true;
+  marker_.clear();
+  deletingStale_ = 0;
+  if (mysql_) {
+    ++exchanges_;
+    if (wireQuery("ROLLBACK") == 0) drainResults();
+  }
+  restoreAutocommit();
+  return false;
 }
 
 bool Server::rollback() {
@@ -805,11 +1196,15 @@ bool Server::rollback() {
   inTransaction_ = false;
   transactionFailed_ = false;
   deferUpdates_ = false;
+  marker_.clear();
+  deletingStale_ = 0;
   if (!was) return false;
-  const bool unsent = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
+  const bool unsent = beginUnsent();
   std::erase_if(pending_, [](const auto& p) { return p->transactional; });
   if (unsent) return true;  // the server never saw the transaction
-  return run(QStringLiteral("ROLLBACK"), nullptr);
+  const bool ok = run(QStringLiteral("ROLLBACK"), nullptr);
+  restoreAutocommit();
+  return ok;
 }
 // ---------------------------------------------------------------------------
 

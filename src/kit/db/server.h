@@ -14,6 +14,7 @@
 #include "kit/db/value.h"
 
 struct st_mysql;
+struct st_mysql_res;
 struct st_mysql_field;
 
 namespace kit::db {
@@ -31,6 +32,9 @@ enum KitError : unsigned {
   kBadNumber = 9018,           // a NaN or infinite number handed to insert or update
   kBlankCondition = 9019,      // an update with no condition (it would change every row)
   kMultipleStatements = 9020,  // several statements in a text sent as one (only batch() sends several)
+  kBusy = 9021,                // a statement sent while another one waits for its answer
+  kCommitUnknown = 9022,       // the connection was lost with the COMMIT on its way, and whether it
+                               // committed could not be found out
 };
 
 // The sql_mode every session of the kit runs with, set at every
@@ -45,11 +49,15 @@ struct Error {
 };
 
 struct ConnectParams {
+  // One server, or the nodes of a cluster: hosts separated by commas, each
+  // with `port` or its own ("db1,db2:3307,[::1]:3308"). The first that
+  // answers is used; a lost connection is opened again on the hosts after
+  // the lost one first, the lost one last.
   QString host;
   QString user;
   QString password;
   QString database;
-  unsigned port = 3306;
+  unsigned port = 3306;  // of the hosts that name none
   QString socket;  // a local socket, used instead of host and port when set
   enum class Tls { Auto, Required, Off };
   Tls tls = Tls::Auto;  // Auto: required with a checked certificate unless the server is local
@@ -60,6 +68,16 @@ struct ConnectParams {
   unsigned readTimeoutSeconds = 30;
   unsigned writeTimeoutSeconds = 30;
 };
+
+// One host of a connection's list.
+struct Endpoint {
+  QString host;
+  unsigned port = 3306;
+  bool operator==(const Endpoint&) const = default;
+};
+// The hosts of `params.host` in order (one, with `params.port`, when it is
+// blank or names one); blank items are skipped.
+std::vector<Endpoint> endpointsOf(const ConnectParams& params);
 
 struct ColumnInfo {
   QString name;
@@ -75,7 +93,11 @@ class Query;
 // session statements are sent again, every open query is run again and the
 // statement that met the loss returns failure without reaching the handler.
 // When it cannot be opened again that is reported once; later statements
-// try to open it again and fail silently until one succeeds.
+// try to open it again and fail silently until one succeeds. A connection
+// that the server has closed while nothing was asked of it (a restarted
+// server, a lost cluster node) is found before the next exchange and opened
+// again first, so that exchange is sent on the new one; a transaction that
+// had already sent something is lost with it.
 // Rows are counted as matched, not changed: an update by row id
 // ("sql_rowid=N", "sql_rowid IN (...)", or "id=N") that matches fewer rows
 // than it names fails with kRowMissing.
@@ -84,6 +106,12 @@ class Server {
   using ErrorHandler = std::function<void(const Error&)>;
   // Run after every successful (re)connection; returning false ends the connection.
   using SessionSetup = std::function<bool(Server&)>;
+  // Told while an exchange (or the opening of a connection) waits on the
+  // server for longer than its threshold: Begin once, then Tick about every
+  // 100 ms, End when the wait is over. The handler may paint windows; a
+  // statement it sends fails (kBusy).
+  enum class Wait { Begin, Tick, End };
+  using WaitHandler = std::function<void(Wait)>;
 
   Server();
   ~Server();
@@ -92,12 +120,19 @@ class Server {
 
   void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
   void setSessionSetup(SessionSetup setup) { onConnect_ = std::move(setup); }
+  void setWaitHandler(WaitHandler handler, int afterMs = 1000) {
+    onWait_ = std::move(handler);
+    waitAfterMs_ = afterMs;
+  }
+  const WaitHandler& waitHandler() const { return onWait_; }
 
   bool connect(const ConnectParams& params);
   void end();
   bool isOpen() const { return mysql_ != nullptr; }
   bool isLost() const { return lost_; }  // lost and not yet opened again
   unsigned long threadId() const;
+  // The host and port in use ("host:port"), or the socket; empty when closed.
+  QString endpoint() const;
 
   // One statement each: a text that holds several is refused (kMultipleStatements).
   bool execute(const QString& sql);
@@ -124,12 +159,28 @@ class Server {
   QString insertStatement(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
 
   // "BEGIN" travels with the transaction's first statement; a transaction
-  // that sent nothing sends nothing at its end.
-  bool begin();
+  // that sent nothing sends nothing at its end. With a marker table (a table
+  // with the one key column `marca`, CHAR(32)) the transaction also writes a
+  // row of its own there, in that same exchange: when the connection is lost
+  // with the COMMIT on its way, that row tells whether it committed. The
+  // marker rows of earlier transactions go with a later one's first exchange.
+  bool begin(const QString& markerTable = QString());
+  // The marker table the session's saves use (blank: none); set by the
+  // session at every connection, once it has found the table there.
+  void setCommitMarkers(const QString& table) { commitMarkers_ = table; }
+  const QString& commitMarkers() const { return commitMarkers_; }
   // Rolls back and returns false when a statement of the transaction failed.
   // Writes still waiting travel first; COMMIT always travels in an exchange
-  // of its own, so that its answer is the transaction's outcome.
+  // of its own, so that its answer is the transaction's outcome. When the
+  // connection is lost after the COMMIT was sent, the connection is opened
+  // again and the transaction's marker row written again: a duplicate means
+  // it committed (true), a success that it never will (false). Without a
+  // marker, or when that cannot be done, the outcome is unknown: false, and
+  // kCommitUnknown is reported.
   bool commit();
+  // How the last transaction ended (Failed until its commit() succeeds).
+  enum class Commit { Done, Failed, DoneAfterLoss, NotDoneAfterLoss, Unknown };
+  Commit lastCommit() const { return lastCommit_; }
   bool rollback();
   // For the rest of the open transaction, update() only checks and renders
   // its statement and returns true; the statement travels in the next
@@ -151,11 +202,13 @@ class Server {
   // Exchanges with the server (one per round trip a statement or a batch costs).
   quint64 exchangeCount() const { return exchanges_; }
   void resetExchangeCount() { exchanges_ = 0; }
-  enum class Fault { None, Fail, Drop };
+  enum class Fault { None, Fail, Drop, LoseAnswer };
   // The n-th statement from now (1 = the next one) fails without being sent,
   // or meets a connection that the server has dropped: Drop ends the session
   // from a second connection, as a real loss is, and waits until the server
-  // has rolled back its open transaction.
+  // has rolled back its open transaction. LoseAnswer lets the statement (and
+  // those before it in its exchange) reach the server and run, then ends
+  // the session and loses the answer, as a link that breaks on the way back.
   void injectFault(Fault fault, quint64 n);
   quint64 reconnectCount() const { return reconnects_; }
 
@@ -164,6 +217,8 @@ class Server {
   friend class ContentStatement;  // contents.cpp: statements with binary parameters
   struct Result;
   struct Statement;
+  class Measure;
+  void tell(Wait wait);
   bool run(const QString& sql, Result* result);
   bool prepare(const QString& sql, Statement* statement);
   // For ContentStatement: the bytes of one statement, checked as prepare()
@@ -175,14 +230,27 @@ class Server {
   static ColumnKind kindOfField(const st_mysql_field& field);
   bool exchange(std::vector<Statement*>& own);
   bool sendSegment(std::vector<Statement*>& seq, size_t from, size_t to);
+  bool loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to);
   void drainResults();
+  // The client library's calls, run to their end while waiting on the socket.
+  int awaitSocket(st_mysql* m, int status);
+  void waitGoesOn();
+  int wireQuery(const QByteArray& text);
+  int wireNextResult();
+  st_mysql_res* wireStoreResult();
+  bool endedByServer() const;
+  unsigned quietStatement(const QByteArray& sql);
+  Commit settleAfterLoss();
+  void markerSettled(bool committedNow);
+  void restoreAutocommit();
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
   bool open(bool first);
-  st_mysql* openRaw(unsigned* errorNumber, QString* errorText) const;
+  st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
   void report(unsigned number, const QString& text, bool connecting = false);
-  bool recoverLostConnection();
+  bool recoverLostConnection(bool keepTransaction = false);
+  bool beginUnsent() const;
   bool checkValues(const QStringList& columns, const QVariantList& values);
   bool checkColumns(const QString& table, const QStringList& columns,
                     std::vector<const ColumnInfo*>* found);
@@ -191,8 +259,23 @@ class Server {
 
   st_mysql* mysql_ = nullptr;
   ConnectParams params_;
+  std::vector<Endpoint> endpoints_;
+  size_t current_ = 0;  // the endpoint in use, or last used
   ErrorHandler onError_;
   SessionSetup onConnect_;
+  WaitHandler onWait_;
+  int waitAfterMs_ = 1000;
+  qint64 waitSince_ = -1;  // the wait being measured began then (ms, monotonic); -1: none
+  qint64 lastTick_ = 0;
+  bool waitTold_ = false;
+  bool inWaitHandler_ = false;
+  bool lossAfterSend_ = false;  // the last lost connection may have taken statements to the server
+  QString commitMarkers_;
+  QString markerTable_;
+  QByteArray marker_;                   // of the open transaction
+  std::vector<QByteArray> staleMarkers_;  // of earlier transactions, still to be deleted
+  size_t deletingStale_ = 0;            // how many of them the open transaction deletes
+  Commit lastCommit_ = Commit::Failed;
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
@@ -273,7 +356,9 @@ class Query {
 // A transaction scope: leaving it without commit() rolls back.
 class Transaction {
  public:
-  explicit Transaction(Server& server) : server_(server) { active_ = server_.begin(); }
+  explicit Transaction(Server& server, const QString& markerTable = QString()) : server_(server) {
+    active_ = server_.begin(markerTable);
+  }
   ~Transaction() {
     if (active_) server_.rollback();
   }

@@ -30,8 +30,9 @@ class BatchTest : public DbTest {
     return out;
   }
   // The three rows' names changed by id in one transaction whose updates go with the commit.
+  // With the marker row every save writes (the table of db/schema.sql).
   bool renameAll(Server& s, const QString& prefix) {
-    kit::db::Transaction tx(s);
+    kit::db::Transaction tx(s, u"grabaciones"_s);
     s.deferUpdates();
     bool ok = true;
     for (size_t i = 0; i < ids_.size(); ++i)
@@ -203,10 +204,11 @@ TEST_F(BatchTest, CommittedRowsReadBackThroughAnotherNode) {
 
   // A transaction that sent its writes and then lost its session.
   {
-    kit::db::Transaction tx(server());
+    kit::db::Transaction tx(server(), u"grabaciones"_s);
     ASSERT_TRUE(server().update(u"kb"_s, {u"nombre"_s}, {u"perdido"_s}, u"cantidad>0"_s));
     server().injectFault(Fault::Drop, 1);
     EXPECT_FALSE(tx.commit());
+    EXPECT_EQ(server().lastCommit(), Server::Commit::NotDoneAfterLoss) << "settled by its marker row";
   }
   EXPECT_TRUE(log_.empty());
   auto after = node3.query(u"SELECT COUNT(*) FROM kb WHERE nombre='perdido'"_s);

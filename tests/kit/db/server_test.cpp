@@ -156,7 +156,7 @@ TEST_F(ServerTest, LostConnectionIsReopenedAndOpenQueriesRunAgain) {
   db().exec(QStringLiteral("INSERT INTO kt (nombre) VALUES ('d');"));
 
   const unsigned long before = server().threadId();
-  db().exec(QStringLiteral("KILL CONNECTION %1;").arg(before));
+  server().injectFault(Server::Fault::Drop, 1);
 
   EXPECT_FALSE(server().execute(QStringLiteral("UPDATE kt SET cantidad=9")))
       << "the statement that met the loss is not repeated";
@@ -178,7 +178,7 @@ TEST_F(ServerTest, AFailedStatementRollsTheWholeTransactionBack) {
       db().exec(QStringLiteral("DELETE FROM kt;"));
       log_.clear();
       {
-        kit::db::Transaction tx(server());
+        kit::db::Transaction tx(server(), QStringLiteral("grabaciones"));
         ASSERT_TRUE(tx.active());
         server().injectFault(fault, quint64(failing));
         bool ok = true;

@@ -100,7 +100,7 @@ TEST_F(SessionModeTest, TheSessionSetsItsOwnModeAtEveryConnection) {
     EXPECT_FALSE(mode.contains(u"NO_BACKSLASH_ESCAPES"_s)) << mode.toStdString();
     EXPECT_TRUE(mode.contains(u"STRICT_TRANS_TABLES"_s)) << mode.toStdString();
     // The same after the connection is lost and opened again.
-    db().exec(u"KILL CONNECTION %1;"_s.arg(s.threadId()));
+    s.injectFault(Server::Fault::Drop, 1);
     EXPECT_FALSE(s.execute(u"SELECT 1"_s));
   }
   EXPECT_EQ(s.reconnectCount(), 2u);

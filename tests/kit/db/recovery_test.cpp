@@ -1,0 +1,337 @@
+// Lost connections and what the kit does about them: host lists and the
+// order they are tried in, a connection the server ended while idle, a
+// commit whose connection was lost on the way (settled by the transaction's
+// marker row), and the waits it tells while the server keeps it waiting.
+#include <QElapsedTimer>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "bench/proxy.h"
+#include "database.h"
+#include "kit/db/server.h"
+
+using kit::db::ConnectParams;
+using kit::db::Endpoint;
+using kit::db::Server;
+using testsupport::DbTest;
+using namespace Qt::StringLiterals;
+using Fault = Server::Fault;
+using Commit = Server::Commit;
+
+namespace {
+
+const QString kMarkers = u"grabaciones"_s;
+
+// A loopback port where nothing listens.
+unsigned closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+QString at(unsigned port) { return u"127.0.0.1:"_s + QString::number(port); }
+
+TEST(HostList, NamesOneHostOrSeveralEachWithTheDefaultPortOrItsOwn) {
+  const struct {
+    const char* host;
+    unsigned port;
+    std::vector<Endpoint> expected;
+  } cases[] = {
+      {"", 3306, {{u""_s, 3306}}},
+      {"db1", 3310, {{u"db1"_s, 3310}}},
+      {" db1 , db2:3307,db3 ", 3306, {{u"db1"_s, 3306}, {u"db2"_s, 3307}, {u"db3"_s, 3306}}},
+      {"db1,,db2,", 3306, {{u"db1"_s, 3306}, {u"db2"_s, 3306}}},
+      {"[::1]:3308,::1,[fe80::2]", 3306, {{u"::1"_s, 3308}, {u"::1"_s, 3306}, {u"fe80::2"_s, 3306}}},
+      // A port that is not one leaves the item whole: that host then fails
+      // to connect, rather than the default port being used unasked.
+      {"db1:33o6", 3306, {{u"db1:33o6"_s, 3306}}},
+  };
+  for (const auto& c : cases) {
+    ConnectParams p;
+    p.host = QString::fromUtf8(c.host);
+    p.port = c.port;
+    EXPECT_EQ(kit::db::endpointsOf(p), c.expected) << c.host;
+  }
+}
+
+class Recovery : public DbTest {
+ protected:
+  // The test server by TCP, through the hosts given.
+  ConnectParams tcp(const QString& hosts) {
+    ConnectParams p = db().params();
+    p.socket.clear();
+    p.host = hosts;
+    return p;
+  }
+  unsigned serverPort() { return db().params().port; }
+  bool sessionGone(unsigned long id) {
+    return QTest::qWaitFor(
+        [&] {
+          return db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s +
+                             QString::number(id)) == 0;
+        },
+        10'000);
+  }
+  // Ends the session from outside while it is idle, and waits until the
+  // server has closed it.
+  void endFromOutside(Server& s) {
+    const unsigned long id = s.threadId();
+    db().exec(u"KILL CONNECTION "_s + QString::number(id));
+    ASSERT_TRUE(sessionGone(id));
+  }
+  qlonglong count(const QString& where) { return db().scalar(u"SELECT COUNT(*) FROM kr WHERE "_s + where); }
+  void SetUp() override {
+    DbTest::SetUp();
+    db().exec(u"DROP TABLE IF EXISTS kr;\n"
+              "CREATE TABLE kr (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, nombre VARCHAR(30), cantidad INT)"
+              " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE latin1_spanish_ci;\n"
+              "INSERT INTO kr (nombre, cantidad) VALUES ('uno',1),('dos',2),('tres',3);"_s);
+    for (const auto& r : db().rows(u"SELECT sql_rowid FROM kr ORDER BY cantidad"_s)) ids_.push_back(r[0].toLongLong());
+  }
+  // The three rows renamed by id in one transaction whose updates travel
+  // with the commit, as the grade saves write.
+  bool renameAll(Server& s, const QString& prefix, const QString& markers = kMarkers) {
+    kit::db::Transaction tx(s, markers);
+    s.deferUpdates();
+    bool ok = true;
+    for (size_t i = 0; i < ids_.size(); ++i)
+      ok = s.update(u"kr"_s, {u"nombre"_s}, {QVariant(prefix + QString::number(i))},
+                    u"sql_rowid="_s + kit::db::sqlLiteral(ids_[i])) &&
+           ok;
+    return tx.commit() && ok;
+  }
+  std::vector<qlonglong> ids_;
+};
+
+TEST_F(Recovery, TheFirstHostThatAnswersIsUsed) {
+  const unsigned closed = closedPort();
+  Server s;
+  testsupport::ErrorLog log;
+  s.setErrorHandler(log.handler());
+  ASSERT_TRUE(s.connect(tcp(at(closed) + u',' + at(serverPort()))));
+  EXPECT_TRUE(log.empty()) << "a host that does not answer is not reported while another does";
+  EXPECT_EQ(s.endpoint(), at(serverPort()));
+  EXPECT_TRUE(s.execute(u"SELECT 1"_s));
+
+  // When none answers, that is reported once.
+  EXPECT_FALSE(s.connect(tcp(at(closed) + u',' + at(closedPort()))));
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_TRUE(log.errors[0].connecting);
+}
+
+TEST_F(Recovery, ALostConnectionIsOpenedAgainOnTheNextHostBeforeTheLostOne) {
+  // Two ways to the same server: directly and through a relay.
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(serverPort()));
+  ASSERT_TRUE(relay.start());
+  Server s;
+  s.setErrorHandler(log_.handler());
+  ASSERT_TRUE(s.connect(tcp(at(serverPort()) + u',' + at(relay.port()))));
+  ASSERT_EQ(s.endpoint(), at(serverPort()));
+  for (const unsigned next : {unsigned(relay.port()), serverPort()}) {
+    s.injectFault(Fault::Drop, 1);
+    EXPECT_FALSE(s.execute(u"UPDATE kr SET cantidad=9"_s)) << "the statement that met the loss is not repeated";
+    EXPECT_EQ(s.endpoint(), at(next));
+    EXPECT_EQ(count(u"cantidad=9"_s), 0);
+    EXPECT_TRUE(s.execute(u"SELECT 1"_s));
+  }
+  EXPECT_EQ(s.reconnectCount(), 2u);
+  EXPECT_TRUE(log_.empty()) << "a loss survived on another host is not reported";
+}
+
+TEST_F(Recovery, AConnectionEndedWhileIdleIsOpenedAgainBeforeTheNextExchange) {
+  int setups = 0;
+  server().setSessionSetup([&](Server& s) {
+    ++setups;
+    return s.execute(u"SET @sesion = 'lista'"_s);
+  });
+  ASSERT_TRUE(server().connect(db().params()));
+  auto q = server().query(u"SELECT nombre FROM kr ORDER BY cantidad"_s);
+  q->goTo(2);
+  db().exec(u"INSERT INTO kr (nombre, cantidad) VALUES ('cuatro', 4);"_s);
+
+  endFromOutside(server());
+  EXPECT_TRUE(server().execute(u"UPDATE kr SET cantidad=cantidad+10"_s))
+      << "nothing had been sent: it goes on the connection opened again";
+  EXPECT_EQ(count(u"cantidad>10"_s), 4);
+  EXPECT_EQ(setups, 2);
+  EXPECT_EQ(q->rowCount(), 4) << "open queries run again";
+  EXPECT_EQ(q->value(0).toString(), u"dos"_s);
+
+  // A save begun then: none of it had reached the server, so all of it goes.
+  {
+    kit::db::Transaction tx(server(), kMarkers);
+    endFromOutside(server());
+    EXPECT_TRUE(server().update(u"kr"_s, {u"nombre"_s}, {u"nuevo"_s}, u"sql_rowid="_s + QString::number(ids_[0])));
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(count(u"nombre='nuevo'"_s), 1);
+  // One that had sent a write is lost with the session.
+  {
+    kit::db::Transaction tx(server(), kMarkers);
+    EXPECT_TRUE(server().update(u"kr"_s, {u"nombre"_s}, {u"perdido"_s}, u"sql_rowid="_s + QString::number(ids_[1])));
+    endFromOutside(server());
+    EXPECT_FALSE(server().update(u"kr"_s, {u"nombre"_s}, {u"perdido"_s}, u"sql_rowid="_s + QString::number(ids_[2])));
+    EXPECT_FALSE(tx.commit());
+  }
+  EXPECT_EQ(count(u"nombre='perdido'"_s), 0);
+  EXPECT_EQ(server().lastCommit(), Commit::Failed);
+  EXPECT_EQ(setups, 4);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Recovery, ALossWithTheCommitOnItsWayIsSettledByTheMarkerRow) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));  // the table's columns are known from here on
+  // Counted statements: BEGIN, three updates, COMMIT (the marker rows are the kit's own).
+  const struct {
+    const char* name;
+    Fault fault;
+    bool committed;
+    Commit outcome;
+  } cases[] = {
+      {"the session ended before the COMMIT arrived", Fault::Drop, false, Commit::NotDoneAfterLoss},
+      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true, Commit::DoneAfterLoss},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString prefix = u"r"_s + QString::number(++round);
+    const quint64 reconnects = server().reconnectCount();
+    server().injectFault(c.fault, 5);
+    EXPECT_EQ(renameAll(server(), prefix), c.committed);
+    EXPECT_EQ(server().lastCommit(), c.outcome);
+    EXPECT_EQ(server().reconnectCount(), reconnects + 1);
+    EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), c.committed ? 3 : 0);
+    EXPECT_EQ(count(u"nombre LIKE 'a%'"_s), c.committed ? 0 : 3) << "all or nothing";
+    EXPECT_TRUE(log_.empty()) << "a loss that was settled is not reported";
+    EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+  }
+
+  // Without a marker row nothing tells: the outcome is unknown, and said so.
+  server().injectFault(Fault::LoseAnswer, 5);
+  EXPECT_FALSE(renameAll(server(), u"x"_s, QString()));
+  EXPECT_EQ(server().lastCommit(), Commit::Unknown);
+  EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kCommitUnknown});
+  // A loss met before the COMMIT left is no doubt: nothing was committed.
+  for (Fault fault : {Fault::Drop, Fault::LoseAnswer}) {
+    server().injectFault(fault, 4);
+    EXPECT_FALSE(renameAll(server(), u"y"_s));
+    EXPECT_EQ(server().lastCommit(), Commit::Failed);
+    EXPECT_EQ(count(u"nombre LIKE 'y%'"_s), 0);
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
+  ASSERT_TRUE(renameAll(server(), u"b"_s));
+  EXPECT_EQ(server().exchangeCount() - exchanges, 2u) << "BEGIN, the marker rows and the updates; COMMIT alone";
+  EXPECT_EQ(server().statementCount() - statements, 5u) << "the marker rows are not the caller's statements";
+
+  Server other;
+  other.setErrorHandler(log_.handler());
+  ASSERT_TRUE(other.connect(db().params()));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(renameAll(server(), u"c"_s));
+    ASSERT_TRUE(renameAll(other, u"d"_s));
+  }
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones"_s), 2) << "one row per session: its last save's";
+  // A failed save keeps the rows to delete for the next one.
+  server().injectFault(Fault::Fail, 2);
+  EXPECT_FALSE(renameAll(server(), u"e"_s));
+  EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kInjectedFault});
+  ASSERT_TRUE(renameAll(server(), u"f"_s));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones"_s), 2);
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones WHERE marca REGEXP '^[0-9a-f]{32}$'"_s), 2);
+
+  // A transaction that wrote nothing sends nothing, marker rows included.
+  const quint64 idle = server().exchangeCount();
+  {
+    kit::db::Transaction tx(server(), kMarkers);
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(server().exchangeCount(), idle);
+}
+
+// A connection through a relay that can stop passing anything on.
+class StalledLink : public Recovery {
+ protected:
+  void SetUp() override {
+    Recovery::SetUp();
+    relay_ = std::make_unique<bench::LatencyProxy>(u"127.0.0.1"_s, quint16(serverPort()));
+    ASSERT_TRUE(relay_->start());
+    ConnectParams p = tcp(at(relay_->port()));
+    p.connectTimeoutSeconds = 1;
+    p.readTimeoutSeconds = 1;
+    p.writeTimeoutSeconds = 1;
+    remote_.setErrorHandler(remoteLog_.handler());
+    ASSERT_TRUE(remote_.connect(p));
+  }
+  void TearDown() override {
+    remote_.end();
+    relay_.reset();
+    Recovery::TearDown();
+  }
+  std::unique_ptr<bench::LatencyProxy> relay_;
+  Server remote_;
+  testsupport::ErrorLog remoteLog_;
+};
+
+TEST_F(StalledLink, ACommitWhoseOutcomeCannotBeFoundOutIsUnknown) {
+  kit::db::Transaction tx(remote_, kMarkers);
+  ASSERT_TRUE(remote_.update(u"kr"_s, {u"nombre"_s}, {u"quizas"_s}, u"sql_rowid="_s + QString::number(ids_[0])));
+  // The COMMIT leaves and the link goes silent: no answer, and no new
+  // connection to ask through.
+  relay_->setStalled(true);
+  EXPECT_FALSE(tx.commit());
+  EXPECT_EQ(remote_.lastCommit(), Commit::Unknown);
+  ASSERT_FALSE(remoteLog_.errors.empty());
+  EXPECT_EQ(remoteLog_.errors.back().number, unsigned(kit::db::kCommitUnknown));
+  // Rightly so: the link comes back, the COMMIT it held reaches the server.
+  relay_->setStalled(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return count(u"nombre='quizas'"_s) == 1; }, 10'000))
+      << "the transaction committed after the client had given up on it";
+}
+
+TEST_F(StalledLink, AWaitPastTheThresholdIsToldUntilTheAnswerComes) {
+  std::vector<Server::Wait> told;
+  QElapsedTimer since;
+  qint64 begunAfter = -1;
+  remote_.setWaitHandler(
+      [&](Server::Wait w) {
+        told.push_back(w);
+        if (w == Server::Wait::Begin) {
+          begunAfter = since.elapsed();
+          EXPECT_FALSE(remote_.execute(u"SELECT 2"_s)) << "nothing else may use the connection meanwhile";
+        }
+        if (std::count(told.begin(), told.end(), Server::Wait::Tick) == 3) relay_->setStalled(false);
+      },
+      300);
+  ASSERT_TRUE(remote_.execute(u"SELECT 1"_s));
+  EXPECT_TRUE(told.empty()) << "a quick answer is not a wait";
+
+  relay_->setStalled(true);
+  since.start();
+  auto q = remote_.query(u"SELECT nombre FROM kr ORDER BY cantidad"_s);
+  EXPECT_TRUE(q->ok());
+  EXPECT_EQ(q->rowCount(), 3);
+  ASSERT_GE(told.size(), 5u);
+  EXPECT_EQ(told.front(), Server::Wait::Begin);
+  EXPECT_GE(begunAfter, 300);
+  EXPECT_EQ(told.back(), Server::Wait::End);
+  EXPECT_EQ(std::count(told.begin(), told.end(), Server::Wait::Begin), 1);
+  EXPECT_EQ(remoteLog_.numbers(), std::vector<unsigned>{kit::db::kBusy});
+}
+
+}  // namespace
