@@ -19,6 +19,8 @@ void EntryTest::SetUp() {
   st.OSERVER = std::make_unique<kit::db::Server>();
   st.OSERVER->setErrorHandler(log_.handler());
   ASSERT_TRUE(st.OSERVER->connect(db().params()));
+  // The schema holds the marker table, as the program's session finds it.
+  st.OSERVER->setCommitMarkers(QStringLiteral("grabaciones"));
   insert(QStringLiteral("parametros"), {{QStringLiteral("codigo"), kSchool},
                                         {QStringLiteral("colegio"), QStringLiteral("ESCUELA DE PRUEBA")},
                                         {QStringLiteral("c_lectivo"), kYear},
