@@ -588,6 +588,31 @@ bool Server::exchange(std::vector<Statement*>& own) {
       checks.push_back(std::move(c));
     }
   }
+  // Inside a transaction every exchange ends with a read of its marker row.
+  // A cluster node that aborts the transaction in the middle of an exchange
+  // can answer OK to the statements after the abort, which then go on in a
+  // new transaction of their own: the marker missing means the transaction
+  // that was begun is gone, and the exchange is told failed as the server
+  // tells an abort. The read rides in the exchange; it costs none of its own.
+  Result markerSeen;
+  const bool checkMarker =
+      inTransaction_ && !marker_.isEmpty() && !markerTable_.isEmpty() &&
+      std::any_of(all.begin(), all.end(), [](const Statement* st) { return !st->isBegin && !st->kitOwn; });
+  std::unique_ptr<Statement> markerCheck;
+  if (checkMarker) {
+    markerCheck = std::make_unique<Statement>();
+    markerCheck->sql = "SELECT 1 FROM " + markerTable_.toLatin1() + " WHERE marca='" + marker_ + '\'';
+    markerCheck->counted = false;
+    markerCheck->kitOwn = true;
+    markerCheck->result = &markerSeen;
+    seq.push_back(markerCheck.get());
+  }
+  auto markerHeld = [&](bool sent) {
+    if (!sent || !checkMarker || !markerSeen.rows.empty()) return sent;
+    report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
+    transactionFailed_ = true;
+    return false;
+  };
   // A fault asked for at one of these statements.
   size_t at = seq.size();
   quint64 count = statements_;
@@ -600,7 +625,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
     }
   }
   statements_ = count;
-  if (at == seq.size()) return sendSegment(seq, 0, seq.size());
+  if (at == seq.size()) return markerHeld(sendSegment(seq, 0, seq.size()));
   const Fault f = fault_;
   fault_ = Fault::None;
   if (f == Fault::LoseAnswer) return loseAnswer(seq, 0, at + 1);
@@ -610,7 +635,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
     return false;
   }
   dropFromOutside();
-  return sendSegment(seq, at, seq.size());
+  return markerHeld(sendSegment(seq, at, seq.size()));
 }
 
 bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
@@ -1125,34 +1150,12 @@ bool Server::commit() {
   // exchange, the COMMIT among them; alone, the COMMIT is answered with the
   // abort.
   //
-  // The writes' exchange ends with a read of the transaction's marker row.
-  // An abort in the middle of an exchange rolls the marker back, while the
-  // statements after it go on in a new transaction: the marker missing means
-  // the transaction that was begun is gone, and that one is rolled back too.
-  // The read rides with the writes that wait for the commit; it costs no
-  // exchange of its own.
-  Result markerSeen;
-  const bool writesWaiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p->transactional && !p->isBegin && !p->kitOwn;
-  });
-  const bool checkMarker = !marker_.isEmpty() && writesWaiting;
-  if (checkMarker) {
-    auto check = std::make_unique<Statement>();
-    check->sql = "SELECT 1 FROM " + markerTable_.toLatin1() + " WHERE marca='" + marker_ + '\'';
-    check->counted = false;
-    check->transactional = true;
-    check->kitOwn = true;
-    check->result = &markerSeen;
-    pending_.push_back(std::move(check));
-  }
+  // The writes' exchange, as every exchange of the transaction, ends with a
+  // read of its marker row (see exchange()).
   bool ok = true;
   if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->transactional; })) {
     std::vector<Statement*> none;
     ok = exchange(none) && !transactionFailed_;
-    if (ok && checkMarker && markerSeen.rows.empty()) {
-      report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
-      ok = false;
-    }
   }
   // Whatever did not go (an exchange refused before sending) goes no more.
   std::erase_if(pending_, [](const auto& p) { return p->transactional; });
