@@ -223,4 +223,16 @@ std::vector<unsigned> DbTest::takeErrors() {
   return n;
 }
 
+bool renameRows(kit::db::Server& server, const QString& table, const std::vector<qlonglong>& ids,
+                const QString& prefix, const QString& markers) {
+  kit::db::Transaction tx(server, markers);
+  server.deferUpdates();
+  bool ok = true;
+  for (size_t i = 0; i < ids.size(); ++i)
+    ok = server.update(table, {QStringLiteral("nombre")}, {QVariant(prefix + QString::number(i))},
+                       QStringLiteral("sql_rowid=") + kit::db::sqlLiteral(ids[i])) &&
+         ok;
+  return tx.commit() && ok;
+}
+
 }  // namespace testsupport

@@ -93,4 +93,11 @@ class DbTest : public ::testing::Test {
 // "--" comment lines are skipped).
 QStringList splitScript(const QString& script);
 
+// Renames the rows `ids` of `table` ("<prefix>0", "<prefix>1", ...) in one
+// transaction with marker rows in `markers`, its updates deferred to the
+// commit as the grade saves write them; true when every update matched and
+// the commit was answered.
+bool renameRows(kit::db::Server& server, const QString& table, const std::vector<qlonglong>& ids,
+                const QString& prefix, const QString& markers);
+
 }  // namespace testsupport

@@ -32,14 +32,7 @@ class BatchTest : public DbTest {
   // The three rows' names changed by id in one transaction whose updates go with the commit.
   // With the marker row every save writes (the table of db/schema.sql).
   bool renameAll(Server& s, const QString& prefix) {
-    kit::db::Transaction tx(s, u"grabaciones"_s);
-    s.deferUpdates();
-    bool ok = true;
-    for (size_t i = 0; i < ids_.size(); ++i)
-      ok = s.update(u"kb"_s, {u"nombre"_s}, {QVariant(prefix + QString::number(i))},
-                    u"sql_rowid="_s + kit::db::sqlLiteral(ids_[i])) &&
-           ok;
-    return tx.commit() && ok;
+    return testsupport::renameRows(s, u"kb"_s, ids_, prefix, u"grabaciones"_s);
   }
   std::vector<qlonglong> ids_;
 };

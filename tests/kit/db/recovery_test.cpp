@@ -4,15 +4,12 @@
 // marker row), and the waits it tells while the server keeps it waiting.
 #include <QElapsedTimer>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "bench/proxy.h"
 #include "database.h"
+#include "ports.h"
 #include "kit/db/server.h"
 
 using kit::db::ConnectParams;
@@ -27,18 +24,7 @@ namespace {
 
 const QString kMarkers = u"grabaciones"_s;
 
-// A loopback port where nothing listens.
-unsigned closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using testsupport::closedPort;
 
 QString at(unsigned port) { return u"127.0.0.1:"_s + QString::number(port); }
 
@@ -102,14 +88,7 @@ class Recovery : public DbTest {
   // The three rows renamed by id in one transaction whose updates travel
   // with the commit, as the grade saves write.
   bool renameAll(Server& s, const QString& prefix, const QString& markers = kMarkers) {
-    kit::db::Transaction tx(s, markers);
-    s.deferUpdates();
-    bool ok = true;
-    for (size_t i = 0; i < ids_.size(); ++i)
-      ok = s.update(u"kr"_s, {u"nombre"_s}, {QVariant(prefix + QString::number(i))},
-                    u"sql_rowid="_s + kit::db::sqlLiteral(ids_[i])) &&
-           ok;
-    return tx.commit() && ok;
+    return testsupport::renameRows(s, u"kr"_s, ids_, prefix, markers);
   }
   std::vector<qlonglong> ids_;
 };

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "kit/mail/mail.h"
+#include "ports.h"
 #include "smtp_sink.h"
 
 using kit::mail::Account;
@@ -42,18 +39,7 @@ QString normalized(QString text) {
   return text;
 }
 
-// A port where nothing listens.
-quint16 closedPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
+using testsupport::closedPort;
 
 TEST(Mail, ArrivesOverStartTlsWithItsAccentsIntact) {
   SmtpSink sink;
