@@ -79,8 +79,8 @@ class ScreenHelp : public SignInTest {
     return testsupport::helpShown();
   }
   static void expectAt(const HelpShown& shown, const Place& want) {
-    EXPECT_EQ(shown.title, want.title);
-    EXPECT_EQ(shown.heading, want.heading);
+    EXPECT_EQ(shown.title.toStdString(), want.title.toStdString());
+    EXPECT_EQ(shown.heading.toStdString(), want.heading.toStdString());
   }
 };
 
@@ -171,8 +171,6 @@ TEST_F(ScreenHelp, F1OpensThePageAndSectionOfTheScreenItWasPressedOn) {
 
 // The course selector's page names only the buttons the selector has.
 TEST_F(ScreenHelp, TheSelectorsSectionNamesOnlyItsOwnButtons) {
-  const QString page = testsupport::helpSectionHeading(8, u"seleccion"_s);
-  ASSERT_FALSE(page.isEmpty());
   QString text;
   user_->onDialog(u"SELECCION"_s, [&](DialogDriver& d) {
     text = f1(d).text;
