@@ -18,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -440,6 +441,11 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
          EXPECT_EQ(owner, p.window()) << "the page set-up opened over the preview";
        }},
   };
+  int jobs = 0;
+  const auto cleanup = qScopeGuard([] {
+    const QDir temp(kit::os::tempFolder());
+    for (const QString& f : temp.entryList({u"Cajas*.pdf"_s}, QDir::Files)) QFile::remove(temp.filePath(f));
+  });
   for (const bool modal : {true, false}) {
     for (const OverThePreview& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (modal ? ", a job that waits" : ", a job that does not wait"));
@@ -468,7 +474,8 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
         if (open && open->isVisible()) open->close();
       };
       user.onDialog(u"MENSAJE"_s, [&](DialogDriver& d) {
-        auto prn = job(u"Cajas"_s, 2, modal);
+        // A name of its own: the e-mail PDF is named by the document and the second.
+        auto prn = job(u"Cajas"_s + QString::number(++jobs), 2, modal);
         if (modal) {
           user.onWindow(u"PREVIEW"_s, inPreview);
           prn->End();

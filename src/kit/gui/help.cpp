@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include "kit/gui/desktop.h"
@@ -57,6 +58,11 @@ class HelpWindow : public Window {
       browser_->backward();
       browser_->setFocus();
     });
+    // Every section can come to the top of the view, the last ones too.
+    connect(browser_, &QTextBrowser::sourceChanged, browser_, [this](const QUrl& url) {
+      padEnd();
+      if (!url.fragment().isEmpty()) browser_->scrollToAnchor(url.fragment());
+    });
     connect(contents, &QPushButton::clicked, browser_, [this] {
       browser_->setSource(QUrl(QStringLiteral("qrc") + helpIndexPath()));
       browser_->setFocus();
@@ -77,6 +83,11 @@ class HelpWindow : public Window {
   }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    Window::resizeEvent(event);
+    padEnd();
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
       close();
@@ -86,6 +97,16 @@ class HelpWindow : public Window {
   }
 
  private:
+  // Room after the page's end, a view high.
+  void padEnd() {
+    QTextFrame* root = browser_->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const int room = browser_->viewport()->height();
+    if (int(format.bottomMargin()) == room) return;
+    format.setBottomMargin(room);
+    root->setFrameFormat(format);
+  }
+
   QTextBrowser* browser_;
   QPushButton* back_;
 };
