@@ -109,23 +109,15 @@ HelpShown helpShown(int ms) {
   shown.text = browser->toPlainText();
   shown.title = browser->documentTitle();
   shown.section = browser->source().fragment();
-  // The section's heading when it is in view, else the first heading in view.
+  // The heading at the top of the view: the first one within its top quarter.
   const int top = browser->verticalScrollBar()->value();
-  const int bottom = top + browser->viewport()->height();
+  const int quarter = browser->viewport()->height() / 4;
   QAbstractTextDocumentLayout* layout = browser->document()->documentLayout();
-  const auto inView = [&](const QTextBlock& b) {
-    const QRectF r = layout->blockBoundingRect(b);
-    return r.top() >= top - 1 && r.bottom() <= bottom + 1;
-  };
-  const QTextBlock section = anchorBlock(*browser->document(), shown.section);
-  if (!shown.section.isEmpty() && section.isValid() && inView(section)) {
-    shown.heading = section.text();
-  } else {
-    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
-      if (isHeading(b) && inView(b)) {
-        shown.heading = b.text();
-        break;
-      }
+  for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+    const double at = layout->blockBoundingRect(b).top() - top;
+    if (isHeading(b) && at >= -2 && at < quarter) {
+      shown.heading = b.text();
+      break;
     }
   }
   help->close();

@@ -83,6 +83,13 @@ class HelpWindow : public Window {
   }
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    Window::showEvent(event);
+    // Laid out now: the room a view high, and the section at the top.
+    padEnd();
+    const QString section = browser_->source().fragment();
+    if (!section.isEmpty()) browser_->scrollToAnchor(section);
+  }
   void resizeEvent(QResizeEvent* event) override {
     Window::resizeEvent(event);
     padEnd();
