@@ -70,7 +70,9 @@ TEST(FitInPlace, WrapsThenSetsSmallerThenGrowsOrCuts) {
     EXPECT_EQ(f.whole, c.whole);
     EXPECT_DOUBLE_EQ(f.top(), c.place.row) << "the first line stays on the place's row";
     for (const auto& l : f.lines) {
-      if (c.place.width > 0) EXPECT_LE(kChars.width(l.text.trimmed(), f.font), c.place.width + 1e-9) << l.text.toStdString();
+      if (c.place.width > 0) {
+        EXPECT_LE(kChars.width(l.text.trimmed(), f.font), c.place.width + 1e-9) << l.text.toStdString();
+      }
     }
   }
 }
