@@ -218,9 +218,16 @@ class ReportPrinter {
 
 double ReportPrinter::head() {
   const QString school = rules_.school;
+  // The province's logo across the top of a public primary school's page;
+  // the school's name, where it would stand on the logo, keeps below it.
+  constexpr double kLogoRow = 0.5, kLogoHeight = 1.1;
+  double nameRow = rules_.nameRow;
   if (levelCode_ == u'P' && !d_.privateSchool) {
     const QString logo = programPicture(QStringLiteral("LOGOCBA.JPG"));
-    if (!logo.isEmpty()) p_.CmPicture(0.5, 5, 11, 1.1, logo);
+    if (!logo.isEmpty()) {
+      p_.CmPicture(kLogoRow, 5, 11, kLogoHeight, logo);
+      nameRow = std::max(nameRow, kLogoRow + kLogoHeight + 0.1);
+    }
   }
   const QString picture = programPicture(schoolPictureName(shell::state().CODI_COLEGIO, levelCode_));
   if (!picture.isEmpty()) p_.CmPicture(kSchoolPictureRow, kSchoolPictureColumn, kSchoolPictureWidth, kSchoolPictureHeight, picture);
@@ -239,8 +246,8 @@ double ReportPrinter::head() {
   const double below = rules_.greeting ? 3 : title.row;
   const kit::print::Block names = kit::print::fitBlock(
       m,
-      {{schoolName, f(6), across(rules_.nameRow)},
-       {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(rules_.nameRow + 0.7)}},
+      {{schoolName, f(6), across(nameRow)},
+       {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(nameRow + 0.7)}},
       below - 0.05);
   kit::print::print(p_, names);
   double shift = names.shift;

@@ -553,6 +553,8 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.pedagogical(u"0087"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053", "saludo de la escuela, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0053, primario", "saludo de la escuela y logo provincial, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0053"_s, u'P', false); }},
       {"informe pedagógico, escuela 0085", "la modalidad en la línea del curso, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0085"_s, u'M', false); }},
       {"informe pedagógico, escuela 0065, primario", "carta a la familia y cierre, 12 asignaturas",
