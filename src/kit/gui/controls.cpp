@@ -457,7 +457,7 @@ void DateField::normalize() {
 }
 
 bool DateField::ownKey(QKeyEvent* event) {
-  if (!isDateSeparator(event->text()) || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  if (!isDateSeparator(event->text()) || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
   const int pos = cursorPosition();
   const QString shown = displayText();
   if (hasSelectedText()) {
