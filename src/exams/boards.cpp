@@ -8,6 +8,7 @@
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/text.h"
 #include "shell/dialogs.h"
@@ -138,6 +139,7 @@ void C_ACTAS_EXAMENES(std::vector<Board>& boards) {
     return;
   }
   kit::gui::Dialog d(QStringLiteral("BROW_GENERICO"));
+  kit::gui::setScreenName(d, QStringLiteral("HORARIOS_EXAMENES"));
   d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Horarios de Mesas de Exámenes"));
   d.label(100)->setText(QString());

@@ -8,6 +8,7 @@
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
 #include "kit/os/process.h"
 #include "shell/inactivity.h"
@@ -106,7 +107,7 @@ void showSheet(Sheet& sheet) {
     if (!startCalculator())
       kit::gui::MsgAlert(QStringLiteral("No se encontró una calculadora para iniciar en este equipo..."));
   });
-  clicked(123, [] { kit::gui::showHelp(8); });
+  clicked(123, [&dialog] { kit::gui::showScreenHelp(&dialog); });
   clicked(124, [] { ACERCA(); });
   clicked(118, [&sheet] { IMPRCALI(sheet); });
   clicked(120, [&dialog] { dialog.reject(); });

@@ -6,6 +6,7 @@
 #include "kit/gui/cursor.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/text.h"
 #include "shell/dialogs.h"
@@ -185,6 +186,13 @@ void SelectorWindow::run() {
   dialog_.setTitle(u"Cargos de: " + (st.OMAIN ? st.OMAIN->mPROFE.trimmed() : QString()));
   dialog_.setIcon(QStringLiteral("TOVARK"));
   dialog_.setHelpTopic(8);
+  // Its help is the section of the mode it lists for.
+  switch (mode) {
+    case Mode::Grades: kit::gui::setScreenName(dialog_, QStringLiteral("SELECCION_CALIFICACIONES")); break;
+    case Mode::Absences: kit::gui::setScreenName(dialog_, QStringLiteral("SELECCION_AUSENTISMO")); break;
+    case Mode::Plans: kit::gui::setScreenName(dialog_, QStringLiteral("SELECCION_PLANIFICACIONES")); break;
+    case Mode::Programs: kit::gui::setScreenName(dialog_, QStringLiteral("SELECCION_PROGRAMAS")); break;
+  }
 
   kit::gui::Combo* levels = dialog_.combo(100);
   QStringList captions;

@@ -240,19 +240,23 @@ QRectF PreviewModel::pageRect(QSize control, bool first) const {
   return QRectF((cw - w) / 2, (ch - h) / 2, w, h);
 }
 
+QSize PreviewModel::magnifiedSize(int control, QSize controlSize) const {
+  const QRectF shown = pageRect(controlSize, control == 1);
+  if (shown.width() <= 0 || shown.height() <= 0) return {};
+  const QSize least = magnifierSize();
+  const double scale = std::max({2.0, least.width() / shown.width(), least.height() / shown.height()});
+  return QSize(int(std::lround(shown.width() * scale)), int(std::lround(shown.height() * scale)));
+}
+
 std::optional<QPoint> PreviewModel::lupaSource(int control, QSize controlSize, int row, int column) const {
   if (nZFactor_ > 1) return std::nullopt;
   if (control == 2 && nPage_ >= pages_) return std::nullopt;
-  if (controlSize.isEmpty()) return std::nullopt;
-  const QSize picture = magnifierSize();
-  const double sx = double(picture.width()) / controlSize.width();
-  const double sy = double(picture.height()) / controlSize.height();
-  const auto edge = [](double at, int size) {
-    if (at + 150 > size) return size - 300;
-    if (at < 150) return 1;
-    return int(at - 150);
-  };
-  return QPoint(edge(column * sx, picture.width()), edge(row * sy, picture.height()));
+  const QRectF shown = pageRect(controlSize, control == 1);
+  const QSize picture = magnifiedSize(control, controlSize);
+  if (picture.isEmpty()) return std::nullopt;
+  const auto edge = [](double at, int size) { return std::clamp(int(std::lround(at)) - 150, 0, std::max(0, size - 300)); };
+  return QPoint(edge((column - shown.left()) / shown.width() * picture.width(), picture.width()),
+                edge((row - shown.top()) / shown.height() * picture.height(), picture.height()));
 }
 
 }  // namespace printing

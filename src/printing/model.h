@@ -43,6 +43,8 @@ class PreviewModel {
   // Digit positions of the page entry: as many as the page count has.
   int pageEntryDigits() const;
   QSize thumbnailSize() const;
+  // The least size of the magnified page: 800 by 1000, or 1000 by 800 for a
+  // job wider than high.
   QSize magnifierSize() const;
 
   bool NextPage();
@@ -90,9 +92,16 @@ class PreviewModel {
   // the origin.
   QRectF pageRect(QSize control, bool first = true) const;
 
-  // The magnifier's source square (top-left in the magnified picture) for
-  // the mouse at (row, column) of the control of that size; empty when the
-  // magnifier is refused (a factor above 1, or the second control at the last page).
+  // The magnified picture of the page a control (1 or 2) of that size shows:
+  // the page's proportions, at least magnifierSize() and at least twice as
+  // large as the control shows the page, so that the magnifier magnifies in
+  // every view, the zoomed one included.
+  QSize magnifiedSize(int control, QSize controlSize) const;
+  // The magnifier's 300 by 300 source square (top-left in the magnified
+  // picture), centred on the point of the page under the mouse at (row,
+  // column) of the control and kept inside the picture; empty when the
+  // magnifier is refused (a factor above 1, or the second control at the
+  // last page).
   std::optional<QPoint> lupaSource(int control, QSize controlSize, int row, int column) const;
 
  private:

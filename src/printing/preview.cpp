@@ -100,12 +100,15 @@ QString pdfName(const QString& file) {
   return QDir(info.path()).filePath(base + QStringLiteral(".pdf"));
 }
 
+// The magnifier window's side, in pixels: the whole window shows the page.
+constexpr int kMagnifier = 300;
+
 // Where the magnifier window opens for the pointer at `at` (global): beside
 // the pointer, down and right of it, or on the other side where the screen
 // ends; not under it, so that the pointer's next moves still reach the page.
 QPoint magnifierPlace(QPoint at) {
   constexpr int gap = 16;
-  const QSize size(300, 330);
+  const QSize size(kMagnifier, kMagnifier);
   QScreen* screen = QGuiApplication::screenAt(at);
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
@@ -118,6 +121,30 @@ QPoint magnifierPlace(QPoint at) {
 }
 
 }  // namespace
+
+// While an output action of the preview runs, the boxes, questions, choosers
+// and dialogs it shows open over the preview, not over the screen hidden
+// under it (the preview of a job that does not wait is no modal window of
+// its own); once the outermost action ends, the keyboard is the preview's
+// again, whichever window the window system gave it to.
+class TPreview::Acting {
+ public:
+  explicit Acting(TPreview& preview) : preview_(preview) {
+    if (preview_.acting_++ == 0 && preview_.oWnd && kit::gui::topWindow() != preview_.oWnd)
+      owner_.emplace(preview_.oWnd);
+  }
+  ~Acting() {
+    if (--preview_.acting_ > 0) return;
+    owner_.reset();
+    preview_.takeKeyboard();
+  }
+  Acting(const Acting&) = delete;
+  Acting& operator=(const Acting&) = delete;
+
+ private:
+  TPreview& preview_;
+  std::optional<kit::gui::ModalScope> owner_;
+};
 
 // ---------------------------------------------------------------------------
 // The entry points.
@@ -270,6 +297,12 @@ kit::print::Page TPreview::pageContent(int n) const {
 }
 
 void TPreview::beep() { QApplication::beep(); }
+
+void TPreview::takeKeyboard() {
+  if (!oWnd || !oWnd->isVisible() || lExit || kit::gui::ending()) return;
+  kit::gui::raiseWindow(oWnd);
+  if (oMeta1) oMeta1->setFocus();
+}
 
 void TPreview::BuildWindow() {
   // Over the screen that printed, so that its modality does not block the
@@ -731,14 +764,16 @@ void TPreview::CheckMouseWheel(bool forward, bool middleHeld) {
   }
 }
 
-QImage TPreview::magnified(int page) const {
-  const QSize size = model_.magnifierSize();
-  return kit::print::CREATE_MINIPAGE(pageContent(page), size.width(), size.height());
+QImage TPreview::magnified(int control) const {
+  PageControl* shown = pageControl(control);
+  const QSize size = model_.magnifiedSize(control, shown->size());
+  if (size.isEmpty()) return {};
+  return kit::print::CREATE_MINIPAGE(pageContent(shown->page()), size.width(), size.height());
 }
 
 bool TPreview::Lupa(int action, int control) {
-  const int page = control == 1 ? model_.nPage() : model_.secondPage();
-  const std::optional<QPoint> source = model_.lupaSource(control, oMeta1->size(), nMRow, nMCol);
+  PageControl* shown = pageControl(control);
+  const std::optional<QPoint> source = model_.lupaSource(control, shown->size(), nMRow, nMCol);
   if (!source) return false;
   if (action == 2) {
     MetaDC = QImage();
@@ -746,26 +781,38 @@ bool TPreview::Lupa(int action, int control) {
     return false;
   }
   if (action == 1 && !WinMag) {
-    // The preview's own window, so that a modal screen under the preview
-    // does not hold it back; it shows and takes no input, so the pointer's
-    // moves reach the page even over it.
-    auto* window = new QWidget(oWnd, Qt::Tool | Qt::WindowTitleHint | Qt::WindowTransparentForInput);
+    // A frameless tool window of the preview's own, so that a modal screen
+    // under the preview does not hold it back; it shows without taking the
+    // keyboard and takes no input, so the pointer's moves reach the page
+    // even over it.
+    auto* window = new QWidget(oWnd, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                         Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setObjectName(QStringLiteral("WinMag"));
-    window->setFixedSize(300, 330);
+    window->setFixedSize(kMagnifier, kMagnifier);
     oBmp = new QLabel(window);
-    oBmp->setGeometry(0, 0, 300, 300);
+    oBmp->setObjectName(QStringLiteral("oBmp"));
+    oBmp->setGeometry(0, 0, kMagnifier, kMagnifier);
     WinMag = window;
   }
   if (!WinMag) return false;
   // Beside the pointer, and along with it.
-  WinMag->move(magnifierPlace(pageControl(control)->mapToGlobal(QPoint(nMCol, nMRow))));
+  WinMag->move(magnifierPlace(shown->mapToGlobal(QPoint(nMCol, nMRow))));
   if (action == 1) {
-    MetaDC = magnified(page);
+    MetaDC = magnified(control);
     WinMag->show();
   }
   if (MetaDC.isNull()) return false;
-  oBmp->setPixmap(QPixmap::fromImage(MetaDC.copy(QRect(*source, QSize(300, 300)))));
+  QImage square(kMagnifier, kMagnifier, QImage::Format_RGB32);
+  square.fill(Qt::white);
+  QPainter painter(&square);
+  painter.drawImage(QPoint(0, 0), MetaDC, QRect(*source, QSize(kMagnifier, kMagnifier)));
+  // A thin edge, the window having no frame of its own.
+  painter.setPen(Qt::black);
+  painter.drawRect(0, 0, kMagnifier - 1, kMagnifier - 1);
+  painter.end();
+  oBmp->setPixmap(QPixmap::fromImage(square));
   return true;
 }
 
@@ -778,16 +825,17 @@ void TPreview::ChangePrinter(const QString& name) {
 
 void TPreview::PageSetup() {
   if (kit::gui::ending()) return;
+  Acting acting(*this);
   QPrinter printer(QPrinter::HighResolution);
   if (!kit::print::selectPrinter(printer, cPrinter)) return;
   printer.setPageLayout(pageSetup_.value_or(kit::print::jobLayout(*oDevice)));
   QPageSetupDialog dialog(&printer, oWnd);
   kit::gui::ModalScope scope(&dialog);
   if (dialog.exec() == QDialog::Accepted) pageSetup_ = printer.pageLayout();
-  if (oMeta1) oMeta1->setFocus();
 }
 
 void TPreview::PrintPage() {
+  Acting acting(*this);
   const int pages = oDevice->pageCount();
   if (pages == 1) {
     PrintPrv(nullptr, 1, 1, 1);
@@ -838,6 +886,7 @@ void TPreview::PrintPrv(kit::gui::Dialog* dialog, int option, int first, int las
     beep();
     return;
   }
+  Acting acting(*this);
   if (dialog) dialog->accept();
   if (cPrinter.isEmpty() && kit::print::printToFile().isEmpty()) {
     kit::gui::MsgStop(QStringLiteral("No hay ninguna impresora instalada en este equipo: no se puede imprimir."),
@@ -856,6 +905,7 @@ void TPreview::PrintPrv(kit::gui::Dialog* dialog, int option, int first, int las
 }
 
 QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
+  Acting acting(*this);
   QString file = given;
   if (file.isEmpty()) {
     // In the user's documents folder: the program's own folder is not a
@@ -878,7 +928,10 @@ QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
   }
   if (!view) view = kit::gui::MsgYesNo(QStringLiteral("Visualizar ") + file + QStringLiteral("?"),
                                        QStringLiteral("Por favor seleccione"));
-  if (*view) kit::gui::openDocument(file);
+  if (*view && !kit::gui::openDocument(file)) {
+    kit::gui::MsgAlert(QStringLiteral("No hay un programa para abrir archivos PDF.\r\nEl archivo fue guardado en '") +
+                       QDir::toNativeSeparators(file) + QStringLiteral("'."));
+  }
   return file;
 }
 
@@ -889,7 +942,7 @@ QString TPreview::emailFile(const QDateTime& now) const {
 }
 
 void TPreview::SendEmail(const QDateTime& now) {
-  const QString name = oDevice->cDocument();
+  Acting acting(*this);
   const QString file = emailFile(now);
   bool written = false;
   if (!kit::os::tempFolder().isEmpty() && !QFileInfo(file).exists() && !QFileInfo(file).isSymLink()) {
@@ -898,12 +951,19 @@ void TPreview::SendEmail(const QDateTime& now) {
   }
   if (!written || !QFile::exists(file)) {
     kit::gui::MsgInfo(QStringLiteral("No se ha guardado el PDF a enviar por Email"), QStringLiteral("Información"));
-  } else {
-    const QString fileName = QFileInfo(file).fileName();
-    shell::WAITERO(QStringLiteral("Preparando la información adjunta para enviar por mail..."),
-                   [&](QWidget*) { shell::ENVIARMAIL(file, fileName); });
+    return;
   }
-  if (oMeta1) oMeta1->setFocus();
+  // The hook sends nothing: the person is told so, and how the pages leave
+  // as a file of their own.
+  shell::ENVIARMAIL(file, QFileInfo(file).fileName());
+  kit::gui::MsgInfo(emailUnavailableText(), QStringLiteral("Información"));
+}
+
+QString emailUnavailableText() {
+  return QStringLiteral(
+      "El envío por correo electrónico no está disponible en este programa.\r\n"
+      "Para enviar el documento, pulse \"Enviar PDF\": guarda las páginas como un archivo PDF "
+      "en la carpeta que usted elija, que luego puede adjuntar a un correo.");
 }
 
 }  // namespace printing

@@ -62,6 +62,10 @@ UserButtons RPREVUSERBTNS(std::optional<UserButtons> callback = std::nullopt);
 // The previews open now, oldest first.
 std::vector<TPreview*> openPreviews();
 
+// What "&E-Mail" tells the person: sending by mail is not available, and
+// "&Enviar PDF" saves the pages as a file.
+QString emailUnavailableText();
+
 // A page control: draws one page file scaled into itself.
 class PageControl : public QWidget {
   Q_OBJECT
@@ -132,7 +136,9 @@ class TPreview : public QObject {
   // written. Without a file a save chooser asks; without a view flag a
   // question does.
   QString SaveAs(bool pdf, const QString& file = QString(), std::optional<bool> view = std::nullopt);
-  // The e-mail PDF, named after the document and the time, in the private folder.
+  // The e-mail PDF, named after the document and the time, in the private
+  // folder, handed to the e-mail hook; then the box that says that sending
+  // by mail is not available.
   void SendEmail(const QDateTime& now = QDateTime::currentDateTime());
   // The e-mail PDF's file for the time.
   QString emailFile(const QDateTime& now) const;
@@ -155,13 +161,14 @@ class TPreview : public QObject {
 
   // Page 0: none.
   kit::print::Page pageContent(int n) const;
-  // The magnified picture of a page.
-  QImage magnified(int page) const;
+  // The magnified picture of the page a control (1 or 2) shows.
+  QImage magnified(int control) const;
 
   int nMRow = 0, nMCol = 0;
 
  private:
   friend class PageControl;
+  class Acting;
   void BuildWindow();
   void BuildMenu();
   void BuildButtonBar();
@@ -172,6 +179,8 @@ class TPreview : public QObject {
   void closed(QObject*);
   void finish();
   void beep();
+  // The preview's window and its page take the keyboard.
+  void takeKeyboard();
 
   std::shared_ptr<kit::print::Printer> oDevice;
   QObject* oReport = nullptr;
@@ -207,6 +216,7 @@ class TPreview : public QObject {
   std::optional<QPageLayout> pageSetup_;
   bool lExit = false;
   bool dragging_ = false;
+  int acting_ = 0;
 };
 
 }  // namespace printing

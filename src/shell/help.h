@@ -3,12 +3,16 @@
 #include <QString>
 #include <map>
 
-// The program's help index: the help topic that F1 opens over each screen
-// whose code gives it none of its own (kit/gui/help.h). A screen opened from
-// one of these, and not named here, has the topic of the screen below it.
+#include "kit/gui/help.h"
+
+// The program's help index (kit/gui/help.h): the place in the help that F1
+// opens over each screen whose code gives it no topic of its own, and, where
+// one topic's page serves several screens, each screen's section of it. A
+// screen opened from one of these, and not named here, has the help of the
+// screen below it.
 namespace shell {
 
-const std::map<QString, int>& helpTopics();
+const std::map<QString, kit::gui::HelpPlace>& helpTopics();
 
 // Gives the index to the kit and makes F1 work in every window.
 void registerHelpTopics();

@@ -16,6 +16,7 @@
 #include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/resources.h"
 #include "kit/os/settings.h"
@@ -172,8 +173,9 @@ QMenuBar* BUILDMENU(MainWindow* window) {
             window->close();
         });
       } else {  // "&Ayuda..."
-        QObject::connect(a, &QAction::triggered, window, [] {
-          if (CLICK()) kit::gui::showHelp(0);
+        // Topic 0, at the main window's section.
+        QObject::connect(a, &QAction::triggered, window, [window] {
+          if (CLICK()) kit::gui::showScreenHelp(window);
         });
       }
     }

@@ -131,6 +131,12 @@ void download(PlanFile which, const gradebook::SelectorLine& line) {
   const QString folder =
       kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return;
+  // A file of that name in the folder is replaced only when the teacher says so.
+  const QString there = downloadTarget(line.fileName, folder);
+  if (!there.isEmpty() && QFileInfo::exists(there) &&
+      !kit::gui::MsgNoYes(u"El archivo '" + QDir::toNativeSeparators(there) + u"' ya existe, desea reemplazarlo?",
+                          QStringLiteral("Atención")))
+    return;
   QString target;
   if (!writeDownloadedFile(*content, line.fileName, folder, &target)) {
     kit::gui::MsgStop(u"Error al descargar el archivo " +
@@ -268,12 +274,16 @@ std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlon
   return content;
 }
 
+QString downloadTarget(const QString& storedName, const QString& folder) {
+  const QString name = kit::os::bareFileName(storedName);
+  return name.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
 bool writeDownloadedFile(const QByteArray& content, const QString& storedName, const QString& folder,
                          QString* target) {
-  const QString name = kit::os::bareFileName(storedName);
-  const QString path = name.isEmpty() ? folder : QDir(folder).filePath(name);
-  if (target) *target = QDir::toNativeSeparators(path);
-  if (name.isEmpty()) return false;
+  const QString path = downloadTarget(storedName, folder);
+  if (target) *target = QDir::toNativeSeparators(path.isEmpty() ? folder : path);
+  if (path.isEmpty()) return false;
   return shell::installFile(path, content, content.size(), QDateTime());
 }
 

@@ -2,6 +2,8 @@
 // two-page and zoomed views, factors, scroll bars, layout and magnifier.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "printing/model.h"
 
 using namespace Qt::StringLiterals;
@@ -194,21 +196,47 @@ TEST(PreviewModel, TwoPageViewAndZoomExcludeEachOther) {
   EXPECT_FALSE(m.lTwoPages());
 }
 
-TEST(PreviewModel, MagnifierSquareFollowsTheMouse) {
-  const PreviewModel m = portrait(2);
-  const QSize control(400, 500);  // 2 by 2 into the 800 by 1000 picture
+// The magnifier's square is centred on the point of the page under the
+// mouse, in a picture of the page at least twice as large as the view shows
+// it, and stays inside that picture.
+TEST(PreviewModel, MagnifierSquareFollowsThePointOfThePage) {
+  PreviewModel m = portrait(2);
+  // A control of the page's own proportions, 408 by 582: the page fills it,
+  // and the picture is twice that, 816 by 1164 (above the least 800 by 1000).
+  const QSize control(408, 582);
+  EXPECT_EQ(m.magnifiedSize(1, control), QSize(816, 1164));
   struct Case {
     int row, col;
     QPoint want;
   };
   const std::vector<Case> cases = {
-      {10, 10, QPoint(1, 1)},          // near the top-left: from the first pixel
-      {250, 200, QPoint(250, 350)},    // centred on the mouse
-      {495, 395, QPoint(500, 700)},    // near the bottom-right: the last 300
+      {10, 10, QPoint(0, 0)},        // near the top-left: from the first pixel
+      {291, 204, QPoint(258, 432)},  // the middle of the page in the middle of the square
+      {100, 50, QPoint(0, 50)},      // row 200 of the picture less 150; column 100 less 150 kept at 0
+      {580, 406, QPoint(516, 864)},  // near the bottom-right: the last 300
   };
   for (const Case& c : cases) {
     EXPECT_EQ(m.lupaSource(1, control, c.row, c.col), c.want) << c.row << "," << c.col;
   }
+  // A wider control shows the page centred in it, with grey either side: the
+  // same point of the page gives the same square.
+  EXPECT_EQ(m.lupaSource(1, QSize(608, 582), 291, 304), QPoint(258, 432));
+
+  // Zoomed at factor 1 the view shows the page as wide as the control, and
+  // the picture is twice that again; scrolled down, the square follows the
+  // part of the page under the mouse.
+  m.Zoom();
+  const QSize zoomed(900, 700);
+  const QRectF page = m.pageRect(zoomed);
+  EXPECT_DOUBLE_EQ(page.width(), 900);
+  const QSize picture = m.magnifiedSize(1, zoomed);
+  EXPECT_EQ(picture.width(), 1800) << "larger than the zoomed view";
+  EXPECT_EQ(m.lupaSource(1, zoomed, 100, 450), QPoint(750, 50));
+  m.CheckKey(Key::End);
+  ASSERT_GT(m.originY(), 0);
+  const double top = m.pageRect(zoomed).top();
+  ASSERT_LT(top, -100);
+  EXPECT_EQ(m.lupaSource(1, zoomed, 100, 450), QPoint(750, int(std::lround((100 - top) * 2)) - 150));
 }
 
 TEST(PreviewModel, PageKeepsItsProportionsInItsControl) {

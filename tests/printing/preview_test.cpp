@@ -8,6 +8,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/gui/controls.h"
+#include "kit/gui/desktop.h"
 #include "kit/gui/ending.h"
 #include "kit/os/process.h"
 #include "kit/print/output.h"
@@ -40,6 +44,7 @@ using printing::PageControl;
 using printing::TPreview;
 using testsupport::Answer;
 using testsupport::Box;
+using testsupport::BoxRecord;
 using testsupport::DialogDriver;
 using testsupport::ScriptedUser;
 
@@ -71,6 +76,23 @@ class Preview : public ::testing::Test {
     const auto list = printing::openPreviews();
     return list.empty() ? nullptr : list.back();
   }
+
+  // A click on one of the preview's controls through the window system
+  // (the test's screen, screen.json, is as wide as a school's desktop).
+  static void clickOn(TPreview& p, QWidget* control) {
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(control->isVisible()) << "on the bar";
+    QWidget* window = p.window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      control->mapTo(window, control->rect().center()));
+  }
+  static QWidget* barButton(TPreview& p, const QString& bitmap) {
+    for (QAction* a : p.bar()->actions()) {
+      if (a->property("bitmap").toString() == bitmap) return p.bar()->widgetForAction(a);
+    }
+    return nullptr;
+  }
+  static QWidget* button(TPreview& p, const QString& name) { return p.window()->findChild<QPushButton*>(name); }
 
   static QStringList words(const QString& file) {
     QStringList out;
@@ -359,6 +381,159 @@ TEST_F(Preview, TheMagnifierOpensBesideThePointerAndFollowsIt) {
   }
 }
 
+// Every box, question and dialog the preview shows opens over the preview,
+// never over the screen hidden under it, and once it closes the keyboard is
+// the preview's again: Escape then closes the preview and leaves the screen
+// open. Through the window system, for a job that waits (the grade sheet)
+// and one that does not (the class sheets).
+struct OverThePreview {
+  const char* name;
+  // Clicks the control and queues the person's answers.
+  std::function<void(TPreview&, ScriptedUser&, const QString& folder)> act;
+};
+
+TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
+  const QString cannotPrint = u"/proc/ninguna/impreso.pdf"_s;
+  const std::vector<OverThePreview> cases = {
+      {"print, the range dialog and a failed print",
+       [&](TPreview& p, ScriptedUser& user, const QString&) {
+         user.onDialog(u"PRINT"_s, [](DialogDriver& d) { d.press(101); });
+         user.expectBox({.kind = Box::Stop, .caption = u"Error de Impresión"_s});
+         clickOn(p, barButton(p, u"PRINTER"_s));
+       }},
+      {"Enviar PDF, not viewed",
+       [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         user.answerFile(folder + u"/visto.pdf"_s);
+         user.expectBox({.kind = Box::YesNo, .caption = u"Por favor seleccione"_s, .answer = Answer::No});
+         clickOn(p, button(p, u"pdf"_s));
+       }},
+      {"Enviar PDF, viewed without a PDF program",
+       [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         kit::gui::setUrlOpener([](const QUrl&) { return false; });
+         const QString file = folder + u"/sin visor.pdf"_s;
+         user.answerFile(file);
+         user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + file + u"?"_s, .answer = Answer::Yes});
+         user.expectBox({.kind = Box::Alert,
+                         .text = u"No hay un programa para abrir archivos PDF.\r\nEl archivo fue guardado en '"_s +
+                                 file + u"'."_s});
+         clickOn(p, button(p, u"pdf"_s));
+         EXPECT_EQ(words(file), (QStringList{u"Pagina1"_s, u"Pagina2"_s}));
+       }},
+      {"E-Mail",
+       [](TPreview& p, ScriptedUser& user, const QString&) {
+         user.expectBox(
+             {.kind = Box::Info, .text = printing::emailUnavailableText(), .caption = u"Información"_s});
+         clickOn(p, button(p, u"mail"_s));
+       }},
+      {"Propiedades, cancelled",
+       [&](TPreview& p, ScriptedUser&, const QString&) {
+         QPointer<QWidget> owner;
+         QTimer watch;
+         QObject::connect(&watch, &QTimer::timeout, [&] {
+           auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+           if (!dialog) return;
+           watch.stop();
+           owner = dialog->parentWidget()->window();
+           QTest::keyClick(dialog, Qt::Key_Escape);
+         });
+         watch.start(10);
+         clickOn(p, button(p, u"properties"_s));
+         EXPECT_EQ(owner, p.window()) << "the page set-up opened over the preview";
+       }},
+  };
+  int jobs = 0;
+  const auto cleanup = qScopeGuard([] {
+    const QDir temp(kit::os::tempFolder());
+    for (const QString& f : temp.entryList({u"Cajas*.pdf"_s}, QDir::Files)) QFile::remove(temp.filePath(f));
+  });
+  for (const bool modal : {true, false}) {
+    for (const OverThePreview& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (modal ? ", a job that waits" : ", a job that does not wait"));
+      // Printing goes to a file that cannot be written: the print fails, and
+      // the page set-up has a printer to set up.
+      kit::print::setPrintToFile(cannotPrint);
+      ScriptedUser user;
+      kit::gui::Dialog screen(u"MENSAJE"_s);
+      bool used = false;
+      const auto inPreview = [&](kit::gui::Window& window) {
+        TPreview* p = testsupport::previewOf(window);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 2000));
+        c.act(*p, user, dir.path());
+        user.verifyDone();
+        used = true;
+        for (const BoxRecord& box : user.boxes()) EXPECT_EQ(box.over, &window) << "the box opened over the preview";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 2000))
+            << "the keyboard is the preview's again, not " << (QGuiApplication::focusWindow()
+                                                                   ? QGuiApplication::focusWindow()->title().toStdString()
+                                                                   : std::string("no window's"));
+        QPointer<kit::gui::Window> open(&window);
+        if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000)) << "Escape closed the preview";
+        EXPECT_TRUE(screen.isVisible()) << "and left the screen under it open";
+        if (open && open->isVisible()) open->close();
+      };
+      user.onDialog(u"MENSAJE"_s, [&](DialogDriver& d) {
+        // A name of its own: the e-mail PDF is named by the document and the second.
+        auto prn = job(u"Cajas"_s + QString::number(++jobs), 2, modal);
+        if (modal) {
+          user.onWindow(u"PREVIEW"_s, inPreview);
+          prn->End();
+        } else {
+          prn->End();
+          ASSERT_TRUE(current());
+          inPreview(*current()->window());
+        }
+        if (d.isOpen()) d.escape();
+      });
+      screen.exec();
+      user.verifyDone();
+      EXPECT_TRUE(used);
+      kit::gui::setUrlOpener({});
+      kit::print::setPrintToFile(QString());
+      QApplication::processEvents();
+    }
+  }
+}
+
+// The magnifier is a frameless tool window that the page fills, and it
+// magnifies in every view it opens in: twice the page as shown at least,
+// also in the zoomed view.
+TEST_F(Preview, TheMagnifierIsAFramelessWindowOfThePageMagnified) {
+  auto prn = job(u"Lupa"_s, 2, false);
+  prn->End();
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  PageControl* page = p->pageControl(1);
+  for (const bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed" : "one page");
+    if (zoomed) {
+      testsupport::clickZoom(*p);
+      ASSERT_TRUE(p->model().lZoom());
+      ASSERT_EQ(p->model().nZFactor(), 1);
+    }
+    const QPoint at = page->rect().center();
+    QTest::mousePress(page, Qt::RightButton, Qt::NoModifier, at);
+    QWidget* magnifier = p->magnifier();
+    ASSERT_TRUE(magnifier && magnifier->isVisible());
+    EXPECT_EQ(magnifier->windowType(), Qt::Tool);
+    EXPECT_TRUE(magnifier->windowFlags() & Qt::FramelessWindowHint) << "no frame, no title, no window buttons";
+    EXPECT_TRUE(magnifier->windowTitle().isEmpty());
+    EXPECT_EQ(magnifier->size(), QSize(300, 300));
+    auto* shown = magnifier->findChild<QLabel*>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->geometry(), magnifier->rect()) << "the page fills the whole window";
+    EXPECT_EQ(shown->pixmap().size(), QSize(300, 300));
+    const QRectF onScreen = p->model().pageRect(page->size());
+    const QImage picture = p->magnified(1);
+    EXPECT_GE(picture.width(), 2 * onScreen.width() - 1) << "larger than the view shows the page";
+    EXPECT_GE(picture.height(), 2 * onScreen.height() - 1);
+    QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseMove(page, at + QPoint(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->magnifier(); }, 2000));
+  }
+}
+
 TEST_F(Preview, PrintsARangeThroughThePrintPath) {
   ScriptedUser user;
   const QString out = dir.filePath(u"impreso.pdf"_s);
@@ -563,7 +738,7 @@ TEST_F(Preview, EmailPdfIsNamedByDocumentAndTimeInThePrivateFolder) {
   QFile::remove(want);
   EXPECT_EQ(p->emailFile(at), want);
   ScriptedUser user;
-  user.expectBox({.kind = Box::Run, .text = u"Preparando la información adjunta para enviar por mail..."_s});
+  user.expectBox({.kind = Box::Info, .text = printing::emailUnavailableText(), .caption = u"Información"_s});
   p->SendEmail(at);
   user.verifyDone();
   EXPECT_EQ(words(want), QStringList{u"Pagina1"_s});

@@ -2,6 +2,9 @@
 // re-validation, the main window's tool bar, menu and keys, the shared
 // dialogs and the feature registry.
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -462,25 +465,46 @@ TEST(SharedDialogs, SignInErrorPopUpsByKind) {
   }
 }
 
-// Every screen of the program's help index is a template or a window the
-// program builds, and its topic has a page worth reading.
-TEST(Help, EveryScreenOfTheIndexHasAUsefulPage) {
-  const std::map<QString, int>& topics = shell::helpTopics();
+// The names the program's code gives screens for the help index.
+std::set<QString> namedScreens() {
+  static const QRegularExpression call(QStringLiteral("setScreenName\\([^;]*QStringLiteral\\(\"([A-Z_]+)\"\\)"));
+  std::set<QString> names;
+  QDirIterator it(QStringLiteral(QUELVAR_SOURCE_DIR "/src"), {u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const auto& m : call.globalMatch(QString::fromUtf8(f.readAll()))) names.insert(m.captured(1));
+  }
+  return names;
+}
+
+// Every screen of the program's help index is a template, a window the
+// program builds or a screen its code names; its topic has a page worth
+// reading, and its section is on that page. The index page leads to every
+// page.
+TEST(Help, EveryScreenOfTheIndexHasAUsefulPageAndSection) {
+  const std::map<QString, kit::gui::HelpPlace>& topics = shell::helpTopics();
   ASSERT_GE(topics.size(), 12u);
+  const std::set<QString> named = namedScreens();
+  EXPECT_GE(named.size(), 5u) << "the selector's four modes and the exam timetable";
   std::set<int> pages;
-  for (const auto& [screen, topic] : topics) {
+  for (const auto& [screen, place] : topics) {
     SCOPED_TRACE(screen.toStdString());
     const bool built = screen == u"QUELVAR"_s || screen == u"PREVIEW"_s;
-    EXPECT_TRUE(built || !kit::gui::templatePath(screen).isEmpty()) << "no such screen";
-    pages.insert(topic);
+    EXPECT_TRUE(built || named.count(screen) || !kit::gui::templatePath(screen).isEmpty()) << "no such screen";
+    testsupport::expectHelpSection(place);
+    pages.insert(place.topic);
   }
+  for (const QString& screen : named) EXPECT_TRUE(topics.count(screen)) << screen.toStdString() << " is named for nothing";
   // Student file, enrolment, attendance, exams, outcomes, grade entry,
   // notices, notifications, pay slips, directory, print preview.
   EXPECT_GE(pages.size(), 12u);
   for (int topic : pages) testsupport::expectUsefulHelpPage(topic);
+  testsupport::expectUsefulHelpIndex();
 }
 
-// F1 on the main window opens the page its menu entry "Ayuda..." opens.
+// F1 on the main window opens the page and section its menu entry
+// "Ayuda..." opens.
 TEST(Help, F1OnTheMainWindowOpensThePageOfItsHelpEntry) {
   shell::resetState();
   shell::clearFeatures();
@@ -493,10 +517,12 @@ TEST(Help, F1OnTheMainWindowOpensThePageOfItsHelpEntry) {
   shell::MainWindow& window = shown.window;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.menuAction(u"&Ayuda..."_s)->trigger();
-  const QString fromMenu = testsupport::helpPageShown();
-  ASSERT_TRUE(fromMenu.contains(u"Pantalla principal"_s)) << fromMenu.toStdString();
+  const testsupport::HelpShown fromMenu = testsupport::helpShown();
+  EXPECT_EQ(fromMenu.heading, u"Pantalla principal"_s) << "topic 0 at the main window's section";
   QTest::keyClick(window.windowHandle(), Qt::Key_F1);
-  EXPECT_EQ(testsupport::helpPageShown(), fromMenu);
+  const testsupport::HelpShown fromKey = testsupport::helpShown();
+  EXPECT_EQ(fromKey.text, fromMenu.text);
+  EXPECT_EQ(fromKey.heading, fromMenu.heading);
 }
 
 // F1 in the print preview opens the preview's page.

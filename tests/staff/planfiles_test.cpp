@@ -380,6 +380,8 @@ TEST_F(PlanFiles, FailedDownloadLeavesTheExistingFileWholeAndAGoneRowIsSaid) {
   Screen screen(id, u"..\\plan.doc"_s);
   choose(4002);
   user_->answerFile(target);
+  box(Box::NoYes, u"El archivo '"_s + target + u"/plan.doc' ya existe, desea reemplazarlo?"_s, u"Atención"_s,
+      Answer::Yes);
   box(Box::Stop, u"Error al descargar el archivo de la Planificación anual "_s + target + u"/plan.doc"_s,
       u"Atención"_s);
   screen.act();
@@ -394,6 +396,30 @@ TEST_F(PlanFiles, FailedDownloadLeavesTheExistingFileWholeAndAGoneRowIsSaid) {
       u"Atención"_s);
   screen.act();
   user_->verifyDone();
+}
+
+// A file of the stored name already in the chosen folder is replaced only
+// when the teacher says so; "No", the default, leaves it as it was and
+// tells of no download.
+TEST_F(PlanFiles, DownloadingOverAFileOfTheSameNameAsksFirst) {
+  const qlonglong id = program(u"programa anual.doc"_s, "el programa grabado");
+  const QString target = folder(u"destino"_s);
+  const QString there = target + u"/programa anual.doc"_s;
+  file(u"destino/programa anual.doc"_s, "el que estaba");
+  const QString question = u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s;
+  Screen screen(id, u"programa anual.doc"_s);
+  for (const Answer answer : {Answer::Default, Answer::Escape, Answer::Yes}) {
+    SCOPED_TRACE(int(answer));
+    choose(4002);
+    user_->answerFile(target);
+    box(Box::NoYes, question, u"Atención"_s, answer);
+    if (answer == Answer::Yes)
+      box(Box::Info, u"El archivo de el Programa anual ha sido grabado en: \r\n"_s + target, u"Información"_s);
+    screen.act(Mode::Programs);
+    user_->verifyDone();
+    EXPECT_EQ(read(there), answer == Answer::Yes ? QByteArray("el programa grabado") : QByteArray("el que estaba"));
+  }
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(PlanFiles, ChoiceDialogAnswersByButtonAndCancelsOtherwise) {

@@ -270,6 +270,7 @@ void ScriptedUser::verifyDone() {
 
 void ScriptedUser::boxOpened(const kit::gui::BoxEvent& event) {
   BoxRecord record{event.kind, event.caption, event.text, {}, true, {}, {}, 0};
+  if (QWidget* parent = event.box ? event.box->parentWidget() : nullptr) record.over = parent->window();
   auto* message = qobject_cast<QMessageBox*>(event.box);
   if (message) {
     record.shownText = message->text();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <map>
@@ -56,6 +58,7 @@ struct BoxRecord {
   QString defaultButton; // the default button's caption
   QStringList buttons;   // every button's caption
   int icon = 0;          // QMessageBox::Icon
+  QPointer<QWidget> over; // the window the box opened over
 };
 
 // Drives an open dialog the way a person would: through the mouse and the

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,13 +9,9 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
-#include "kit/gui/dialog.h"
 #include "kit/gui/ending.h"
 #include "kit/gui/hook.h"
-#include "kit/gui/resources.h"
 
 namespace kit::gui {
 namespace {
@@ -63,46 +58,6 @@ QString runChooser(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }
-
-// The help window: one, reused for every topic. Opened over a modal dialog
-// it is that dialog's own window, which the dialog's modality does not block
-// (a window of the program's own would take no input until the dialog
-// closed); Escape closes it.
-class HelpWindow : public Window {
- public:
-  explicit HelpWindow(QWidget* owner) : Window(QString(), owner) {
-    setObjectName(QStringLiteral("AYUDA"));
-    setWindowTitle(QStringLiteral("Ayuda"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    browser_ = new QTextBrowser(this);
-    browser_->setObjectName(QStringLiteral("browser"));
-    browser_->setOpenExternalLinks(false);
-    layout->addWidget(browser_);
-    resize(640, 480);
-  }
-
-  void showTopic(int topic) {
-    const QString path = helpTopicPath(topic);
-    if (path.isEmpty()) {
-      browser_->setPlainText(missingTopicText(topic));
-    } else {
-      browser_->setSource(QUrl(QStringLiteral("qrc") + path));
-    }
-  }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-      close();
-      return;
-    }
-    Window::keyPressEvent(event);
-  }
-
- private:
-  QTextBrowser* browser_;
-};
 
 }  // namespace
 
@@ -197,25 +152,6 @@ QString chooseFolder(const QString& title, const QString& folder) {
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Seleccionar"));
   return runChooser(dialog);
-}
-
-QString missingTopicText(int topic) {
-  return QStringLiteral("No existe el tema de ayuda número ") + QString::number(topic) + u'.';
-}
-
-void showHelp(int topic) {
-  if (ending()) return;
-  static QPointer<HelpWindow> window;
-  QWidget* modal = QApplication::activeModalWidget();
-  if (window && (window->parentWidget() != modal || !window->isVisible())) {
-    // Another owner: a new window over the dialog that is open now. A closed
-    // one is on its way out (it deletes itself): a new one takes its place.
-    delete window.data();
-  }
-  if (!window) window = new HelpWindow(modal);
-  window->showTopic(topic);
-  window->show();
-  raiseWindow(window);
 }
 
 void raiseWindow(QWidget* window) {

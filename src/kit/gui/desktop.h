@@ -41,8 +41,8 @@ QStringList nameFilters(const QString& filter);
 // The user's documents folder (XDG), else the home folder.
 QString documentsFolder();
 
-// Help topic n: resources/help/<n>.html in the help window; a topic that
-// does not exist says so there.
+// Help topic n: resources/help/<n>.html in the help window at its top; a
+// topic that does not exist says so there (help.h: the window, sections).
 void showHelp(int topic);
 // The text the help window shows for a missing topic.
 QString missingTopicText(int topic);

@@ -170,7 +170,7 @@ void Dialog::paintEvent(QPaintEvent* event) {
 
 void Dialog::contextMenuEvent(QContextMenuEvent* event) {
   if (helpTopic_ >= 0) {
-    showHelp(helpTopic_);
+    showScreenHelp(this);
     event->accept();
     return;
   }

@@ -63,7 +63,8 @@ class Dialog : public QDialog {
   void setIcon(const QString& resource);
   // The dialog's font for every control that has none of its own.
   void setDialogFont(const QFont& font);
-  // A right click on the dialog opens this help topic, and so does F1
+  // A right click on the dialog opens this help topic, and so does F1, at
+  // the dialog's section of it where the help index names one
   // (kit/gui/help.h); -1 (the default): none.
   void setHelpTopic(int topic) { helpTopic_ = topic; }
   int helpTopic() const { return helpTopic_; }

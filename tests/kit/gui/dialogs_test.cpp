@@ -287,6 +287,109 @@ TEST(Help, F1OpensTheTopicOfTheWindowInFront) {
   EXPECT_EQ(shown, QString());
 }
 
+// Where one topic's page serves several screens, F1 and a right click open
+// it at the section of the screen they were pressed on: the section the
+// index names for the dialog's own topic, or the index's place of a screen
+// without one; a box over a screen has that screen's place.
+TEST(Help, F1AndARightClickOpenAtTheSectionOfTheScreen) {
+  kit::gui::setScreenTopics({{u"KITCAMPOS"_s, {902, u"segunda"_s}},
+                             {u"KITINTERNO"_s, {902, u"primera"_s}},
+                             {u"KITGRILLA"_s, {902, u"segunda"_s}}});
+  const auto cleanup = qScopeGuard([] { kit::gui::setScreenTopics({}); });
+  ScriptedUser user;
+  testsupport::HelpShown byKey, byClick, overBox, indexed, otherTopic;
+  Dialog outer(u"KITCAMPOS"_s);
+  outer.setHelpTopic(902);
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& d) {
+    pressF1(&d.dialog());
+    byKey = testsupport::helpShown();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), d.dialog().mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&d.dialog(), &click);
+    byClick = testsupport::helpShown();
+    QMessageBox box(QMessageBox::Information, u"Atención"_s, u"Un aviso"_s, QMessageBox::Ok, &d.dialog());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    pressF1(&box);
+    overBox = testsupport::helpShown();
+    box.close();
+    d.press(30);
+    d.escape();
+  });
+  outer.onButton(30, [&] {
+    // A screen the index alone places; and one whose own topic is another.
+    Dialog inner(u"KITINTERNO"_s);
+    user.onDialog(u"KITINTERNO"_s, [&](DialogDriver& d) {
+      pressF1(&d.dialog());
+      indexed = testsupport::helpShown();
+      d.escape();
+    });
+    inner.exec();
+    Dialog grid(u"KITGRILLA"_s);
+    grid.setHelpTopic(901);
+    user.onDialog(u"KITGRILLA"_s, [&](DialogDriver& d) {
+      pressF1(&d.dialog());
+      otherTopic = testsupport::helpShown();
+      d.escape();
+    });
+    grid.exec();
+  });
+  outer.exec();
+  user.verifyDone();
+  for (const auto& [how, shown] : {std::pair{"F1", byKey}, {"right click", byClick}, {"F1 over a box", overBox}}) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(shown.title, u"Tema de secciones"_s);
+    EXPECT_EQ(shown.section, u"segunda"_s);
+    EXPECT_EQ(shown.heading, u"Segunda pantalla"_s) << "the section is in view";
+  }
+  EXPECT_EQ(indexed.section, u"primera"_s);
+  EXPECT_EQ(indexed.heading, u"Primera pantalla"_s);
+  EXPECT_TRUE(otherTopic.text.contains(u"Ayuda del tema 901."_s)) << "its own topic, at the top";
+  EXPECT_EQ(otherTopic.section, QString());
+}
+
+// After a link the help window goes back to the page it came from, and its
+// index leads to every page; both by their buttons, through the window
+// system as a person clicks them.
+TEST(Help, TheHelpWindowGoesBackAfterALinkAndShowsItsIndex) {
+  kit::gui::showHelp(902);
+  QWidget* help = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (help = testsupport::shownHelpWindow()) != nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  QPointer<QWidget> open(help);
+  const auto cleanup = qScopeGuard([&] {
+    if (open) open->close();
+  });
+  auto* browser = help->findChild<QTextBrowser*>();
+  auto* back = help->findChild<QPushButton*>(u"back"_s);
+  auto* contents = help->findChild<QPushButton*>(u"index"_s);
+  ASSERT_TRUE(browser && back && contents);
+  const auto click = [help](QWidget* w, QPoint at) {
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(help, at));
+  };
+  const auto press = [&](QPushButton* b) { click(b, b->rect().center()); };
+  EXPECT_FALSE(back->isEnabled()) << "nothing to go back to yet";
+
+  // The link "tema 901", where the page shows it.
+  QTextCursor link = browser->document()->find(u"tema 901"_s);
+  ASSERT_FALSE(link.isNull());
+  link.setPosition(link.selectionStart() + 2);
+  const QPoint at = browser->cursorRect(link).center();
+  click(browser->viewport(), at);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser->toPlainText().contains(u"Ayuda del tema 901."_s); }, 2000))
+      << "the link led to its page";
+  ASSERT_TRUE(back->isEnabled());
+  press(back);
+  EXPECT_EQ(browser->documentTitle(), u"Tema de secciones"_s) << "back where the link was";
+
+  press(contents);
+  EXPECT_EQ(browser->documentTitle(), u"Índice de la ayuda"_s);
+  EXPECT_TRUE(browser->toPlainText().contains(u"Planilla de calificaciones"_s));
+  EXPECT_TRUE(back->isEnabled());
+  press(back);
+  EXPECT_EQ(browser->documentTitle(), u"Tema de secciones"_s);
+  testsupport::expectUsefulHelpIndex();
+}
+
 // Every help topic number that the program's code opens has its page.
 TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
   static const QRegularExpression call(QStringLiteral("(?:setHelpTopic|showHelp)\\((\\d+)\\)"));
