@@ -20,6 +20,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -502,7 +504,12 @@ void TPreview::BuildButtonBar() {
   oBar->addWidget(oFactor);
   oPage = new QLabel(model_.pageLabel(), oBar);
   oPage->setObjectName(QStringLiteral("oPage"));
-  oPage->setMinimumWidth(120);
+  // As wide as the label of the last page, so the bar does not move as the
+  // pages change.
+  const QString last = QString::number(model_.pageCount());
+  oPage->setFixedWidth(oPage->fontMetrics().horizontalAdvance(
+                           previewString(19) + last + (model_.pageCount() > 1 ? QStringLiteral(" / ") + last : QString())) +
+                       8);
   oBar->addWidget(oPage);
   oBar->addWidget(new QLabel(QStringLiteral("Ir a página:"), oBar));
   oGet = new kit::gui::Entry(oBar);
@@ -522,7 +529,11 @@ void TPreview::BuildButtonBar() {
   oBar->addWidget(oGet);
   oPrinters = new kit::gui::Combo(oBar);
   oPrinters->setObjectName(QStringLiteral("oPrinters"));
-  oPrinters->setMinimumWidth(175);
+  // Of a fixed width, whatever the printers' names (the list opens as wide
+  // as they are), so the buttons after it stay on the bar.
+  oPrinters->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  oPrinters->setFixedWidth(175);
+  oPrinters->view()->setMinimumWidth(oPrinters->view()->sizeHintForColumn(0) + 24);
   oPrinters->setItems(aPrinters, int(aPrinters.indexOf(cPrinter)) + 1);
   oPrinters->onChange([this] {
     if (oPrinters->position() > 0) ChangePrinter(aPrinters.at(oPrinters->position() - 1));
@@ -541,6 +552,11 @@ void TPreview::BuildButtonBar() {
   mail->setObjectName(QStringLiteral("mail"));
   QObject::connect(mail, &QPushButton::clicked, this, [this] { SendEmail(); });
   oBar->addWidget(mail);
+  // The bar's buttons as wide as their captions (the style would make each
+  // at least 80 pixels), so that the whole bar fits a screen 1024 wide.
+  for (QPushButton* b : {oProperties, pdf, mail}) {
+    b->setFixedWidth(std::max(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + 18, 55));
+  }
   for (QWidget* w : oBar->findChildren<QWidget*>()) w->setCursor(Qt::PointingHandCursor);
 }
 

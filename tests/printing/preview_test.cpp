@@ -251,6 +251,28 @@ TEST_F(Preview, PageEntryRefusesPagesOutsideTheJob) {
   EXPECT_EQ(p->model().nPage(), 5);
 }
 
+// On a desktop of 1024 pixels across, the narrowest a school still has, the
+// whole bar is there to be clicked, for a job of many pages: nothing hides
+// behind the bar's overflow arrow.
+TEST_F(Preview, TheWholeBarFitsADesktopOf1024Pixels) {
+  auto prn = job(u"Barra"_s, 250, false);
+  prn->End();
+  TPreview* p = current();
+  ASSERT_TRUE(p);
+  QWidget* window = p->window();
+  window->showNormal();
+  window->setGeometry(0, 0, 1024, 768);
+  QApplication::processEvents();
+  ASSERT_EQ(window->width(), 1024);
+  for (QAction* a : p->bar()->actions()) {
+    if (a->isSeparator()) continue;
+    QWidget* w = p->bar()->widgetForAction(a);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString() << " " << a->text().toStdString();
+    EXPECT_LE(w->mapTo(window, QPoint(w->width(), 0)).x(), window->width()) << w->objectName().toStdString();
+  }
+}
+
 // The bar's buttons and the menu's items say what the view is after every
 // change of it, so that each one does what its picture or caption says.
 struct ViewStep {
