@@ -627,9 +627,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         },
         [&] { return everything(); },
         shell::saveFailedText(),
-        u"Atención"_s,
-        {},
-        1};
+        u"Atención"_s};
     testsupport::everyStatementFailsAndDrops(c);
   }
   // The cancellation.
@@ -646,9 +644,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       },
       [&] { return everything(); },
       shell::saveFailedText(),
-      u"Atención"_s,
-      {},
-      1};
+      u"Atención"_s};
   testsupport::everyStatementFailsAndDrops(cancel);
 }
 

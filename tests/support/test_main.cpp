@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "database.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Every connection the kit ends is checked as it ends (DbTest checks
+  // those still open after each test).
+  kit::db::Server::setEndCheck(testsupport::expectIdleSession);
+  const int result = RUN_ALL_TESTS();
+  kit::db::Server::setEndCheck(nullptr);
+  return result;
 }
