@@ -295,10 +295,8 @@ TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
   const auto holds = [&](const QString& column, const QString& name, const QByteArray& content) {
     return [&, column, name, content] {
       EXPECT_GT(line.rowId, 0);
-      EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM planificaciones"_s), 1);
-      EXPECT_EQ(db().rows(u"SELECT sql_rowid, nom_"_s + column + u", "_s + column +
-                          u" FROM planificaciones"_s)[0],
-                (QStringList{QString::number(line.rowId), name, QString::fromLatin1(content)}));
+      EXPECT_EQ(db().rows(u"SELECT sql_rowid, nom_"_s + column + u", "_s + column + u" FROM planificaciones"_s),
+                (std::vector<QStringList>{{QString::number(line.rowId), name, QString::fromLatin1(content)}}));
     };
   };
   const std::vector<testsupport::SaveCase> cases = {

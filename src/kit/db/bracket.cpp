@@ -62,16 +62,15 @@ void Bracket::lost(bool keep) {
   if (state_ != State::Idle) state_ = State::Abandoned;
 }
 
-void Bracket::ended(bool committed) {
-  if (committed) {
-    // The old rows it deleted are gone; its own is an old one now.
+void Bracket::ended(bool committed, bool rowStored) {
+  if (committed)
     stale_.erase(stale_.begin(), stale_.begin() + qsizetype(std::min(deletingStale_, stale_.size())));
-    if (!marker_.isEmpty()) {
-      stale_.push_back(marker_);
-      if (stale_.size() > kStaleKept) stale_.erase(stale_.begin());
-    }
+  if (rowStored && !marker_.isEmpty()) {
+    stale_.push_back(marker_);
+    if (stale_.size() > kStaleKept) stale_.erase(stale_.begin());
   }
-  // A transaction that did not commit leaves no row of its own.
+  // One whose outcome is unknown may still be held by its old session: its
+  // row is left to the deletion by age.
   marker_.clear();
   deletingStale_ = 0;
   state_ = State::Idle;

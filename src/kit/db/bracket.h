@@ -40,9 +40,12 @@ class Bracket {
   // the next session (`keep`), else it is Abandoned: the server rolled back
   // whatever it held, and a new session starts Idle.
   void lost(bool keep);
-  // The transaction is over, however it ended: Idle. Committed, its marker
-  // row is one of the old ones, to be deleted by a later transaction.
-  void ended(bool committed);
+  // The transaction is over, however it ended: Idle. When its marker row is
+  // stored and nothing holds it (committed, or written again to settle a
+  // lost commit), it is one of the old rows, to be deleted by a later
+  // transaction; the old rows it deleted are gone when it committed.
+  void ended(bool committed, bool rowStored);
+  void ended(bool committed) { ended(committed, committed); }
 
   // The statements that open the transaction, in order, for the front of its
   // first exchange; `counted` marks the caller's (BEGIN).

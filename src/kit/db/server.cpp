@@ -1240,7 +1240,7 @@ bool Server::commit() {
     // Lost after it left: it may have committed. The session that held the
     // transaction is gone; the one opened again (if any) is at autocommit 1.
     lastCommit_ = bracket_.hasMarker() ? settleAfterLoss() : Commit::Unknown;
-    bracket_.ended(lastCommit_ == Commit::DoneAfterLoss);
+    bracket_.ended(lastCommit_ == Commit::DoneAfterLoss, lastCommit_ != Commit::Unknown);
     if (lastCommit_ == Commit::DoneAfterLoss) return true;
     if (lastCommit_ == Commit::Unknown)
       report(kCommitUnknown, QStringLiteral("se perdió la conexión con el COMMIT en camino"));

@@ -204,7 +204,6 @@ class Server {
   void deferUpdates();
   bool inTransaction() const { return bracket_.active(); }
   bool transactionFailed() const { return bracket_.failed(); }
-  Bracket::State transactionState() const { return bracket_.state(); }
   // The last exchange met a lost connection after its statements had left:
   // the server may have run them (outside a transaction, committed them).
   bool lostAfterSending() const { return lossAfterSend_; }
