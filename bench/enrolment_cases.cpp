@@ -1,9 +1,11 @@
 // Enrolment: opening the enrolment list of a school, opening one student's
 // enrolment (the student read again, then everything the form shows with
 // the proposed course's subjects), choosing a course, the save with member
-// fees, a re-save unticking one subject and a cancellation. Each within
-// three exchanges whatever the number of subjects, fee months or owed
-// subjects.
+// fees, a re-save unticking one subject, a cancellation and the enrolment
+// again after it. Each within three exchanges whatever the number of
+// subjects, fee months or owed subjects.
+#include <memory>
+
 #include "bench/cases.h"
 #include "enrolment/enrolment.h"
 #include "kit/db/literal.h"
@@ -104,24 +106,31 @@ Operation chooseCourse(School& school, int students, int subjects) {
   };
 }
 
+// What the enrolment dialog hands over for the student in the course of
+// `subjects` subjects, as a member (category A, collector 1) who pays the
+// enrolment fee.
+std::shared_ptr<enrolment::SaveInput> memberInput(const kit::db::Record& student, int subjects, const QDate& date) {
+  auto in = std::make_shared<enrolment::SaveInput>();
+  in->student = student;
+  in->chosen = students::CourseKey(courseKey());
+  in->level = kit::db::Record::make({{u"inicio"_s, QDate(2024, 3, 1)}, {u"final"_s, kYearEnd}});
+  in->subjects = subjectList(subjects);
+  in->date = date;
+  in->fees = in->pays = in->paid = true;
+  in->amountHundredths = 2500000;
+  in->categories = {{u"A"_s, u"MENSUAL"_s, 3000000, false}};
+  in->collectors = {{1, u"SECRETARÍA"_s}};
+  in->category = in->collector = 0;
+  return in;
+}
+
 // A student of last year enrolled in the course with `subjects` subjects
 // and member fees with a paid enrolment fee.
 Operation saveWithFees(School& school, int students, int subjects) {
   catalogue(school, subjects);
   for (int n = 2; n <= students; ++n) school.student(n);
   school.student(1, {{u"cursado"_s, u"1  "_s}, {u"borra"_s, 1}});
-  const kit::db::Record student = school.studentRecord(1);
-  auto in = std::make_shared<enrolment::SaveInput>();
-  in->student = student;
-  in->chosen = students::CourseKey(courseKey());
-  in->level = kit::db::Record::make({{u"inicio"_s, QDate(2024, 3, 1)}, {u"final"_s, kYearEnd}});
-  in->subjects = subjectList(subjects);
-  in->date = QDate(2024, 3, 4);
-  in->fees = in->pays = in->paid = true;
-  in->amountHundredths = 2500000;
-  in->categories = {{u"A"_s, u"MENSUAL"_s, 3000000, false}};
-  in->collectors = {{1, u"SECRETARÍA"_s}};
-  in->category = in->collector = 0;
+  auto in = memberInput(school.studentRecord(1), subjects, QDate(2024, 3, 4));
   return [in](kit::db::Server& server) { return enrolment::writeEnrolment(server, context(), *in); };
 }
 
@@ -161,6 +170,24 @@ Operation cancel(School& school, int students) {
   };
 }
 
+// A member enrolled again after this year's cancellation: the rows it kept
+// (March paid), the enrolment fee entered again with its payment, and the
+// months left without a charge.
+Operation reenrol(School& school, int students) {
+  constexpr int kSubjects = 12;
+  catalogue(school, kSubjects);
+  school.student(1, {{u"cursado"_s, u"1  "_s}, {u"borra"_s, 1}, {u"fechabaja"_s, QDate(kYear, 4, 2)},
+                     {u"asociado"_s, 1}, {u"categoria"_s, u"A"_s}, {u"cobrador"_s, 1}});
+  for (int n = 2; n <= students; ++n) school.student(n);
+  school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, 3},
+                               {u"cuota"_s, 1}, {u"categoria"_s, u"A"_s}, {u"importe"_s, 30000.0}, {u"pago"_s, 30000.0}});
+  school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, 3},
+                               {u"cuota"_s, 0}, {u"importe"_s, 30000.0}, {u"fecha"_s, QDate(kYear, 3, 10)}});
+  auto in = memberInput(school.studentRecord(1), kSubjects, QDate(2024, 4, 8));
+  in->noFeeRows = false;  // the enrolment fee is open: its charge went with the cancellation
+  return [in](kit::db::Server& server) { return enrolment::writeEnrolment(server, context(), *in); };
+}
+
 constexpr int kExchanges = 3;
 
 Register listCase({u"matriculación: abrir la lista de alumnos de la escuela"_s, list, kExchanges});
@@ -178,6 +205,8 @@ Register save15({u"matriculación: grabar en M, 15 asignaturas y cuotas"_s,
                  [](School& s, int n) { return saveWithFees(s, n, 15); }, kExchanges});
 Register resaveCase({u"matriculación: volver a grabar sin una asignatura"_s, resave, kExchanges});
 Register cancelCase({u"matriculación: anular la matrícula"_s, cancel, kExchanges});
+Register reenrolCase({u"matriculación: volver a matricular tras la anulación, matrícula y cuotas faltantes"_s, reenrol,
+                      kExchanges});
 
 }  // namespace
 }  // namespace bench

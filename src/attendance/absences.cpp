@@ -381,19 +381,12 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
   };
   const Screen& s = list_.screen();
   const QString name = s.name();
-  if (list_.perSubject()) {
-    const SubjectChoice chosen = chosenSubject();
-    if (adding() && chosen.materia.isEmpty()) {
-      MsgStop(QStringLiteral("Debe seleccionar la Asignatura de la inasistencia..."));
-      return refuse(Subject);
-    }
-    if (!choices_.hasHours(date.dayOfWeek() % 7 + 1, chosen.materia) &&
-        !MsgYesNo(QStringLiteral("El Día seleccionado, no tiene Carga Horaria registrada de la Asignatura, aún así "
-                                 "desea registrar la inasistencia?")))
-      return refuse(Date);
+  // Every check that can refuse comes before the questions that confirm.
+  const SubjectChoice chosen = list_.perSubject() ? chosenSubject() : SubjectChoice();
+  if (list_.perSubject() && adding() && chosen.materia.isEmpty()) {
+    MsgStop(QStringLiteral("Debe seleccionar la Asignatura de la inasistencia..."));
+    return refuse(Subject);
   }
-  if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
-    return refuse(SaveLibre);
   if (type < 0) {
     MsgStop(QStringLiteral("Debe seleccionar al menos un tipo de Falta..."));
     return refuse(Type);
@@ -402,26 +395,37 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
     MsgStop(QStringLiteral("Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."));
     return refuse(Quantity);
   }
+  int same = 0;
   if (!list_.perSubject()) {
-    int same = 0;
     for (size_t i = 0; i < list_.rows().size(); ++i)
       if (int(i) != row_ && list_.rows()[i].fecha == date) ++same;
     if (same >= 3) {
       MsgStop(u"El Alumno " + name + u" ya registra TRES (3) inasistencias en la fecha ingresada");
       return refuse(Date);
     }
-    if (same > 0 && !MsgYesNo(u"El Alumno " + name + u" ya registra " + (same == 1 ? QStringLiteral("UNA") : QStringLiteral("DOS")) + u" (" +
-                              QString::number(same) +
-                              u") inasistencia/s en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"))
-      return refuse(Date);
   }
-  if (const QString weekend = weekendQuestion(date); !weekend.isEmpty() && !MsgYesNo(weekend)) return refuse(Date);
   // The list shows and counts the rows of the school year only: a date
   // outside it would be saved out of sight.
-  if (!dateInRange(s, date) || !inListedYear(s, date)) {
-    MsgStop(badDateText());
+  if (const QString bad = dateRefusal(s, date, true); !bad.isEmpty()) {
+    MsgStop(bad);
     return refuse(Date);
   }
+  if (withLibre && !s.examPending.isEmpty()) {
+    MsgStop(s.examPending);
+    return refuse(SaveLibre);
+  }
+  // Then the questions, each of which may still refuse.
+  if (list_.perSubject() && !choices_.hasHours(date.dayOfWeek() % 7 + 1, chosen.materia) &&
+      !MsgYesNo(QStringLiteral("El Día seleccionado, no tiene Carga Horaria registrada de la Asignatura, aún así "
+                               "desea registrar la inasistencia?")))
+    return refuse(Date);
+  if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
+    return refuse(SaveLibre);
+  if (same > 0 && !MsgYesNo(u"El Alumno " + name + u" ya registra " + (same == 1 ? QStringLiteral("UNA") : QStringLiteral("DOS")) + u" (" +
+                            QString::number(same) +
+                            u") inasistencia/s en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"))
+    return refuse(Date);
+  if (const QString weekend = weekendQuestion(date); !weekend.isEmpty() && !MsgYesNo(weekend)) return refuse(Date);
   const Saved saved = write(server, withLibre);
   if (saved == Saved::Refused && focus) *focus = SaveLibre;
   return saved;

@@ -43,11 +43,10 @@ bool otherOnDate(const std::vector<Row>& rows, int except, const QDate& date, bo
   return false;
 }
 
-// The questions and the date test every sanction and observation save
-// asks: the same date, the weekend, the range (for sanctions also the
-// school year their list keeps). False refuses.
-bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString& what, bool yearListed, int* focus,
-                int dateId) {
+// The questions every sanction and observation save asks once its checks
+// have passed: another row on the same date, then the weekend. False
+// refuses.
+bool dateQuestions(const Screen& s, const QDate& date, bool sameDate, const QString& what, int* focus, int dateId) {
   auto refuse = [&] {
     if (focus) *focus = dateId;
     return false;
@@ -56,10 +55,6 @@ bool dateChecks(const Screen& s, const QDate& date, bool sameDate, const QString
                             u" en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"))
     return refuse();
   if (const QString weekend = weekendQuestion(date); !weekend.isEmpty() && !MsgYesNo(weekend)) return refuse();
-  if (!dateInRange(s, date) || (yearListed && !inListedYear(s, date))) {
-    MsgStop(badDateText());
-    return refuse();
-  }
   return true;
 }
 
@@ -178,9 +173,16 @@ QString deleteRefusal(const Screen& screen) {
 }
 
 QString maximumText(const Screen& screen, int firmTotal) {
-  if (firmTotal < levelInt(screen, QStringLiteral("t_sancion"))) return QString();
+  const int limit = levelInt(screen, QStringLiteral("t_sancion"));
+  if (limit <= 0 || firmTotal < limit) return QString();
   return u"El Alumno " + screen.name() +
          u" registra el máximo de Sanciones permitidas,\r\ndebería colocar al mismo en Condición de LIBRE";
+}
+
+QString noLimitText() {
+  return QStringLiteral(
+      "El Nivel no tiene fijado un máximo de Sanciones permitidas: no corresponde colocar al Alumno en Condición de "
+      "LIBRE por Sanciones...");
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +224,7 @@ int SanctionEdit::accumulating() const {
   return count / every * quantity;
 }
 
-bool SanctionEdit::libreEnabled() const { return othersFirm() + cantidad >= limit(); }
+bool SanctionEdit::libreEnabled() const { return limit() > 0 && othersFirm() + cantidad >= limit(); }
 
 SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* focus) {
   auto refuse = [&](int field) {
@@ -230,10 +232,15 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
     return SaveResult::Refused;
   };
   const Screen& s = screen_;
-  if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
-    return refuse(SaveLibre);
-  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, true), QStringLiteral("Sanciones/Observaciones"), true, focus, Date))
-    return SaveResult::Refused;
+  // Every check that can refuse comes before the questions that confirm.
+  if (withLibre && limit() <= 0) {
+    MsgStop(noLimitText());
+    return refuse(Quantity);
+  }
+  if (const QString bad = dateRefusal(s, date, true); !bad.isEmpty()) {
+    MsgStop(bad);
+    return refuse(Date);
+  }
   if (motivo.trimmed().isEmpty()) {
     MsgStop(QStringLiteral("El Motivo de la Sanción/Observación, no debe estar en blanco..."));
     return refuse(Reason);
@@ -242,13 +249,22 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
     MsgStop(QStringLiteral("La Cantidad debe estar entre 0 y 99 y el Parte entre 0 y 999..."));
     return refuse(cantidad < 0 || cantidad > 99 ? Quantity : Report);
   }
-  // What the save's accumulation of observations adds counts as well.
-  if (cantidad + othersFirm() + accumulating() > limit()) {
+  // A limit of 0 is no limit set. What the save's accumulation of
+  // observations adds counts as well.
+  if (limit() > 0 && cantidad + othersFirm() + accumulating() > limit()) {
     MsgInfo(u"El Alumno " + s.name() +
                 u" no puede registrar más de las Sanciones permitidas por Reglamento,\r\ndebería revisar la Cantidad aplicada...",
             QStringLiteral("Información"));
     return refuse(Quantity);
   }
+  if (withLibre && !s.examPending.isEmpty()) {
+    MsgStop(s.examPending);
+    return refuse(SaveLibre);
+  }
+  if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
+    return refuse(SaveLibre);
+  if (!dateQuestions(s, date, otherOnDate(rows_, row_, date, true), QStringLiteral("Sanciones/Observaciones"), focus, Date))
+    return SaveResult::Refused;
   const SaveResult saved = write(server, withLibre);
   if (saved == SaveResult::Refused && focus) *focus = SaveLibre;
   return saved;
@@ -335,13 +351,18 @@ QString ObservationEdit::title() const { return actionWord(adding()) + u" de Obs
 
 SaveResult ObservationEdit::GRABOBSW(kit::db::Server& server, int* focus) {
   const Screen& s = screen_;
-  if (!dateChecks(s, date, otherOnDate(rows_, row_, date, false), QStringLiteral("Observaciones"), false, focus, Date))
+  if (const QString bad = dateRefusal(s, date, false); !bad.isEmpty()) {
+    MsgStop(bad);
+    if (focus) *focus = Date;
     return SaveResult::Refused;
+  }
   if (suceso.trimmed().isEmpty()) {
     MsgStop(QStringLiteral("El Suceso de la Observación, no debe estar en blanco..."));
     if (focus) *focus = Event;
     return SaveResult::Refused;
   }
+  if (!dateQuestions(s, date, otherOnDate(rows_, row_, date, false), QStringLiteral("Observaciones"), focus, Date))
+    return SaveResult::Refused;
   const QStringList columns{QStringLiteral("fecha"), QStringLiteral("suceso"), QStringLiteral("intervencion"),
                             QStringLiteral("registro"), QStringLiteral("docente"), QStringLiteral("usuario_q")};
   const QVariantList values{date,

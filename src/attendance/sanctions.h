@@ -76,13 +76,13 @@ class SanctionEdit {
   SanctionEdit(const Screen& screen, std::vector<ListedSanction>& rows, int row);
   bool adding() const { return row_ < 0; }
   QString title() const;
-  int limit() const;  // t_sancion: the most units a student may hold (0: none)
+  int limit() const;  // t_sancion: the most units a student may hold (0: no limit set)
   // The firm rows' quantities but the edited row's.
   int othersFirm() const;
   // The units the save's accumulation of observations will add.
   int accumulating() const;
   // Button 107, at every level: this quantity and the others' firm rows
-  // reach the limit.
+  // reach the limit (never without a limit).
   bool libreEnabled() const;
 
   QDate date;
@@ -106,8 +106,10 @@ class SanctionEdit {
 };
 
 // The text after a save once the firm total reaches the limit (t_sancion);
-// empty below it.
+// empty below it and when the level sets no limit (0).
 QString maximumText(const Screen& screen, int firmTotal);
+// The refusal of libre by sanctions at a level that sets no limit.
+QString noLimitText();
 
 // The add or modify dialog ABMOBSERVACIONES without widgets.
 class ObservationEdit {

@@ -34,6 +34,7 @@ bool openScreen(kit::db::Server& server, const QString& school, const QString& s
       u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" and codigo=" + sqlLiteral(QString(level)) +
           u" LIMIT 1",
       latestNoveltySql(school, student),
+      examGateSql(school, student),
   });
   for (const auto& q : rows)
     if (!q->ok()) return false;
@@ -47,6 +48,7 @@ bool openScreen(kit::db::Server& server, const QString& school, const QString& s
   takeLatestNovelty(*rows[3], status);
   screen.readOnly = status.libre;
   screen.stopText = status.libre ? readOnlyText(screen.name(), status.reason, status.fecha) : QString();
+  screen.examPending = examGateText(*rows[4]);
   return true;
 }
 
@@ -91,6 +93,18 @@ bool inListedYear(const Screen& screen, const QDate& date) {
 }
 
 QString badDateText() { return QStringLiteral("La fecha ingresada es errónea..."); }
+
+QString dateRefusal(const Screen& screen, const QDate& date, bool yearListed) {
+  const bool listed = !yearListed || inListedYear(screen, date);
+  if (dateInRange(screen, date) && listed) return QString();
+  const QDate last = screen.levelDate(QStringLiteral("final"));
+  if (date.isValid() && last.isValid() && date > last)
+    return badDateText() + u"\r\nEl Ciclo Lectivo del nivel finalizó el " + last.toString(QStringLiteral("dd-MM-yyyy")) +
+           u'.';
+  if (!listed)
+    return badDateText() + u"\r\nLa fecha no corresponde al Ciclo Lectivo " + QString::number(screen.year) + u'.';
+  return badDateText();
+}
 
 int stageRow(kit::db::Server& server, const Screen& screen, const QString& table, const QStringList& columns,
              const QVariantList& values, qlonglong rowId, QStringList& statements, const QStringList& newColumns,

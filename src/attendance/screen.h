@@ -30,6 +30,10 @@ struct Screen {
   gradebook::Assignments assignments;
   bool readOnly = false;
   QString stopText;   // shown before a read-only screen opens
+  // The stop text of the student's pending exam business, read with the
+  // opening (empty: none): a save with libre is refused before it asks
+  // anything, and its transaction reads the business again.
+  QString examPending;
 
   QChar levelLetter() const;
   QString studentCode() const { return student.value(QStringLiteral("codigo")).toString(); }
@@ -65,6 +69,10 @@ bool dateInRange(const Screen& screen, const QDate& date);
 // the absence and sanction lists show and count (no school year: any date).
 bool inListedYear(const Screen& screen, const QDate& date);
 QString badDateText();
+// The stop text of a date refused by the range (and, with `yearListed`, by
+// the listed school year): a date outside the school year says so on a
+// second line. Empty when the date is accepted.
+QString dateRefusal(const Screen& screen, const QDate& date, bool yearListed);
 
 // Stages the row a save writes in its first exchange. A new row (`rowId`
 // 0) appends its INSERT (school, student, `columns`, then `newColumns`) and

@@ -285,12 +285,19 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
                       s + u" AND x.codigo=" + sqlLiteral(code) +
                       u" AND TRIM(IFNULL(x.condicion,''))<>'' AND x.proceso=0 ORDER BY x.curso,x.posicion";
   }
+  // After this year's cancellation, the grade year of her latest earlier
+  // school year, from her grade rows of the course's level.
+  const bool cancelled = cancelledThisYear(student, ctx.schoolYear);
+  const QString attendedTable = cancelled ? grading::gradeTable(clave.level()) : QString();
+  const size_t attendedAt = size_t(statements.size());
+  if (!attendedTable.isEmpty())
+    statements << u"SELECT SUBSTRING(curso,5,2) AS grado FROM " + attendedTable + u" WHERE " + who + u" AND c_lectivo<" +
+                      n(ctx.schoolYear) + u" ORDER BY c_lectivo DESC,sql_rowid LIMIT 1";
   // The plan of the course the form proposes, read with the rest: its plan
   // code comes from `cursos` within the statements.
   const Cursado cursado(student.value(QStringLiteral("cursado")).toString());
   const CourseKey proposed =
-      proposedCourse(clave, cursado, CourseKey(student.value(QStringLiteral("preinscur")).toString()),
-                     cancelledThisYear(student, ctx.schoolYear));
+      proposedCourse(clave, cursado, CourseKey(student.value(QStringLiteral("preinscur")).toString()), cancelled);
   const size_t planAt = size_t(statements.size());
   QStringList planSql;
   if (!proposed.isEmpty()) {
@@ -352,6 +359,7 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
       d.owed.push_back(std::move(o));
     }
   }
+  if (!attendedTable.isEmpty()) d.attendedYear = r[attendedAt]->value(QStringLiteral("grado")).trimmed().toInt();
   for (const CourseChoice& c : d.courses)
     if (!proposed.isEmpty() && c.key == proposed.text.trimmed()) d.proposed = c;
   if (!d.proposed.key.isEmpty()) d.proposedRows = students::enrolmentPlanRows(r, planAt, size_t(planSql.size()));
@@ -417,7 +425,7 @@ bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& chan
               end = in.level.value(QStringLiteral("final")).toDate();
   if (!in.date.isValid() || (start.isValid() && in.date < start) || (end.isValid() && in.date > end))
     return refuse(QStringLiteral("La fecha de Matriculación no corresponde con el Ciclo Lectivo..."), Field::Date, focus);
-  if (in.noFeeRows && in.fees && in.pays && in.amountHundredths == 0)
+  if (in.enrolmentFeeOpen && in.fees && in.pays && in.amountHundredths == 0)
     return refuse(QStringLiteral("El importe de la Matrícula no puede ser Cero..."), Field::Amount, focus);
   // A question answered so that nothing is saved says so; the dialog's
   // values change only once every check has passed.
@@ -433,13 +441,15 @@ bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& chan
         changeDate(in.chosen.modality() != clave.modality(), st.value(QStringLiteral("fecing")).toDate(), end);
     if (!d) return notSaved();
     changeOn = *d;
-  } else if (in.caso == 1 && !cursado.enrolled() && !clave.isEmpty() && !cancelledThisYear(st, ctx.schoolYear) &&
-             in.chosen.yearNumber() == clave.yearNumber() && in.chosen.level() == clave.level()) {
-    if (!kit::gui::MsgYesNo(QStringLiteral("Está matriculando al alumno en una Sala/Grado/Curso similar al grabado "
-                                           "anteriormente, desea colocar al alumno como REPITIENTE?"),
-                            kAttention))
+  } else if (const bool cancelled = cancelledThisYear(st, ctx.schoolYear);
+             in.caso == 1 && !cursado.enrolled() && repeatsGradeYear(clave, cursado, cancelled, in.attendedYear, in.chosen)) {
+    // After this year's cancellation "No" enrols her as not repeating.
+    if (kit::gui::MsgYesNo(QStringLiteral("Está matriculando al alumno en una Sala/Grado/Curso similar al grabado "
+                                          "anteriormente, desea colocar al alumno como REPITIENTE?"),
+                           kAttention))
+      caso = 3;
+    else if (!cancelled)
       return notSaved();
-    caso = 3;
   }
   const bool moving = cursado.enrolled() && !clave.isEmpty() && changesYearModalityOrLevel(clave, in.chosen);
   if (moving &&
@@ -576,31 +586,37 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     // 4. Member fees: the payments of the fee months (cuota 0, pago above
     // 0) and the months that still have a charge.
     std::vector<students::FeePayment> payments;
-    QList<int> charged;
+    QList<int> charged, paidMonths;
     if (feeRows) {
       for (const Record& f : read[next++]->records()) {
         const YearFee fee{f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
                           hundredthsOf(f.value(QStringLiteral("importe"))), hundredthsOf(f.value(QStringLiteral("pago")))};
         if (fee.charge)
           charged << fee.month;
-        else if (fee.paid > 0 && fee.month >= ctx.firstMonth && fee.month <= ctx.lastMonth)
+        else
+          paidMonths << fee.month;
+        if (!fee.charge && fee.paid > 0 && fee.month >= ctx.firstMonth && fee.month <= ctx.lastMonth)
           payments.push_back({fee.month, fee.amount});
       }
     }
+    // The enrolment fee (month first - 1): its charge, and its payment when
+    // paid and none is there yet.
+    const int feeMonth = ctx.firstMonth - 1;
+    auto enrolmentFee = [&](const QString& categoryCode) {
+      const double amount = double(in.amountHundredths) / 100.0;
+      std::vector<QVariantList> fees = {{ctx.school, code, ctx.schoolYear, feeMonth, true, categoryCode, amount,
+                                         in.paid ? amount : 0.0, QDate(), ctx.user}};
+      if (in.paid && !paidMonths.contains(feeMonth))
+        fees.push_back({ctx.school, code, ctx.schoolYear, feeMonth, false, QStringLiteral(" "), amount, 0.0, ctx.today,
+                        ctx.user});
+      return insert(QStringLiteral("deu_soc"), students::feeColumns(), fees);
+    };
     if (newFees) {
       if (payments.empty())
         sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND mes BETWEEN " +
                    n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth);
       const QString categoryCode = category ? category->code : QString();
-      if (in.pays) {
-        const double amount = double(in.amountHundredths) / 100.0;
-        std::vector<QVariantList> fees = {{ctx.school, code, ctx.schoolYear, ctx.firstMonth - 1, true, categoryCode,
-                                           amount, in.paid ? amount : 0.0, QDate(), ctx.user}};
-        if (in.paid)
-          fees.push_back({ctx.school, code, ctx.schoolYear, ctx.firstMonth - 1, false, QStringLiteral(" "), amount,
-                          0.0, ctx.today, ctx.user});
-        if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), fees)) return false;
-      }
+      if (in.pays && !enrolmentFee(categoryCode)) return false;
       // The charges of the year (monthly or one yearly), paid as far as the payments read go.
       const students::FeeCharge charge{code, categoryCode, category ? category->amountHundredths : 0};
       if (!insert(QStringLiteral("deu_soc"), students::feeColumns(),
@@ -608,6 +624,8 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
                                           payments)))
         return false;
     } else if (kept) {
+      // The enrolment fee a cancellation took away (unpaid), when it is due.
+      if (in.pays && in.amountHundredths > 0 && !charged.contains(feeMonth) && !enrolmentFee(kept->code)) return false;
       std::vector<QVariantList> missing;
       for (QVariantList& row : students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, kept->yearly,
                                                        {code, kept->code, kept->amountHundredths}, payments))
@@ -632,6 +650,9 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
           .number(QStringLiteral("titular_recibo"), qlonglong(4));
       if (category) student.text(QStringLiteral("categoria"), category->code);
       if (collector) student.number(QStringLiteral("cobrador"), qlonglong(collector->code));
+    } else if (kept) {
+      // A member again: the date of leaving the cancellation wrote goes.
+      student.date(QStringLiteral("fechabaja"), QDate());
     }
     if (!server.update(QStringLiteral("alumnos"), student.names(), student.values(),
                        u"sql_rowid=" + n(st.value(QStringLiteral("sql_rowid")).toLongLong()) + u" AND colegio=" +

@@ -103,6 +103,9 @@ struct StudentData {
   std::vector<FeeRow> fees;
   int lastYear = 0;  // of the student's modality
   std::optional<HistoryRow> history;
+  // After this year's cancellation: the grade year of the student's grade
+  // rows of her latest earlier school year at her course's level (0: none).
+  int attendedYear = 0;
   // The course the form proposes (blank when the preceptor has none to
   // propose), and what its subject list is built from.
   CourseChoice proposed;
@@ -134,6 +137,8 @@ struct SaveInput {
   bool paid = false;        // "Pagó la matrícula?"
   qlonglong amountHundredths = 0;
   bool noFeeRows = true;
+  bool enrolmentFeeOpen = true;  // the enrolment fee may be charged (FeeDefaults)
+  int attendedYear = 0;     // StudentData::attendedYear
   QDate changeOn;           // a change of division or speciality: its date
   std::vector<Category> categories;
   std::vector<Collector> collectors;

@@ -11,6 +11,9 @@ struct FormModel {
   // At opening.
   bool feeRowsExist = false;
   bool hasOwed = false;
+  // The enrolment fee may be charged: always without fee rows; with the rows
+  // a cancellation kept, while none of them is its charge.
+  bool enrolmentFeeOpen = true;
   // State.
   bool fees = false;   // 110 "Ingresa cuota?"
   bool pays = false;   // 114 "Debe abonar matrícula?"
@@ -46,10 +49,10 @@ struct FormModel {
     switch (id) {
       case 110: return !feeRowsExist;
       case 112:
-      case 113:
-      case 114: return fees && !feeRowsExist;
+      case 113: return fees && !feeRowsExist;
+      case 114: return fees && (!feeRowsExist || enrolmentFeeOpen);
       case 115:
-      case 116: return fees && pays && !feeRowsExist;
+      case 116: return fees && pays && (!feeRowsExist || enrolmentFeeOpen);
       default: return true;
     }
   }

@@ -157,7 +157,8 @@ ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
         r.differentCourse = true;
       else
         r.caso = 0;
-    } else if (chosenLevel != u'T' && chosenYear == year && !in.cursado.enrolled() && !in.cancelledThisYear) {
+    } else if (chosenLevel != u'T' && !in.cursado.enrolled() &&
+               repeatsGradeYear(in.student, in.cursado, in.cancelledThisYear, in.attendedYear, in.chosen)) {
       r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")},
                           u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair) == 1
                    ? 3
@@ -249,7 +250,7 @@ GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursad
   return p;
 }
 
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth) {
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled) {
   FeeDefaults d;
   d.hasRows = !rows.empty();
   for (const FeeRow& r : rows) {
@@ -261,6 +262,7 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth) {
       d.paid = true;
     }
   }
+  d.enrolmentFeeOpen = !d.hasRows || (!enrolled && !d.pays);
   return d;
 }
 
@@ -271,6 +273,14 @@ bool transferDefault(const Cursado& cursado, int borra) {
 
 bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja, int schoolYear) {
   return !cursado.enrolled() && borra == 1 && fechabaja.isValid() && fechabaja.year() == schoolYear;
+}
+
+bool repeatsGradeYear(const CourseKey& clave, const Cursado& cursado, bool cancelled, int attendedYear,
+                      const CourseKey& chosen) {
+  if (clave.isEmpty() || chosen.level() != clave.level()) return false;
+  const int year = chosen.yearNumber();
+  if (!cancelled) return year == clave.yearNumber();
+  return (attendedYear > 0 && year == attendedYear) || (cursado.at(2) == u'1' && year == clave.yearNumber());
 }
 
 CourseKey proposedCourse(const CourseKey& clave, const Cursado& cursado, const CourseKey& preinscur,

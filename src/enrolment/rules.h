@@ -95,7 +95,8 @@ struct HistoryRow {
 struct ValidatorInput {
   CourseKey student;      // `clave` (blank: no course yet)
   Cursado cursado;
-  bool cancelledThisYear = false;  // `clave` is then this year's course, not last year's
+  bool cancelledThisYear = false;  // `clave` is then the course the cancellation named
+  int attendedYear = 0;   // after it: the grade year of her latest earlier school year (0: none)
   CourseKey preinscur;    // pre-enrolment course (blank: none)
   CourseKey chosen;
   QString studentLevelName, chosenLevelName;  // `nombre` of the two levels
@@ -159,17 +160,31 @@ struct FeeDefaults {
   bool pays = false;        // "Debe abonar matrícula?"
   bool paid = false;        // "Pagó la matrícula?"
   qlonglong amountHundredths = 0;
+  // The enrolment fee may still be charged: no fee rows, or rows kept by
+  // this year's cancellation of a student not enrolled now that hold no
+  // enrolment-fee charge (it went with the cancellation when unpaid).
+  bool enrolmentFeeOpen = true;
 };
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth);
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled);
 
 // "Ingresa con Pase?" at opening.
 bool transferDefault(const Cursado& cursado, int borra);
 
 // A cancellation of this school year left the student: not enrolled, `borra`
 // 1 and `fechabaja` (the cancellation's date) in the school year. Its
-// `clave` is the course the cancellation named, so enrolling there again is
-// no repeat.
+// `clave` is the course the cancellation named: the one cancelled, or an
+// earlier one the student was sent back to.
 bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja, int schoolYear);
+
+// Whether enrolling a student who is not enrolled this year in `chosen`
+// repeats a grade year of her course's level: her course's grade year;
+// after this year's cancellation, whose `clave` may name the course that was
+// cancelled, the grade year she attended in her latest earlier school year
+// (`attendedYear`, from her grade rows; 0: none), or her course's when the
+// cancellation stated that she repeated last year (position 2 "1": a repeat
+// enrolled and then cancelled leaves no row of the year repeated).
+bool repeatsGradeYear(const CourseKey& clave, const Cursado& cursado, bool cancelledThisYear, int attendedYear,
+                      const CourseKey& chosen);
 
 // The course the enrolment form proposes: the student's own course while
 // enrolled or after this year's cancellation; else the pre-enrolment

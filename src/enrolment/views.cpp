@@ -265,6 +265,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     v.student = clave;
     v.cursado = cursado;
     v.cancelledThisYear = cancelled;
+    v.attendedYear = data.attendedYear;
     v.preinscur = preinscur;
     v.chosen = chosen;
     v.studentLevelName = levelName(levels, clave.level());
@@ -279,6 +280,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   in.categories = data.categories;
   in.collectors = data.collectors;
   in.noFeeRows = data.fees.empty();
+  in.attendedYear = data.attendedYear;
   // The proposed course: a course other than the student's own passes the
   // promotion rules as a chosen one does (their questions come now).
   CourseKey preset(data.proposed.key);
@@ -382,7 +384,9 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   for (const Category& c : data.categories) categoryLabels << c.label();
   for (const Collector& c : data.collectors) collectorLabels << c.label();
   int categoryAt = categoryLabels.isEmpty() ? 0 : 1, collectorAt = collectorLabels.isEmpty() ? 0 : 1;
-  const FeeDefaults fee = feeDefaults(data.fees, ctx.firstMonth);
+  const FeeDefaults fee = feeDefaults(data.fees, ctx.firstMonth, cursado.enrolled());
+  in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+  model.enrolmentFeeOpen = fee.enrolmentFeeOpen;
   if (fee.hasRows) {
     for (size_t i = 0; i < data.categories.size(); ++i)
       if (data.categories[i].code == student.value(QStringLiteral("categoria")).trimmed()) categoryAt = int(i) + 1;

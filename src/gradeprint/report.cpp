@@ -3,6 +3,7 @@
 #include "grading/absences.h"
 #include "grading/texts.h"
 #include "kit/db/server.h"
+#include "kit/print/fit.h"
 #include "kit/print/memo.h"
 #include "kit/print/printer.h"
 #include "shell/session.h"
@@ -73,10 +74,28 @@ void say(Printer& p, double row, double col, const QString& t, const Font& f, in
   p.CmSay(row, col, t, f, 0, Qt::black, true, align);
 }
 
+// The printable area's foot, in centimetres from the paper's top.
+double printableBottom(const Printer& p) { return (p.nVertSize() + 3.0) / 10.0; }
+
 // The lowest row a line may start on: its text still ends inside the page.
 double lowestRow(const Printer& p, const Font& f) {
   const double heightCm = p.fontHeight(f) / p.heightToDots(1.0);
-  return (p.nVertSize() + 3.0) / 10.0 - heightCm;
+  return printableBottom(p) - heightCm;
+}
+
+// Places of the report's fields: a field keeps this far from what stands
+// beside it, and from the printable area's edge (0.3 cm in from the paper's).
+constexpr double kGap = 0.2;
+constexpr double kPortraitRight = 21.0 - 0.3 - 0.1;    // A4 portrait, less the margin
+constexpr double kLandscapeRight = 29.7 - 0.3 - 0.1;   // A4 landscape
+constexpr double kPortraitWidth = 2 * (10.5 - 0.4);    // centred on 10.5
+// A field on its row, within `width` from `column`, that may take the line below.
+kit::print::Place field(double row, double column, double width) {
+  return {.row = row, .column = column, .width = width, .lines = 2, .grows = true};
+}
+// A heading centred on `centre`, within `width`.
+kit::print::Place across(double row, double centre, double width) {
+  return {.row = row, .column = centre, .width = width, .align = Centre, .lines = 2, .grows = true};
 }
 
 // --- Layout 1 ----------------------------------------------------------------
@@ -91,30 +110,36 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
     p.EndPage();
     p.StartPage();
     ++sheet;
-    say(p, 0.5, 20, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '), f[8],
-        Right);
+    kit::print::sayInPlace(p, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '),
+                           f[8], {.row = 0.5, .column = 20, .width = 20 - 0.4, .align = Right});
     return 1.2;
   };
   p.StartPage();
-  say(p, 0.1, 10.5, level.value(u"nomcolegio"_s).trimmed(), f[6], Centre);
-  say(p, 0.8, 10.5, level.value(u"direcole"_s).trimmed(), f[5], Centre);
-  say(p, 1.3, 10.5, u"Informe de Progreso Escolar"_s, f[6], Centre);
-  say(p, 2.3, 1.1, label + u":"_s, f[4]);
-  say(p, 2.3, 2.6, name, f[5]);
-  say(p, 2.3, 13, u"Tipo y Nº Documento:"_s, f[4]);
-  say(p, 2.3, 16.7, studentDocument(s.row), f[5]);
+  // The heading block: the school's name and address across the page, the
+  // student's name up to the label beside it.
   const QString clave = s.row.value(u"clave"_s).toString();
-  say(p, 2.7, 1.1, u"Sala: "_s, f[4]);
-  say(p, 2.7, 2.6, clave.mid(0, 2).trimmed() + u" Años '"_s + clave.mid(2, 2).trimmed() + u"'- "_s + studentShift(s.row),
-      f[5]);
-  say(p, 2.7, 13, u"Ciclo Lectivo:"_s, f[4]);
-  say(p, 2.7, 20, (stage == 1 ? u"Primera"_s : u"Segunda"_s) + u" Etapa/"_s + QString::number(year).rightJustified(4, u'0'),
-      f[5], Right);
+  const kit::print::Block head = kit::print::fitBlock(
+      kit::print::metricsOf(p),
+      {{level.value(u"nomcolegio"_s).trimmed(), f[6], across(0.1, 10.5, kPortraitWidth)},
+       {level.value(u"direcole"_s).trimmed(), f[5], across(0.8, 10.5, kPortraitWidth)},
+       {u"Informe de Progreso Escolar"_s, f[6], {.row = 1.3, .column = 10.5, .align = Centre}},
+       {label + u":"_s, f[4], {.row = 2.3, .column = 1.1}},
+       {name, f[5], field(2.3, 2.6, 13 - kGap - 2.6)},
+       {u"Tipo y Nº Documento:"_s, f[4], {.row = 2.3, .column = 13}},
+       {studentDocument(s.row), f[5], field(2.3, 16.7, kPortraitRight - 16.7)},
+       {u"Sala: "_s, f[4], {.row = 2.7, .column = 1.1}},
+       {clave.mid(0, 2).trimmed() + u" Años '"_s + clave.mid(2, 2).trimmed() + u"'- "_s + studentShift(s.row), f[5],
+        field(2.7, 2.6, 13 - kGap - 2.6)},
+       {u"Ciclo Lectivo:"_s, f[4], {.row = 2.7, .column = 13}},
+       {(stage == 1 ? u"Primera"_s : u"Segunda"_s) + u" Etapa/"_s + QString::number(year).rightJustified(4, u'0'), f[5],
+        {.row = 2.7, .column = 20, .width = 20 - 15.6, .align = Right, .lines = 2, .grows = true}}},
+      3.5 - kGap);
+  kit::print::print(p, head);
   if (s.areas.empty()) {
     p.EndPage();
     return;
   }
-  double row = 3.5;
+  double row = 3.5 + head.shift;
   for (const Area& a : s.areas) {
     if (row + 0.8 > bottom8) row = newSheet();
     kit::print::XBOX(p, row, 1, row + 0.7, 20, pen);
@@ -186,8 +211,8 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
 // --- Layout 2 ----------------------------------------------------------------
 
 void footer(Printer& p, const QString& label, const QString& name, int sheet, const Fonts& f) {
-  say(p, 20, 14.75, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '), f[8],
-      Centre);
+  kit::print::sayInPlace(p, label + u": "_s + name + u" - Hoja Nº "_s + QString::number(sheet).rightJustified(2, u' '),
+                         f[8], {.row = 20, .column = 14.75, .width = 2 * (14.75 - 0.4), .align = Centre});
 }
 
 // The halves of a landscape sheet.
@@ -288,55 +313,69 @@ void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, c
   const QString label = studentLabel(s.row), name = studentName(s.row);
   const kit::db::Record& par = data.parameters;
   int sheet = 1;
-  // Cover.
+  // Cover. Its two halves are heading blocks: the titles of the left half
+  // keep left of the middle, those of the right half right of it; a value
+  // ends before the paper's margin.
+  const kit::print::Metrics m = kit::print::metricsOf(p);
   p.StartPage();
-  say(p, 2.5, 7, par.value(u"tit1"_s).trimmed(), f[2], Centre);
-  say(p, 2.9, 7, par.value(u"tit2"_s).trimmed().toUpper(), f[1], Centre);
-  say(p, 3.3, 7, par.value(u"tit3"_s).trimmed().toUpper(), f[1], Centre);
-  say(p, 4.2, 1.5, u"Mensaje a la Familia"_s, f[1]);
+  const QString tit[4] = {par.value(u"tit1"_s).trimmed(), par.value(u"tit2"_s).trimmed().toUpper(),
+                          par.value(u"tit3"_s).trimmed().toUpper(), par.value(u"tit4"_s).trimmed()};
+  constexpr double kLeftTitles = 2 * (7 - 0.4), kRightTitles = 2 * (kLandscapeRight - 22);
+  const kit::print::Block titles = kit::print::fitBlock(m,
+                                                        {{tit[0], f[2], across(2.5, 7, kLeftTitles)},
+                                                         {tit[1], f[1], across(2.9, 7, kLeftTitles)},
+                                                         {tit[2], f[1], across(3.3, 7, kLeftTitles)}},
+                                                        4.2 - kGap);
+  kit::print::print(p, titles);
+  say(p, 4.2 + titles.shift, 1.5, u"Mensaje a la Familia"_s, f[1]);
   const double starts[5] = {5.2, 8.2, 11.2, 14.2, 16.7};
   for (int i = 0; i < 5; ++i) {
-    double row = starts[i];
+    double row = starts[i] + titles.shift;
     kit::print::IMP_MEMOW(text(kWording.family[i]), p, row, 2.0, 11.5, f[3], {.step = 0.6});
   }
   // At 20.5 cm the form number would end below a landscape A4's printable
   // area; it goes as low as it still fits.
   say(p, std::min(20.5, lowestRow(p, f[8])), 2.0, u"(Frm-"_s + QString::number(20).rightJustified(4, u'0') + u")"_s, f[8]);
-  say(p, 2.5, 22, par.value(u"tit1"_s).trimmed(), f[2], Centre);
-  say(p, 2.9, 22, par.value(u"tit2"_s).trimmed().toUpper(), f[1], Centre);
-  say(p, 3.3, 22, par.value(u"tit3"_s).trimmed().toUpper(), f[1], Centre);
-  say(p, 3.7, 22, par.value(u"tit4"_s).trimmed(), f[4], Centre);
-  say(p, 4.8, 22, u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s, f[5], Centre);
-  say(p, 5.5, 22, level.value(u"nomcolegio"_s).trimmed(), f[6], Centre);
-  say(p, 6.9, 17.4, u"Domicilio"_s, f[4]);
-  say(p, 6.9, 20.0, level.value(u"sft_domic"_s).trimmed(), f[5]);
-  say(p, 7.7, 17.4, u"Localidad"_s, f[4]);
-  say(p, 7.7, 20.0, data.town, f[5]);
-  say(p, 8.5, 17.4, u"Departamento"_s, f[4]);
-  say(p, 8.5, 20.0, text(kWording.department), f[5]);
-  say(p, 9.7, 22, u"INFORME DE PROGRESO ESCOLAR"_s, f[5], Centre);
-  say(p, 10.2, 22, u"AÑO: "_s + QString::number(year).rightJustified(4, u'0'), f[5], Centre);
   const QString clave = s.row.value(u"clave"_s).toString();
   const int room = clave.mid(0, 2).trimmed().toInt();
-  if (room >= 3 && room <= 5) say(p, 11.0, 22, u"SALA DE %1 AÑOS"_s.arg(room), f[4], Centre);
-  say(p, 12.2, 16.6, label, f[4]);
-  say(p, 12.2, 19.0, name, f[5]);
-  say(p, 12.9, 16.6, u"Tipo y Número de Documento"_s, f[4]);
-  say(p, 12.9, 21.5, studentDocument(s.row), f[5]);
-  say(p, 13.6, 16.6, u"Lugar y Fecha de Nacimiento"_s, f[4]);
-  say(p, 13.6, 21.5, s.row.value(u"ciudad"_s).trimmed() + u" - "_s + dmy(s.row.value(u"fechanaci"_s).toDate()), f[5]);
-  say(p, 14.3, 16.6, u"Nacionalidad"_s, f[4]);
-  say(p, 14.3, 19.0, s.row.value(u"pais"_s).trimmed(), f[5]);
-  say(p, 15.0, 16.6, u"Provincia"_s, f[4]);
-  say(p, 15.0, 19.0, s.row.value(u"provincia"_s).trimmed(), f[5]);
-  say(p, 15.7, 16.6, u"Domicilio"_s, f[4]);
-  say(p, 15.7, 19.0, s.row.value(u"direccion"_s).trimmed(), f[5]);
-  say(p, 17.7, 16.6, u"Sala"_s, f[4]);
-  say(p, 17.7, 18.0, clave.mid(0, 2).trimmed() + u" '"_s + clave.mid(2, 2).trimmed() + u"'"_s, f[5]);
-  say(p, 17.7, 24.0, u"Turno"_s, f[4]);
-  say(p, 17.7, 25.2, studentShift(s.row), f[5]);
-  say(p, 19.2, 16.6, u"Matrícula Nro."_s, f[4]);
-  say(p, 19.2, 19.0, s.row.value(u"num_mat"_s).trimmed(), f[5]);
+  const auto value = [](double row, double column, double right) { return field(row, column, right - column); };
+  std::vector<kit::print::BlockText> right{
+      {tit[0], f[2], across(2.5, 22, kRightTitles)},
+      {tit[1], f[1], across(2.9, 22, kRightTitles)},
+      {tit[2], f[1], across(3.3, 22, kRightTitles)},
+      {tit[3], f[4], across(3.7, 22, kRightTitles)},
+      {u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s, f[5], {.row = 4.8, .column = 22, .align = Centre}},
+      {level.value(u"nomcolegio"_s).trimmed(), f[6], across(5.5, 22, kRightTitles)},
+      {u"Domicilio"_s, f[4], {.row = 6.9, .column = 17.4}},
+      {level.value(u"sft_domic"_s).trimmed(), f[5], value(6.9, 20.0, kLandscapeRight)},
+      {u"Localidad"_s, f[4], {.row = 7.7, .column = 17.4}},
+      {data.town, f[5], value(7.7, 20.0, kLandscapeRight)},
+      {u"Departamento"_s, f[4], {.row = 8.5, .column = 17.4}},
+      {text(kWording.department), f[5], value(8.5, 20.0, kLandscapeRight)},
+      {u"INFORME DE PROGRESO ESCOLAR"_s, f[5], {.row = 9.7, .column = 22, .align = Centre}},
+      {u"AÑO: "_s + QString::number(year).rightJustified(4, u'0'), f[5], {.row = 10.2, .column = 22, .align = Centre}},
+      {room >= 3 && room <= 5 ? u"SALA DE %1 AÑOS"_s.arg(room) : QString(), f[4], {.row = 11.0, .column = 22, .align = Centre}},
+      {label, f[4], {.row = 12.2, .column = 16.6}},
+      {name, f[5], value(12.2, 19.0, kLandscapeRight)},
+      {u"Tipo y Número de Documento"_s, f[4], {.row = 12.9, .column = 16.6}},
+      {studentDocument(s.row), f[5], value(12.9, 21.5, kLandscapeRight)},
+      {u"Lugar y Fecha de Nacimiento"_s, f[4], {.row = 13.6, .column = 16.6}},
+      {s.row.value(u"ciudad"_s).trimmed() + u" - "_s + dmy(s.row.value(u"fechanaci"_s).toDate()), f[5],
+       value(13.6, 21.5, kLandscapeRight)},
+      {u"Nacionalidad"_s, f[4], {.row = 14.3, .column = 16.6}},
+      {s.row.value(u"pais"_s).trimmed(), f[5], value(14.3, 19.0, kLandscapeRight)},
+      {u"Provincia"_s, f[4], {.row = 15.0, .column = 16.6}},
+      {s.row.value(u"provincia"_s).trimmed(), f[5], value(15.0, 19.0, kLandscapeRight)},
+      {u"Domicilio"_s, f[4], {.row = 15.7, .column = 16.6}},
+      {s.row.value(u"direccion"_s).trimmed(), f[5], value(15.7, 19.0, kLandscapeRight)},
+      {u"Sala"_s, f[4], {.row = 17.7, .column = 16.6}},
+      {clave.mid(0, 2).trimmed() + u" '"_s + clave.mid(2, 2).trimmed() + u"'"_s, f[5], value(17.7, 18.0, 24.0 - kGap)},
+      {u"Turno"_s, f[4], {.row = 17.7, .column = 24.0}},
+      {studentShift(s.row), f[5], value(17.7, 25.2, kLandscapeRight)},
+      {u"Matrícula Nro."_s, f[4], {.row = 19.2, .column = 16.6}},
+      {s.row.value(u"num_mat"_s).trimmed(), f[5], value(19.2, 19.0, kLandscapeRight)},
+  };
+  kit::print::print(p, kit::print::fitBlock(m, right, printableBottom(p)));
   p.EndPage();
 
   // Area pages, two areas a page. A text longer than its box goes on on the
@@ -413,7 +452,8 @@ void layout2(Printer& p, const kit::db::Record& level, const ReportData& data, c
     say(p, at, 21.5, absenceTotal(j), f[2], Centre);
     say(p, at, 25.5, absenceTotal(u), f[2], Centre);
   }
-  say(p, 7.5, 16, u"LUGAR Y FECHA: "_s + data.town + u" - "_s + dmy(level.value(u"final"_s).toDate()), f[1]);
+  kit::print::sayInPlace(p, u"LUGAR Y FECHA: "_s + data.town + u" - "_s + dmy(level.value(u"final"_s).toDate()), f[1],
+                         field(7.5, 16, kLandscapeRight - 16));
   say(p, 9.7, 18.4, QString(28, u'.'), f[1], Centre);
   say(p, 9.7, 26, QString(29, u'.'), f[1], Centre);
   say(p, 10, 18.4, u"DOCENTE"_s, f[1], Centre);

@@ -7,6 +7,7 @@
 #include "grading/examcolumns.h"
 #include "grading/graderow.h"
 #include "grading/texts.h"
+#include "kit/print/fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -294,18 +295,13 @@ QString centred(const QString& text, int width) {
 QString count2(int n) { return n > 99 ? u"**"_s : QString::number(n).rightJustified(2, u' '); }
 
 // A heading in lines of at most `width` characters, broken at blanks (a word
-// longer than a line is broken where the line ends).
+// longer than a line is broken where the line ends): the print kit's wrapping,
+// measured in characters of the headings' face, one width for every character.
 QStringList headingLines(const QString& heading, int width) {
-  QStringList lines;
-  QString rest = heading;
-  while (width > 0 && rest.size() > width) {
-    qsizetype cut = rest.lastIndexOf(u' ', width);
-    if (cut <= 0) cut = width;
-    lines << rest.left(cut).trimmed();
-    rest = rest.mid(cut).trimmed();
-  }
-  lines << rest;
-  return lines;
+  if (width <= 0 || heading.size() <= width) return {heading};
+  const kit::print::Metrics characters{[](const QString& text, const kit::print::Font&) { return double(text.size()); },
+                                       [](const kit::print::Font&) { return 1.0; }};
+  return kit::print::wrapText(characters, heading, {}, width);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kit/gui/cursor.h"
 #include "kit/gui/messages.h"
 #include "kit/gui/text.h"
+#include "kit/print/fit.h"
 #include "kit/print/printer.h"
 #include "shell/state.h"
 
@@ -518,10 +519,21 @@ std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pa
   if (!printer) return nullptr;
   const kit::print::Font grid = printer->font(QStringLiteral("Courier New"), 8);
   const kit::print::Font heading = printer->font(QStringLiteral("Tahoma"), 10, true);
+  // The heading lines keep within the page's width, above the grid.
+  const double right = printer->paperSize().width() / 10 - 0.3 - 0.1;
+  constexpr double kGridTop = 4.0;
   for (const SheetPage& page : pages) {
     printer->StartPage();
-    for (const SheetText& t : page)
-      printer->CmSay(t.row, t.column, t.text, t.font == SheetText::Font::Heading ? heading : grid);
+    std::vector<kit::print::BlockText> headings;
+    for (const SheetText& t : page) {
+      if (t.font == SheetText::Font::Heading) {
+        headings.push_back({t.text, heading,
+                            {.row = t.row, .column = t.column, .width = right - t.column, .lines = 2, .grows = true}});
+      } else {
+        printer->CmSay(t.row, t.column, t.text, grid);
+      }
+    }
+    kit::print::print(*printer, kit::print::fitBlock(kit::print::metricsOf(*printer), headings, kGridTop - 0.05));
     printer->EndPage();
   }
   printer->End();

@@ -125,7 +125,9 @@ QString footerText(const QDate& date, const QString& time, int form);
 // The file names of the pictures, or empty when the school code or level
 // letter cannot name a file (four letters or digits; I, P, M or T).
 QString schoolPictureName(const QString& school, QChar level);
-// The size of the school's picture on the page, in cm.
+// The place of the school's picture on the page, in cm.
+inline constexpr double kSchoolPictureRow = 0.2;
+inline constexpr double kSchoolPictureColumn = 1.5;
 inline constexpr double kSchoolPictureWidth = 1.48;
 inline constexpr double kSchoolPictureHeight = 1.91;
 

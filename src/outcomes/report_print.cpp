@@ -9,6 +9,7 @@
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
+#include "kit/print/fit.h"
 #include "kit/print/memo.h"
 #include "kit/print/printer.h"
 #include "outcomes/report.h"
@@ -146,6 +147,8 @@ class ReportPrinter {
     levelCode_ = code.isEmpty() ? QChar() : code.at(0);
     booklet_ = d.booklet && !rules_.bimesters;
     for (int r = 1; r <= 7; ++r) fonts_[size_t(r)] = toFont(reportFont(r, d.booklet));
+    // The printable area's right edge (0.3 cm in from the paper's), less a margin.
+    pageRight_ = printer.paperSize().width() / 10 - 0.3 - 0.1;
   }
 
   void stageOrBooklet() {
@@ -194,7 +197,11 @@ class ReportPrinter {
   double head();
   void stageBody(double row);
   void bookletBody(double row);
-  void signatures(double row, bool stage);
+  // The signature places from `row` (the dotted lines); returns the top of
+  // the highest text over them.
+  double signatures(double row, bool stage);
+  // The director's signature from `top`, ending above `below`.
+  void signaturePicture(double top, double below);
   void footer();
   void closing(double& row, bool stage);
 
@@ -205,39 +212,74 @@ class ReportPrinter {
   int year_;
   QChar levelCode_;
   bool booklet_ = false;
+  double pageRight_ = 0;
   std::array<Font, 8> fonts_;
 };
 
 double ReportPrinter::head() {
   const QString school = rules_.school;
+  // The province's logo across the top of a public primary school's page;
+  // the school's name, where it would stand on the logo, keeps below it.
+  constexpr double kLogoRow = 0.5, kLogoHeight = 1.1;
+  double nameRow = rules_.nameRow;
   if (levelCode_ == u'P' && !d_.privateSchool) {
     const QString logo = programPicture(QStringLiteral("LOGOCBA.JPG"));
-    if (!logo.isEmpty()) p_.CmPicture(0.5, 5, 11, 1.1, logo);
+    if (!logo.isEmpty()) {
+      p_.CmPicture(kLogoRow, 5, 11, kLogoHeight, logo);
+      nameRow = std::max(nameRow, kLogoRow + kLogoHeight + 0.1);
+    }
   }
   const QString picture = programPicture(schoolPictureName(shell::state().CODI_COLEGIO, levelCode_));
-  if (!picture.isEmpty()) p_.CmPicture(0.2, 1.5, kSchoolPictureWidth, kSchoolPictureHeight, picture);
-  centred(rules_.nameRow, 10.5, level_.value(QStringLiteral("nomcolegio")).toString().trimmed(), f(6));
-  centred(rules_.nameRow + 0.7, 10.5, level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5));
+  if (!picture.isEmpty()) p_.CmPicture(kSchoolPictureRow, kSchoolPictureColumn, kSchoolPictureWidth, kSchoolPictureHeight, picture);
+  // The school's name and address: across the page below the school's
+  // picture, or beside it where they stand as high as it does.
+  const kit::print::Metrics m = kit::print::metricsOf(p_);
+  constexpr double kPictureBottom = kSchoolPictureRow + kSchoolPictureHeight;
+  const auto across = [&](double row) {
+    const double clear = row < kPictureBottom - 0.1 ? kSchoolPictureColumn + kSchoolPictureWidth + 0.1 : 0.4;
+    return kit::print::Place{.row = row, .column = 10.5, .width = 2 * (10.5 - clear), .align = kit::print::Centre,
+                             .lines = 2, .grows = true};
+  };
+  const QString schoolName = level_.value(QStringLiteral("nomcolegio")).toString().trimmed();
+  const Title title = reportTitle(rules_, d_.technical, d_.privateSchool);
+  // The greeting, or the title, stands below them.
+  const double below = rules_.greeting ? 3 : title.row;
+  const kit::print::Block names = kit::print::fitBlock(
+      m,
+      {{schoolName, f(6), across(nameRow)},
+       {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(nameRow + 0.7)}},
+      below - 0.05);
+  kit::print::print(p_, names);
+  double shift = names.shift;
   if (rules_.greeting) {
-    double row = 3;
+    double row = 3 + shift;
     memo(greetingWithSignature(rules_, level_.value(QStringLiteral("nomcolegio")).toString()), row, 1, 19, f(7), 0.30);
   }
-  const Title title = reportTitle(rules_, d_.technical, d_.privateSchool);
-  centred(title.row, 10.5, title.text, f(3));
+  centred(title.row + shift, 10.5, title.text, f(3));
 
-  p_.CmSay(5.5, 1.1, studentLabel(d_.student.value(QStringLiteral("sexo")).toString()), f(4));
-  p_.CmSay(5.5, 2.6, studentName(), f(5));
-  p_.CmSay(5.5, 13, QStringLiteral("Tipo y Nº Documento:"), f(4));
+  // The student: name and course line end before the labels beside them.
   const QString main = d_.student.value(QStringLiteral("codigo_ppal")).toString().trimmed();
-  p_.CmSay(5.5, 16.7,
-           d_.student.value(QStringLiteral("tido")).toString().trimmed() + QStringLiteral(" - ") +
-               documentText(main.isEmpty() ? d_.student.value(QStringLiteral("codigo")).toString() : main),
-           f(5));
-  p_.CmSay(6, 1.1, levelCode_ == u'P' ? QStringLiteral("Grado: ") : QStringLiteral("Curso: "), f(4));
-  p_.CmSay(6, 2.6, courseLine(rules_, d_.student.value(QStringLiteral("clave")).toString(), d_.modality), f(5));
-  p_.CmSay(6, 13, QStringLiteral("Ciclo Lectivo:"), f(4));
-  p_.CmSay(6, 16.7, QStringLiteral("%1").arg(year_, 4, 10, QChar(u'0')), f(5));
-  double row = 6.5;
+  const auto field = [&](double row, double column, double right) {
+    return kit::print::Place{.row = row + shift, .column = column, .width = right - column, .lines = 2, .grows = true};
+  };
+  const auto at = [&](double row, double column) { return kit::print::Place{.row = row + shift, .column = column}; };
+  const kit::print::Block student = kit::print::fitBlock(
+      m,
+      {{studentLabel(d_.student.value(QStringLiteral("sexo")).toString()), f(4), at(5.5, 1.1)},
+       {studentName(), f(5), field(5.5, 2.6, 13 - 0.2)},
+       {QStringLiteral("Tipo y Nº Documento:"), f(4), at(5.5, 13)},
+       {d_.student.value(QStringLiteral("tido")).toString().trimmed() + QStringLiteral(" - ") +
+            documentText(main.isEmpty() ? d_.student.value(QStringLiteral("codigo")).toString() : main),
+        f(5), field(5.5, 16.7, pageRight_)},
+       {levelCode_ == u'P' ? QStringLiteral("Grado: ") : QStringLiteral("Curso: "), f(4), at(6, 1.1)},
+       {courseLine(rules_, d_.student.value(QStringLiteral("clave")).toString(), d_.modality), f(5),
+        field(6, 2.6, 13 - 0.2)},
+       {QStringLiteral("Ciclo Lectivo:"), f(4), at(6, 13)},
+       {QStringLiteral("%1").arg(year_, 4, 10, QChar(u'0')), f(5), field(6, 16.7, pageRight_)}},
+      (levelCode_ == u'P' ? 6.7 : 6.5) + shift - 0.05);
+  kit::print::print(p_, student);
+  shift += student.shift;
+  double row = 6.5 + shift;
   if (levelCode_ == u'P') {
     row += 0.2;
     memo(kFamilyLetter, row, 1, 19, f(7), 0.30);
@@ -320,10 +362,10 @@ void ReportPrinter::stageBody(double row) {
     row = 5;
   }
   closing(row, true);
-  if (levelCode_ == u'M' && !rules_.directorSignature && !d_.signature.isEmpty())
-    p_.CmPicture(row, 2, 3.8, 2.6, d_.signature);
+  const double picture = row;
   row += 2;
-  signatures(row, true);
+  const double below = signatures(row, true);
+  if (levelCode_ == u'M' && !rules_.directorSignature) signaturePicture(picture, below);
   footer();
 }
 
@@ -376,8 +418,7 @@ void ReportPrinter::bookletBody(double row) {
   }
   closing(row, false);
   row += 2;
-  if (!d_.signature.isEmpty()) p_.CmPicture(row - 2, 2, 3.8, 2.6, d_.signature);
-  signatures(row, false);
+  signaturePicture(row - 2, signatures(row, false));
 }
 
 void ReportPrinter::closing(double& row, bool stage) {
@@ -397,19 +438,28 @@ void ReportPrinter::closing(double& row, bool stage) {
   }
 }
 
-void ReportPrinter::signatures(double row, bool stage) {
+double ReportPrinter::signatures(double row, bool stage) {
   const QString dots(44, u'.');
   const QString director = level_.value(QStringLiteral("director")).toString().trimmed();
   const QString parent = QStringLiteral("Firma del Padre, Madre o Tutor");
+  // The director's name over the left dotted line, within the half page; a
+  // second line goes above the first.
+  const auto name = [&](double at) {
+    return kit::print::sayInPlace(p_, director, f(1),
+                                  {.row = at, .column = 4, .width = 2 * (4 - 0.4), .align = kit::print::Centre,
+                                   .lines = 2, .upward = true})
+        .top();
+  };
+  double top = row;
   if (rules_.directorSignature) {
-    centred(row - 0.5, 4, director, f(1));
+    if (!director.isEmpty()) top = name(row - 0.5);
     centred(row, 4, dots, f(1));
     centred(row, 15, dots, f(1));
     centred(row + 0.5, 4, QStringLiteral("Director"), f(1));
     centred(row + 0.5, 15, parent, f(1));
-    return;
+    return top;
   }
-  if (levelCode_ == u'M' && !director.isEmpty()) centred(row - 0.25, 4, director, f(1));
+  if (levelCode_ == u'M' && !director.isEmpty()) top = name(row - 0.25);
   centred(row, 4, dots, f(1));
   centred(row, 15, dots, f(1));
   QString own = levelCode_ == u'P' ? QStringLiteral("Firma de la Maestra") : QStringLiteral("Firma del Director/a");
@@ -417,6 +467,14 @@ void ReportPrinter::signatures(double row, bool stage) {
   if (stage && rules_.swapStageLabels) std::swap(own, other);
   centred(row + 0.5, 4, own, f(1));
   centred(row + 0.5, 15, other, f(1));
+  return top;
+}
+
+void ReportPrinter::signaturePicture(double top, double below) {
+  if (d_.signature.isEmpty()) return;
+  // Scaled, when it has to be, to the room above the signatures' texts.
+  const kit::print::Frame f = kit::print::pictureAbove({top, 2, 3.8, 2.6}, below - 0.05, top);
+  p_.CmPicture(f.row, f.column, f.width, f.height, d_.signature);
 }
 
 void ReportPrinter::footer() {
@@ -552,10 +610,10 @@ void ReportPrinter::bimesters() {
                // Each half's texts stand in the middle of their half, clear of its rules.
                const double inHalf = std::max(0.0, (h / 2 - lineHeight(f(4))) / 2);
                const double halves[2] = {y + inHalf, middle + inHalf};
-               say(page, halves[0], 7.5, QStringLiteral("Jus"), f(4), kit::print::Centre);
-               say(page, halves[1], 7.5, QStringLiteral("Inj"), f(4), kit::print::Centre);
                const AbsenceTotals& t = totals.at(codes[i]);
                for (int half = 0; half < 2; ++half) {
+                 say(page, halves[half], 7.5, half == 0 ? QStringLiteral("Jus") : QStringLiteral("Inj"), f(4),
+                     kit::print::Centre);
                  const auto& c = half == 0 ? t.justified : t.unjustified;
                  const double values[] = {c[0], c[1], c[0] + c[1], c[2], c[3], c[2] + c[3]};
                  for (int k = 0; k < 6; ++k)
@@ -618,8 +676,9 @@ void ReportPrinter::bimesters() {
 
 void PIE_PAGINA(Printer& printer, const FooterPlace& place, int form, const QString& schoolName) {
   kit::print::XLINEA(printer, place.row, 1, place.row, place.right + 1.4, printer.pen(1));
-  printer.CmSay(place.row, place.centre, schoolName.trimmed(), printer.font(QStringLiteral("Candara"), 10), 0, Qt::black,
-                true, kit::print::Centre);
+  kit::print::sayInPlace(printer, schoolName.trimmed(), printer.font(QStringLiteral("Candara"), 10),
+                         {.row = place.row, .column = place.centre, .width = 2 * (place.centre - 0.4),
+                          .align = kit::print::Centre});
   printer.CmSay(place.row + 0.3, place.centre,
                 footerText(shell::state().FECHASIS, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), form),
                 printer.font(QStringLiteral("Candara"), 8, false, true), 0, Qt::black, true, kit::print::Centre);

@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTranslator>
 
 #include "kit/gui/application.h"
 #include "kit/gui/clock.h"
@@ -27,16 +25,6 @@
 
 namespace shell {
 namespace {
-
-// Qt's own texts in Spanish, where the translations are installed.
-void selectSpanish() {
-  static QTranslator* translator = nullptr;
-  if (translator) return;
-  translator = new QTranslator(qApp);
-  if (translator->load(QLocale(QLocale::Spanish, QLocale::Argentina), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(translator);
-}
 
 void endConnection() {
   if (state().OSERVER) state().OSERVER->end();
@@ -92,8 +80,8 @@ int MAIN(const QString& programPath) {
   if (!instance.claim()) return 0;
   QObject::connect(&instance, &kit::os::SingleInstance::raiseRequested, [] { SHOWAPPLICATION(); });
 
-  // 5-6: the application object (made with the state); Spanish texts.
-  selectSpanish();
+  // 5-6: the application object (made with the state); Qt's own texts are
+  // Spanish since step 3.
 
   // 7: internet access.
   const kit::db::ConnectParams central = connectParams(QStringLiteral("central"));

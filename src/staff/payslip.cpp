@@ -316,6 +316,17 @@ QString netListText(qint64 cents) { return u'$' + amountText(cents); }
 
 double lineStep(int lineCount) { return lineCount > 18 ? 0.35 : 0.5; }
 
+kit::print::Font slipFont(SlipFont font) {
+  const QString tahoma = QStringLiteral("Tahoma");
+  switch (font) {
+    case SlipFont::F1: return {tahoma, 9, true};
+    case SlipFont::F2: return {tahoma, 9};
+    case SlipFont::F3: return {tahoma, 7};
+    case SlipFont::F4: return {tahoma, 7, true};
+  }
+  return {tahoma, 7};
+}
+
 namespace {
 
 using Kind = SlipItem::Kind;
@@ -324,6 +335,14 @@ using Kind = SlipItem::Kind;
 // the signature block moves by its own distance, totals print on the last
 // page only.
 enum class Block { Body, Receipt, Signature, Totals };
+
+// The two bands of a copy's head whose texts are set together: a text that
+// takes more lines moves the ones below it down, and what then passes the
+// band moves everything below it, down to the table's foot, as far.
+enum class Band { None, Heading, Teacher };
+constexpr double kHeadingRule = 2.7, kTeacherRule = 4.0;
+constexpr double kTableFoot = 14;  // what stands from here down keeps its row
+constexpr double kGap = 0.05;      // a text keeps this far from a rule
 
 // The texts a table entry can show.
 enum class Field {
@@ -339,29 +358,50 @@ struct Entry {
   SlipFont font;
   SlipAlign align;
   Block block;
-  double width = 0;  // a text kept within it, in its band from bandTop to row2
-  double bandTop = 0;
+  // A text's place: the width it keeps within (0: any) and the lines it has.
+  double width = 0;
+  int lines = 1;
+  Band band = Band::None;
+  bool upward = false;  // its further lines stand above it (the signer's caption, over its dotted line)
+  bool runs = false;    // it breaks first at its run of blanks (the words line)
 };
 
 using F = SlipFont;
 using A = SlipAlign;
+
+// Widths: a text ends before the next text or rule on its row, 0.15 cm
+// inside the copy's box.
+constexpr double kHeadWidth = 14 - 0.15 - 4;
+constexpr double kRightWidth = 14 - 0.15 - 10;   // from column 10 to the box
+constexpr double kNameWidth = 10 - 0.15 - 4.4;   // to "C.U.I.L."
+constexpr double kLeftWidth = 10 - 0.15 - 2.2;   // to column 10
+constexpr double kAmountWidth = 2 - 0.2 - kGap;  // a 2 cm column, ending 0.2 cm before its rule
+constexpr double kConceptWidth = 8 - 0.1 - 2.5;  // to the first amount column's rule
+constexpr double kSignerWidth = 5.6;             // centred on 11: clear of the receipt's line and the box
 
 // The left copy; the right copy is the same moved by kRightCopyShift.
 const std::vector<Entry>& leftCopy() {
   static const std::vector<Entry> table{
       {Kind::Box, 0.6, 1.8, 20, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Logo, 1, 2.2, 1.6, 1.6, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 1.0, 4, 0, 0, {}, Field::Heading1, F::F1, A::Left, Block::Body},
-      {Kind::Text, 1.5, 4, 0, 0, {}, Field::Heading2, F::F2, A::Left, Block::Body},
-      {Kind::Text, 2.0, 4, 0, 0, QStringLiteral("C.U.I.T.: "), Field::Cuit, F::F2, A::Left, Block::Body},
+      {Kind::Text, 1.0, 4, 0, 0, {}, Field::Heading1, F::F1, A::Left, Block::Body, kHeadWidth, 2, Band::Heading},
+      {Kind::Text, 1.5, 4, 0, 0, {}, Field::Heading2, F::F2, A::Left, Block::Body, kHeadWidth, 2, Band::Heading},
+      {Kind::Text, 2.0, 4, 0, 0, QStringLiteral("C.U.I.T.: "), Field::Cuit, F::F2, A::Left, Block::Body, kHeadWidth, 2,
+       Band::Heading},
       {Kind::Line, 2.7, 1.8, 2.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 2.9, 2.2, 0, 0, QStringLiteral("Apellido y Nombre:"), Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 2.9, 4.4, 0, 0, {}, Field::Name, F::F4, A::Left, Block::Body},
-      {Kind::Text, 2.9, 10, 0, 0, QStringLiteral("C.U.I.L.: "), Field::Cuil, F::F3, A::Left, Block::Body},
-      {Kind::Text, 3.2, 2.2, 0, 0, QStringLiteral("Escalafón: "), Field::Escalafon, F::F3, A::Left, Block::Body},
-      {Kind::Text, 3.2, 10, 0, 0, QStringLiteral("Sit.Rev.: "), Field::Condition, F::F3, A::Left, Block::Body},
-      {Kind::Text, 3.5, 2.2, 0, 0, QStringLiteral("Cargo : "), Field::Post, F::F3, A::Left, Block::Body},
-      {Kind::Text, 3.5, 10, 0, 0, QStringLiteral("Horas   : "), Field::Hours, F::F3, A::Left, Block::Body},
+      {Kind::Text, 2.9, 2.2, 0, 0, QStringLiteral("Apellido y Nombre:"), Field::None, F::F3, A::Left, Block::Body, 0, 1,
+       Band::Teacher},
+      {Kind::Text, 2.9, 4.4, 0, 0, {}, Field::Name, F::F4, A::Left, Block::Body, kNameWidth, 2, Band::Teacher},
+      {Kind::Text, 2.9, 10, 0, 0, QStringLiteral("C.U.I.L.: "), Field::Cuil, F::F3, A::Left, Block::Body, kRightWidth, 2,
+       Band::Teacher},
+      {Kind::Text, 3.2, 2.2, 0, 0, QStringLiteral("Escalafón: "), Field::Escalafon, F::F3, A::Left, Block::Body,
+       kLeftWidth, 2, Band::Teacher},
+      {Kind::Text, 3.2, 10, 0, 0, QStringLiteral("Sit.Rev.: "), Field::Condition, F::F3, A::Left, Block::Body,
+       kRightWidth, 2, Band::Teacher},
+      {Kind::Text, 3.5, 2.2, 0, 0, QStringLiteral("Cargo : "), Field::Post, F::F3, A::Left, Block::Body, kLeftWidth, 2,
+       Band::Teacher},
+      {Kind::Text, 3.5, 10, 0, 0, QStringLiteral("Horas   : "), Field::Hours, F::F3, A::Left, Block::Body, kRightWidth,
+       2, Band::Teacher},
       {Kind::Line, 4, 1.8, 4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::VLine, 4, 8, 14.7, 8, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::VLine, 4, 10, 14.7, 10, {}, Field::None, F::F3, A::Left, Block::Body},
@@ -373,20 +413,22 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Line, 4.7, 1.8, 4.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Line, 14, 1.8, 14, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Text, 14.2, 2.5, 0, 0, QStringLiteral("TOTALES:"), Field::None, F::F3, A::Left, Block::Totals},
-      {Kind::Text, 14.2, 9.8, 0, 0, {}, Field::Remuneration, F::F3, A::Right, Block::Totals},
-      {Kind::Text, 14.2, 11.8, 0, 0, {}, Field::Bonus, F::F3, A::Right, Block::Totals},
-      {Kind::Text, 14.2, 13.8, 0, 0, {}, Field::Deduction, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.2, 9.8, 0, 0, {}, Field::Remuneration, F::F3, A::Right, Block::Totals, kAmountWidth},
+      {Kind::Text, 14.2, 11.8, 0, 0, {}, Field::Bonus, F::F3, A::Right, Block::Totals, kAmountWidth},
+      {Kind::Text, 14.2, 13.8, 0, 0, {}, Field::Deduction, F::F3, A::Right, Block::Totals, kAmountWidth},
       {Kind::Line, 14.7, 1.8, 14.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 14.9, 2.5, 0, 0, {}, Field::Period, F::F3, A::Left, Block::Body},
+      {Kind::Text, 14.9, 2.5, 0, 0, {}, Field::Period, F::F3, A::Left, Block::Body, 11 - 2.5},
       {Kind::Text, 14.9, 12, 0, 0, QStringLiteral("Neto:"), Field::None, F::F3, A::Right, Block::Totals},
-      {Kind::Text, 14.9, 13.8, 0, 0, {}, Field::Net, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.9, 13.8, 0, 0, {}, Field::Net, F::F3, A::Right, Block::Totals, 13.8 - 12 - 0.1},
       {Kind::Line, 15.4, 1.8, 15.4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 15.6, 2.5, 16.1, 0, {}, Field::Words, F::F3, A::Left, Block::Totals, 14 - 0.2 - 2.5, 15.4},
+      {Kind::Text, 15.6, 2.5, 0, 0, {}, Field::Words, F::F3, A::Left, Block::Totals, 14 - 0.2 - 2.5, 2, Band::None,
+       false, true},
       {Kind::Line, 16.1, 1.8, 16.1, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Text, 17.2, 5, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Text, 17.5, 5, 0, 0, QStringLiteral("Recibí Conforme"), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Signature, 16.3, 10, 0.9, 2.2, {}, Field::None, F::F3, A::Left, Block::Signature},
-      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature},
+      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature, kSignerWidth, 2, Band::None,
+       true},
       {Kind::Text, 17.2, 11, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Signature},
       {Kind::Text, 17.5, 11, 0, 0, QStringLiteral("Firma Autorizado"), Field::None, F::F3, A::Centre, Block::Signature},
       {Kind::Line, 17.9, 1.8, 17.9, 14, {}, Field::None, F::F3, A::Left, Block::Body},
@@ -400,10 +442,10 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Text, 18.8, 7.8, 0, 0, QStringLiteral("Período"), Field::None, F::F3, A::Centre, Block::Body},
       {Kind::Text, 18.8, 10.4, 0, 0, QStringLiteral("Fecha:"), Field::None, F::F3, A::Centre, Block::Body},
       {Kind::Line, 19.3, 1.8, 19.3, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 19.5, 2, 0, 0, {}, Field::Bank, F::F3, A::Left, Block::Body},
-      {Kind::Text, 19.5, 7.8, 0, 0, {}, Field::DepositPeriod, F::F3, A::Centre, Block::Body},
-      {Kind::Text, 19.5, 10.4, 0, 0, {}, Field::DepositDate, F::F3, A::Centre, Block::Body},
-      {Kind::Text, 19.5, 12.9, 0, 0, {}, Field::Settlement, F::F3, A::Centre, Block::Body},
+      {Kind::Text, 19.5, 2, 0, 0, {}, Field::Bank, F::F3, A::Left, Block::Body, 6.6 - 0.1 - 2},
+      {Kind::Text, 19.5, 7.8, 0, 0, {}, Field::DepositPeriod, F::F3, A::Centre, Block::Body, 9 - 6.6 - 0.2},
+      {Kind::Text, 19.5, 10.4, 0, 0, {}, Field::DepositDate, F::F3, A::Centre, Block::Body, 11.8 - 9 - 0.2},
+      {Kind::Text, 19.5, 12.9, 0, 0, {}, Field::Settlement, F::F3, A::Centre, Block::Body, 14 - 11.8 - 0.2},
   };
   return table;
 }
@@ -436,88 +478,168 @@ QString fieldText(Field f, const SlipData& d, const std::array<qint64, 3>& total
   return QString();
 }
 
-}  // namespace
+kit::print::Place placeOf(const Entry& e, double row) {
+  kit::print::Place p;
+  p.row = row;
+  p.column = e.col;
+  p.width = e.width;
+  p.align = e.align == A::Right ? kit::print::Right : e.align == A::Centre ? kit::print::Centre : kit::print::Left;
+  p.lines = e.lines;
+  p.grows = e.band != Band::None;
+  p.upward = e.upward;
+  p.breakAtRuns = e.runs;
+  return p;
+}
 
-std::vector<std::vector<SlipItem>> slipPages(const SlipData& data) {
-  const std::array<qint64, 3> totals = columnTotals(data.lines);
-  const int lineCount = int(data.lines.size());
-  const int pageCount = qMax(1, (lineCount + kLinesPerPage - 1) / kLinesPerPage);
-  const double step = lineStep(lineCount);
+// A fitted text as the slip's items, one a line.
+void addLines(std::vector<SlipItem>& items, const kit::print::Fitted& t, SlipFont font, SlipAlign align) {
+  const double base = slipFont(font).points;
+  for (const kit::print::FittedLine& line : t.lines) {
+    SlipItem item;
+    item.kind = Kind::Text;
+    item.row = line.row;
+    item.col = t.column;
+    item.text = line.text;
+    item.font = font;
+    item.align = align;
+    item.points = t.font.points == base ? 0 : t.font.points;
+    items.push_back(std::move(item));
+  }
+}
+
+// A slip line laid out from `row`: its name, wrapped in its cell, and its
+// amounts on the name's first line.
+struct LaidLine {
+  std::vector<SlipItem> items;
+  double lastRow = 0;  // the row of its last line
+};
+LaidLine layLine(const SlipLine& line, double row, const kit::print::Metrics& m) {
   static const std::array<double, 3> amountColumns{9.8, 11.8, 13.8};
   const QString blank(10, u' ');
+  LaidLine out;
+  kit::print::Place name{.row = row, .column = 2.5, .width = kConceptWidth, .lines = 0};
+  const kit::print::Fitted n = kit::print::fitInPlace(m, line.name, slipFont(F::F3), name);
+  addLines(out.items, n, F::F3, A::Left);
+  out.lastRow = n.lines.back().row;
+  for (size_t c = 0; c < 3; ++c) {
+    kit::print::Place amount{.row = row, .column = amountColumns[c], .width = kAmountWidth, .align = kit::print::Right};
+    addLines(out.items, kit::print::fitInPlace(m, positiveAmountText(line.amounts[c], blank), slipFont(F::F3), amount),
+             F::F3, A::Right);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::print::Metrics& m) {
+  const std::array<qint64, 3> totals = columnTotals(data.lines);
+  const int lineCount = int(data.lines.size());
+  const double step = lineStep(lineCount);
+  const std::vector<Entry>& table = leftCopy();
+
+  // The head's two bands, set together; each moves what stands below it.
+  std::vector<kit::print::Fitted> fitted(table.size());
+  double headingShift = 0, teacherShift = 0;
+  for (Band band : {Band::Heading, Band::Teacher}) {
+    std::vector<kit::print::BlockText> texts;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < table.size(); ++i) {
+      const Entry& e = table[i];
+      if (e.band != band) continue;
+      texts.push_back({e.fixed + fieldText(e.field, data, totals), slipFont(e.font), placeOf(e, e.row + headingShift)});
+      at.push_back(i);
+    }
+    const double rule = band == Band::Heading ? kHeadingRule : kTeacherRule + headingShift;
+    const kit::print::Block block = kit::print::fitBlock(m, texts, rule - kGap);
+    for (size_t k = 0; k < at.size(); ++k) fitted[at[k]] = block.texts[k];
+    (band == Band::Heading ? headingShift : teacherShift) = block.shift;
+  }
+  // How far an entry's row moves with the bands above it.
+  const auto moved = [&](double row) {
+    if (row < kHeadingRule - 1e-9 || row >= kTableFoot - 1e-9) return row;
+    return row + headingShift + (row >= kTeacherRule - 1e-9 ? teacherShift : 0);
+  };
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Entry& e = table[i];
+    if (e.kind != Kind::Text || e.band != Band::None) continue;
+    fitted[i] = kit::print::fitInPlace(m, e.fixed + fieldText(e.field, data, totals), slipFont(e.font),
+                                       placeOf(e, moved(e.row)));
+    if (e.field == Field::Words && fitted[i].lines.size() > 1) {
+      // More than one line: centred between the rules above and below.
+      const double top = 15.4 + (16.1 - 15.4 - fitted[i].lineHeight * double(fitted[i].lines.size())) / 2;
+      for (size_t k = 0; k < fitted[i].lines.size(); ++k) fitted[i].lines[k].row = top + fitted[i].lineHeight * double(k);
+    }
+  }
+  // The signature stands above its caption, within the band between the rule over it and the caption.
+  double signerTop = 17.1;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].field == Field::Signer && !fitted[i].lines.empty()) signerTop = fitted[i].top();
+  }
+
+  // The slip's lines by page: a line goes on the next page when its last
+  // row would pass the lowest a line may start on.
+  const double firstRow = 5 + headingShift + teacherShift;
+  std::vector<std::vector<LaidLine>> linePages(1);
+  double row = firstRow;
+  for (const SlipLine& line : data.lines) {
+    LaidLine laid = layLine(line, row, m);
+    if (laid.lastRow > kLastLineRow + 1e-9 && !linePages.back().empty()) {
+      linePages.emplace_back();
+      row = firstRow;
+      laid = layLine(line, row, m);
+    }
+    row = laid.lastRow + step;
+    linePages.back().push_back(std::move(laid));
+  }
 
   std::vector<std::vector<SlipItem>> pages;
-  for (int page = 0; page < pageCount; ++page) {
-    const bool last = page == pageCount - 1;
+  for (size_t page = 0; page < linePages.size(); ++page) {
+    const bool last = page + 1 == linePages.size();
+    // The left copy, each item with its block; the right copy is it moved.
+    std::vector<std::pair<SlipItem, Block>> left;
+    for (size_t i = 0; i < table.size(); ++i) {
+      const Entry& e = table[i];
+      if (e.block == Block::Totals && !last) continue;
+      if (e.kind == Kind::Text) {
+        std::vector<SlipItem> lines;
+        addLines(lines, fitted[i], e.font, e.align);
+        for (SlipItem& l : lines) left.emplace_back(std::move(l), e.block);
+        continue;
+      }
+      SlipItem item;
+      item.kind = e.kind;
+      item.row = moved(e.row);
+      item.col = e.col;
+      item.row2 = e.kind == Kind::Logo || e.kind == Kind::Signature ? e.row2 : moved(e.row2);
+      item.col2 = e.col2;
+      if (e.kind == Kind::Signature) {
+        // Above its caption, within the band that the rule over it begins.
+        const kit::print::Frame f =
+            kit::print::pictureAbove({e.row, e.col, e.col2, e.row2}, signerTop - kGap, 16.1 + kGap);
+        item.row = f.row;
+        item.col = f.column;
+        item.row2 = f.height;
+        item.col2 = f.width;
+      }
+      left.emplace_back(std::move(item), e.block);
+    }
+    for (const LaidLine& l : linePages[page]) {
+      for (const SlipItem& item : l.items) left.emplace_back(item, Block::Body);
+    }
     std::vector<SlipItem> items;
-    for (int copy = 0; copy < 2; ++copy) {
-      const double shift = copy == 0 ? 0 : kRightCopyShift;
-      for (const Entry& e : leftCopy()) {
-        if (e.block == Block::Receipt && copy == 1) continue;
-        if (e.block == Block::Totals && !last) continue;
-        const double s = (e.block == Block::Signature && copy == 1) ? kRightSignatureShift : shift;
-        SlipItem item;
-        item.kind = e.kind;
-        item.row = e.row;
-        item.col = e.col + s;
-        item.row2 = e.row2;
-        // Lines and boxes end further right too; pictures keep their size.
-        item.col2 = (e.kind == Kind::Logo || e.kind == Kind::Signature) ? e.col2 : e.col2 + s;
-        item.text = e.fixed + fieldText(e.field, data, totals);
-        item.font = e.font;
-        item.align = e.align;
-        item.width = e.width;
-        item.bandTop = e.bandTop;
-        items.push_back(item);
-      }
-      for (int i = page * kLinesPerPage; i < qMin(lineCount, (page + 1) * kLinesPerPage); ++i) {
-        const SlipLine& line = data.lines[size_t(i)];
-        const double row = 5 + (i - page * kLinesPerPage) * step;
-        items.push_back({Kind::Text, row, 2.5 + shift, 0, 0, line.name, F::F3, A::Left});
-        for (size_t c = 0; c < 3; ++c) {
-          items.push_back({Kind::Text, row, amountColumns[c] + shift, 0, 0,
-                           positiveAmountText(line.amounts[c], blank), F::F3, A::Right});
-        }
-      }
+    for (const auto& [item, block] : left) items.push_back(item);
+    for (const auto& [item, block] : left) {
+      if (block == Block::Receipt) continue;
+      SlipItem moved = item;
+      const double shift = block == Block::Signature ? kRightSignatureShift : kRightCopyShift;
+      moved.col += shift;
+      // Lines and boxes end further right too; pictures keep their size.
+      if (moved.kind == Kind::Line || moved.kind == Kind::VLine || moved.kind == Kind::Box) moved.col2 += shift;
+      items.push_back(moved);
     }
     pages.push_back(std::move(items));
   }
   return pages;
-}
-
-std::vector<SlipItem> keptWithin(const SlipItem& item, const std::function<double(const QString&)>& widthOf,
-                                 double lineHeight) {
-  if (item.kind != Kind::Text || item.width <= 0 || widthOf(item.text) <= item.width) return {item};
-  const auto fits = [&](const QString& t) { return widthOf(t) <= item.width; };
-  QStringList lines;
-  const qsizetype run = item.text.indexOf(QStringLiteral("  "));
-  if (run > 0) {
-    const QString first = item.text.left(run).trimmed(), second = item.text.mid(run).trimmed();
-    if (fits(first) && fits(second)) lines << first << second;
-  }
-  if (lines.isEmpty()) {
-    QString line;
-    for (const QString& word : item.text.split(u' ', Qt::SkipEmptyParts)) {
-      const QString longer = line.isEmpty() ? word : line + u' ' + word;
-      if (!line.isEmpty() && !fits(longer)) {
-        lines << line;
-        line = word;
-      } else {
-        line = longer;
-      }
-    }
-    if (!line.isEmpty()) lines << line;
-  }
-  std::vector<SlipItem> out;
-  const double top = item.bandTop + (item.row2 - item.bandTop - lineHeight * double(lines.size())) / 2;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    SlipItem line = item;
-    line.text = lines[i];
-    line.row = top + lineHeight * double(i);
-    line.width = 0;
-    out.push_back(line);
-  }
-  return out;
 }
 
 }  // namespace staff

@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "kit/print/fit.h"
+
 // Pay slips: the amounts in words, the texts of a slip and the layout of its
 // printed page (two copies side by side on A4 landscape). Nothing here reads
-// the database or draws; amounts are whole cents throughout.
+// the database, and only printSlip draws; amounts are whole cents throughout.
 namespace staff {
 
 // Month names, 10 characters each ("Setiembre "); empty outside 1-12.
@@ -85,6 +87,8 @@ QString netListText(qint64 cents);
 
 enum class SlipFont { F1, F2, F3, F4 };
 enum class SlipAlign { Left, Right, Centre };
+// F1 Tahoma 9 bold, F2 Tahoma 9, F3 Tahoma 7, F4 Tahoma 7 bold.
+kit::print::Font slipFont(SlipFont font);
 
 // One thing drawn on a page, in centimetres from the page's top left corner.
 struct SlipItem {
@@ -95,19 +99,8 @@ struct SlipItem {
   QString text;
   SlipFont font = SlipFont::F3;
   SlipAlign align = SlipAlign::Left;
-  // A text that must keep within `width` cm (0: any width): one that does
-  // not takes two lines, set between rows `bandTop` and `row2`.
-  double width = 0;
-  double bandTop = 0;
+  double points = 0;  // text: the size it prints at when set smaller to fit (0: its font's)
 };
-
-// The lines a text item prints as, each with its row: the item itself when
-// it keeps within its width; else broken at the words line's own run of
-// blanks (where its words crossed 60 characters) when both parts fit, or
-// word by word, the lines centred in the item's band. `widthOf` gives a
-// text's printed width and `lineHeight` a line's height, in cm.
-std::vector<SlipItem> keptWithin(const SlipItem& item, const std::function<double(const QString&)>& widthOf,
-                                 double lineHeight);
 
 // What the slip shows, ready to print.
 struct SlipData {
@@ -120,22 +113,22 @@ struct SlipData {
   std::vector<SlipLine> lines;
 };
 
-// Lines a page holds; more continue on the next page.
-constexpr int kLinesPerPage = 26;
+// The lowest row a slip line starts on; the lines after it continue on
+// the next page (26 lines of one line each to a page).
+constexpr double kLastLineRow = 5 + 25 * 0.35;
 // Distance between lines: 0.5 cm, 0.35 cm for slips of more than 18 lines.
 double lineStep(int lineCount);
-// The pages of a slip: each holds both copies; the totals, the net and the
-// words are on the last page only.
-std::vector<std::vector<SlipItem>> slipPages(const SlipData& data);
+// The pages of a slip, each text within its place (`metrics` measures
+// them): each page holds both copies; the totals, the net and the words
+// are on the last page only. A heading or post that takes more lines than
+// its row has moves the table down; an item name that takes more lines
+// makes its row higher, and fewer lines go on the page.
+std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::print::Metrics& metrics);
 // Distance of the right copy from the left one, and of its signature block.
 constexpr double kRightCopyShift = 13.8;
 constexpr double kRightSignatureShift = 13.7;
 
 }  // namespace staff
-
-namespace kit::print {
-class Printer;
-}
 
 namespace staff {
 

@@ -1,4 +1,5 @@
 #include "kit/gui/cursor.h"
+#include "kit/print/fit.h"
 #include "kit/print/memo.h"
 #include "kit/print/printer.h"
 #include "staff/payslip.h"
@@ -16,16 +17,9 @@ std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByte
                                       .paper = kit::print::Paper::A4,
                                       .orientation = kit::print::Orientation::Landscape});
     if (!prn) return prn;
-    const QString tahoma = QStringLiteral("Tahoma");
-    const kit::print::Font fonts[] = {
-        prn->font(tahoma, 9, true),  // F1
-        prn->font(tahoma, 9),        // F2
-        prn->font(tahoma, 7),        // F3
-        prn->font(tahoma, 7, true),  // F4
-    };
     const kit::print::Pen pen = prn->pen(8);
     prn->setPen(pen);
-    for (const std::vector<SlipItem>& page : slipPages(data)) {
+    for (const std::vector<SlipItem>& page : slipPages(data, kit::print::metricsOf(*prn))) {
       prn->StartPage();
       for (const SlipItem& item : page) {
         switch (item.kind) {
@@ -33,11 +27,9 @@ std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByte
             const int align = item.align == SlipAlign::Right    ? kit::print::Right
                               : item.align == SlipAlign::Centre ? kit::print::Centre
                                                                 : kit::print::Left;
-            const kit::print::Font& font = fonts[int(item.font)];
-            const double dotsPerCm = prn->lengthToDots(1.0);
-            const auto widthOf = [&](const QString& t) { return prn->textWidth(t, font) / dotsPerCm; };
-            for (const SlipItem& line : keptWithin(item, widthOf, prn->fontHeight(font) / prn->heightToDots(1.0)))
-              prn->CmSay(line.row, line.col, line.text, font, 0, Qt::black, true, align);
+            kit::print::Font font = slipFont(item.font);
+            if (item.points > 0) font.points = item.points;
+            prn->CmSay(item.row, item.col, item.text, font, 0, Qt::black, true, align);
             break;
           }
           case SlipItem::Kind::Line:

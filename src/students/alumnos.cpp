@@ -72,6 +72,9 @@ void setupStudentGrid(Screen& s) {
       textColumn(QString(), 20, [at](int r) { return at(r) ? QString::number(at(r)->rowId) : QString(); }),
   };
   for (int c = 12; c <= 14; ++c) cols[size_t(c - 1)].hidden = true;
+  // The entry date and the course show whole, wider than their widths where they need it.
+  cols[7].fit = true;
+  cols[8].fit = true;
   // Blue while the student's situation is blank, red otherwise; on white.
   for (Column& c : cols) {
     c.color = [at](int r) {

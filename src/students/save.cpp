@@ -70,6 +70,16 @@ QString holdingNumber(const SaveContext& c, const QString& code, const QString& 
   return own;
 }
 
+// The photo row the save may write or delete: the number's; in a number
+// change only the one the change moves, never a photo the new number holds
+// already (another school's student of that number).
+QString photoRows(const SaveContext& c, const QString& code) {
+  if (c.mode != 2 || c.storedCode() == code) return u"codigo=" + sqlLiteral(code);
+  for (const MovedTable& t : movedTables())
+    if (QLatin1StringView(t.table) == u"fotos") return movedRows(t, c);
+  return QStringLiteral("FALSE");
+}
+
 // A modify of level P, M or T aligns this year's grade rows with the subjects.
 bool alignsGradeRows(const SaveContext& c) {
   const QChar l = CourseKey(text(c.student, "clave")).level();
@@ -77,8 +87,7 @@ bool alignsGradeRows(const SaveContext& c) {
 }
 
 QStringList writeReadsSql(const SaveContext& c, const QString& code) {
-  QStringList sql{u"SELECT sql_rowid FROM fotos WHERE " + holdingNumber(c, code, QStringLiteral("fotos")) +
-                  u" ORDER BY sql_rowid LIMIT 1"};
+  QStringList sql{u"SELECT sql_rowid FROM fotos WHERE " + photoRows(c, code) + u" ORDER BY sql_rowid LIMIT 1"};
   if (alignsGradeRows(c)) {
     const QChar l = CourseKey(text(c.student, "clave")).level();
     const QString table = gradeTable(l);
@@ -661,11 +670,13 @@ bool StudentWrites::studentRow() {
   r.add(QStringLiteral("partida"), f_.birthRecord);
   const CourseEntry* course = entry();
   r.add(QStringLiteral("clave"), course ? course->key : text(c_.student, "clave"));
+  // A new row starts without a pre-enrolment; a modify keeps the one the
+  // student has, which only an enrolment takes up.
   if (adding_) {
     r.add(QStringLiteral("borra"), f_.attends ? 0 : 1);
+    r.add(QStringLiteral("preinscri"), false);
+    r.add(QStringLiteral("preinscur"), QString(12, u' '));
   }
-  r.add(QStringLiteral("preinscri"), false);
-  r.add(QStringLiteral("preinscur"), QString(12, u' '));
   if (adding_) {
     const QString how = f_.transfer ? (f_.repeater ? QStringLiteral("3") : QStringLiteral("2")) : QStringLiteral("0");
     r.add(QStringLiteral("cursado"), f_.attends ? u"0" + how + u' ' : QStringLiteral("14 "));

@@ -203,6 +203,9 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
   const QString three = u"El Alumno " + name + u" ya registra TRES (3) inasistencias en la fecha ingresada";
   const QString weekend = u"La Fecha ingresada corresponde al día %1 (DÍA NO LABORABLE)\r\nIgualmente, desea registrar la Novedad?"_s;
   const QString bad = u"La fecha ingresada es errónea..."_s;
+  // A date outside the school year says so on a second line.
+  const QString ended = bad + u"\r\nEl Ciclo Lectivo del nivel finalizó el %1."_s;
+  const QString otherYear = bad + u"\r\nLa fecha no corresponde al Ciclo Lectivo 2026."_s;
   struct Case {
     const char* what;
     int onDate;  // rows already on the date
@@ -230,20 +233,22 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
       {"the working date", 0, QDate(2026, 6, 16), {}, true, 0},
       {"after the working date", 0, QDate(2026, 6, 17), {{Box::Stop, bad, u"Atención"_s}}, false, AbsenceEdit::Date},
       {"the level's last day", 0, lastDay, {}, true, 0, lastDay},
-      {"the day after the level's last day", 0, lastDay.addDays(1),
-       {{Box::YesNo, weekend.arg(u"SÁBADO"), u"Atención"_s, Answer::Yes}, {Box::Stop, bad, u"Atención"_s}}, false,
-       AbsenceEdit::Date, lastDay},
-      {"a working day after the level's last day", 0, QDate(2026, 6, 15), {{Box::Stop, bad, u"Atención"_s}}, false,
-       AbsenceEdit::Date, lastDay},
+      // Refused before the weekend question could ask to confirm it.
+      {"the day after the level's last day, a Saturday", 0, lastDay.addDays(1),
+       {{Box::Stop, ended.arg(u"12-06-2026"), u"Atención"_s}}, false, AbsenceEdit::Date, lastDay},
+      {"a working day after the level's last day", 0, QDate(2026, 6, 15),
+       {{Box::Stop, ended.arg(u"12-06-2026"), u"Atención"_s}}, false, AbsenceEdit::Date, lastDay},
+      {"two on a day after the level's last day", 2, QDate(2026, 6, 15),
+       {{Box::Stop, ended.arg(u"12-06-2026"), u"Atención"_s}}, false, AbsenceEdit::Date, lastDay},
       // The list keeps the calendar year of the school year: a date outside
       // it is refused, or it would be saved and never shown.
-      {"no entry date: a day of the year before", 0, QDate(2025, 12, 1), {{Box::Stop, bad, u"Atención"_s}}, false,
-       AbsenceEdit::Date, QDate(), QDate(), true},
+      {"no entry date: a day of the year before", 0, QDate(2025, 12, 1), {{Box::Stop, otherYear, u"Atención"_s}},
+       false, AbsenceEdit::Date, QDate(), QDate(), true},
       {"no entry date: the first day of the year", 0, QDate(2026, 1, 2), {}, true, 0, QDate(), QDate(), true},
       {"a level that ends in February: 31 December", 0, QDate(2026, 12, 31), {}, true, 0, QDate(2027, 2, 26),
        QDate(2027, 1, 15)},
-      {"a level that ends in February: January", 0, QDate(2027, 1, 11), {{Box::Stop, bad, u"Atención"_s}}, false,
-       AbsenceEdit::Date, QDate(2027, 2, 26), QDate(2027, 1, 15)},
+      {"a level that ends in February: January", 0, QDate(2027, 1, 11), {{Box::Stop, otherYear, u"Atención"_s}},
+       false, AbsenceEdit::Date, QDate(2027, 2, 26), QDate(2027, 1, 15)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -285,6 +290,73 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
   typedAfterRefusal(modify, 2.5_g);
   EXPECT_EQ(db().rows(u"SELECT codi_falta,cantidad,usuario_q FROM ausentes"_s),
             (std::vector<QStringList>{{u"4"_s, u"2.50"_s, teacher}}));
+}
+
+// A student at the libre threshold (12 absences of 12) put into libre
+// status: whatever can refuse the save refuses it before the question that
+// asks to confirm libre (or any other), and nothing is written. The save
+// with libre that follows goes through.
+TEST_F(AbsenceEditTest, EveryRefusalComesBeforeAnyQuestion) {
+  const QString name = u"PEREZ, JUAN"_s;
+  const QString libre = u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;       // the rows as the screen opens on them
+    std::function<void(AbsenceEdit&)> edit;
+    QString stop;
+    int focus;
+  };
+  const QString registration =
+      u"El Alumno registra inscripción para Examen al menos en una Materia\r\nDebe anular el Permiso antes de registrar la NOVEDAD!!"_s;
+  const std::vector<Case> cases{
+      {"the level's year has ended",
+       [&] { db().exec(u"UPDATE niveles SET final='2026-06-12' WHERE colegio='0085'"_s); }, nullptr,
+       u"La fecha ingresada es errónea...\r\nEl Ciclo Lectivo del nivel finalizó el 12-06-2026."_s, AbsenceEdit::Date},
+      {"a date of last year", nullptr, [](AbsenceEdit& e) { e.date = QDate(2025, 11, 24); },
+       u"La fecha ingresada es errónea...\r\nLa fecha no corresponde al Ciclo Lectivo 2026."_s, AbsenceEdit::Date},
+      {"three absences on the date",
+       [&] { absences({{today, 2, u"0.5"_s}, {today, 2, u"0.5"_s}, {today, 2, u"0.5"_s}}); }, nullptr,
+       u"El Alumno " + name + u" ya registra TRES (3) inasistencias en la fecha ingresada", AbsenceEdit::Date},
+      {"a pending exam registration",
+       [&] {
+         db().exec(u"INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',0,0,0)"_s);
+       },
+       nullptr, registration, AbsenceEdit::SaveLibre},
+      {"a typed quantity left at 98", nullptr, [](AbsenceEdit& e) { e.typeChanged(2); },
+       u"Debe ingresar la cantidad de la inasistencia: mayor que 0 y menor que 98..."_s, AbsenceEdit::Quantity},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().reset();
+    seed();
+    plainAbsences(12);
+    if (c.prepare) c.prepare();
+    Screen screen = open();
+    auto list = listOf(screen);
+    AbsenceEdit edit(*list, choices(*list), -1);
+    ASSERT_TRUE(edit.enabled(AbsenceEdit::SaveLibre)) << "at the threshold";
+    if (c.edit) c.edit(edit);
+    const auto before = snapshot();
+    ScriptedUser user;
+    user.expectBox({Box::Stop, c.stop, u"Atención"_s});
+    int focus = 0;
+    EXPECT_EQ(edit.GRABFALW(server(), true, &focus), AbsenceEdit::Saved::Refused);
+    user.verifyDone();
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The refusal of the last case mended: asked, confirmed and saved with libre.
+  db().reset();
+  seed();
+  plainAbsences(12);
+  Screen screen = open();
+  auto list = listOf(screen);
+  AbsenceEdit edit(*list, choices(*list), -1);
+  ScriptedUser user;
+  user.expectBox({Box::YesNo, libre, u"Atención"_s, Answer::Yes});
+  EXPECT_EQ(edit.GRABFALW(server(), true), AbsenceEdit::Saved::SavedLibre);
+  user.verifyDone();
+  EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,libre) FROM novealu"_s), u"F1");
 }
 
 TEST_F(AbsenceEditTest, PerSubjectMotivoAndTimetableThroughTheServer) {
@@ -519,7 +591,10 @@ TEST_F(AbsenceFaultTest, EverySaveAndTheDeleteFailWhole) {
             EXPECT_EQ(list_->rows().size(), 10u);
           }),
   };
-  for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);
+  for (const auto& c : cases) {
+    testsupport::everyStatementFailsAndDrops(c);
+    testsupport::everyAnswerLost(c);
+  }
 }
 
 TEST_F(AbsenceFaultTest, ALaterNoveltySavesTheAbsenceAlone) {

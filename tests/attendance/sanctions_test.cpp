@@ -78,30 +78,33 @@ TEST_F(SanctionTest, TheLimitCountsTheOtherFirmRows) {
             u"El Alumno PEREZ, JUAN registra el máximo de Sanciones permitidas,\r\ndebería colocar al mismo en Condición de LIBRE");
   EXPECT_TRUE(maximumText(screen, 9).isEmpty());
 
-  // A firm row on the date asks first; confirmed, the limit still counts all others.
+  // On the date of a firm row the limit still counts all the others, and
+  // refuses before the same-date question would ask; so does a blank reason.
   rows = listed(screen);
   SanctionEdit same(screen, rows, -1);
   same.date = QDate(2026, 4, 6);
   same.cantidad = 3;
   same.motivo = u"Otra"_s;
   ScriptedUser user;
-  user.expectBox({Box::YesNo,
-                  u"El Alumno PEREZ, JUAN ya registra Sanciones/Observaciones en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"_s,
-                  u"Atención"_s, Answer::Yes});
   user.expectBox({Box::Info, limitText(), u"Información"_s});
   EXPECT_EQ(same.GRABSANW(server(), false), SaveResult::Refused);
   same.cantidad = 0;
   same.motivo = u"  "_s;
-  user.expectBox({Box::YesNo, QString(), QString(), Answer::Yes});
   user.expectBox({Box::Stop, u"El Motivo de la Sanción/Observación, no debe estar en blanco..."_s});
   EXPECT_EQ(same.GRABSANW(server(), false), SaveResult::Refused);
+  // Mended, it asks and is saved.
+  same.motivo = u"Otra"_s;
+  user.expectBox({Box::YesNo,
+                  u"El Alumno PEREZ, JUAN ya registra Sanciones/Observaciones en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"_s,
+                  u"Atención"_s, Answer::Yes});
+  EXPECT_EQ(same.GRABSANW(server(), false), SaveResult::Saved);
   user.verifyDone();
 }
 
 // The limit counts this year's firm rows (as the list shows them), the
 // quantity and what the save's accumulation of observations adds; a limit
-// of 0 allows no sanction units. Button 107, at every level, follows the
-// quantity and the other firm rows.
+// of 0 is no limit set. Button 107, at every level, follows the quantity
+// and the other firm rows.
 TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
   struct Case {
     const char* what;
@@ -122,8 +125,8 @@ TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
       {"last year's firm rows do not count", 10, {{lastYear, 9, true, true}, {april, 2, true, true}}, 3, true, 5},
       {"the accumulation adds one: 5 + 5 + 1", 10, with({{april, 5, true, true}}, waiting), 5, false, 0},
       {"the accumulation adds one: 5 + 4 + 1", 10, with({{april, 5, true, true}}, waiting), 4, true, 10},
-      {"a limit of 0 allows no unit", 0, {}, 1, false, 0},
-      {"a limit of 0 allows a row of quantity 0", 0, {}, 0, true, 0},
+      {"a limit of 0 sets none: any quantity", 0, {{april, 9, true, true}}, 20, true, 29},
+      {"a limit of 0 sets none: a row of quantity 0", 0, {}, 0, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,11 +166,49 @@ TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
     EXPECT_TRUE(maximumText(screen, 9).isEmpty());
     EXPECT_FALSE(maximumText(screen, 10).isEmpty());
   }
-  db().exec(u"UPDATE niveles SET t_sancion=0"_s);
-  Screen none = open(school, u'P');
-  auto rows = listed(none);
-  EXPECT_TRUE(SanctionEdit(none, rows, -1).libreEnabled()) << "any total reaches a limit of 0";
-  EXPECT_FALSE(maximumText(none, 0).isEmpty());
+}
+
+// A level that never set its sanction limit stores 0 (the column's
+// default): no limit. Nothing advises or offers libre by sanctions, and a
+// save with libre is refused before anything is written; the next save
+// goes through.
+TEST_F(SanctionTest, ALimitOfZeroIsNoLimitSet) {
+  db().exec(u"UPDATE niveles SET t_sancion=DEFAULT"_s);
+  sanctions({{QDate(2026, 4, 6), 4, true, true}});
+  for (const QChar level : {QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
+    SCOPED_TRACE(QString(level).toStdString());
+    Screen screen = open(school, level);
+    ASSERT_EQ(screen.level.value(u"t_sancion"_s).toInt(), 0);
+    auto rows = listed(screen);
+    SanctionEdit edit(screen, rows, -1);
+    EXPECT_FALSE(edit.libreEnabled()) << "at opening";
+    edit.cantidad = 6;
+    EXPECT_FALSE(edit.libreEnabled()) << "after a change";
+    SanctionEdit modify(screen, rows, 0);
+    EXPECT_FALSE(modify.libreEnabled());
+    EXPECT_TRUE(maximumText(screen, 0).isEmpty());
+    EXPECT_TRUE(maximumText(screen, 40).isEmpty());
+  }
+
+  Screen screen = open();
+  auto rows = listed(screen);
+  const auto before = snapshot();
+  SanctionEdit libre(screen, rows, -1);
+  libre.cantidad = 6;
+  libre.motivo = u"Agresión"_s;
+  ScriptedUser user;
+  user.expectBox({Box::Stop, noLimitText(), u"Atención"_s});
+  int focus = 0;
+  EXPECT_EQ(libre.GRABSANW(server(), true, &focus), SaveResult::Refused);
+  user.verifyDone();
+  EXPECT_EQ(focus, SanctionEdit::Quantity);
+  EXPECT_EQ(snapshot(), before) << "no sanction, no LIBRE POR SANCIONES";
+  // The same sanction without libre: saved, whatever the total.
+  EXPECT_EQ(libre.GRABSANW(server(), false), SaveResult::Saved);
+  user.verifyDone();
+  EXPECT_EQ(CUENTASANCION(rows), 10);
+  EXPECT_EQ(db().text(u"SELECT CONCAT(cursado,'|',(SELECT COUNT(*) FROM novealu)) FROM alumnos WHERE colegio='0085'"_s),
+            u"0  |0");
 }
 
 // A sanction dated outside the school year would leave the list: refused.
@@ -181,7 +222,7 @@ TEST_F(SanctionTest, ASanctionOutsideTheSchoolYearIsRefused) {
   edit.cantidad = 1;
   edit.motivo = u"Falta de respeto"_s;
   ScriptedUser user;
-  user.expectBox({Box::Stop, badDateText(), u"Atención"_s});
+  user.expectBox({Box::Stop, badDateText() + u"\r\nLa fecha no corresponde al Ciclo Lectivo 2026."_s, u"Atención"_s});
   int focus = 0;
   EXPECT_EQ(edit.GRABSANW(server(), false, &focus), SaveResult::Refused);
   EXPECT_EQ(focus, SanctionEdit::Date);
@@ -194,6 +235,95 @@ TEST_F(SanctionTest, ASanctionOutsideTheSchoolYearIsRefused) {
   observation.suceso = u"Llega tarde"_s;
   EXPECT_EQ(observation.GRABOBSW(server()), SaveResult::Saved);
   EXPECT_EQ(observations.size(), 1u);
+}
+
+// Whatever can refuse a sanction or an observation refuses it before the
+// questions that ask to confirm it (libre, another row on the date, the
+// weekend), and writes nothing; the save that follows goes through.
+TEST_F(SanctionTest, EveryRefusalComesBeforeAnyQuestion) {
+  const QString ended = badDateText() + u"\r\nEl Ciclo Lectivo del nivel finalizó el 12-06-2026."_s;
+  const QDate saturday(2026, 6, 13);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool observation;
+    QDate date;
+    QString motivo;
+    QString stop;
+    int focus;
+  };
+  const std::vector<Case> cases{
+      {"the level's year has ended", [&] { db().exec(u"UPDATE niveles SET final='2026-06-12'"_s); }, false, today,
+       u"Agresión"_s, ended, SanctionEdit::Date},
+      {"a blank reason on a Saturday with a firm row", nullptr, false, saturday, u"  "_s,
+       u"El Motivo de la Sanción/Observación, no debe estar en blanco..."_s, SanctionEdit::Reason},
+      {"a pending exam record",
+       [&] {
+         db().exec(u"INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',12,0,0)"_s);
+       },
+       false, today, u"Agresión"_s,
+       u"El Alumno está incluído al menos en algún Acta de Examen\r\nDebe registrar las notas de ésas actas antes de "
+       u"registrar la NOVEDAD!!"_s,
+       SanctionEdit::SaveLibre},
+      {"an observation on a Saturday after the level's year",
+       [&] { db().exec(u"UPDATE niveles SET final='2026-06-12'"_s); }, true, saturday, u"Llega tarde"_s, ended,
+       ObservationEdit::Date},
+      {"a blank observation on a Saturday with another one", nullptr, true, saturday, QString(),
+       u"El Suceso de la Observación, no debe estar en blanco..."_s, ObservationEdit::Event},
+  };
+  auto fresh = [&](const std::function<void()>& prepare) {
+    db().reset();
+    seed();
+    sanctions({{QDate(2026, 4, 6), 9, true, true}, {saturday, 0, true, true}});
+    db().exec(u"INSERT INTO observaciones (colegio,codigo,fecha,suceso) VALUES ('0085','40111222','2026-06-13','Otra')"_s);
+    if (prepare) prepare();
+    return open();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen = fresh(c.prepare);
+    auto rows = listed(screen);
+    std::vector<ListedObservation> observations;
+    ASSERT_TRUE(readObservations(server(), screen, observations));
+    const auto before = snapshot();
+    ScriptedUser user;
+    user.expectBox({Box::Stop, c.stop, u"Atención"_s});
+    int focus = 0;
+    if (c.observation) {
+      ObservationEdit edit(screen, observations, -1);
+      edit.date = c.date;
+      edit.suceso = c.motivo;
+      EXPECT_EQ(edit.GRABOBSW(server(), &focus), SaveResult::Refused);
+    } else {
+      SanctionEdit edit(screen, rows, -1);
+      edit.date = c.date;
+      edit.cantidad = 1;
+      edit.motivo = c.motivo;
+      ASSERT_TRUE(edit.libreEnabled()) << "9 and 1 reach the level's 10";
+      EXPECT_EQ(edit.GRABSANW(server(), true, &focus), SaveResult::Refused);
+    }
+    user.verifyDone();
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(snapshot(), before);
+  }
+  // Mended, the sanction with libre asks its three questions and is saved.
+  Screen screen = fresh(nullptr);
+  auto rows = listed(screen);
+  SanctionEdit edit(screen, rows, -1);
+  edit.date = saturday;
+  edit.cantidad = 1;
+  edit.motivo = u"Agresión"_s;
+  ScriptedUser user;
+  user.expectBox({Box::YesNo, u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s, u"Atención"_s,
+                  Answer::Yes});
+  user.expectBox({Box::YesNo,
+                  u"El Alumno PEREZ, JUAN ya registra Sanciones/Observaciones en la fecha ingresada\r\nIgualmente, "
+                  u"desea registrar la Novedad?"_s,
+                  u"Atención"_s, Answer::Yes});
+  user.expectBox({Box::YesNo, weekendQuestion(saturday), u"Atención"_s, Answer::Yes});
+  EXPECT_EQ(edit.GRABSANW(server(), true), SaveResult::SavedLibre);
+  user.verifyDone();
+  EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"S2026-06-13");
 }
 
 TEST_F(SanctionTest, ObservationsAccumulateIntoSanctions) {
@@ -256,11 +386,13 @@ TEST_F(SanctionTest, NonFirmRowsAndTheClosingWindow) {
   ASSERT_TRUE(readObservations(server(), closed, observations));
   ObservationEdit again(closed, observations, -1);
   again.suceso = QString();
+  user.expectBox({Box::Stop, u"El Suceso de la Observación, no debe estar en blanco..."_s});
+  EXPECT_EQ(again.GRABOBSW(server()), SaveResult::Refused);
+  again.suceso = u"Vuelve a discutir"_s;
   user.expectBox({Box::YesNo,
                   u"El Alumno PEREZ, JUAN ya registra Observaciones en la fecha ingresada\r\nIgualmente, desea registrar la Novedad?"_s,
                   u"Atención"_s, Answer::Yes});
-  user.expectBox({Box::Stop, u"El Suceso de la Observación, no debe estar en blanco..."_s});
-  EXPECT_EQ(again.GRABOBSW(server()), SaveResult::Refused);
+  EXPECT_EQ(again.GRABOBSW(server()), SaveResult::Saved);
   user.verifyDone();
 }
 
@@ -399,7 +531,10 @@ TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
       saveCase("an observation deleted", nullptr, opening(), removal(u"observaciones"_s), memory(),
                [&] { EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM observaciones"_s), 0); }),
   };
-  for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);
+  for (const auto& c : cases) {
+    testsupport::everyStatementFailsAndDrops(c);
+    testsupport::everyAnswerLost(c);
+  }
 }
 
 }  // namespace

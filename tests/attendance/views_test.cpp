@@ -223,4 +223,35 @@ TEST_F(AttendanceViewTest, SanctionsAccumulateAndObservationsOfAPrimaryStudent) 
             u"Ayuda a un compañero|GÓMEZ, MARÍA LAURA|2026-09-28");
 }
 
+// The demo's tertiary level never set its sanction limit (0): the libre
+// button stays disabled at opening and as the quantity is typed, any
+// quantity is saved and no box advises libre afterwards.
+TEST_F(AttendanceViewTest, ATertiaryLevelWithoutASanctionLimit) {
+  ASSERT_EQ(db().scalar(u"SELECT t_sancion FROM niveles WHERE colegio='0001' AND codigo='T'"_s), 0);
+  ScriptedUser user;
+  user.onDialog(u"SANCIONES"_s, [&](DialogDriver& d) {
+    EXPECT_EQ(d.dialog().windowTitle(), u"Sanciones u Observaciones de ZAPATA, FLORENCIA");
+    for (const char* quantity : {"3", "12"}) {
+      user.onDialog(u"ABMSANCIONES"_s, [&](DialogDriver& e) {
+        EXPECT_FALSE(e.control(107)->isEnabled()) << "at opening";
+        e.retype(103, QString::fromLatin1(quantity));
+        EXPECT_FALSE(e.control(107)->isEnabled()) << "after the quantity";
+        e.type(102, u"Falta de respeto al docente"_s);
+        if (quantity[0] == '1')  // the second of the day asks first
+          user.expectBox({Box::YesNo, QString(), u"Atención"_s, Answer::Yes});
+        e.press(105);
+      });
+      d.press(101);
+    }
+    EXPECT_EQ(d.dialog().grid(105)->rowCount(), 2);
+    EXPECT_EQ(text(d, 111), u"15.00");
+    d.press(106);
+  });
+  openStudent(u"23444555"_s, u'T', u"45218307"_s, 2);
+  user.verifyDone();
+  EXPECT_EQ(db().text(u"SELECT CONCAT(IFNULL(cursado,'-'),'|',(SELECT COUNT(*) FROM novealu WHERE codigo='45218307')) "
+                      u"FROM alumnos WHERE colegio='0001' AND codigo='45218307'"_s),
+            u"0  |0");
+}
+
 }  // namespace

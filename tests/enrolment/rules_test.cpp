@@ -154,6 +154,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     bool different;
     QStringList asked;  // the questions, each "kind|captions or caption" (texts checked where listed)
     bool cancelled = false;  // a cancellation of this year left the student on `student`
+    int attended = 0;        // then: the grade year of her latest earlier school year's rows
   };
   Case cases[] = {
       // Step 1: a change of level.
@@ -192,8 +193,20 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
         u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s}},
       {"same year, not enrolled, closed", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "", {0}, 0, false,
        {u"choice|Matricula como Repitiente/Cancela"_s}},
-      {"the course a cancellation of this year left: no repeat", "0201M0003M00", "1  ", "0201M0003M00", 5, {}, "", {},
-       1, false, {}, true},
+      // After this year's cancellation: a repeat of the grade year attended before.
+      {"sent back by a cancellation to the grade year attended last year: repeats", "0201M0003M00", "1  ",
+       "0201M0003M00", 5, {}, "", {1}, 3, false,
+       {u"choice|Matricula como Repitiente/Cancela|Está seleccionando el mismo grado/curso respecto al grabado en el "
+        u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s},
+       true, 2},
+      {"the course a cancellation of this year left, 1º attended before: no repeat", "0201M0003M00", "10 ",
+       "0201M0003M00", 5, {}, "", {}, 1, false, {}, true, 1},
+      {"the course a cancellation left, no earlier rows: no repeat", "0201M0003M00", "1  ", "0201M0003M00", 5, {}, "",
+       {}, 1, false, {}, true, 0},
+      {"cancelled stating she repeated last year, her rows of it gone: repeats", "0201M0003M00", "11 ",
+       "0201M0003M00", 5, {}, "", {1}, 3, false, {u"choice|Matricula como Repitiente/Cancela"_s}, true, 1},
+      {"cancelled, the next grade year after the one attended: no repeat", "0201M0003M00", "10 ", "0301M0003M00", 5,
+       {}, "", {}, 1, false, {}, true, 2},
       {"after this year's cancellation, a lower year is still wrong", "0201M0003M00", "1  ", "0101M0003M00", 5, {}, "",
        {}, 0, false, {u"stop|Está seleccionando un grado/curso erróneo"_s}, true},
       {"two years up, re-entry repeating", "0401M0001P00", "14 ", "0601M0001P00", 7, {}, "", {1, 1, 1}, 6, false,
@@ -231,6 +244,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     in.student = key(c.student);
     in.cursado = Cursado(QString::fromUtf8(c.cursado));
     in.cancelledThisYear = c.cancelled;
+    in.attendedYear = c.attended;
     in.chosen = key(c.chosen);
     in.preinscur = key(c.preinscur);
     in.lastYear = c.lastYear;
@@ -338,16 +352,21 @@ TEST(EnrolmentRules, GradeRowPlan) {
 }
 
 TEST(EnrolmentRules, FeeAndTransferDefaults) {
-  const FeeDefaults none = feeDefaults({}, 3);
+  const FeeDefaults none = feeDefaults({}, 3, false);
   EXPECT_FALSE(none.hasRows || none.pays || none.paid);
   EXPECT_EQ(none.amountHundredths, 0);
+  EXPECT_TRUE(none.enrolmentFeeOpen);
   // The enrolment fee is the row of the month before the first fee month.
-  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3);
+  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3, false);
   EXPECT_TRUE(paid.hasRows && paid.pays && paid.paid);
   EXPECT_EQ(paid.amountHundredths, 150000);
-  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3);
+  EXPECT_FALSE(paid.enrolmentFeeOpen);
+  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3, true);
   EXPECT_TRUE(monthly.hasRows);
   EXPECT_FALSE(monthly.pays || monthly.paid);
+  EXPECT_FALSE(monthly.enrolmentFeeOpen) << "enrolled: the rows stay as they are";
+  // Rows a cancellation kept without the enrolment fee's charge: it may be charged again.
+  EXPECT_TRUE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false).enrolmentFeeOpen);
 
   struct Case {
     const char* cursado;

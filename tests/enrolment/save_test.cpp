@@ -2,6 +2,7 @@
 // rows they leave, and every statement failed and dropped in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "database.h"
@@ -76,6 +77,12 @@ class EnrolmentSave : public testsupport::DbTest {
     in.categories = data.categories;
     in.collectors = data.collectors;
     in.noFeeRows = data.fees.empty();
+    in.attendedYear = data.attendedYear;
+    const FeeDefaults fee = feeDefaults(data.fees, 3, cursado.enrolled());
+    in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+    in.pays = fee.pays;
+    in.paid = fee.paid;
+    in.amountHundredths = fee.amountHundredths;
     // With fee rows the dialog keeps "Ingresa cuota?" ticked on the student's category.
     if (!in.noFeeRows) {
       in.fees = true;
@@ -285,6 +292,140 @@ TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingChargesWithoutARepeat)
   SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
   ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
   EXPECT_EQ(fees(u"50000004"_s), expected);
+}
+
+// After this year's cancellation the repeat question comes when the course
+// chosen repeats the grade year the student attended before the cancelled
+// enrolment: "Si" enrols her as repeating ("01" and the novelty "R"), "No"
+// as not repeating, with the usual writes either way. Enrolled again in the
+// course she was cancelled from, she repeats nothing and is not asked.
+TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
+  const QString question =
+      u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al alumno "
+      u"como REPITIENTE?"_s;
+  const QStringList kept2025 = medio("50000002", "0042020003M000001M", "L101", 1, "N", "4", "20111222", 2025);
+  struct Case {
+    const char* name;
+    Answer answer;
+    QString cursado;
+    std::vector<QStringList> novelties;
+    bool keeps2025;  // a repeat drops the rows of the year repeated
+  };
+  const std::vector<Case> cases = {
+      {"asked, Si", Answer::Yes, u"01"_s, {{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}, false},
+      {"asked, No", Answer::No, u"00"_s, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load();
+    // 2º last year, sent back to it by this year's cancellation.
+    db().exec(u"UPDATE alumnos SET fechabaja='2026-03-05' WHERE colegio='0042' AND codigo='50000002'"_s);
+    SaveInput in = input(u"50000002"_s, u"0201M0003M00"_s);
+    ASSERT_TRUE(cancelledThisYear(in.student, 2026));
+    ASSERT_EQ(in.attendedYear, 2);
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::YesNo, .text = question, .caption = u"Atención"_s, .answer = c.answer});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 3), (QStringList{u"0201M0003M00"_s, c.cursado, u"0"_s}));
+    EXPECT_EQ(novelties(u"50000002"_s), c.novelties);
+    const auto rows = gradeRows(u"medio"_s, u"50000002"_s);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), kept2025), c.keeps2025 ? 1 : 0);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const QStringList& r) { return r[5] == u"2026"; }), 3);
+  }
+
+  // Through the writes themselves: enrolled in 2º after finishing 1º,
+  // cancelled back to the same 2º, enrolled there again: no question.
+  load();
+  db().exec(u"INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet) VALUES "
+            u"('0042', '50000001', '0042010003M000001M', 'L101', 1, 2025, 'N')"_s);
+  {
+    SaveInput first = input(u"50000001"_s, u"0201M0003M00"_s);
+    testsupport::ScriptedUser user;
+    ASSERT_TRUE(GR_MATRI(conn(), context(), first, kNoChange));
+    ASSERT_TRUE(writeCancellation(conn(), context(), first.student, u"0201M0003M00"_s, 2));
+    SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
+    EXPECT_EQ(again.attendedYear, 1);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));  // no box
+    EXPECT_EQ(studentRow(u"50000001"_s).mid(0, 3), (QStringList{u"0201M0003M00"_s, u"00"_s, u"0"_s}));
+    EXPECT_TRUE(novelties(u"50000001"_s).empty());
+  }
+  // A repeat enrolled and then cancelled leaves no row of the year repeated;
+  // the cancellation's "Repitió el Ciclo Lectivo anterior" still tells it.
+  {
+    SaveInput repeat = input(u"50000002"_s, u"0201M0003M00"_s, 3);
+    testsupport::ScriptedUser user;
+    ASSERT_TRUE(GR_MATRI(conn(), context(), repeat, kNoChange));
+    ASSERT_TRUE(writeCancellation(conn(), context(), repeat.student, u"0201M0003M00"_s, 3));
+    SaveInput again = input(u"50000002"_s, u"0201M0003M00"_s);
+    EXPECT_EQ(again.attendedYear, 1) << "2024's 1º";
+    user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::Yes});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"01"_s}));
+    EXPECT_EQ(novelties(u"50000002"_s), (std::vector<QStringList>{{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
+  }
+}
+
+// The cancellation takes the unpaid enrolment-fee charge away with the
+// other unpaid charges. Enrolled again as the member she still is, the fee
+// can be entered again: its charge (and payment, when paid) is written with
+// the months left without a charge, and the date of leaving goes.
+TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
+  struct Case {
+    const char* name;
+    bool paid;
+    std::vector<QStringList> month2;
+  };
+  const std::vector<Case> cases = {
+      {"unpaid", false, {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"0.00"_s}}},
+      {"paid", true, {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s}, {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load();
+    db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+              u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s);
+    kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+    {
+      testsupport::ScriptedUser user;
+      user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+      ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+    }
+    ASSERT_EQ(studentRow(u"50000004"_s)[10], u"2026-03-10"_s);
+    SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+    ASSERT_FALSE(in.noFeeRows);
+    EXPECT_TRUE(in.enrolmentFeeOpen) << "its charge went with the cancellation";
+    EXPECT_FALSE(in.pays);
+    // Ticked without an amount: refused, nothing sent; then with it.
+    in.pays = true;
+    const auto before = everything();
+    const quint64 start = conn().statementCount();
+    testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = u"El importe de la Matrícula no puede ser Cero..."_s});
+    Field focus = Field::None;
+    EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+    EXPECT_EQ(focus, Field::Amount);
+    EXPECT_EQ(conn().statementCount(), start);
+    EXPECT_EQ(everything(), before);
+    in.amountHundredths = 150000;
+    in.paid = c.paid;
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    std::vector<QStringList> expected = c.month2;
+    expected.push_back({u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s});
+    expected.push_back({u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s});
+    for (int m = 4; m <= 12; ++m) expected.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s});
+    EXPECT_EQ(fees(u"50000004"_s), expected);
+    const QStringList row = studentRow(u"50000004"_s);
+    EXPECT_EQ(row.mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+    EXPECT_EQ(row[10], u"-"_s) << "a member again";
+    // Saved again: the charge is there, the fee is closed and nothing is added.
+    SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
+    EXPECT_FALSE(again.enrolmentFeeOpen);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+    EXPECT_EQ(fees(u"50000004"_s), expected);
+  }
 }
 
 // A change of division to a course of the same year and modality under
@@ -594,6 +735,18 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
                   (std::strcmp(t, "medio") == 0 ? u" AND c_lectivo=2026"_s : QString()));
          d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
        }},
+      {"enrolled again after this year's cancellation, the enrolment fee charged again", u"50000004"_s,
+       u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         in.pays = in.paid = true;
+         in.amountHundredths = 150000;
+       },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE colegio='0042' AND "
+                u"codigo='50000004'"_s);
+         d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
+         d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
+       }},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
@@ -629,6 +782,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         shell::saveFailedText(),
         u"Atención"_s};
     testsupport::everyStatementFailsAndDrops(c);
+    testsupport::everyAnswerLost(c);
   }
   // The cancellation.
   kit::db::Record student;
@@ -646,6 +800,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       shell::saveFailedText(),
       u"Atención"_s};
   testsupport::everyStatementFailsAndDrops(cancel);
+  testsupport::everyAnswerLost(cancel);
 }
 
 }  // namespace

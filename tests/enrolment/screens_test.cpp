@@ -149,14 +149,25 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
   user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
   ASSERT_TRUE(open(u"50000004"_s));
   // Enrolling again: the course the cancellation left, no repeat question.
+  // The kept rows lock the member data; the enrolment fee, whose charge is
+  // gone, can be entered.
   user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
     EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '01' M 0003"_s);
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
+    for (int id : {110, 112, 113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_TRUE(enabled(d, 114));
+    d.check(114, true);
+    for (int id : {115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
+    d.retype(116, u"1500.00"_s);
     d.press(1001);
   });
   EXPECT_TRUE(open(u"50000004"_s));
-  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
+                      u"codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"-"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT cuota,categoria,importe,pago FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND "
+                      u"ano=2026 AND mes=2"_s),
+            (std::vector<QStringList>{{u"1"_s, u"A"_s, u"1500.00"_s, u"0.00"_s}}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
                         u"cuota=1 AND mes BETWEEN 3 AND 12"_s),
             10);

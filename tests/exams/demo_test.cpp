@@ -186,6 +186,46 @@ TEST_F(Demo, TheGradeFieldTakesZeroToTen) {
   EXPECT_EQ(students[0].gradeText, u"Ausente"_s);
 }
 
+// A field that holds a grade or a date is typed over: the grade that opens
+// focused takes the first key, with or without a click into it, and the
+// act's date is typed over digit by digit from its start.
+TEST_F(Demo, AGradeOrADateThatIsThereIsTypedOver) {
+  for (bool click : {false, true}) {
+    SCOPED_TRACE(click ? "clicked" : "as it opens");
+    std::vector<exams::ActStudent> students(1);
+    students[0].name = u"RUIZ, ANA"_s;
+    students[0].gradeText = u"--.--"_s;
+    user_->onDialog(u"CALIFICAEXAMEN"_s, [&](DialogDriver& s) {
+      ASSERT_EQ(s.focused(), s.control(103));
+      EXPECT_EQ(s.control<QLineEdit>(103)->text(), u" 0.00"_s);
+      if (click) s.click(103);
+      s.typeHere(u"8"_s);
+      EXPECT_EQ(s.control<QLineEdit>(103)->text(), u"8"_s);
+      s.press(105);
+    });
+    EXPECT_TRUE(exams::SELEALUMNO(students, 0));
+    EXPECT_EQ(students[0].gradeText, u" 8.00"_s);
+  }
+  user_->onDialog(u"ACTAS_EXAMEN"_s, [&](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(103);
+    grid->goTo(rowOf(grid, 1, u"0101"_s));
+    grid->setFocus();
+    user_->onDialog(u"REGISTRACTA"_s, [](DialogDriver& a) {
+      auto* date = a.control<QLineEdit>(109);
+      EXPECT_EQ(date->text(), u"15-12-2026"_s);
+      a.click(109);
+      a.key(Qt::Key_Home);
+      a.typeHere(u"18122026"_s);
+      EXPECT_EQ(date->text(), u"18-12-2026"_s);
+      a.press(112);
+    });
+    d.key(Qt::Key_Return);
+    d.escape();
+  });
+  exams::ACTAS_EXAMEN();
+  EXPECT_EQ(user_->dialogs(), (QStringList{u"CALIFICAEXAMEN"_s, u"CALIFICAEXAMEN"_s, u"ACTAS_EXAMEN"_s, u"REGISTRACTA"_s}));
+}
+
 TEST_F(Demo, SignInOffersTheComingBoards) {
   shell::registerFeature(u"ACCESO"_s, [](int) { return signin::ACCESO(); });
   user_->onDialog(u"ACCESO"_s, [](DialogDriver& d) {

@@ -1,8 +1,9 @@
 // Every printed form of the client, on the longest data it takes, read back
-// from its PDF: no word over another, none past the printable area or
-// across its cell's rules, every word of the data found in order. One table
-// of forms and stress data; each row fills the database as the program
-// stores it and prints as the program prints.
+// from its PDF: no word over another, none past the printable area, across
+// its cell's rules or under a picture; every field the form prints, at its
+// column's whole width in the schema, found whole at its own place. One
+// table of forms and stress data; each row fills the database as the
+// program stores it and prints as the program prints.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include "gradeprint/report.h"
 #include "gradeprint/sheet.h"
 #include "grading/texts.h"
+#include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/print/printer.h"
 #include "legible.h"
@@ -80,13 +82,50 @@ QString studentName(int n) {
 // An amount of cents as the database takes it.
 QString money(qint64 cents) { return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0')); }
 
-const QString kSchoolName = u"INSTITUTO SUPERIOR DE COMERCIO MANUEL BELGRANO"_s;
-const QString kAddress = u"Av. Vélez Sarsfield 1234 - Córdoba - TELEFAX (0351) 422-1234"_s;
+// Values at their columns' whole widths, shaped as schools store them
+// (Forms::wide() checks each against the schema).
+const QString kSchoolName = u"INSTITUTO PROVINCIAL DE EDUCACIÓN TÉCNICA Nº 254 PROFESORA MARÍA ELENA WALSH DEL"_s;
+const QString kShortName = u"I.P.E.T. Nº 254 PROFESORA MARÍA ELENA WALSH - CBA."_s;
+const QString kAddress =
+    u"AV. VÉLEZ SARSFIELD 1234, Bº NUEVA CÓRDOBA, X5000JJQ CÓRDOBA - TELEFAX (0351) 422-1234 / 422-5678 - INT. 101 Y 102 (ADM)"_s;
+const QString kDomicile = u"Av. Vélez Sarsfield 1234, Bº Nueva Córdoba, X5000JJQ - Esquina Bv. San Juan Nº 5"_s;
+const QString kDirector = u"Prof. Lic. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE GUTIÉRREZ Z"_s;
+const QString kTeacherName = u"GÓMEZ FERNÁNDEZ DE LA TORRE, MARÍA LAURA ALEJANDRA"_s;
+const QString kModality = u"TÉCNICO SUPERIOR EN ADMINISTRACIÓN DE EMPRESAS Y COOPERATIVA"_s;
+const QString kFirstNames = u"WANDA MAXIMILIANA MARIANA"_s;
+const QString kSurname = u"MONTENEGRO WAGNER DEL MAR"_s;
+const QString kStudentAddress = u"Bv. San Juan 1234, Dpto. 12 BC"_s;
+const QString kTown = u"VILLA GENERAL BELGRANO - SANTA ROSA DE CALAMUCHITA"_s;
+const QString kProvince = u"TIERRA DEL FUEGO, ANTÁRTIDA E ISLAS, ATLÁNTICO SUR"_s;
+const QString kCountry = u"REPÚBLICA ARGENTINA - CIUDADANA ARGENTINA, NATIVAS"_s;
+const QString kTitles[4] = {
+    u"MINISTERIO DE EDUCACIÓN DE LA PROVINCIA DE CÓRDOBA - SECRETARÍA DE EDUCACIÓN - SUBSECRETARÍA DE PROM"_s,
+    u"Dirección General de Educación Inicial y Primaria - Dirección General de Institutos Privados de Córd"_s,
+    u"Inspección de Zona Nº 1234 - Región Primera Capital - Departamento de Supervisión de Nivel Inicial 1"_s,
+    u"Educación Inicial - Jardín de Infantes Anexo al Instituto Provincial de Educación Técnica Nº 254 ZZZ"_s,
+};
+// The pay slip's school and teacher.
+const QString kSlipSchool = u"INSTITUTO PROVINCIAL DE EDUCACIÓN MEDIA Nº 315 JOSÉ MARÍA PAZ - ANEXO VILLA EL L"_s;
+const QString kSlipAddress = u"Bv. San Juan 1234, Bº Alberdi, X5000JJQ Córdoba - Tel. (0351) 422-1234 / 422-567"_s;
+const QString kSigner = u"DIRECTORA - PROF. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE - REPRESENTANTE LEGAL AB"_s;
+const QString kStaffName = u"FERNÁNDEZ DE LA TORRE GUTIÉRREZ, MARÍA ALEJANDRA B"_s;
+const QString kCondition = u"SUPLENTE INTERINO EN CARGO VACANTE Nº 12"_s;
+const QString kDenomination = u"PROFESOR DE ENSEÑANZA MEDIA - HORAS CÁTEDRA NIVEL SECUNDARIO"_s;
+// A pay item of `codsuel.nombre`'s width, numbered.
+QString payItem(int n) { return u"ADICIONAL POR ANTIGÜEDAD DOCENTE Y PERMANENCIA EN EL CARGO%1"_s.arg(n, 2, 10, QChar(u'0')); }
+
+// Each text twice: once on each place the form prints it.
+QStringList twice(const QStringList& texts) {
+  QStringList out;
+  for (const QString& t : texts) out << t << t;
+  return out;
+}
 
 struct Printed {
   std::shared_ptr<Printer> job;
-  QStringList data;
-  bool cells = true;  // false: a grid of text, the check of rules does not apply
+  QStringList data;     // the fields, each at its place
+  QStringList flowing;  // the memo texts
+  bool cells = true;    // false: a grid of text, the check of rules does not apply
 };
 
 class Forms;
@@ -103,6 +142,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     SchoolTest::SetUp();
     ASSERT_TRUE(folder_.isValid());
     shell::state().programFolder = folder_.path() + u'/';
+    shell::state().OMAIN->mPROFE = kTeacherName;
     shell::state().CODI_COLEGIO = kSchool;
     shell::state().C_LECTIVO = kYear;
     previous_ = kit::print::setPreview([this](const std::shared_ptr<Printer>& job) { ended_.push_back(job); });
@@ -116,14 +156,33 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
  public:
   // --- Schools, courses and students as the program stores them ---------
 
+  // The text, checked to be as wide as the column holds.
+  QString wide(const QString& table, const QString& column, const QString& text) {
+    const qlonglong width = db().scalar(
+        u"SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=DATABASE() AND "
+        u"TABLE_NAME='%1' AND COLUMN_NAME='%2'"_s.arg(table, column));
+    EXPECT_EQ(text.size(), width) << QString(table + u"."_s + column + u": "_s + text).toStdString();
+    return text;
+  }
+
   void schoolLevel(QChar lvl, const QVariantMap& more = {}, const QString& school = kSchool) {
-    QVariantMap v{{u"nomabrevia"_s, kSchoolName}, {u"nomcolegio"_s, kSchoolName}, {u"direcole"_s, kAddress},
-                  {u"sft_domic"_s, u"Av. Vélez Sarsfield 1234"_s}, {u"director"_s, u"Prof. María Alejandra Villalba"_s},
+    QVariantMap v{{u"nomabrevia"_s, wide(u"niveles"_s, u"nomabrevia"_s, kShortName)},
+                  {u"nomcolegio"_s, wide(u"niveles"_s, u"nomcolegio"_s, kSchoolName)},
+                  {u"direcole"_s, wide(u"niveles"_s, u"direcole"_s, kAddress)},
+                  {u"sft_domic"_s, wide(u"niveles"_s, u"sft_domic"_s, kDomicile)},
+                  {u"director"_s, wide(u"niveles"_s, u"director"_s, kDirector)},
+                  {u"firma_director"_s, testsupport::smallJpeg()},
                   {u"fin_1"_s, QDate(kYear, 4, 30)}, {u"fin_2"_s, QDate(kYear, 6, 30)},
                   {u"fin_3"_s, QDate(kYear, 9, 30)}, {u"fin_4"_s, QDate(kYear, 11, 30)}};
     for (auto it = more.begin(); it != more.end(); ++it) v[it.key()] = it.value();
     level(lvl, v, school);
   }
+  // The course's modality at its whole width.
+  void wideModality(const QString& school = kSchool) {
+    db().exec(u"UPDATE modali SET nombre="_s + kit::db::sqlLiteral(wide(u"modali"_s, u"nombre"_s, kModality)) +
+              u" WHERE colegio="_s + kit::db::sqlLiteral(school));
+  }
+  void wideTeacher() { wide(u"personal"_s, u"nombre"_s, kTeacherName); }
   std::vector<std::pair<QString, QString>> subjects(int count) {
     std::vector<std::pair<QString, QString>> s;
     for (int i = 0; i < count; ++i) s.emplace_back(code(i + 1), subjectNames()[i % subjectNames().size()]);
@@ -175,8 +234,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     EXPECT_EQ(gradebook::loadSheet(central(), line, view, assignments(), {}, sheet), gradebook::Opening::Opened);
     auto job = Printer::begin({.document = u"Calificaciones"_s});
     gradeprint::printGradeSheet(*job, sheet, gradeprint::currentInputs());
-    Printed out{job, {}, false};
-    out.data << u"Establecimiento: "_s + kSchoolName << u"Docente: GÓMEZ, MARÍA LAURA"_s;
+    Printed out{job, {}, {}, false};
+    wideTeacher();
+    out.data << u"Establecimiento: "_s + kShortName << u"Docente: "_s + kTeacherName << u"Curso  : "_s + sheet.courseText;
     if (bySubject) {
       out.data << u"Asignatura: "_s + list[0].second;
       // Form B prints no row lines; level T no document numbers.
@@ -186,7 +246,8 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       out.data << u"Apellido y Nombre: "_s + studentName(1);
       for (const auto& [c, name] : list) out.data << name.left(30);
     }
-    out.data << u"FIRMA y SELLO RECIBIDO GÓMEZ, MARÍA LAURA"_s << u"Fecha de Impresión:"_s;
+    // The signature's name is cut to its 30-character cell.
+    out.data << u"FIRMA y SELLO RECIBIDO "_s + kTeacherName.left(30).trimmed() << u"Fecha de Impresión:"_s;
     return out;
   }
 
@@ -194,21 +255,39 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
   // long as the form is to carry; `overflowing` gives the first area a
   // learning text and a first-stage text that both pass their boxes.
   Printed kindergarten(int layout, int stage, int areas) {
-    insert(u"locali"_s, {{u"codigo"_s, u"05000"_s}, {u"ciudad"_s, u"VILLA CARLOS PAZ"_s},
-                         {u"provincia"_s, u"CÓRDOBA"_s}, {u"pais"_s, u"ARGENTINA"_s}});
+    insert(u"locali"_s, {{u"codigo"_s, u"05000"_s}, {u"ciudad"_s, wide(u"locali"_s, u"ciudad"_s, kTown)},
+                         {u"provincia"_s, wide(u"locali"_s, u"provincia"_s, kProvince)},
+                         {u"pais"_s, wide(u"locali"_s, u"pais"_s, kCountry)}});
     insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"c_lectivo"_s, kYear}, {u"ciudad"_s, u"05000"_s},
-                             {u"tit1"_s, u"MINISTERIO DE EDUCACIÓN DE LA PROVINCIA DE CÓRDOBA"_s},
-                             {u"tit2"_s, u"Secretaría de Educación"_s},
-                             {u"tit3"_s, u"Dirección General de Educación Inicial"_s},
-                             {u"tit4"_s, u"Educación Inicial"_s}});
+                             {u"tit1"_s, wide(u"parametros"_s, u"tit1"_s, kTitles[0])},
+                             {u"tit2"_s, wide(u"parametros"_s, u"tit2"_s, kTitles[1])},
+                             {u"tit3"_s, wide(u"parametros"_s, u"tit3"_s, kTitles[2])},
+                             {u"tit4"_s, wide(u"parametros"_s, u"tit4"_s, kTitles[3])}});
     schoolLevel(u'I', {{u"final"_s, QDate(kYear, 12, 11)}});
     student(1, u"FERNÁNDEZ DE LA TORRE, MARÍA"_s, u"F"_s, u" 5A M0003I00"_s,
-            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, u"FERNÁNDEZ DE LA TORRE PAZ"_s},
-             {u"sft_nombr"_s, u"MARÍA VICTORIA ALEJANDRA"_s}, {u"cod_ciu_na"_s, u"05000"_s},
-             {u"fechanaci"_s, QDate(kYear - 6, 4, 2)}, {u"direccion"_s, u"Bv. San Juan 1234, Dpto. 12 B"_s},
-             {u"num_mat"_s, u"2026I00123"_s}});
+            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, wide(u"alumnos"_s, u"sft_apell"_s, kSurname)},
+             {u"sft_nombr"_s, wide(u"alumnos"_s, u"sft_nombr"_s, kFirstNames)}, {u"cod_ciu_na"_s, u"05000"_s},
+             {u"fechanaci"_s, QDate(kYear - 6, 4, 2)},
+             {u"direccion"_s, wide(u"alumnos"_s, u"direccion"_s, kStudentAddress)},
+             {u"num_mat"_s, wide(u"alumnos"_s, u"num_mat"_s, u"2026I00123"_s)}});
+    const QString name = kFirstNames + u' ' + kSurname;
     Printed out;
-    out.data << u"Alumna"_s << u"MARÍA VICTORIA ALEJANDRA FERNÁNDEZ DE LA TORRE PAZ"_s << u"DNI - 00.000.001"_s;
+    if (layout == 1) {
+      out.data << kSchoolName << kAddress << u"Informe de Progreso Escolar"_s << u"Alumna:"_s << name
+               << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s << u"Sala:"_s << u"5 Años 'A'- MAÑANA"_s
+               << u"Ciclo Lectivo:"_s << (stage == 1 ? u"Primera Etapa/2026"_s : u"Segunda Etapa/2026"_s);
+    } else {
+      // The cover: the titles on both halves, the school and the student.
+      out.data << kTitles[0] << kTitles[1].toUpper() << kTitles[2].toUpper() << kTitles[0] << kTitles[1].toUpper()
+               << kTitles[2].toUpper() << kTitles[3] << u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s << kSchoolName
+               << u"Domicilio"_s << kDomicile << u"Localidad"_s << kTown << u"Departamento CAPITAL"_s
+               << u"INFORME DE PROGRESO ESCOLAR"_s << u"AÑO: 2026"_s << u"SALA DE 5 AÑOS"_s << u"Alumna"_s << name
+               << u"Tipo y Número de Documento"_s << u"DNI - 00.000.001"_s << u"Lugar y Fecha de Nacimiento"_s
+               << kTown + u" - 02-04-2020"_s << u"Nacionalidad"_s << kCountry << u"Provincia"_s << kProvince
+               << u"Domicilio"_s << kStudentAddress << u"Sala"_s << u"5 'A'"_s << u"Turno"_s << u"MAÑANA"_s
+               << u"Matrícula Nro."_s << u"2026I00123"_s << u"(Frm-0020)"_s
+               << u"LUGAR Y FECHA: "_s + kTown + u" - 11-12-2026"_s << u"Alumna: "_s + name + u" - Hoja Nº  2"_s;
+    }
     for (int a = 1; a <= areas; ++a) {
       // Two sections of the first area pass their boxes at once.
       const QString learning = prose(u"a"_s + QString::number(a) + u"x"_s, a == 1 ? 100 : 60);
@@ -216,14 +295,17 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       const QString second = prose(u"a"_s + QString::number(a) + u"z"_s, 80);
       subject(u'I', code(a), u"ÁREA "_s + QString::number(a), {{u"adicional"_s, learning}, {u"area"_s, (a - 1) % 7 + 1}});
       grade(u'I', 1, u"I"_s + code(a), {{u"a_1"_s, first}, {u"a_2"_s, second}});
-      out.data << grading::SACACAMPO((a - 1) % 7 + 1) << learning;
-      if (layout == 2 || stage == 1) out.data << first;
-      if (layout == 2 || stage == 2) out.data << second;
+      out.data << grading::SACACAMPO((a - 1) % 7 + 1);
+      out.flowing << learning;
+      if (layout == 2 || stage == 1) out.flowing << first;
+      if (layout == 2 || stage == 2) out.flowing << second;
     }
     const QString obs1 = prose(u"o"_s, 400), obs2 = prose(u"p"_s, 400);
     insert(u"inicobs"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"obs_1"_s, obs1}, {u"obs_2"_s, obs2}});
-    if (layout == 2 || stage == 1) out.data << obs1;
-    if (layout == 2 || stage == 2) out.data << obs2;
+    if (layout == 2 || stage == 1) out.flowing << obs1;
+    if (layout == 2 || stage == 2) out.flowing << obs2;
+    // Continuation sheets: the student's name heads each.
+    if (layout == 1) out.data << u"Alumna: "_s + name + u" - Hoja Nº  2"_s;
     const kit::db::Record lvl = central().query(u"SELECT * FROM niveles WHERE codigo='I'"_s)->record();
     gradeprint::ReportData data;
     EXPECT_TRUE(gradeprint::readReport(central(), lvl, kYear, doc(1), data));
@@ -254,11 +336,22 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     schoolLevel(lvl, {}, school);
     const auto list = subjects(12);
     course(lvl, u"T"_s, list, school);
+    wideModality(school);
     student(1, u"FERNÁNDEZ DE LA TORRE, MARÍA"_s, u"F"_s, courseKey(lvl),
-            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, u"FERNÁNDEZ DE LA TORRE"_s}, {u"sft_nombr"_s, u"MARÍA VICTORIA"_s}},
+            {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, wide(u"alumnos"_s, u"sft_apell"_s, kSurname)},
+             {u"sft_nombr"_s, wide(u"alumnos"_s, u"sft_nombr"_s, kFirstNames)}},
             school);
+    const outcomes::SchoolRules& rules = outcomes::schoolRules(school);
     Printed out;
-    out.data << kSchoolName << u"MARÍA VICTORIA FERNÁNDEZ DE LA TORRE"_s;
+    // The head: the school, the title, the student.
+    out.data << kSchoolName << kAddress << outcomes::reportTitle(rules, false, false).text << u"Alumna:"_s
+             << kFirstNames + u' ' + kSurname << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s
+             << (lvl == u'P' ? u"Grado:"_s : u"Curso:"_s) << outcomes::courseLine(rules, courseKey(lvl), kModality)
+             << u"Ciclo Lectivo: 2026"_s;
+    // The signatures, the director named over them at level M; the footer of the stage report.
+    if (lvl == u'M' && !rules.directorSignature) out.data << kDirector;
+    out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s) << u"Firma del Padre, Madre o Tutor"_s;
+    if (!booklet) out.data << kSchoolName;
     const bool bimesters = school == u"0087";
     int position = 0;
     const auto text = [&](const QString& materia, const std::array<QString, 4>& t) {
@@ -283,8 +376,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       const QString t1 = prose(u"s"_s + QString::number(i) + u"a"_s, 60);
       const QString t2 = prose(u"s"_s + QString::number(i) + u"b"_s, 40);
       text(u"L"_s + c, {t1, t2, t2, u"Aprobado"_s});
-      out.data << name << t1;
-      if (booklet) out.data << t2;
+      out.data << name;
+      out.flowing << t1;
+      if (booklet) out.flowing << t2;
     }
     if (bimesters) {
       // The observations of the sheet, 400 words; every subject's name and grades.
@@ -294,15 +388,16 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       for (const auto& [c, name] : list) out.data << name << u"9.5 10.0 8.5 9.0 9.25"_s;
       // The tenth subject's absences: one in each of the first three bimesters.
       out.data << u"Jus 1.00 1.00 2.00 1.00 --.-- 1.00"_s << u"Firma del Docente"_s << u"Firma Autoridad Competente"_s
-               << u"Examen Final Diciembre"_s << u"Calificación Definitiva"_s << obs;
+               << u"Examen Final Diciembre"_s << u"Calificación Definitiva"_s;
+      out.flowing << obs;
     } else {
       text(u"G1"_s, {u"Escribe textos breves."_s, u"Lee."_s, u"Narra."_s, QString()});
       text(u"G2"_s, {u"Canta y dibuja."_s, u"Pinta."_s, u"Modela."_s, QString()});
       out.data << u"LENGUA y LITERATURA Oralidad, Lectura y Escritura"_s << u"EDUCACIÓN ARTÍSTICA Música y Artes Visuales"_s;
       if (!booklet) out.data << u"Período Marzo-Junio 2026"_s;
     }
-    if (school == u"0053") out.data << u"Equipo Directivo - "_s + kSchoolName;
-    if (school == u"0065") out.data << u"Córdoba, 15 de junio de 2026"_s;
+    if (school == u"0053") out.flowing << u"Equipo Directivo - "_s + kSchoolName;
+    if (school == u"0065") out.flowing << u"Córdoba, 15 de junio de 2026"_s;
     const kit::db::Record lvlRow =
         central().query(u"SELECT * FROM niveles WHERE colegio='"_s + school + u"' AND codigo='"_s + lvl + u"'"_s)->record();
     testsupport::ScriptedUser user;
@@ -317,8 +412,10 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
   Printed classSheet(int kind, QChar lvl, const QString& form, int students, bool module = false) {
     parameters();
     schoolLevel(lvl);
+    wideTeacher();
     const auto list = subjects(1);
     course(lvl, form, list);
+    wideModality();
     for (int n = 1; n <= students; ++n) {
       student(n, studentName(n), n % 2 ? u"F"_s : u"M"_s, courseKey(lvl));
       grade(lvl, n, u"L"_s + list[0].first, lvl == u'M' ? QVariantMap{{u"areaomodu"_s, module ? u"M209"_s : u"    "_s}} : QVariantMap{});
@@ -338,52 +435,78 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                     .answer = testsupport::Answer::Yes});
     const size_t before = ended_.size();
     outcomes::PLANILLA(kind, sheet);
-    Printed out{ended_.size() > before ? ended_.back() : nullptr, {}, false};
-    out.data << u"Establecimiento: "_s + kSchoolName << u"Docente: GÓMEZ, MARÍA LAURA"_s
+    Printed out{ended_.size() > before ? ended_.back() : nullptr, {}, {}, false};
+    // The heading: the school, its address in two parts, the teacher, the course, the subject, the career.
+    const qsizetype mark = kAddress.indexOf(u"- TELEFAX"_s);
+    out.data << u"Establecimiento: "_s + kShortName << kAddress.left(mark) << kAddress.mid(mark + 2, 77 - (mark + 2))
+             << u"Docente: "_s + kTeacherName << (lvl == u'P' ? u"Grado: 01º '01' M 0003"_s : u"Curso: 01º '01' M 0003"_s)
              << u"Asignatura: "_s + list[0].second;
+    if (lvl == u'T') out.data << u"Carrera: "_s + kModality;
     if (!(lvl == u'M' && form == u"B"_s && kind == 2)) {
       for (int n = 1; n <= students; ++n) out.data << studentName(n);
     }
-    out.data << u"HORARIO: LUNES MARTES MIÉRCOLES JUEVES VIERNES"_s << u"14:00-14:40"_s;
+    out.data << u"HORARIO:"_s << u"LUNES"_s << u"MARTES"_s << u"MIÉRCOLES"_s << u"JUEVES"_s << u"VIERNES"_s << u"14:00-14:40"_s;
     return out;
   }
 
-  // A pay slip of `lines` lines of the longest item names, for a net of
-  // `net` cents, whose words line reads `words`.
-  Printed paySlip(int lines, qint64 net, const QString& words) {
-    insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s},
-                           {u"cuil"_s, u"20-20111222-3"_s}, {u"antiguedad"_s, QDate(1998, 3, 1)}});
-    insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"colegio"_s, kSchoolName}, {u"direccion"_s, kAddress},
+  // A pay slip of the longest item names, one line for each of `amounts`
+  // (remuneration, bonus, deduction, in cents), whose words line reads `words`.
+  Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words) {
+    const qint64 net = staff::netCents(staff::columnTotals([&] {
+      std::vector<staff::SlipLine> l;
+      for (const auto& a : amounts) l.push_back({{}, {}, a});
+      return l;
+    }()));
+    insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, wide(u"personal"_s, u"nombre"_s, kStaffName)},
+                           {u"cuil"_s, wide(u"personal"_s, u"cuil"_s, u"27-28111222-4"_s)},
+                           {u"antiguedad"_s, QDate(1998, 3, 1)}});
+    insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"colegio"_s, wide(u"parametros"_s, u"colegio"_s, kSlipSchool)},
+                             {u"direccion"_s, wide(u"parametros"_s, u"direccion"_s, kSlipAddress)},
                              {u"cuit"_s, u"30-12345678-9"_s}, {u"firma"_s, testsupport::smallJpeg()},
-                             {u"detalle_firma"_s, u"DIRECTORA"_s}});
-    schoolLevel(u'M', {{u"cuit"_s, u"30-12345678-9"_s}, {u"nomabrevia"_s, u"INSTITUTO SUPERIOR MANUEL BELGRANO"_s}});
-    subject(u'M', u"101"_s, u"FORMACIÓN ÉTICA Y CIUDADANA"_s);
-    insert(u"condicio"_s, {{u"codigo"_s, u"T"_s}, {u"nombre"_s, u"TITULAR"_s}});
+                             {u"detalle_firma"_s, wide(u"parametros"_s, u"detalle_firma"_s, kSigner)}});
+    // The level has no CUIT: the heading is the school's own.
+    schoolLevel(u'M');
+    subject(u'M', u"101"_s, subjectNames()[0]);
+    insert(u"condicio"_s, {{u"codigo"_s, u"T"_s}, {u"nombre"_s, wide(u"condicio"_s, u"nombre"_s, kCondition)}});
     insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"ano"_s, kYear}, {u"mes"_s, 9},
-                           {u"numero"_s, 7}, {u"clave"_s, u"M101T0101A T123M--"_s}, {u"denoca"_s, u"PROFESOR"_s},
-                           {u"fec_liq"_s, QDate(kYear, 10, 5)}, {u"horas"_s, 12}, {u"neto"_s, money(net)}});
+                           {u"numero"_s, 7}, {u"clave"_s, u"M101T0101A T123M--"_s},
+                           {u"denoca"_s, wide(u"e_sueldo"_s, u"denoca"_s, kDenomination)},
+                           {u"fec_liq"_s, QDate(kYear, 10, 5)}, {u"horas"_s, 9999.99}, {u"neto"_s, money(net)}});
     Printed out;
-    // The net in the first line; the lines between, 9,999,999.99 each, given
-    // back by a deduction in the last.
-    constexpr qint64 kLine = 999999999;
-    for (int i = 1; i <= lines; ++i) {
-      const QString item = u"ADICIONAL ANTIGÜEDAD DOCENTE %1"_s.arg(i, 2, 10, QChar(u'0'));
+    // Both copies, left then right, print every field.
+    out.data << twice({kSlipSchool, kSlipAddress, u"C.U.I.T.: 30-12345678-9"_s, u"Apellido y Nombre:"_s, kStaffName,
+                       u"C.U.I.L.: 27-28111222-4"_s, u"Escalafón: 03-1998"_s, u"Sit.Rev.: "_s + kCondition,
+                       u"Cargo : "_s + subjectNames()[0] + u" ("_s + kDenomination + u")"_s, u"Horas   : 10000.0"_s});
+    QStringList items;
+    for (int i = 1; i <= int(amounts.size()); ++i) {
+      const QString item = wide(u"codsuel"_s, u"nombre"_s, payItem(i));
       insert(u"codsuel"_s, {{u"codigo"_s, QString::number(i)}, {u"nombre"_s, item}, {u"tipo"_s, u"1"_s}, {u"remune"_s, u"S"_s}});
-      const bool last = i == lines && lines > 1;
+      const auto& a = amounts[size_t(i - 1)];
       insert(u"c_sueldo"_s, {{u"colegio"_s, kSchool}, {u"numero"_s, 7}, {u"codsuel"_s, QString::number(i)},
-                             {u"imp1"_s, money(i == 1 ? net : last ? 0 : kLine)},
-                             {u"imp3"_s, money(last ? kLine * (lines - 2) : 0)},
+                             {u"imp1"_s, money(a[0])}, {u"imp2"_s, money(a[1])}, {u"imp3"_s, money(a[2])},
                              {u"posicion"_s, i}});
-      out.data << item;
+      items << item;
+      // Each amount on its line, on both copies.
+      for (qint64 v : a) {
+        if (v > 0) out.data << twice({staff::amountText(v).trimmed()});
+      }
     }
     const staff::SchoolSlips school = staff::RECARGARECIBO(kSchool, kTeacher);
     EXPECT_EQ(school.slips.size(), 1u);
     const auto slip = staff::readSlip(school, kTeacher, school.slips.at(0));
     EXPECT_TRUE(slip.has_value());
     out.job = staff::printSlip(slip->data, testsupport::smallJpeg(), slip->signature);
-    out.data << u"INSTITUTO SUPERIOR MANUEL BELGRANO"_s << u"FERNÁNDEZ DE LA TORRE, JOSÉ MARÍA"_s
-             << u"Cargo : FORMACIÓN ÉTICA Y CIUDADANA (PROFESOR)"_s << words
-             << u"Neto: "_s + staff::amountText(net).trimmed();
+    // Each copy's lines, page by page.
+    const std::array<qint64, 3> totals = staff::columnTotals(slip->data.lines);
+    out.data << twice({u"Período: 30 Días SETIEMBRE de 2026"_s, words, u"Neto: "_s + staff::amountText(net).trimmed(),
+                       kSigner, u"Firma Autorizado"_s, u"BANCO DE LA PROV. DE CÓRDOBA"_s, u"AGOSTO 2026"_s,
+                       u"05-09-26"_s, u"05-10-2026"_s});
+    out.data << u"Recibí Conforme"_s << twice(items);
+    QStringList sums;
+    for (qint64 t : totals) {
+      if (t > 0) sums << staff::amountText(t).trimmed();
+    }
+    out.data << twice({u"TOTALES: "_s + sums.join(u' ')});
     return out;
   }
 
@@ -430,6 +553,10 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.pedagogical(u"0087"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053", "saludo de la escuela, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0053, primario", "saludo de la escuela y logo provincial, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0053"_s, u'P', false); }},
+      {"informe pedagógico, escuela 0085", "la modalidad en la línea del curso, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0085"_s, u'M', false); }},
       {"informe pedagógico, escuela 0065, primario", "carta a la familia y cierre, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0065"_s, u'P', false); }},
       {"planilla de asistencia T", "70 alumnos, horario de 8 horas diarias", planilla(1, u'T', u"T")},
@@ -449,17 +576,27 @@ std::vector<FormCase> formCases() {
       {"planilla de calificaciones T", "70 alumnos, horario", planilla(2, u'T', u"T")},
       {"recibo de sueldo", "27 líneas, neto de 1.234.567,89",
        [](Forms& f) {
-         return f.paySlip(27, 123456789,
+         // The net in the first line; the lines between, 9,999,999.99 each, given back by a deduction in the last.
+         std::vector<std::array<qint64, 3>> lines{{123456789, 0, 0}};
+         for (int i = 2; i < 27; ++i) lines.push_back({999999999, 0, 0});
+         lines.push_back({0, 0, 999999999LL * 25});
+         return f.paySlip(lines,
                           u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s);
        }},
       {"recibo de sueldo", "neto de 9.999.999.999,99 (el mayor en letras)",
        [](Forms& f) {
-         return f.paySlip(1, 999999999999,
+         return f.paySlip({{999999999999, 0, 0}},
                           u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
                           u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s);
        }},
       {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)",
-       [](Forms& f) { return f.paySlip(1, 1000000000000, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
+       [](Forms& f) { return f.paySlip({{1000000000000, 0, 0}}, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
+      {"recibo de sueldo", "los mayores importes que guardan las columnas",
+       [](Forms& f) {
+         constexpr qint64 kWidest = 99999999999999;  // DECIMAL(14,2)
+         return f.paySlip({{kWidest, 0, 0}, {0, kWidest, 0}, {0, 0, kWidest}},
+                          u"Son Pesos: 999.999.999.999 con 99/100"_s);
+       }},
   };
 }
 
@@ -471,7 +608,8 @@ TEST_P(Forms, ReadsWholeOnStressData) {
   ASSERT_TRUE(printed.job);
   ASSERT_GT(printed.job->pageCount(), 0);
   const QString pdf = folder_.filePath(u"form.pdf"_s);
-  const QStringList faults = testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells);
+  const QStringList faults =
+      testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells, printed.flowing);
   EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString();
   // QUELVAR_FORMS_PDF names a folder that keeps every form's PDF, to look at.
   const QString keep = qEnvironmentVariable("QUELVAR_FORMS_PDF");

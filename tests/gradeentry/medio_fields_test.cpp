@@ -12,6 +12,7 @@
 #include "gradebook/opening.h"
 #include "gradebook/selector.h"
 #include "gradeentry/modicali.h"
+#include "kit/gui/controls.h"
 #include "shell/state.h"
 #include "medio_fixture.h"
 #include "scripted_user.h"
@@ -366,5 +367,104 @@ TEST_F(MedioFieldsDemo, AfterTheRangeBoxTheCorrectedGradeCountsOnceLeft) {
   MODICALI(sheet, 0);
   user.verifyDone();
 }
+
+// After the range box the grade is selected: a click and a key replace it,
+// and the average counts what replaced it.
+TEST_F(MedioFieldsDemo, AfterTheRangeBoxAClickAndAKeyReplaceTheGrade) {
+  gradebook::Sheet sheet;
+  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
+    d.retype(201, QStringLiteral("9"));
+    d.key(Qt::Key_Tab);
+    ASSERT_EQ(d.focused(), d.control(202));
+    user.expectBox({.kind = Box::Stop, .text = kTen});
+    d.typeHere(QStringLiteral("11"));
+    auto* grade = d.control<QLineEdit>(202);
+    EXPECT_EQ(grade->text(), QStringLiteral("1"));
+    EXPECT_EQ(grade->selectedText(), QStringLiteral("1")) << "the grade the box was about is selected";
+    d.click(202);
+    d.typeHere(QStringLiteral("3"));
+    EXPECT_EQ(grade->text(), QStringLiteral("3"));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
+    d.press(4002);
+  });
+  MODICALI(sheet, 0);
+  user.verifyDone();
+}
+
+// Every number and date field of every level M dialog, holding a value: a
+// click and the keys of a new value give that value. (The valuation and
+// letters dialogs open none for typing at the test school in period 1.)
+struct EveryFieldCase {
+  const char* name;
+  Row row;
+  QString dialog;
+};
+
+const EveryFieldCase kEveryField[] = {
+    {"etapas", {.form = QStringLiteral("E")}, QStringLiteral("REG_CAL_ETAPAS")},
+    {"trimestres", {.form = QStringLiteral("T")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS")},
+    {"cuatrimestres", {.form = QStringLiteral("C")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_2")},
+    {"bimestres", {.form = QStringLiteral("B")}, QStringLiteral("REG_CAL_MEDIO_NUMEROS_3")},
+    {"instancias", {.form = QStringLiteral("R")}, QStringLiteral("REG_CAL_188")},
+    {"adultos_D", {.form = QStringLiteral("D")}, QStringLiteral("REG_CAL_188_ADULTOS")},
+    {"modulos", {.form = QStringLiteral("C"), .values = {{QStringLiteral("areaomodu"), QStringLiteral("M301")}}},
+     QStringLiteral("REG_CAL_MEDIO_MODULOS")},
+    {"adultos_A", {.form = QStringLiteral("T"), .values = {{QStringLiteral("numolet"), QStringLiteral("A")}}},
+     QStringLiteral("REG_CAL_MEDIO_ADULTOS")},
+    {"adultos_U", {.form = QStringLiteral("T"), .values = {{QStringLiteral("numolet"), QStringLiteral("U")}}},
+     QStringLiteral("REG_CAL_MEDIO_ADULTOS_1")},
+};
+
+class EveryField : public MedioTest, public testing::WithParamInterface<EveryFieldCase> {};
+
+TEST_P(EveryField, TakesANewValueByAClickAndItsKeys) {
+  const EveryFieldCase& c = GetParam();
+  open(c.row);
+  ScriptedUser user;
+  int typed = 0;
+  user.onDialog(c.dialog, [&](DialogDriver& d) {
+    std::vector<kit::gui::Entry*> fields;
+    for (auto* e : d.dialog().findChildren<kit::gui::Entry*>()) {
+      if (e->isNumeric() || qobject_cast<kit::gui::DateField*>(e)) fields.push_back(e);
+    }
+    // Values inside every range (grades to 5 or to 10, dates in the school year).
+    for (kit::gui::Entry* e : fields) {
+      if (auto* date = qobject_cast<kit::gui::DateField*>(e))
+        date->setDate(QDate(2026, 3, 5));
+      else
+        e->setNumber(4);
+    }
+    for (kit::gui::Entry* e : fields) {
+      // A rule may have closed it meanwhile.
+      if (!e->isVisible() || !e->isEnabled() || e->isReadOnly()) continue;
+      const int id = kit::gui::controlId(e);
+      SCOPED_TRACE(id);
+      e->setAutoSkip(false);
+      d.click(id);
+      ASSERT_EQ(d.focused(), e);
+      if (auto* date = qobject_cast<kit::gui::DateField*>(e)) {
+        d.typeHere(QStringLiteral("18112026"));
+        EXPECT_EQ(date->date(), QDate(2026, 11, 18));
+      } else {
+        const int decimals = e->picture().decimals();
+        const QString keys = decimals == 0 ? QStringLiteral("3") : decimals == 1 ? QStringLiteral("2.5") : QStringLiteral("3.25");
+        d.typeHere(keys);
+        EXPECT_EQ(e->text().trimmed(), keys);
+      }
+      ++typed;
+    }
+    d.escape();
+    EXPECT_FALSE(d.isOpen());
+  });
+  MODICALI(sheet_, 0);
+  user.verifyDone();
+  EXPECT_GT(typed, 0) << "the dialog has number or date fields open for typing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Medio, EveryField, testing::ValuesIn(kEveryField), caseName<EveryFieldCase>);
 
 }  // namespace

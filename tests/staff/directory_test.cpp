@@ -135,6 +135,24 @@ TEST_F(Directory, SearchingTheListOpensTheTeacherAndAPostsTimetable) {
   user_->verifyDone();
 }
 
+// The search compares as the database's collation does: "PE" finds PÉREZ.
+TEST_F(Directory, TheSearchIgnoresCaseAndAccents) {
+  user_->onDialog(u"DOCENTES"_s, [](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(101);
+    grid->view()->setFocus();
+    d.typeHere(u"PE"_s);
+    EXPECT_EQ(d.control<QLabel>(102)->text(), u"PE"_s) << "both keys were taken";
+    ASSERT_GE(grid->current(), 0);
+    EXPECT_EQ(grid->cellText(grid->current(), 1), u"PÉREZ, CARLOS ALBERTO"_s);
+    d.typeHere(u"rez, c"_s);
+    EXPECT_EQ(d.control<QLabel>(102)->text(), u"PErez, c"_s);
+    EXPECT_EQ(grid->cellText(grid->current(), 1), u"PÉREZ, CARLOS ALBERTO"_s);
+    d.press(111);
+  });
+  staff::BASEDOCENTES();
+  user_->verifyDone();
+}
+
 TEST_F(Directory, TeacherWithoutPostsShowsNoPostGridAndNoTimetableButton) {
   user_->onDialog(u"FICHAINDIVIDUAL"_s, [](DialogDriver& d) {
     EXPECT_EQ(d.control<QLabel>(4002)->text(), u"LUNA, ROSARIO"_s);

@@ -177,6 +177,14 @@ staff::SlipData slip(int lineCount) {
 
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
+// Tahoma's measures, near enough: a character as wide as a digit, 0.019 cm
+// a point, and a line 0.0429 cm a point high (0.3 cm at 7 pt).
+const kit::print::Metrics kMetrics{
+    [](const QString& text, const kit::print::Font& font) { return 0.019 * font.points * double(text.size()); },
+    [](const kit::print::Font& font) { return 0.3 / 7 * font.points; }};
+
+std::vector<std::vector<SlipItem>> pagesOf(const staff::SlipData& d) { return staff::slipPages(d, kMetrics); }
+
 const SlipItem* findText(const std::vector<SlipItem>& items, const QString& text, double minCol = 0) {
   for (const SlipItem& i : items) {
     if (i.kind == SlipItem::Kind::Text && i.text == text && i.col >= minCol) return &i;
@@ -185,7 +193,7 @@ const SlipItem* findText(const std::vector<SlipItem>& items, const QString& text
 }
 
 TEST(SlipPage, BothCopiesWithTheRightOneMovedByRule) {
-  const auto pages = staff::slipPages(slip(3));
+  const auto pages = pagesOf(slip(3));
   ASSERT_EQ(pages.size(), 1u);
   const auto& p = pages[0];
   // The right copy: 13.8 cm further; its signature block 13.7; no receipt block.
@@ -244,7 +252,7 @@ TEST(SlipPage, LineStepAndContinuationPages) {
   };
   for (const Case& c : {Case{18, 1, 0.5}, Case{19, 1, 0.35}, Case{26, 1, 0.35}, Case{27, 2, 0.35}}) {
     SCOPED_TRACE(c.lines);
-    const auto pages = staff::slipPages(slip(c.lines));
+    const auto pages = pagesOf(slip(c.lines));
     ASSERT_EQ(pages.size(), c.pages);
     const SlipItem* first = findText(pages[0], u"CONCEPTO 1"_s);
     const SlipItem* second = findText(pages[0], u"CONCEPTO 2"_s);
@@ -265,56 +273,96 @@ TEST(SlipPage, LineStepAndContinuationPages) {
       EXPECT_EQ(findText(pages[n], u"TOTALES:"_s) != nullptr, n + 1 == pages.size());
     }
   }
-  const auto two = staff::slipPages(slip(27));
+  const auto two = pagesOf(slip(27));
   const SlipItem* last = findText(two[1], u"CONCEPTO 27"_s);
   ASSERT_TRUE(last);
   EXPECT_DOUBLE_EQ(last->row, 5);
 }
 
-// The words line keeps within its copy: as it is when it fits, else on two
-// lines between the rules above and below it, broken where its own run of
-// blanks falls, or at a blank when that does not make two that fit.
-TEST(SlipPage, AWordsLineWiderThanItsCopyTakesTwoLines) {
-  const auto pages = staff::slipPages(slip(1));
-  const SlipItem* words = nullptr;
-  for (const SlipItem& i : pages[0])
-    if (i.text.startsWith(u"Son Pesos: ") && !words) words = &i;
-  ASSERT_TRUE(words);
-  EXPECT_DOUBLE_EQ(words->width, 14 - 0.2 - 2.5);
-  EXPECT_DOUBLE_EQ(words->bandTop, 15.4);
-  EXPECT_DOUBLE_EQ(words->row2, 16.1);
-  // 0.15 cm a character (75 to the line), lines 0.3 cm high.
-  const auto width = [](const QString& t) { return 0.15 * double(t.size()); };
-  struct Case {
-    QString text;
-    QStringList lines;
-  };
-  QStringList eights;
-  for (QChar c = u'A'; c <= u'J'; c = QChar(c.unicode() + 1)) eights << QString(8, c);
-  const Case cases[] = {
-      {u"Son Pesos: TREINTA con 00/100"_s, {u"Son Pesos: TREINTA con 00/100"_s}},
-      {staff::wordsLine(123456789),
-       {u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS"_s, u"SESENTA Y SIETE con 89/100"_s}},
-      // No run of blanks: at the last blank that fits.
-      {u"Son Pesos: "_s + eights.join(u' ') + u" con 00/100"_s,
-       {u"Son Pesos: "_s + eights.mid(0, 7).join(u' '), eights.mid(7).join(u' ') + u" con 00/100"_s}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.toStdString());
-    SlipItem item = *words;
-    item.text = c.text;
-    const auto lines = staff::keptWithin(item, width, 0.3);
-    ASSERT_EQ(lines.size(), size_t(c.lines.size()));
-    for (size_t k = 0; k < lines.size(); ++k) {
-      EXPECT_EQ(lines[k].text, c.lines[qsizetype(k)]);
-      EXPECT_DOUBLE_EQ(lines[k].col, item.col);
-    }
-    if (lines.size() == 1) {
-      EXPECT_DOUBLE_EQ(lines[0].row, 15.6) << "a line that fits stays where it was";
-    } else {
-      EXPECT_NEAR(lines[0].row, 15.4 + 0.05, 1e-9);
-      EXPECT_NEAR(lines[1].row, 15.4 + 0.35, 1e-9);
-    }
+std::vector<const SlipItem*> textsOf(const std::vector<SlipItem>& items, const QString& start, double maxCol = 14) {
+  std::vector<const SlipItem*> found;
+  for (const SlipItem& i : items) {
+    if (i.kind == SlipItem::Kind::Text && i.text.startsWith(start) && i.col < maxCol) found.push_back(&i);
+  }
+  return found;
+}
+
+// Texts longer than their places on the left copy: the words line on two
+// lines between its rules, broken at its own run of blanks; an item name on
+// two lines, the next line a step below its second; the teacher's name on
+// two lines moving the rows under it and the table down; an amount wider
+// than its column set smaller; the signature above a caption of two lines.
+TEST(SlipPage, TextsLongerThanTheirPlaces) {
+  staff::SlipData d = slip(2);
+  d.lines[0] = {u"1"_s, u"ADICIONAL POR ANTIGÜEDAD DOCENTE Y PERMANENCIA EN EL CARGO"_s, {123456789, 0, 0}};
+  d.lines[1] = {u"2"_s, u"CONCEPTO 2"_s, {99999999999999, 0, 0}};
+  const auto pages = pagesOf(d);
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& p = pages[0];
+  // Figures beyond the words: one line.
+  auto w = textsOf(p, u"Son Pesos"_s);
+  ASSERT_EQ(w.size(), 1u);
+  // The words: "Son Pesos: ..." as far as the run, then the rest, centred between 15.4 and 16.1.
+  d.lines[1].amounts = {0, 0, 0};
+  const auto words2 = pagesOf(d)[0];
+  w = textsOf(words2, u"Son Pesos"_s);
+  ASSERT_EQ(w.size(), 1u);
+  std::vector<const SlipItem*> all;
+  for (const SlipItem& i : words2) {
+    if (i.kind == SlipItem::Kind::Text && i.col < 14 && std::abs(i.row - 15.6) < 0.3) all.push_back(&i);
+  }
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->text, u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS"_s);
+  EXPECT_EQ(all[1]->text, u"SESENTA Y SIETE con 89/100"_s);
+  EXPECT_NEAR(all[0]->row, 15.45, 1e-9);
+  EXPECT_NEAR(all[1]->row, 15.75, 1e-9);
+  // The item name's two lines; the next item a step (0.5) below its second.
+  const auto item = textsOf(p, u"ADICIONAL"_s);
+  ASSERT_EQ(item.size(), 1u);
+  EXPECT_DOUBLE_EQ(item[0]->row, 5);
+  const SlipItem* second = nullptr;
+  for (const SlipItem& i : p) {
+    if (i.kind == SlipItem::Kind::Text && near(i.col, 2.5) && near(i.row, 5.3)) second = &i;
+  }
+  ASSERT_TRUE(second);
+  const auto next = textsOf(p, u"CONCEPTO 2"_s);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NEAR(next[0]->row, 5.3 + 0.5, 1e-9);
+  // The widest amount the column holds, set smaller to end within it.
+  const auto amount = textsOf(p, u"999999999999.99"_s);
+  ASSERT_EQ(amount.size(), 1u);
+  EXPECT_GT(amount[0]->points, 0);
+  EXPECT_LE(kMetrics.width(amount[0]->text, {u"Tahoma"_s, amount[0]->points}), 2 - 0.2 - 0.05 + 1e-9);
+
+  // A name too long for one line: the rows under it, and the table, move down.
+  d = slip(1);
+  d.teacherName = u"FERNÁNDEZ DE LA TORRE GUTIÉRREZ, MARÍA ALEJANDRA B"_s;
+  d.signerCaption = u"DIRECTORA - PROF. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE - REPRESENTANTE LEGAL AB"_s;
+  const auto moved = pagesOf(d)[0];
+  const auto escalafon = textsOf(moved, u"Escalafón"_s);
+  const auto first = textsOf(moved, u"CONCEPTO 1"_s);
+  ASSERT_EQ(escalafon.size(), 1u);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_GT(escalafon[0]->row, 3.2);
+  EXPECT_GT(first[0]->row, 5);
+  const double shift = first[0]->row - 5;
+  const SlipItem* rule = nullptr;  // the rule over the column captions
+  for (const SlipItem& i : moved) {
+    if (i.kind == SlipItem::Kind::Line && near(i.col, 1.8) && near(i.row, 4 + shift)) rule = &i;
+  }
+  EXPECT_TRUE(rule) << "the table's rules move with it";
+  // The caption's lines end on its row, above its dotted line; the signature ends above them.
+  const auto caption = textsOf(moved, u"DIRECTORA"_s);
+  ASSERT_EQ(caption.size(), 1u);
+  double captionTop = 100;
+  for (const SlipItem& i : moved) {
+    if (i.kind == SlipItem::Kind::Text && near(i.col, 11) && i.row > 16 && i.row < 17.2) captionTop = std::min(captionTop, i.row);
+  }
+  EXPECT_LT(captionTop, 17.1);
+  for (const SlipItem& i : moved) {
+    if (i.kind != SlipItem::Kind::Signature || i.col > 14) continue;
+    EXPECT_LE(i.row + i.row2, captionTop);
+    EXPECT_GE(i.row, 16.1);
   }
 }
 

@@ -49,16 +49,21 @@ class Save : public studenttest::DemoTest {
     shell::state().CODI_COLEGIO = QStringLiteral("0087");
     shell::state().C_LECTIVO = year0087();
   }
-  std::unique_ptr<OpenForm> open(int mode, const QString& key, const QString& code = QString()) {
+  std::unique_ptr<OpenForm> open(int mode, const QString& key, const QString& code = QString(),
+                                 const QString& school = QStringLiteral("0087")) {
     auto o = std::make_unique<OpenForm>();
     o->mode = mode;
     for (const CourseLine& l : readCourseLines(shell::OSERVER(), studenttest::kPreceptor))
-      if (l.school == u"0087" && l.key == key) o->line = l;
+      if (l.school == school && l.key == key) o->line = l;
     EXPECT_EQ(o->line.key, key);
+    // The school and year of the course opened, as the screen sets them.
+    shell::state().CODI_COLEGIO = school;
+    shell::state().C_LECTIVO = o->line.schoolYear;
     const qlonglong rowId =
         code.isEmpty() ? 0
-                       : db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='0087' AND codigo='" + code + u'\'');
-    const Catalogues cat = readCatalogues(shell::OSERVER(), QStringLiteral("0087"));
+                       : db().scalar(u"SELECT sql_rowid FROM alumnos WHERE colegio='" + school + u"' AND codigo='" +
+                                     code + u'\'');
+    const Catalogues cat = readCatalogues(shell::OSERVER(), school);
     EXPECT_EQ(readForm(shell::OSERVER(), mode, true, rowId, o->line, shell::state().FECHASIS, cat, o->d),
               FormOpening::Opened);
     if (mode == 1) {
@@ -377,6 +382,70 @@ TEST_F(Save, AModifyAlignsThisYearsGradeRowsAndKeepsWhatItCannotRead) {
   EXPECT_EQ(db().text(u"SELECT cursado FROM alumnos WHERE codigo='" + kRomero + u'\''), QStringLiteral("00 "));
 }
 
+// A modify keeps next year's pre-enrolment: only an enrolment takes it up.
+// Fixing a phone number leaves it stored; a new student starts without one.
+TEST_F(Save, AModifyKeepsThePreEnrolment) {
+  const QString ortiz = QStringLiteral("55448261");  // 3º of 0001, pre-enrolled in 4º
+  auto o = open(2, QStringLiteral("0301M0002P00"), ortiz, QStringLiteral("0001"));
+  ASSERT_EQ(o->f().preEnrolment, 2);
+  o->f().phone = QStringLiteral("0351 4625-2000");
+  const SaveResult r = save(*o, kModify, o->f().cuil == CALCULACUIL(ortiz, QStringLiteral("M")) ? 0 : 1);
+  ASSERT_TRUE(r.saved);
+  EXPECT_EQ(rows(u"SELECT te,preinscri,IFNULL(preinscur,'-'),cursado,borra FROM alumnos WHERE colegio='0001' AND "
+                 u"codigo='" + ortiz + u'\''),
+            (std::vector<QStringList>{{u"0351 4625-2000"_s, u"1"_s, u"0401M0002P00"_s, u"00 "_s, u"0"_s}}));
+  EXPECT_EQ(r.student.value(QStringLiteral("preinscur")).toString(), QStringLiteral("0401M0002P00"));
+  prepare();
+  auto added = newStudent();
+  ASSERT_TRUE(save(*added, kAdd).saved);
+  EXPECT_EQ(rows(u"SELECT preinscri,IFNULL(preinscur,'-') FROM alumnos WHERE codigo='" + kNew + u'\''),
+            (std::vector<QStringList>{{u"0"_s, u"-"_s}}));
+}
+
+// A number change onto a number whose photo another school's student holds
+// writes and deletes only the photo rows the change moves or the save adds:
+// that student's photo stays as it is, whether the changed student has no
+// photo (nothing deleted) or chooses one (added, not written over it).
+TEST_F(Save, ANumberChangeLeavesThePhotoTheNewNumberHolds) {
+  const QString to = QStringLiteral("45999999");
+  struct Case {
+    const char* name;
+    bool choosesPhoto;
+    qlonglong photosOfTheNumber;
+  };
+  for (const Case& c : {Case{"no photo", false, 1}, Case{"a photo chosen", true, 2}}) {
+    SCOPED_TRACE(c.name);
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    prepare();
+    db().exec(u"DELETE FROM fotos WHERE codigo='" + kRomero + u'\'');
+    db().exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + to + u"','OTRA, ALUMNA')");
+    db().exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + to + u"',X'0A0B0C')");
+    auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
+    ASSERT_TRUE(o->f().photo.isEmpty());
+    o->f().document = to.toLongLong();
+    o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+    if (c.choosesPhoto) {
+      photoFile_ = files_.filePath(QStringLiteral("foto.jpg"));
+      QFile photo(photoFile_);
+      ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+      photo.write(testsupport::smallJpeg());
+      photo.close();
+      o->f().photo = photoFile_;
+    }
+    ASSERT_TRUE(save(*o, kModify).saved);
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u'\''), c.photosOfTheNumber);
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u"' AND fotografia=X'0A0B0C'"), 1)
+        << "the other school's student's photo";
+    if (c.choosesPhoto) {
+      const kit::zip::Unpacked mine = kit::zip::unpackFirst(
+          db().admin().query(u"SELECT fotografia FROM fotos WHERE codigo='" + to + u"' AND fotografia<>X'0A0B0C'")
+              ->records().at(0).value(QStringLiteral("fotografia")).toBytes());
+      EXPECT_EQ(mine.content, testsupport::smallJpeg());
+    }
+  }
+}
+
 // A modify whose rows went away after the form was filled writes nothing:
 // updates by row id must match their rows.
 TEST_F(Save, AModifyOfARowGoneMeanwhileFailsAndWritesNothing) {
@@ -587,20 +656,25 @@ TEST_F(Save, APhotoThatCannotBeReadWholeStoresNothing) {
   EXPECT_EQ(rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + kRomero + u'\''), before);
 }
 
-// Fault injection: every statement of an add, of a number change and of a modify, the
-// checks' reads included, fails and drops in turn on the connection's own
-// error handler; the tables and the form's values stay as they were and the
-// user sees one message.
-TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
+// Fault injection: every statement of an add, of two number changes and of a
+// modify, the checks' reads included, fails, drops and loses its answer in
+// turn on the connection's own error handler; a save that failed leaves the
+// tables and the form's values as they were and the user sees one message.
+TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsDropsAndLosesItsAnswer) {
   const QString to = QStringLiteral("45999999");
   std::unique_ptr<OpenForm> form;
   // 0: an add; 1: a number change; 2: a modify that replaces the photo, changes the vaccines and a
-  // document and moves a subject from one year to another.
+  // document and moves a subject from one year to another; 3: a number change with a photo chosen
+  // onto a number whose photo another school's student holds.
   auto rebuild = [&](int kind) {
-    const bool numberChange = kind == 1;
+    const bool numberChange = kind == 1 || kind == 3;
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
-    if (numberChange) seedNumber(db(), kRomero);
+    if (kind == 1) seedNumber(db(), kRomero);
+    if (kind == 3) {
+      db().exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + to + u"','OTRA, ALUMNA')");
+      db().exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + to + u"',X'0A0B0C')");
+    }
     // The client's own connection and error handler: every box counts.
     shell::state().OSERVER = shell::CONNECTTO(db().params());
     ASSERT_TRUE(shell::connected());
@@ -609,6 +683,7 @@ TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
       form = open(2, QStringLiteral("0201M0003M00"), kRomero);
       form->f().document = to.toLongLong();
       form->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
+      if (kind == 3) form->f().photo = photoFile_;
     } else if (kind == 2) {
       form = open(2, QStringLiteral("0201M0003M00"), kRomero);
       Ficha& f = form->f();
@@ -632,8 +707,8 @@ TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
                    form->f().vaccines.join(u','), QString::number(form->f().documents.size())});
     return out;
   };
-  for (int kind : {0, 1, 2}) {
-    const char* names[] = {"add", "number change", "modify"};
+  for (int kind : {0, 1, 2, 3}) {
+    const char* names[] = {"add", "number change", "modify", "number change onto another school's photo"};
     testsupport::SaveCase c{names[kind],
                             [&, kind] { rebuild(kind); },
                             []() -> kit::db::Server& { return shell::OSERVER(); },
@@ -645,6 +720,11 @@ TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
                             },
                             [&, kind] { return state(kind); },
                             shell::saveFailedText()};
+    if (kind == 3)
+      c.saved = [&] {
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u"' AND fotografia=X'0A0B0C'"), 1);
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u'\''), 2);
+      };
     if (kind == 2)
       c.saved = [&] {
         // The modify did write: the new vaccines and the new photo.
@@ -653,6 +733,7 @@ TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsAndDrops) {
         EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + kRomero + u'\''), 1);
       };
     testsupport::everyStatementFailsAndDrops(c);
+    testsupport::everyAnswerLost(c);
   }
 }
 }  // namespace

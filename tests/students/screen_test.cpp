@@ -104,6 +104,25 @@ TEST_F(Screen, ListsTheCourseStudentsInTheLevelsOrderWithTheirColours) {
   EXPECT_EQ(user.dialogs(), QStringList{QStringLiteral("AM_ALUMNOS")});
 }
 
+// The entry date and the course of every student show whole, not cut.
+TEST_F(Screen, TheEntryDateAndTheCourseShowWhole) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    kit::gui::Grid* list = grid(d, 104);
+    ASSERT_GT(list->rowCount(), 0);
+    EXPECT_EQ(list->column(8).header, QStringLiteral("Fec.Ing."));
+    EXPECT_EQ(list->column(9).header, QStringLiteral("Curso"));
+    EXPECT_EQ(list->cellText(0, 8).size(), 10) << "a date dd-mm-yyyy";
+    EXPECT_FALSE(list->cellText(0, 9).trimmed().isEmpty());
+    for (int r = 0; r < list->rowCount(); ++r) {
+      EXPECT_FALSE(list->isCellCut(r, 8)) << list->cellText(r, 8).toStdString();
+      EXPECT_FALSE(list->isCellCut(r, 9)) << list->cellText(r, 9).toStdString();
+    }
+    d.press(105);
+  });
+  students::ALUMNOS();
+}
+
 // The form's state when it comes up, by mode and student.
 TEST_F(Screen, FormInitialStateByModeAndStudent) {
   db().exec(QStringLiteral("UPDATE alumnos SET borra=1 WHERE codigo='55347260'"));  // JUÁREZ

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 
 #include "kit/print/output.h"
 #include "kit/print/page.h"
@@ -21,6 +22,9 @@ constexpr double kSharedHeight = 0.25;
 // before it crosses the letters.
 constexpr double kRuleInset = 0.05;
 constexpr double kSidePt = 0.5;  // boxes meeting side by side within this do not overlap
+// A picture may reach this far into a word's ink box (as a share of its
+// height): the box's top holds room for accents that capitals lack.
+constexpr double kPictureInset = 0.1;
 // A word's box may pass the printable area by this much: the PDF's page is
 // the paper rounded to whole points, and the box's bottom is the face's
 // descent, below any letter's ink.
@@ -74,7 +78,50 @@ bool crosses(const PageRule& r, const PdfWord& word) {
   return false;
 }
 
+bool covers(const QRectF& picture, const PdfWord& word) {
+  const PdfWord w = ink(word);
+  const double x = std::min(picture.right(), w.xMax) - std::max(picture.left(), w.xMin);
+  const double y = std::min(picture.bottom(), w.yMax) - std::max(picture.top(), w.yMin);
+  return x > kSidePt && y > kPictureInset * height(word);
+}
+
+const QRegularExpression& blanks() {
+  static const QRegularExpression b(u"\\s+"_s);
+  return b;
+}
+
+// The letters of a text without its blanks, as the readable words join.
+QString letters(const QString& text) { return QString(text).remove(blanks()); }
+
+// The first word of the text not found in order in `readable`; empty when all are.
+QString lostWord(const QString& readable, const QString& text) {
+  qsizetype at = 0;
+  for (const QString& token : text.split(blanks(), Qt::SkipEmptyParts)) {
+    const qsizetype found = readable.indexOf(token, at);
+    if (found < 0) return token;
+    at = found + token.size();
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<std::vector<QRectF>> pagePictures(const kit::print::Printer& job) {
+  std::vector<std::vector<QRectF>> pages;
+  const double scale = 72.0 / kit::print::Printer::kDpi;
+  const double left = job.nXOffset() * scale, top = job.nYOffset() * scale;
+  for (int n = 1; n <= job.pageCount(); ++n) {
+    std::vector<QRectF> pictures;
+    for (const kit::print::PageOp& op : job.page(n).ops) {
+      if (op.kind != kit::print::PageOp::Picture) continue;
+      pictures.push_back(QRectF(QPointF(left + op.x * scale, top + op.y * scale),
+                                QPointF(left + op.x2 * scale, top + op.y2 * scale))
+                             .normalized());
+    }
+    pages.push_back(std::move(pictures));
+  }
+  return pages;
+}
 
 std::vector<std::vector<PageRule>> pageRules(const kit::print::Printer& job) {
   std::vector<std::vector<PageRule>> pages;
@@ -104,9 +151,9 @@ QStringList legibilityFaults(const LegibleForm& form) {
   const int pages = pdfInfo(form.pdf).pages;
   if (pages == 0) return {u"no page"_s};
   // The letters of the words that count as found, in the order drawn, without
-  // blanks: a grid of text drawn letter by letter comes back as single
-  // letters, and a word is looked for across them.
-  QString readable;
+  // blanks, page by page: a grid of text drawn letter by letter comes back
+  // as single letters, and a word is looked for across them.
+  QStringList readable;
   for (int p = 1; p <= pages; ++p) {
     const QSizeF size = pdfPageSize(form.pdf, p);
     const std::vector<PdfWord> words = pdfWords(form.pdf, p, true);
@@ -134,33 +181,61 @@ QStringList legibilityFaults(const LegibleForm& form) {
           }
         }
       }
+      if (size_t(p - 1) < form.pictures.size()) {
+        for (const QRectF& picture : form.pictures[size_t(p - 1)]) {
+          if (covers(picture, w)) {
+            faults << where + quoted(w) + u" is covered by a picture"_s;
+            bad[i] = true;
+            break;
+          }
+        }
+      }
     }
+    QString page;
     for (size_t i = 0; i < words.size(); ++i) {
-      if (!bad[i]) readable += words[i].text;
+      if (!bad[i]) page += words[i].text;
     }
+    readable << page;
   }
-  static const QRegularExpression blanks(u"\\s+"_s);
+  // A field whole at a place of its own: the k-th listing of a text is its
+  // k-th run on the pages.
+  std::map<QString, std::pair<int, qsizetype>> next;  // text -> page index, position after its last run
   for (const QString& text : form.data) {
-    qsizetype at = 0;
-    for (const QString& token : text.split(blanks, Qt::SkipEmptyParts)) {
-      const qsizetype found = readable.indexOf(token, at);
-      if (found < 0) {
-        faults << u"missing '%1' of '%2'"_s.arg(token, text.left(60));
+    const QString run = letters(text);
+    if (run.isEmpty()) continue;
+    auto& [page, at] = next[run];
+    bool found = false;
+    for (; page < readable.size(); ++page, at = 0) {
+      const qsizetype k = readable[page].indexOf(run, at);
+      if (k >= 0) {
+        at = k + run.size();
+        found = true;
         break;
       }
-      at = found + token.size();
     }
+    if (!found) {
+      const QString lost = lostWord(readable.join(QString()), text);
+      faults << (lost.isEmpty() ? u"'%1' not found whole at a place of its own"_s.arg(text.left(80))
+                                : u"missing '%1' of '%2'"_s.arg(lost, text.left(80)));
+    }
+  }
+  const QString all = readable.join(QString());
+  for (const QString& text : form.flowing) {
+    const QString lost = lostWord(all, text);
+    if (!lost.isEmpty()) faults << u"missing '%1' of '%2'"_s.arg(lost, text.left(60));
   }
   return faults;
 }
 
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells) {
+                             bool cells, const QStringList& flowing) {
   if (!kit::print::writePdf(job, pdf)) return {u"the PDF could not be written"_s};
   LegibleForm form;
   form.pdf = pdf;
   if (cells) form.rules = pageRules(job);
+  form.pictures = pagePictures(job);
   form.data = data;
+  form.flowing = flowing;
   return legibilityFaults(form);
 }
 

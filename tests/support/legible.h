@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -20,27 +21,39 @@ struct PageRule {
 };
 // The rules of every page of a job (before it is released).
 std::vector<std::vector<PageRule>> pageRules(const kit::print::Printer& job);
+// The pictures of every page of a job, in points from the paper's top-left corner.
+std::vector<std::vector<QRectF>> pagePictures(const kit::print::Printer& job);
 
 struct LegibleForm {
   QString pdf;
   // The rules of each page: a rule that crosses a word puts it outside its
   // cell. Empty for forms whose grid is text.
   std::vector<std::vector<PageRule>> rules;
-  // The texts given to the form, each to be found word by word in the order
-  // its words are written (the words of one text may have others between).
+  // The pictures of each page: a word they cover cannot be read.
+  std::vector<std::vector<QRectF>> pictures;
+  // The fields given to the form, each to be found whole at its own place:
+  // its words one after another on one page, as drawn, nothing between them
+  // (a field that wraps goes on on its next line). A repeat elsewhere does
+  // not stand for a field that is lost: a text listed twice is to be found
+  // at two places.
   QStringList data;
+  // Long texts (memos) that may go on over pages and share their lines with
+  // another column: their words found in the order they are written.
+  QStringList flowing;
   double marginPt = 3 / 25.4 * 72;  // the unprintable margin on every side
 };
 
 // What makes the pages hard to read, one text per fault (none: legible):
 // two words whose boxes overlap (beyond what accents and line spacing
-// share), a word reaching past the printable area, a word crossed by a rule,
-// a word of the data not found in order. A word that overlaps another, is
-// crossed or reaches past the area does not count as found.
+// share), a word reaching past the printable area, a word crossed by a rule
+// or covered by a picture, a field of the data not found whole at a place
+// of its own, a flowing text's word not found in order. A word that
+// overlaps another, is crossed or covered, or reaches past the area does
+// not count as found.
 QStringList legibilityFaults(const LegibleForm& form);
 
-// Writes the job as `pdf` and checks it with its own rules.
+// Writes the job as `pdf` and checks it with its own rules and pictures.
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells = true);
+                             bool cells = true, const QStringList& flowing = {});
 
 }  // namespace testsupport

@@ -23,7 +23,7 @@ QString run(const QString& program, const QStringList& arguments) {
 }
 
 QString unescape(QString s) {
-  s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+  s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
   return s.replace(u"&amp;"_s, u"&"_s);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,6 +11,8 @@
 
 #include "faults.h"
 #include "kit/db/server.h"
+#include "kit/gui/dialog.h"
+#include "kit/gui/ending.h"
 #include "scripted_user.h"
 
 // Fault injection for saves: a save is run once to count its statements,
@@ -118,6 +121,89 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
       });
   commitAnswerLost(c);
   return statements;
+}
+
+// The boxes a save shows while nobody knows which to expect: each is
+// recorded and closed at once; a dialog fails the test.
+class BoxLog : public kit::gui::UserHook {
+ public:
+  BoxLog() : previous_(kit::gui::userHook()) {
+    kit::gui::restartProgram();
+    kit::gui::setUserHook(this);
+  }
+  ~BoxLog() override { kit::gui::setUserHook(previous_); }
+  BoxLog(const BoxLog&) = delete;
+  BoxLog& operator=(const BoxLog&) = delete;
+
+  struct Shown {
+    Box kind;
+    QString caption, text;
+  };
+  std::vector<Shown> boxes;
+
+  void boxOpened(const kit::gui::BoxEvent& event) override {
+    boxes.push_back({event.kind, event.caption, event.text});
+    if (auto* message = qobject_cast<QMessageBox*>(event.box)) message->done(QMessageBox::Rejected);
+  }
+  void dialogOpened(kit::gui::Dialog& dialog) override {
+    ADD_FAILURE() << "a dialog opened during a save: " << dialog.resourceName().toStdString();
+    dialog.reject();
+  }
+  void windowOpened(kit::gui::Window&) override { ADD_FAILURE() << "a window opened during a save"; }
+  void fileDialogOpened(QFileDialog&) override { ADD_FAILURE() << "a file chooser opened during a save"; }
+
+ private:
+  kit::gui::UserHook* previous_;
+};
+
+// Lost answers: each statement of the save in turn reaches the server and
+// runs, and then the connection goes with its answer, as a link that breaks
+// on the way back. Whatever had reached the server, the save must end one
+// of two ways: failed, with its one box and nothing changed, or done
+// (once its COMMIT had run, settled by its marker row), without a box and
+// with everything written (`saved` checks what). Losing the COMMIT's own
+// answer must end done.
+inline void everyAnswerLost(const SaveCase& c) {
+  SCOPED_TRACE(c.name + ", answers lost");
+  quint64 statements = 0;
+  {
+    c.build();
+    kit::db::Server& server = c.server();
+    const quint64 start = server.statementCount();
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "the save itself must succeed";
+    statements = server.statementCount() - start;
+  }
+  ASSERT_GT(statements, 0u);
+  quint64 done = 0;
+  for (quint64 n = 1; n <= statements; ++n) {
+    SCOPED_TRACE(testing::Message() << "answer of statement " << n << " of " << statements << " lost");
+    c.build();
+    const std::vector<QStringList> before = c.state();
+    kit::db::Server& server = c.server();
+    server.injectFault(kit::db::Server::Fault::LoseAnswer, n);
+    bool saved = false;
+    std::vector<BoxLog::Shown> boxes;
+    {
+      BoxLog log;
+      saved = c.save();
+      boxes = log.boxes;
+    }
+    server.injectFault(kit::db::Server::Fault::None, 0);
+    if (saved) {
+      ++done;
+      EXPECT_TRUE(boxes.empty()) << "a save reported done shows no box; first: " << boxes.front().text.toStdString();
+      EXPECT_NE(c.state(), before);
+      if (c.saved) c.saved();
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << "one message";
+      EXPECT_EQ(boxes[0].kind, Box::Stop);
+      EXPECT_EQ(boxes[0].text.toStdString(), c.failureText.toStdString());
+      EXPECT_EQ(boxes[0].caption.toStdString(), c.failureCaption.toStdString());
+      EXPECT_EQ(c.state(), before);
+    }
+  }
+  EXPECT_GE(done, 1u) << "the COMMIT's answer lost, the save is done";
 }
 
 }  // namespace testsupport

@@ -1,7 +1,9 @@
 #include "kit/gui/application.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <exception>
 
 #include "kit/gui/errors.h"
@@ -25,7 +27,18 @@ void setupLookAndFeel() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
   setupFonts();
   QApplication::setFont(dialogFont());
-  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+  useProgramLocale();
+}
+
+void useProgramLocale() {
+  const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+  QLocale::setDefault(spanish);
+  static QTranslator* translator = nullptr;
+  if (translator) return;
+  translator = new QTranslator(qApp);
+  if (translator->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
 }
 
 }  // namespace kit::gui

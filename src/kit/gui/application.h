@@ -14,7 +14,12 @@ class Application : public QApplication {
 };
 
 // The classic look the screens were drawn for: no desktop theme, Tahoma 11,
-// the mapped faces, Spanish (Argentina) number and date conventions.
+// the mapped faces, and the program's locale.
 void setupLookAndFeel();
+
+// Spanish (Argentina) whatever the machine's locale: the numbers, dates and
+// names of every widget and of Qt's own dialogs, and Qt's own texts where
+// their translations are installed. Once is enough; again does nothing.
+void useProgramLocale();
 
 }  // namespace kit::gui

@@ -258,21 +258,45 @@ bool Entry::isFull() const {
   return max > 0 && max < 32767 && cursorPosition() >= max;
 }
 
+bool Entry::takesWholeValue() const {
+  return (numeric_ || qobject_cast<const DateField*>(this)) && !isReadOnly();
+}
+
+void Entry::selectWholeValue() {
+  if (!takesWholeValue()) return;
+  selectAll();
+  selectOnClick_ = true;
+}
+
 void Entry::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   colors_.apply(this, true);
   fresh_ = picture_.clearOnFirstKey();
-  clicked_ = event->reason() == Qt::MouseFocusReason;
+  const Qt::FocusReason reason = event->reason();
+  const bool back = (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && awayToWindow_;
+  awayToWindow_ = false;
+  // Back from another window the field is as it was left; otherwise it is
+  // entered. The click that brings the focus places the cursor first: it
+  // selects in mousePressEvent().
+  if (back) return;
+  selectOnClick_ = false;
+  if (reason == Qt::MouseFocusReason)
+    selectOnClick_ = takesWholeValue();
+  else
+    selectWholeValue();
 }
 
 void Entry::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   colors_.apply(this, false);
   fresh_ = false;
-  clicked_ = false;
-  if (checking_) return;
   const Qt::FocusReason reason = event->reason();
-  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    awayToWindow_ = true;
+    return;
+  }
+  selectOnClick_ = false;
+  if (checking_) return;
   normalize();
   // A mnemonic has had its check run before it acted.
   const bool leaving = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
@@ -298,8 +322,14 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
+    selectOnClick_ = false;
   if (printable(event) && !cp1252Ok(event->text())) {
     QApplication::beep();
+    event->accept();
+    return;
+  }
+  if (!isReadOnly() && ownKey(event)) {
     event->accept();
     return;
   }
@@ -324,15 +354,17 @@ void Entry::regainKeyboard() {
     QApplication::setActiveWindow(w);
   }
   if (!hasFocus()) setFocus(Qt::ActiveWindowFocusReason);
+  // The value the box was about is selected: the next key, or a click and
+  // a key, replace it.
+  selectWholeValue();
 }
 
 void Entry::mousePressEvent(QMouseEvent* event) {
   QLineEdit::mousePressEvent(event);
-  // A number fills its field (" 0"): the click that enters it selects it,
-  // as Tab does, so that the digits typed replace it; a further click
-  // places the cursor.
-  const bool entering = std::exchange(clicked_, false);
-  if (numeric_ && entering && event->button() == Qt::LeftButton && !isReadOnly()) {
+  // A number or a date fills its field (" 0", "05-03-2024"): the first
+  // click into it selects it, so that the digits typed replace it; a
+  // further click places the cursor.
+  if (event->button() == Qt::LeftButton && std::exchange(selectOnClick_, false) && takesWholeValue()) {
     selectAll();
     return;
   }
@@ -385,28 +417,31 @@ bool Entry::admits(const QString& typed) {
 
 namespace {
 
-class DateValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    if (input.size() > 10) return Invalid;
-    for (QChar c : input) {
-      if (!c.isDigit() && c != u'-' && c != u'/' && c != u'.' && c != u' ') return Invalid;
-    }
-    return Acceptable;
-  }
-};
+// dd-mm-yyyy: the dashes stay in place, a blank stands for a digit not typed.
+const QString kDateMask = QStringLiteral("00-00-0000; ");
+constexpr int kMonthStart = 3;
+constexpr int kYearStart = 6;
+
+bool isDateSeparator(const QString& t) {
+  return t == QStringLiteral("-") || t == QStringLiteral("/") || t == QStringLiteral(".");
+}
 
 }  // namespace
 
-DateField::DateField(QWidget* parent) : Entry(parent) {
-  setValidator(new DateValidator(this));
-  setMaxLength(10);
+DateField::DateField(QWidget* parent) : Entry(parent) { setInputMask(kDateMask); }
+
+QString DateField::typed() const {
+  // The mask leaves its dashes in the text of an empty field ("--").
+  const QString t = text();
+  for (QChar c : t) {
+    if (c.isDigit()) return t;
+  }
+  return QString();
 }
 
 QDate DateField::date() const {
   QDate d;
-  return parseDateText(text(), &d) ? d : QDate();
+  return parseDateText(typed(), &d) ? d : QDate();
 }
 
 void DateField::setDate(const QDate& date) { setText(dateText(date)); }
@@ -418,12 +453,33 @@ void DateField::setRange(const QDate& first, const QDate& last) {
 
 void DateField::normalize() {
   QDate d;
-  if (parseDateText(text(), &d)) setText(dateText(d));
+  if (parseDateText(typed(), &d)) setText(dateText(d));
+}
+
+bool DateField::ownKey(QKeyEvent* event) {
+  if (!isDateSeparator(event->text()) || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+  const int pos = cursorPosition();
+  const QString shown = displayText();
+  if (hasSelectedText()) {
+    QApplication::beep();
+  } else if (pos == kMonthStart - 1 || pos == kYearStart - 1) {
+    setCursorPosition(pos + 1);  // onto the next part
+  } else if (pos == kMonthStart || pos == kYearStart) {
+    // Typing the part's second digit has passed its dash already.
+  } else if ((pos == 1 || pos == kMonthStart + 1) && shown.at(pos - 1).isDigit()) {
+    // One digit typed is the whole day or month: "1/" is "01-".
+    setSelection(pos - 1, 2);
+    insert(u'0' + shown.at(pos - 1));
+    setCursorPosition(pos + 2);
+  } else {
+    QApplication::beep();
+  }
+  return true;
 }
 
 bool DateField::checkValue() {
   QDate d;
-  if (!parseDateText(text(), &d)) {
+  if (!parseDateText(typed(), &d)) {
     MsgStop(QStringLiteral("La fecha ingresada no es válida, debe escribirse como dd-mm-aaaa - Verifique..."));
     return false;
   }

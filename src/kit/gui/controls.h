@@ -45,6 +45,11 @@ class FieldColors {
 // Single-line entry field with a picture, an optional check when it is left
 // and the focused colours. Characters that Windows-1252 cannot hold are
 // refused as they are typed or pasted.
+//
+// A field that holds a number or a date is typed over: when it takes the
+// focus (by Tab, by a click, or as its dialog opens) and after a box shown
+// from it, its whole value is selected, and the first click into it keeps it
+// so, so that the first key replaces the value.
 class Entry : public QLineEdit {
   Q_OBJECT
  public:
@@ -100,9 +105,14 @@ class Entry : public QLineEdit {
   // A check of its own that runs before the one set by setCheck().
   virtual bool checkValue() { return true; }
   virtual void normalize();
+  // A key of the field's own, before the picture sees it; true when taken.
+  virtual bool ownKey(QKeyEvent* /*event*/) { return false; }
 
  private:
   bool isFull() const;
+  // A number or a date: typed over as a whole (see the class comment).
+  bool takesWholeValue() const;
+  void selectWholeValue();
   // After a box shown from this field: its window takes the keyboard back
   // with the focus here. Nothing else need give it back (without a window
   // manager nothing does), and the next key and Tab must reach the field
@@ -117,7 +127,12 @@ class Entry : public QLineEdit {
   bool numeric_ = false;
   bool autoSkip_ = true;
   bool fresh_ = false;     // "@K": the next key replaces the contents
-  bool clicked_ = false;   // the focus came with the mouse press being handled
+  // The next click selects the whole value (a number or a date that has
+  // taken the focus or come back from a box, and had no key or click since).
+  bool selectOnClick_ = false;
+  // The focus went to another window only (a box, another program): coming
+  // back is not taking the focus anew.
+  bool awayToWindow_ = false;
   bool checking_ = false;
   std::function<bool()> check_;
   std::function<QString(const QString&)> limit_;
@@ -126,8 +141,11 @@ class Entry : public QLineEdit {
   FieldColors colors_;
 };
 
-// A date field: empty or a date, shown and typed as dd-mm-yyyy (two-digit
-// years in 1980-2079), with an optional range that is checked when it is left.
+// A date field: empty or a date, shown as dd-mm-yyyy with its dashes in
+// place, typed digit by digit over what it holds from where the cursor
+// stands; a two-digit year falls in 1980-2079. A dash, slash or point after
+// a single digit of the day or the month ends that part ("1/3/24" is
+// 01-03-2024). An optional range is checked when the field is left.
 class DateField : public Entry {
   Q_OBJECT
  public:
@@ -141,8 +159,12 @@ class DateField : public Entry {
  protected:
   bool checkValue() override;
   void normalize() override;
+  bool ownKey(QKeyEvent* event) override;
 
  private:
+  // The text typed, empty while no digit is.
+  QString typed() const;
+
   QDate first_;
   QDate last_;
 };

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -23,11 +26,30 @@ std::function<bool(const QUrl&)>& opener() {
   return f;
 }
 
+// Qt's chooser writes its files' dates and sizes in the machine's locale;
+// this shows them in the program's, as every other screen does.
+class ProgramLocaleFiles : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 3) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    // A folder has no size of its own.
+    if (files->isDir(source)) return QIdentityProxyModel::data(index, role);
+    return QLocale().formattedDataSize(files->size(source));
+  }
+};
+
 QString runChooser(QFileDialog& dialog) {
   if (ending()) return {};
   // Qt's own chooser everywhere, so that patterns ignore letter case and a
   // scripted user finds the same widgets.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setProxyModel(new ProgramLocaleFiles(&dialog));
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Buscar en:"));
   dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nombre:"));
@@ -142,12 +164,18 @@ QString documentsFolder() {
 }
 
 QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder) {
-  QFileDialog dialog(topWindow(), title, folder.isEmpty() ? QDir::currentPath() : folder);
+  // Where the last file was chosen, while it is there; else the documents.
+  static QString lastFolder;
+  QString start = folder;
+  if (start.isEmpty()) start = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : documentsFolder();
+  QFileDialog dialog(topWindow(), title, start);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(nameFilters(filter));
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
-  return runChooser(dialog);
+  const QString chosen = runChooser(dialog);
+  if (!chosen.isEmpty()) lastFolder = QFileInfo(chosen).absolutePath();
+  return chosen;
 }
 
 QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder,

@@ -28,8 +28,10 @@ void setUrlOpener(std::function<bool(const QUrl&)> opener);
 // description and its patterns, pairs separated by "|") or Qt's
 // "Archivos JPG (*.jpg);;Todos (*)". Patterns match whatever the letter case
 // of the file names. An empty result is a cancelled chooser. Without a
-// folder, a chooser opens in the current folder, and one that saves (a file
-// or a folder to save into) in the user's documents folder.
+// folder, a chooser that opens a file starts where the last file was chosen
+// (while that folder is there), else in the user's documents folder, and one
+// that saves (a file or a folder to save into) in the documents folder. Files'
+// dates and sizes show in the program's locale.
 QString chooseFileToOpen(const QString& title, const QString& filter, const QString& folder = QString());
 QString chooseFileToSave(const QString& title, const QString& filter, const QString& folder = QString(),
                          const QString& name = QString());

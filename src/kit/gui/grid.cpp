@@ -101,8 +101,13 @@ class GridModel : public QAbstractTableModel {
 
 namespace {
 constexpr int kEditButton = 18;  // width and height of a cell's edit button
+constexpr int kCellPadding = 3;  // between a cell's text and its sides
 QRect editButtonIn(const QRect& cell) {
   return QRect(cell.right() - kEditButton - 1, cell.top() + 2, kEditButton, std::min(kEditButton, cell.height() - 4));
+}
+// Where a cell's text goes: inside its padding, left of its edit button.
+QRect textRectIn(const QRect& cell, bool editable) {
+  return cell.adjusted(kCellPadding, 1, editable ? -(kEditButton + 2 + kCellPadding) : -kCellPadding, -1);
 }
 
 // The text as a cell shows it: wrapped over the lines the cell holds, the
@@ -203,9 +208,7 @@ class GridDelegate : public QStyledItemDelegate {
 
  private:
   bool isEditable(const QModelIndex& index) const { return bool(grid_->columns_[size_t(index.column())].edit); }
-  QRect textRect(const QRect& cell, const QModelIndex& index) const {
-    return cell.adjusted(3, 1, isEditable(index) ? -(kEditButton + 5) : -3, -1);
-  }
+  QRect textRect(const QRect& cell, const QModelIndex& index) const { return textRectIn(cell, isEditable(index)); }
 
   Grid* grid_;
 };
@@ -310,7 +313,9 @@ const Column& Grid::column(int n) const { return const_cast<Grid*>(this)->column
 
 int Grid::shownWidth(int n) const {
   const Column& c = columns_[size_t(n - 1)];
-  if (c.header.isEmpty()) return c.width;
+  int width = c.width;
+  if (size_t(n - 1) < fitted_.size()) width = std::max(width, fitted_[size_t(n - 1)]);
+  if (c.header.isEmpty()) return width;
   // A heading is never cut: the column is at least as wide as its heading
   // (its widest line) with the style's margins on both sides.
   const QHeaderView* header = view_->horizontalHeader();
@@ -318,7 +323,20 @@ int Grid::shownWidth(int n) const {
   int text = 0;
   for (const QString& line : c.header.split(u'\n')) text = std::max(text, fm.horizontalAdvance(line));
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  return std::max(c.width, text + 2 * margin + 2);
+  return std::max(width, text + 2 * margin + 2);
+}
+
+void Grid::measureFits() {
+  fitted_.assign(columns_.size(), 0);
+  const QFontMetrics cells(view_->font());
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    if (!c.fit || !c.text) continue;
+    // As wide as its widest text, the cell's padding and grid line added.
+    int widest = 0;
+    for (int r = 0; r < rows_; ++r) widest = std::max(widest, cells.horizontalAdvance(c.text(r)));
+    fitted_[i] = widest + 2 * kCellPadding + 1 + (c.edit ? kEditButton + 2 : 0);
+  }
 }
 
 void Grid::columnsChanged() {
@@ -335,6 +353,8 @@ void Grid::columnsChanged() {
 
 void Grid::rebuildColumns() {
   const int keep = current();
+  // The rows may not be those of the new columns yet: measured at refresh().
+  fitted_.clear();
   model_->reset();
   columnsChanged();
   if (keep >= 0) goTo(keep);
@@ -366,6 +386,7 @@ void Grid::refresh(int count) {
   search_.clear();
   showSearch();
   model_->reset();
+  measureFits();
   columnsChanged();
   if (rows_ > 0) goTo(keep < 0 ? 0 : std::min(keep, rows_ - 1));
 }
@@ -501,8 +522,10 @@ void Grid::search(const QString& text) {
     showSearch();
     return;
   }
+  // As the database's Spanish collation compares: "pe" finds "PÉREZ".
+  const QString typed = foldSpanish(text);
   for (int p = 0; p < rows_; ++p) {
-    if (c.text(order_[size_t(p)]).startsWith(text, Qt::CaseInsensitive)) {
+    if (foldSpanish(c.text(order_[size_t(p)])).startsWith(typed)) {
       search_ = text;
       showSearch();
       goToShown(p);
@@ -658,6 +681,16 @@ QRect Grid::editButtonRect(int row, int column) const {
   if (position < 0 || column < 1 || column > columnCount() || !columns_[size_t(column - 1)].edit) return {};
   const QRect r = view_->visualRect(model_->index(position, column - 1));
   return r.isEmpty() ? QRect() : editButtonIn(r);
+}
+
+bool Grid::isCellCut(int row, int column) const {
+  if (column < 1 || column > columnCount() || row < 0 || row >= rows_) return false;
+  const Column& c = columns_[size_t(column - 1)];
+  if (c.kind != Column::Kind::Text || c.hidden) return false;
+  const QRect cell = view_->visualRect(model_->index(shownPosition(row), column - 1));
+  bool cut = false;
+  shownInCell(view_->font(), textRectIn(cell, bool(c.edit)), cellText(row, column), &cut);
+  return cut;
 }
 
 QString Grid::cellText(int row, int column) const {

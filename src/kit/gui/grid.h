@@ -32,6 +32,9 @@ struct Column {
   std::function<QPixmap(int row)> picture;    // Kind::Picture
   std::function<QVariant(int row)> sortKey;   // when the text does not sort right (dates)
   bool hidden = false;
+  // Shown at least as wide as its widest text, measured when the rows are
+  // read (refresh()), so that no value of the column is cut.
+  bool fit = false;
   // A cell with an edit button at its right end: a click on the button, or
   // F2 on the row, runs this (the first such column takes F2).
   std::function<void(int row)> edit;
@@ -134,6 +137,8 @@ class Grid : public QWidget {
 
   // What a cell shows, as the model gives it to the views.
   QString cellText(int row, int column) const;
+  // The cell's text does not show whole (it is cut with "…").
+  bool isCellCut(int row, int column) const;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
@@ -147,6 +152,8 @@ class Grid : public QWidget {
   friend class GridDelegate;
 
   void rebuildColumns();
+  // The widths the fitting columns need for the rows now read.
+  void measureFits();
   int shownWidth(int n) const;
   void applySort();
   void updateFrozen();
@@ -157,6 +164,7 @@ class Grid : public QWidget {
 
   std::vector<Column> columns_;
   std::vector<int> order_;  // shown position -> row
+  std::vector<int> fitted_;  // by column, from measureFits()
   int rows_ = 0;
   int frozen_ = 0;
   int rowHeight_ = 17;

@@ -21,6 +21,22 @@ int compareSpanish(const QString& a, const QString& b) {
   return collator.compare(a, b);
 }
 
+QString foldSpanish(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    if (c == u'ñ' || c == u'Ñ') {
+      out += QChar(u'Ñ');
+      continue;
+    }
+    // "É" is "E" and its accent: the accent goes.
+    for (QChar part : QString(c).normalized(QString::NormalizationForm_D)) {
+      if (part.category() != QChar::Mark_NonSpacing) out += part.toUpper();
+    }
+  }
+  return out;
+}
+
 QString dateText(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString();
 }

@@ -13,6 +13,11 @@ QString screenText(const QString& text);
 // before "Gómez", "ñ" after "n"), letter case aside: <0, 0 or >0.
 int compareSpanish(const QString& a, const QString& b);
 
+// The text as that collation tells letters apart, for comparing prefixes:
+// upper case, without accents, "ñ" kept apart from "n" ("Peña" and "PEÑA",
+// "Pérez" and "PEREZ" are alike).
+QString foldSpanish(const QString& text);
+
 // "dd-mm-yyyy"; an empty date gives an empty text.
 QString dateText(const QDate& date);
 

@@ -7,6 +7,8 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "kit/gui/fonts.h"
 #include "kit/os/process.h"
@@ -37,25 +39,18 @@ PageFont pageFont(const Font& font) {
   return f;
 }
 
-// Metrics of the last font measured: forms measure many texts in one font.
-const QFontMetricsF& metrics(const Font& font) {
-  struct Cache {
-    QString family;
-    double points = -1;
-    bool bold = false, italic = false, underline = false;
-    std::optional<QFontMetricsF> m;
-  };
-  static Cache cache;
-  if (!cache.m || cache.family != font.family || cache.points != font.points ||
-      cache.bold != font.bold || cache.italic != font.italic || cache.underline != font.underline) {
-    cache.family = font.family;
-    cache.points = font.points;
-    cache.bold = font.bold;
-    cache.italic = font.italic;
-    cache.underline = font.underline;
-    cache.m.emplace(qfont(pageFont(font)));
+// Metrics of the fonts measured last: forms measure many texts in a few
+// fonts, and fitting a field tries it at several sizes.
+QFontMetricsF metrics(const Font& font) {
+  using Key = std::tuple<QString, double, bool, bool, bool>;
+  static std::map<Key, QFontMetricsF> cache;
+  const Key key{font.family, font.points, font.bold, font.italic, font.underline};
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() >= 64) cache.clear();
+    it = cache.emplace(key, QFontMetricsF(qfont(pageFont(font)))).first;
   }
-  return *cache.m;
+  return it->second;
 }
 
 }  // namespace

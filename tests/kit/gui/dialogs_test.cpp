@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "kit/gui/resources.h"
@@ -26,6 +27,7 @@
 
 #include "kit/os/errorlog.h"
 
+#include "kit/gui/application.h"
 #include "kit/gui/desktop.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/ending.h"
@@ -394,21 +396,30 @@ TEST(FileChooser, PatternsIgnoreLetterCase) {
   EXPECT_EQ(chosen, dir.filePath(u"FOTO.JPG"_s));
 }
 
+// A documents folder of the user's own (XDG) while it lives.
+struct UserDocuments {
+  QTemporaryDir config, folder;
+  QByteArray before = qgetenv("XDG_CONFIG_HOME");
+
+  UserDocuments() {
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    use(folder.path());
+  }
+  ~UserDocuments() { qputenv("XDG_CONFIG_HOME", before); }
+  void use(const QString& path) {
+    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + path.toLocal8Bit() + "\"\n");
+  }
+};
+
 // Choosers that save start in the user's documents folder (XDG), not in the
 // program's folder; one given a folder starts there, and without a documents
 // folder the home folder serves.
 TEST(FileChooser, SavingStartsInTheDocumentsFolder) {
-  QTemporaryDir config, documents, other;
-  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
-  const auto useDocuments = [&](const QString& folder) {
-    QFile dirs(config.filePath(u"user-dirs.dirs"_s));
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write("XDG_DOCUMENTS_DIR=\"" + folder.toLocal8Bit() + "\"\n");
-  };
-  useDocuments(documents.path());
-  ASSERT_NE(QDir(documents.path()), QDir::current());
+  UserDocuments documents;
+  QTemporaryDir other;
+  ASSERT_NE(QDir(documents.folder.path()), QDir::current());
   struct Case {
     const char* name;
     std::function<QString()> open;
@@ -416,9 +427,10 @@ TEST(FileChooser, SavingStartsInTheDocumentsFolder) {
   };
   const std::vector<Case> cases = {
       {"a file to save", [] { return kit::gui::chooseFileToSave(u"Fichero a guardar"_s, u"PDF (*.pdf) | *.pdf"_s); },
-       documents.path()},
+       documents.folder.path()},
       {"a folder to save into",
-       [] { return kit::gui::chooseFolder(u"Seleccione un destino para descargar el archivo"_s); }, documents.path()},
+       [] { return kit::gui::chooseFolder(u"Seleccione un destino para descargar el archivo"_s); },
+       documents.folder.path()},
       {"a folder given", [&] { return kit::gui::chooseFileToSave(u"Guardar"_s, QString(), other.path()); },
        other.path()},
   };
@@ -433,8 +445,85 @@ TEST(FileChooser, SavingStartsInTheDocumentsFolder) {
     c.open();
     EXPECT_EQ(QDir(start), QDir(c.start));
   }
-  useDocuments(config.filePath(u"no-existe"_s));
+  documents.use(documents.config.filePath(u"no-existe"_s));
   EXPECT_EQ(QDir(kit::gui::documentsFolder()), QDir::home());
+}
+
+// A chooser that opens a file (a plan to upload, an attachment) starts in
+// the user's documents folder, never in the program's folder it runs in,
+// then where the last file was chosen while that folder is there.
+TEST(FileChooser, OpeningStartsInTheDocumentsThenWhereTheLastFileWasChosen) {
+  UserDocuments documents;
+  QTemporaryDir program;
+  auto other = std::make_unique<QTemporaryDir>();
+  const QString chosen = other->filePath(u"plan.doc"_s);
+  const QString otherFolder = QDir(other->path()).canonicalPath();
+  QFile file(chosen);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString current = QDir::currentPath();
+  QDir::setCurrent(program.path());
+  const auto back = qScopeGuard([&] { QDir::setCurrent(current); });
+  ScriptedUser user;
+  QStringList starts;
+  auto open = [] {
+    return kit::gui::chooseFileToOpen(u"Seleccione el archivo a Adjuntar"_s, u"Todos los Archivos (*.*) | *.*"_s);
+  };
+  user.onFileDialog([&](QFileDialog& d) {
+    starts << QDir(d.directory()).canonicalPath();
+    testsupport::chooseFile(d, chosen);
+  });
+  EXPECT_EQ(open(), chosen);
+  for (int i = 0; i < 2; ++i) {
+    user.onFileDialog([&](QFileDialog& d) {
+      starts << QDir(d.directory()).canonicalPath();
+      d.reject();
+    });
+    EXPECT_EQ(open(), QString());
+    other.reset();  // the folder of the last file is gone
+  }
+  const QString docs = QDir(documents.folder.path()).canonicalPath();
+  EXPECT_EQ(starts, (QStringList{docs, otherFolder, docs}));
+}
+
+// The chooser's files show their dates and sizes in the program's locale
+// whatever the machine's (the tests run under the C locale), with Qt's
+// headings in Spanish.
+TEST(FileChooser, FilesShowInTheProgramsLocale) {
+  const QLocale before;
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+  kit::gui::useProgramLocale();
+  QTemporaryDir dir;
+  const QDateTime modified(QDate(2025, 12, 16), QTime(10, 30));
+  QFile file(dir.filePath(u"plan.txt"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(1536, 'x'));
+  file.close();
+  // Set once written: the writing would set it again.
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  file.close();
+  ScriptedUser user;
+  QString date, size, heading;
+  user.onFileDialog([&](QFileDialog& d) {
+    auto* view = d.findChild<QAbstractItemView*>(u"treeView"_s);
+    ASSERT_NE(view, nullptr);
+    const QModelIndex root = view->rootIndex();
+    QAbstractItemModel* model = view->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->index(0, 3, root).data().toString().isEmpty(); }, 3000));
+    date = model->index(0, 3, root).data().toString();
+    size = model->index(0, 1, root).data().toString();
+    heading = model->headerData(3, Qt::Horizontal).toString();
+    d.reject();
+  });
+  kit::gui::chooseFileToOpen(u"Seleccione Archivo"_s, QString(), dir.path());
+  const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
+  EXPECT_EQ(date, spanish.toString(modified, QLocale::ShortFormat));
+  EXPECT_EQ(date, u"16/12/25 10:30"_s);
+  EXPECT_EQ(size, spanish.formattedDataSize(1536));
+  EXPECT_TRUE(size.contains(u','));
+  EXPECT_NE(heading, u"Date Modified"_s);
 }
 
 // Layout by character cells needs the named faces, or their metric twins, to

@@ -180,15 +180,106 @@ TEST(Fields, ALimitRefusesTheKeyThatPassesItAndSaysWhy) {
   QStringList changes;
   e->onChange([&] { changes << e->text(); });
   campos.user.expectBox({.kind = Box::Stop, .text = u"No más de 10 - Verifique..."_s});
+  campos.user.expectBox({.kind = Box::Stop, .text = u"No más de 10 - Verifique..."_s});
   campos.run([&](DialogDriver& d) {
     d.type(12, u"11"_s);
     EXPECT_EQ(e->text(), u"1"_s);
     EXPECT_EQ(d.focused(), d.control(12)) << "the box gives the focus back";
-    d.typeHere(u"0"_s);
-    EXPECT_EQ(e->text(), u"10"_s);
+    // What the box was about is selected: a click and a key replace it.
+    EXPECT_EQ(e->selectedText(), u"1"_s);
+    d.click(12);
+    d.typeHere(u"3"_s);
+    EXPECT_EQ(e->text(), u"3"_s);
+    // After the box a key alone replaces it too.
+    d.typeHere(u"4"_s);
+    EXPECT_EQ(e->text(), u"3"_s) << "34 passes the limit";
+    EXPECT_EQ(e->selectedText(), u"3"_s);
+    d.typeHere(u"5"_s);
+    EXPECT_EQ(e->text(), u"5"_s);
   });
   campos.user.verifyDone();
-  EXPECT_EQ(changes, (QStringList{u"1"_s, u"10"_s})) << "the refused key changed nothing";
+  EXPECT_EQ(changes, (QStringList{u"1"_s, u"3"_s, u"5"_s})) << "the refused keys changed nothing";
+}
+
+// A number or a date that takes the focus, however it takes it, is typed
+// over: the first key replaces it. A date is typed over digit by digit from
+// where the cursor stands.
+TEST(Fields, ANumberOrADateThatTakesTheFocusIsTypedOver) {
+  enum How { Click, Tab, Opening, OpeningThenClick, ClickThenHome, ClickHomeRight2 };
+  struct Case {
+    const char* name;
+    int id;       // 12 the number " 7.50", 20 the date 05-03-2024
+    How how;
+    QString typed;
+    QString text;  // before leaving
+  };
+  const std::vector<Case> cases = {
+      {"number by a click", 12, Click, u"8"_s, u"8"_s},
+      {"number by tab", 12, Tab, u"8.25"_s, u"8.25"_s},
+      {"number focused as the dialog opens", 12, Opening, u"8"_s, u"8"_s},
+      {"number focused as the dialog opens, then clicked", 12, OpeningThenClick, u"3"_s, u"3"_s},
+      {"date by a click", 20, Click, u"18122026"_s, u"18-12-2026"_s},
+      {"date by tab", 20, Tab, u"18122026"_s, u"18-12-2026"_s},
+      {"date focused as the dialog opens", 20, Opening, u"18122026"_s, u"18-12-2026"_s},
+      {"date focused as the dialog opens, then clicked", 20, OpeningThenClick, u"18122026"_s, u"18-12-2026"_s},
+      {"date from its start", 20, ClickThenHome, u"18122026"_s, u"18-12-2026"_s},
+      // The cursor passes the dash by itself: two steps reach the month.
+      {"date from its month", 20, ClickHomeRight2, u"12"_s, u"05-12-2024"_s},
+      {"date with its dashes typed", 20, ClickThenHome, u"18-12-2026"_s, u"18-12-2026"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Campos campos;
+    Dialog& dialog = campos.dialog;
+    kit::gui::Entry* number = dialog.entry(12);
+    number->setPicture(u"99.99"_s);
+    number->setNumber(7.5);
+    dialog.dateField(20)->setDate(QDate(2024, 3, 5));
+    auto* e = dialog.entry(c.id);
+    e->setAutoSkip(false);
+    if (c.how == Opening || c.how == OpeningThenClick) dialog.onInit([e] { e->setFocus(); });
+    campos.run([&](DialogDriver& d) {
+      switch (c.how) {
+        case Tab:
+          d.click(11);
+          d.key(Qt::Key_Tab);
+          if (c.id == 20) {  // on past the number and the list
+            d.key(Qt::Key_Tab);
+            d.key(Qt::Key_Tab);
+          }
+          break;
+        case Opening: break;
+        case OpeningThenClick:
+        case Click: d.click(c.id); break;
+        case ClickThenHome:
+        case ClickHomeRight2:
+          d.click(c.id);
+          d.key(Qt::Key_Home);
+          if (c.how == ClickHomeRight2) {
+            d.key(Qt::Key_Right);
+            d.key(Qt::Key_Right);
+          }
+          break;
+      }
+      ASSERT_EQ(d.focused(), e);
+      d.typeHere(c.typed);
+      EXPECT_EQ(e->text(), c.text);
+    });
+  }
+  // A further click places the cursor, and a digit goes in there.
+  Campos campos;
+  kit::gui::Entry* number = campos.dialog.entry(12);
+  number->setPicture(u"99.99"_s);
+  number->setNumber(7.5);
+  campos.run([&](DialogDriver& d) {
+    d.click(12);
+    EXPECT_TRUE(number->hasSelectedText());
+    d.click(12);
+    EXPECT_FALSE(number->hasSelectedText());
+    d.key(Qt::Key_Backspace);
+    d.typeHere(u"5"_s);
+    EXPECT_EQ(number->text(), u" 7.55"_s);
+  });
 }
 
 TEST(Fields, MultiLineEditKeepsItsMaximumAndTheCodePage) {
@@ -300,8 +391,10 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
   Dialog& dialog = campos.dialog;
   kit::gui::DateField* date = dialog.dateField(20);
   date->setRange(QDate(2024, 3, 1), QDate(2024, 12, 20));
+  const QString kFormat = u"La fecha ingresada no es válida, debe escribirse como dd-mm-aaaa - Verifique..."_s;
   campos.user.expectBox({.kind = Box::Stop, .text = u"La fecha debe estar entre el 01-03-2024 y el 20-12-2024 - Verifique..."_s});
-  campos.user.expectBox({.kind = Box::Stop});
+  campos.user.expectBox({.kind = Box::Stop, .text = kFormat});
+  campos.user.expectBox({.kind = Box::Stop, .text = kFormat});
   campos.run([&](DialogDriver& d) {
     d.type(20, u"1/3/24"_s);
     d.key(Qt::Key_Tab);
@@ -310,10 +403,18 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
     d.retype(20, u"21-12-24"_s);
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
-    d.retype(20, u"31-02-24"_s);
+    // After the box the date is selected: the next keys replace it.
+    EXPECT_EQ(date->selectedText(), u"21-12-2024"_s);
+    d.typeHere(u"31-02-24"_s);
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), date);
+    d.click(20);
+    d.typeHere(u"5.3"_s);
+    EXPECT_EQ(date->text(), u"05-3-"_s) << "the year not typed yet";
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
     d.retype(20, QString());
+    EXPECT_EQ(date->displayText(), u"  -  -    "_s);
     d.key(Qt::Key_Tab);
     EXPECT_NE(d.focused(), date);
     EXPECT_TRUE(date->date().isNull());
@@ -456,6 +557,54 @@ TEST(Fields, EveryTextFieldOfEveryTemplateTakesTypingAfterABlankPaddedValue) {
     });
   }
   EXPECT_GT(typed, 150) << "the templates' text fields";
+}
+
+// Every number and date field of every template, holding a value: a click
+// and the keys of a new value give that value.
+TEST(Fields, EveryNumberAndDateFieldOfEveryTemplateTakesANewValueByAClickAndItsKeys) {
+  QStringList names;
+  for (QDirIterator it(u":/dialogs"_s); it.hasNext();) names << QFileInfo(it.next()).completeBaseName();
+  names.sort();
+  int numbers = 0;
+  int dates = 0;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    ScriptedUser user;
+    Dialog dialog(name);
+    std::vector<kit::gui::Entry*> fields;
+    for (auto* e : dialog.findChildren<kit::gui::Entry*>()) {
+      if (kit::gui::controlId(e) == 0) continue;
+      if (qobject_cast<kit::gui::DateField*>(e) || e->isNumeric()) fields.push_back(e);
+    }
+    if (fields.empty()) continue;
+    user.run(dialog, [&](DialogDriver& d) {
+      for (kit::gui::Entry* e : fields) {
+        const int id = kit::gui::controlId(e);
+        SCOPED_TRACE(id);
+        reveal(e, &dialog);
+        e->setAutoSkip(false);
+        DialogDriver here(d.dialog(), e->parentWidget());
+        if (auto* date = qobject_cast<kit::gui::DateField*>(e)) {
+          date->setDate(QDate(2024, 3, 5));
+          here.click(id);
+          here.typeHere(u"18122026"_s);
+          EXPECT_EQ(date->date(), QDate(2026, 12, 18));
+          ++dates;
+        } else {
+          const int decimals = e->picture().decimals();
+          const QString typed = decimals == 0 ? u"8"_s : decimals == 1 ? u"8.5"_s : u"8.25"_s;
+          e->setNumber(7);
+          here.click(id);
+          here.typeHere(typed);
+          EXPECT_EQ(e->text(), typed);
+          EXPECT_DOUBLE_EQ(e->number(), typed.toDouble());
+          ++numbers;
+        }
+      }
+    });
+  }
+  EXPECT_GT(numbers, 5) << "the templates' number fields";
+  EXPECT_GE(dates, 30) << "the templates' date fields";
 }
 
 TEST(Fields, DialogUnitsUseTheTemplateFontMetrics) {

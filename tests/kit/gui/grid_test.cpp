@@ -143,14 +143,75 @@ TEST(Grid, IncrementalSearchShowsWhatWasTyped) {
     d.typeHere(u"g"_s);
     EXPECT_EQ(grid->current(), 1);  // Gómez: letter case aside
     EXPECT_EQ(g.dialog.label(102)->text(), u"g"_s);
-    d.typeHere(u"o"_s);
-    EXPECT_EQ(grid->current(), 3);  // "Gó" is not "go": Gordillo
-    d.typeHere(u"x"_s);             // nothing begins "gox": stays
+    d.typeHere(u"or"_s);
+    EXPECT_EQ(grid->current(), 3);  // Gordillo
+    d.typeHere(u"x"_s);             // nothing begins "gorx": stays
     EXPECT_EQ(grid->current(), 3);
-    EXPECT_EQ(g.dialog.label(102)->text(), u"go"_s);
+    EXPECT_EQ(g.dialog.label(102)->text(), u"gor"_s);
     d.key(Qt::Key_Backspace);
     EXPECT_EQ(grid->current(), 1);
-    EXPECT_EQ(g.dialog.label(102)->text(), u"g"_s);
+    EXPECT_EQ(g.dialog.label(102)->text(), u"go"_s);
+  });
+}
+
+// The search compares as the database's Spanish collation does: letter case
+// and accents aside, "ñ" a letter of its own.
+TEST(Grid, IncrementalSearchIgnoresCaseAndAccentsButNotTheEnye) {
+  struct Case {
+    QString typed;
+    int row;  // -1: nothing found, the first row stays
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {u"PE"_s, 0, u"PE"_s},         // Pérez
+      {u"pér"_s, 0, u"pér"_s},
+      {u"GO"_s, 1, u"GO"_s},         // Gómez before Gordillo
+      {u"gom"_s, 1, u"gom"_s},
+      {u"a"_s, 4, u"a"_s},           // Álvarez
+      {u"ÁLV"_s, 4, u"ÁLV"_s},
+      {u"nuñ"_s, 2, u"nuñ"_s},       // Núñez
+      {u"nun"_s, 2, u"nu"_s},        // "n" is not "ñ": the last key finds nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    GridDialog g;
+    Grid* grid = g.grid;
+    grid->setIncrementalSearch(1, g.dialog.label(102));
+    g.run([&](DialogDriver& d) {
+      grid->setFocus();
+      d.typeHere(c.typed);
+      EXPECT_EQ(grid->current(), c.row);
+      EXPECT_EQ(g.dialog.label(102)->text(), c.shown);
+    });
+  }
+}
+
+// A column that fits its texts is as wide as its widest one: none is cut,
+// also after the rows change; a column that does not keeps its width and
+// cuts.
+TEST(Grid, AFittingColumnShowsEveryTextWhole) {
+  GridDialog g;
+  Grid* grid = g.grid;
+  std::vector<QString> dates = {u"02-03-2026"_s, u"15-12-2025"_s};
+  std::vector<QString> courses = {u"01º '01' M 0003"_s, u"1º 'A' M"_s};
+  grid->setColumns({
+      Column{.header = u"Fec.Ing."_s, .width = 40, .text = [&](int r) { return dates[size_t(r)]; }, .fit = true},
+      Column{.header = u"Curso"_s, .width = 40, .text = [&](int r) { return courses[size_t(r)]; }, .fit = true},
+      Column{.header = u"Otro"_s, .width = 40, .text = [&](int r) { return courses[size_t(r)]; }},
+  });
+  grid->setRowCount(2);
+  g.run([&](DialogDriver&) {
+    for (int r = 0; r < 2; ++r) {
+      EXPECT_FALSE(grid->isCellCut(r, 1)) << dates[size_t(r)].toStdString();
+      EXPECT_FALSE(grid->isCellCut(r, 2)) << courses[size_t(r)].toStdString();
+    }
+    EXPECT_TRUE(grid->isCellCut(0, 3));
+    EXPECT_EQ(grid->columnWidth(3), 40);
+    courses.push_back(u"03º 'B' T 0012 BACHILLER"_s);
+    dates.push_back(u"28-02-2026"_s);
+    grid->refresh(3);
+    EXPECT_FALSE(grid->isCellCut(2, 2)) << "the longer course after the refresh";
+    EXPECT_FALSE(grid->isCellCut(0, 2));
   });
 }
 

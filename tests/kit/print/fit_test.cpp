@@ -1,0 +1,161 @@
+// The fitting rule of printed fields, against a measure where a character
+// is as wide, in centimetres, as a tenth of the font's points (10 pt: 1 cm a
+// character) and a line as high as half that, so what fits is plain to count.
+#include <gtest/gtest.h>
+
+#include "kit/print/fit.h"
+
+using namespace Qt::StringLiterals;
+using kit::print::Fitted;
+using kit::print::Place;
+
+namespace {
+
+const kit::print::Metrics kChars{
+    [](const QString& text, const kit::print::Font& font) { return double(text.size()) * font.points / 10; },
+    [](const kit::print::Font& font) { return font.points / 20; }};
+
+kit::print::Font pt(double points) { return kit::print::Font{u"Tahoma"_s, points}; }
+
+QStringList texts(const Fitted& f) {
+  QStringList out;
+  for (const auto& l : f.lines) out << l.text;
+  return out;
+}
+void expectRows(const Fitted& f, const std::vector<double>& rows) {
+  ASSERT_EQ(f.lines.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_NEAR(f.lines[i].row, rows[i], 1e-9) << i;
+}
+
+TEST(FitInPlace, WrapsThenSetsSmallerThenGrowsOrCuts) {
+  struct Case {
+    const char* name;
+    QString text;
+    double points;
+    Place place;
+    QStringList lines;
+    double printed;  // points
+    bool whole = true;
+  };
+  const Case cases[] = {
+      {"fits: printed as given, blanks and all", u" ab  cd "_s, 10, {.row = 2, .width = 8}, {u" ab  cd "_s}, 10},
+      {"no width: any length", u"abcdefghijkl"_s, 10, {.row = 2}, {u"abcdefghijkl"_s}, 10},
+      {"one line: set smaller until it fits", u"abcdefghij"_s, 10, {.row = 2, .width = 8}, {u"abcdefghij"_s}, 8},
+      {"two lines: wraps at its size first", u"abcd efgh ijk"_s, 10, {.row = 2, .width = 9, .lines = 2},
+       {u"abcd efgh"_s, u"ijk"_s}, 10},
+      {"two lines not enough: smaller, down to 6 pt", u"abc def ghi jkl mno"_s, 10, {.row = 2, .width = 7, .lines = 2},
+       {u"abc def ghi"_s, u"jkl mno"_s}, 6},
+      {"three would be needed: smaller until two hold it", u"abcd efgh ijkl"_s, 10, {.row = 2, .width = 7, .lines = 2},
+       {u"abcd efgh"_s, u"ijkl"_s}, 7.5},
+      {"as many lines as it takes (a row that grows)", u"ab cd ef gh"_s, 10, {.row = 2, .width = 5, .lines = 0},
+       {u"ab cd"_s, u"ef gh"_s}, 10},
+      {"not even at 6 pt: cut at the width", u"abcdefghijklmnopqrst"_s, 10, {.row = 2, .width = 6},
+       {u"abcdefghij"_s}, 6, false},
+      {"right-aligned: cut at its start", u"12345678901234567890"_s, 10, {.row = 2, .width = 6, .align = kit::print::Right},
+       {u"1234567890"_s}, 6, false},
+      {"a place that grows: further lines at 6 pt", u"abcdefghij klmnopqrst uvw"_s, 10, {.row = 2, .width = 6, .grows = true},
+       {u"abcdefghij"_s, u"klmnopqrst"_s, u"uvw"_s}, 6},
+      {"a word wider than the width breaks in it", u"abcdefghijklmn"_s, 10, {.row = 2, .width = 5, .lines = 0},
+       {u"abcde"_s, u"fghij"_s, u"klmn"_s}, 10},
+      {"a run of blanks is where it breaks first", u"abc def  ghij"_s, 10, {.row = 2, .width = 9, .lines = 2, .breakAtRuns = true},
+       {u"abc def"_s, u"ghij"_s}, 10},
+      {"a form smaller than 6 pt is not made larger", u"abcdefghij"_s, 5, {.row = 2, .width = 4}, {u"abcdefgh"_s}, 5,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fitted f = kit::print::fitInPlace(kChars, c.text, pt(c.points), c.place);
+    EXPECT_EQ(texts(f), c.lines);
+    EXPECT_DOUBLE_EQ(f.font.points, c.printed);
+    EXPECT_EQ(f.whole, c.whole);
+    EXPECT_DOUBLE_EQ(f.top(), c.place.row) << "the first line stays on the place's row";
+    for (const auto& l : f.lines) {
+      if (c.place.width > 0) {
+        EXPECT_LE(kChars.width(l.text.trimmed(), f.font), c.place.width + 1e-9) << l.text.toStdString();
+      }
+    }
+  }
+}
+
+TEST(FitInPlace, LinesStepDownOrUp) {
+  // Lines a line height apart (0.5 at 10 pt), or the place's step.
+  const Place down{.row = 3, .width = 5, .lines = 3};
+  expectRows(kit::print::fitInPlace(kChars, u"ab cd ef gh"_s, pt(10), down), {3, 3.5});
+  Place stepped = down;
+  stepped.step = 0.4;
+  expectRows(kit::print::fitInPlace(kChars, u"ab cd ef gh ij"_s, pt(10), stepped), {3, 3.4, 3.8});
+  // A caption over a dotted line: its last line on the row, the others above.
+  Place up = down;
+  up.upward = true;
+  const Fitted f = kit::print::fitInPlace(kChars, u"ab cd ef gh"_s, pt(10), up);
+  expectRows(f, {2.5, 3});
+  EXPECT_DOUBLE_EQ(f.bottom(), 3.5);
+}
+
+TEST(FitBlock, RowsBelowAWrappedTextMoveDownThenTheBlockIsSetSmaller) {
+  using kit::print::BlockText;
+  // A heading of two rows: a name beside its label, a second row under
+  // them; with `far`, a third row further down.
+  const auto block = [](const QString& name, double bottom, bool far = false) {
+    std::vector<BlockText> texts{{u"Label"_s, pt(10), {.row = 1, .column = 0}},
+                                 {name, pt(10), {.row = 1, .column = 6, .width = 9, .lines = 2, .grows = true}},
+                                 {u"Next"_s, pt(10), {.row = 1.6, .column = 0}},
+                                 {u"Beside"_s, pt(10), {.row = 1.6, .column = 6}}};
+    if (far) texts.push_back({u"Far"_s, pt(10), {.row = 3, .column = 0}});
+    return kit::print::fitBlock(kChars, texts, bottom);
+  };
+  // Everything fits: as the form places it.
+  auto b = block(u"abc def"_s, 2);
+  expectRows(b.texts[1], {1});
+  EXPECT_DOUBLE_EQ(b.texts[2].top(), 1.6);
+  EXPECT_DOUBLE_EQ(b.shift, 0);
+  // The name takes two lines: the row below moves down by one line, both
+  // its texts, keeping the room the form leaves above it.
+  b = block(u"abcd efgh ijk"_s, 3);
+  EXPECT_EQ(texts(b.texts[1]), (QStringList{u"abcd efgh"_s, u"ijk"_s}));
+  EXPECT_NEAR(b.texts[2].top(), 2.1, 1e-9);
+  EXPECT_NEAR(b.texts[3].top(), 2.1, 1e-9);
+  EXPECT_DOUBLE_EQ(b.texts[0].font.points, 10) << "a text that fits keeps its size";
+  // A row further down keeps its place: the gap above it takes the move.
+  b = block(u"abcd efgh ijk"_s, 3.5, true);
+  EXPECT_NEAR(b.texts[2].top(), 2.1, 1e-9);
+  EXPECT_DOUBLE_EQ(b.texts[4].top(), 3.0);
+  // No room for a further line: the name is set smaller until it takes one.
+  b = block(u"abcd efgh ijk"_s, 2);
+  EXPECT_EQ(texts(b.texts[1]), (QStringList{u"abcd efgh ijk"_s}));
+  EXPECT_NEAR(b.texts[1].font.points, 6.8, 1e-9);
+  EXPECT_DOUBLE_EQ(b.texts[2].top(), 1.6);
+  EXPECT_DOUBLE_EQ(b.shift, 0);
+  // Not even at 6 pt: the block passes its bottom by what the further line takes.
+  b = block(u"abcdefghijkl mnopqrstuvwx"_s, 2);
+  EXPECT_EQ(b.texts[1].lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 6);
+  EXPECT_NEAR(b.texts[3].top(), 1.7, 1e-9);
+  EXPECT_NEAR(b.shift, 0.1, 1e-9);
+}
+
+TEST(PictureAbove, KeptClearOfTheCaptionBelowIt) {
+  using kit::print::Frame;
+  struct Case {
+    const char* name;
+    double limit;
+    Frame expected;
+  };
+  // A picture 2 wide and 1 high at (5, 10), in a box whose top is at 4.5.
+  const Frame picture{5, 10, 2, 1};
+  const Case cases[] = {
+      {"ends above the caption: as it is", 6.2, {5, 10, 2, 1}},
+      {"moved up within the box", 5.8, {4.8, 10, 2, 1}},
+      {"no room to move: scaled about its middle", 5.0, {4.5, 10.5, 1, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Frame f = kit::print::pictureAbove(picture, c.limit, 4.5);
+    EXPECT_NEAR(f.row, c.expected.row, 1e-9);
+    EXPECT_NEAR(f.column, c.expected.column, 1e-9);
+    EXPECT_NEAR(f.width, c.expected.width, 1e-9);
+    EXPECT_NEAR(f.height, c.expected.height, 1e-9);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The forms' legibility check on small pages made for it: what it must
+// catch (a word under a picture, a field found only in pieces or only once
+// where it is printed twice) and what it must let pass (a field on two
+// lines, a memo beside another column).
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "kit/print/memo.h"
+#include "kit/print/printer.h"
+#include "legible.h"
+#include "support/pictures.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    std::function<void(kit::print::Printer&, const kit::print::Font&)> draw;
+    QStringList data, flowing;
+    QString fault;  // a part of the one fault expected; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"a word under a picture",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 2, u"DIRECTORA"_s, f);
+         p.CmPicture(4.9, 1.8, 3, 0.4, testsupport::smallJpeg());
+       },
+       {u"DIRECTORA"_s}, {}, u"covered by a picture"_s},
+      {"a picture above its caption",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmPicture(4, 1.8, 3, 0.9, testsupport::smallJpeg());
+         p.CmSay(5, 2, u"DIRECTORA"_s, f);
+       },
+       {u"DIRECTORA"_s}, {}, {}},
+      {"a field on two lines, one after the other",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 2, u"FERNÁNDEZ DE LA TORRE,"_s, f);
+         p.CmSay(5.5, 2, u"MARÍA ALEJANDRA"_s, f);
+       },
+       {u"FERNÁNDEZ DE LA TORRE, MARÍA ALEJANDRA"_s}, {}, {}},
+      {"a field whose words stand apart",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(2, 2, u"Docente:"_s, f);
+         p.CmSay(8, 2, u"Firma del Docente"_s, f);
+         p.CmSay(10, 2, u"GÓMEZ"_s, f);
+       },
+       {u"Docente: GÓMEZ"_s}, {}, u"not found whole"_s},
+      {"a field printed once where the form prints it twice",
+       [](kit::print::Printer& p, const kit::print::Font& f) { p.CmSay(2, 2, u"TITULAR"_s, f); },
+       {u"TITULAR"_s, u"TITULAR"_s}, {}, u"not found whole"_s},
+      {"a memo's lines between another column's",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(2, 2, u"uno dos"_s, f);
+         p.CmSay(2, 10, u"otra columna"_s, f);
+         p.CmSay(2.5, 2, u"tres"_s, f);
+       },
+       {}, {u"uno dos tres"_s}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto job = kit::print::Printer::begin({.document = u"prueba"_s, .paper = kit::print::Paper::A4});
+    ASSERT_TRUE(job);
+    job->StartPage();
+    c.draw(*job, job->font(u"Tahoma"_s, 10));
+    job->EndPage();
+    const QStringList faults =
+        testsupport::legibilityFaults(*job, dir.filePath(u"page.pdf"_s), c.data, true, c.flowing);
+    if (c.fault.isEmpty()) {
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    } else {
+      ASSERT_FALSE(faults.isEmpty());
+      EXPECT_TRUE(faults.join(u'\n').contains(c.fault)) << faults.join(u'\n').toStdString();
+    }
+    job->release();
+  }
+}
+
+}  // namespace
