@@ -2,7 +2,9 @@
 // the environment (ctest sets the offscreen platform) and GoogleTest.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,11 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A runtime folder of the test program's own: the single-instance lock and
+  // socket of a client started by a test never meet those of a client the
+  // person runs on this machine, nor those of another test program.
+  QTemporaryDir runtime;
+  if (runtime.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   ::testing::InitGoogleTest(&argc, argv);
