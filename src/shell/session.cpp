@@ -41,15 +41,14 @@ const SessionStatement kSession[] = {
 const QString kCommitMarkers = QStringLiteral("grabaciones");
 
 // The five go in one exchange; the server runs none after one that fails.
-// With them goes the look for the marker table: a database without it still
+// With them the kit tries the marker table (see Server::setCommitMarkers): a
+// database without it, or an account that may not write there, still
 // saves, and a save whose connection is lost with its commit on the way is
 // then told that its outcome is unknown.
 bool sendSessionStatements(kit::db::Server& server) {
+  server.setCommitMarkers(kCommitMarkers);
   QStringList sql;
   for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
-  sql << QStringLiteral(
-             "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='%1'")
-             .arg(kCommitMarkers);
   const auto results = server.batch(sql);
   for (size_t i = 0; i < std::size(kSession); ++i) {
     if (i >= results.size() || !results[i]->ok()) {
@@ -57,9 +56,6 @@ bool sendSessionStatements(kit::db::Server& server) {
       return false;
     }
   }
-  const kit::db::Query& markers = *results.back();
-  server.setCommitMarkers(markers.ok() && !markers.eof() && markers.value(0).toInt() > 0 ? kCommitMarkers
-                                                                                          : QString());
   return true;
 }
 
@@ -344,7 +340,51 @@ bool readForSave(const std::function<bool()>& reads) {
   return false;
 }
 
-bool saveOneStatement(const std::function<bool()>& write) { return readForSave(write); }
+namespace {
+
+// One statement outside a transaction, `attempts` times at most while its
+// connection is lost after it left; a loss that leaves it unknown is told so.
+bool saveStatement(kit::db::Server& server, const std::function<bool()>& write, int attempts) {
+  bool ok = false;
+  bool unknown = false;
+  std::vector<kit::db::Error> held;
+  {
+    HeldErrors holding;
+    try {
+      for (int attempt = 1; attempt <= attempts; ++attempt) {
+        ok = write();
+        // A statement that may have run is settled only by one that did.
+        unknown = !ok && (unknown || server.lostAfterSending());
+        if (ok || !server.lostAfterSending() || server.isLost()) break;
+      }
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    held = holding.take();
+  }
+  if (ok && held.empty()) return true;
+  if (unknown) held.push_back(kit::db::Error{kit::db::kCommitUnknown, QString()});
+  tellSaveFailed(held);
+  return false;
+}
+
+}  // namespace
+
+bool saveOneStatement(kit::db::Server& server, const std::function<bool()>& write) {
+  return saveStatement(server, write, 1);
+}
+
+bool saveOneStatement(const std::function<bool()>& write) {
+  if (!connected()) {
+    kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+    return false;
+  }
+  return saveOneStatement(OSERVER(), write);
+}
+
+bool saveRepeatable(kit::db::Server& server, const std::function<bool()>& write) {
+  return saveStatement(server, write, 2);
+}
 
 bool saveInTransaction(const std::function<bool()>& writes) {
   if (!connected()) {

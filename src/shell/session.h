@@ -117,7 +117,16 @@ bool readForSave(const std::function<bool()>& reads);
 
 // A save of one statement outside any transaction: one statement is all or
 // nothing by itself, and its answer is its outcome (the commit happened when
-// it is answered OK). A failure shows the save's failure message once.
+// it is answered OK). A failure shows the save's failure message once; when
+// the connection was lost after the statement had left, it may be stored,
+// and commitUnknownText() is the message instead.
 bool saveOneStatement(const std::function<bool()>& write);
+bool saveOneStatement(kit::db::Server& server, const std::function<bool()>& write);
+// The same for a statement that writes the same whatever it finds (one row
+// by a unique key, every value it writes given): when the connection is
+// lost after it had left, it is sent once more on the connection opened
+// again, and that answer is the save's outcome; when that cannot be done,
+// the outcome is unknown and said so.
+bool saveRepeatable(kit::db::Server& server, const std::function<bool()>& write);
 
 }  // namespace shell

@@ -408,9 +408,10 @@ bool saveNotification(const NotificationDraft& draft, NotificationList& list) {
   }
 
   kit::db::Server& server = shell::OSERVER();
-  // The server's clock, then the row in one statement, which is all or
-  // nothing by itself (its attachment travels as a binary parameter).
-  const bool saved = shell::saveOneStatement([&] {
+  // In a transaction, as every save (its marker row settles a commit whose
+  // answer was lost): the server's clock, which travels with its opening,
+  // then the row in one statement (its attachment as a binary parameter).
+  const bool saved = shell::saveInTransaction(server, [&] {
     QString time;
     if (!shell::CALCULADIAYHORA(&time)) return false;
     values[1] = dateTimeText(shell::state().FECHASIS, time);

@@ -224,7 +224,9 @@ bool storePlanFile(kit::db::Server& db, PlanFile which, PlanLine& line, const QS
        content, teacher},
       &contents);
   qlonglong id = 0;
-  const bool saved = shell::saveOneStatement([&] {
+  // It writes the same whatever it finds: sent again when its answer was
+  // lost, it settles the save.
+  const bool saved = shell::saveRepeatable(db, [&] {
     QString sql = db.insertStatement(kTable,
                                      {QStringLiteral("colegio"), QStringLiteral("codigo"), QStringLiteral("c_lectivo"),
                                       QStringLiteral("curso"), QStringLiteral("materia"), nameColumn(which),

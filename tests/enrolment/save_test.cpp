@@ -780,9 +780,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         },
         [&] { return everything(); },
         shell::saveFailedText(),
-        u"Atención"_s,
-        {},
-        1};
+        u"Atención"_s};
     testsupport::everyStatementFailsAndDrops(c);
     testsupport::everyAnswerLost(c);
   }
@@ -800,9 +798,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       },
       [&] { return everything(); },
       shell::saveFailedText(),
-      u"Atención"_s,
-      {},
-      1};
+      u"Atención"_s};
   testsupport::everyStatementFailsAndDrops(cancel);
   testsupport::everyAnswerLost(cancel);
 }

@@ -322,6 +322,58 @@ TEST_F(SavePattern, WithoutTheMarkerTableSavesWorkAndALostCommitIsUnknown) {
   db().exec(u"RENAME TABLE grabaciones_fuera TO grabaciones"_s);
 }
 
+// An account that may read the marker table but not write there saves as
+// with no table, from the first save on: the session finds that out at
+// its connection, at no cost of its own.
+TEST_F(SavePattern, AnAccountThatMayNotWriteTheMarkerTableSavesAsWithoutIt) {
+  const QString account = u"ksesion_"_s + QString::number(::getpid());
+  db().exec(u"CREATE USER '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"GRANT ALL ON "_s + db().name() + u".semaforo_quelvar TO '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"GRANT SELECT ON "_s + db().name() + u".grabaciones TO '"_s + account + u"'@'localhost'"_s);
+  auto params = db().params();
+  params.user = account;
+  shell::state().OSERVER = shell::CONNECTTO(params);
+  ASSERT_TRUE(shell::connected());
+  EXPECT_TRUE(shell::OSERVER().commitMarkers().isEmpty());
+  shell::OSERVER().columnsOf(u"semaforo_quelvar"_s);
+  {
+    ScriptedUser user;
+    const quint64 exchanges = shell::OSERVER().exchangeCount();
+    EXPECT_TRUE(shell::saveInTransaction([this] { return write(1) && write(3); }));
+    EXPECT_EQ(shell::OSERVER().exchangeCount() - exchanges, 3u) << "each write, the commit";
+    EXPECT_EQ(usando(), u"NSN"_s);
+    EXPECT_TRUE(user.boxes().empty());
+  }
+  shell::resetState();
+  db().exec(u"DROP USER '"_s + account + u"'@'localhost'"_s);
+}
+
+// A save of one statement outside a transaction whose answer was lost may
+// be stored: it is never told to be done again. One that writes the same
+// whatever it finds is sent again, and done.
+TEST_F(SavePattern, AOneStatementSaveWhoseAnswerWasLostIsNotToldToBeRepeated) {
+  shell::OSERVER().columnsOf(u"semaforo_quelvar"_s);
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = shell::commitUnknownText(), .caption = u"Atención"_s});
+    shell::OSERVER().injectFault(kit::db::Server::Fault::LoseAnswer, 1);
+    EXPECT_FALSE(shell::saveOneStatement([this] { return write(1); }));
+    EXPECT_EQ(usando(), u"NSS"_s) << "it was stored, though it could not be told";
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u);
+  }
+  db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+  {
+    ScriptedUser user;
+    const quint64 reconnects = shell::OSERVER().reconnectCount();
+    shell::OSERVER().injectFault(kit::db::Server::Fault::LoseAnswer, 1);
+    EXPECT_TRUE(shell::saveRepeatable(shell::OSERVER(), [this] { return write(2); }));
+    EXPECT_EQ(usando(), u"SNS"_s);
+    EXPECT_EQ(shell::OSERVER().reconnectCount(), reconnects + 1);
+    EXPECT_TRUE(user.boxes().empty());
+  }
+}
+
 TEST_F(SavePattern, ASaveWhoseOutcomeCannotBeFoundOutSaysSo) {
   // The client on a link that goes silent once the save's writes are sent:
   // the COMMIT leaves, no answer comes back and no connection can be opened

@@ -470,8 +470,8 @@ TEST_F(Notifications, EverySaveAndDeleteFailedOrDroppedAtEachStatement) {
     return s;
   };
   auto server = []() -> kit::db::Server& { return shell::OSERVER(); };
-  // A save reads the server clock and writes its row in one statement, which
-  // commits by itself; the list is read again after it.
+  // A save reads the server clock and writes its row in a transaction; the
+  // list is read again after it.
   const std::vector<testsupport::SaveCase> cases = {
       {"new with an attachment", build(false), server, [&] { return staff::saveNotification(draft, list_); }, state,
        shell::saveFailedText(), u"Atención"_s, {}, 1},
@@ -481,8 +481,9 @@ TEST_F(Notifications, EverySaveAndDeleteFailedOrDroppedAtEachStatement) {
        shell::saveFailedText()},
   };
   for (const auto& c : cases) {
-    // The delete: begin, the delete, the list read again, commit.
-    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 3u);
+    // A save: begin, the clock, the row, commit, the list read again. The
+    // delete: begin, the delete, the list read again, commit.
+    EXPECT_EQ(testsupport::everyStatementFailsAndDrops(c), c.name == "delete" ? 4u : 5u);
   }
 }
 

@@ -261,9 +261,12 @@ TEST_F(PlanFiles, FailedSaveShowsNoSuccessAndLeavesTheLinesFields) {
   }
 }
 
+// An upload is one statement that writes the same whatever it finds: when
+// its connection is lost it is sent again, and the file is stored once.
 TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
   staff::PlanLine line;
-  const auto saveCase = [&](const std::string& name, bool existing, std::function<bool()> save) {
+  const auto saveCase = [&](const std::string& name, bool existing, std::function<bool()> save,
+                            std::function<void()> saved = {}) {
     return testsupport::SaveCase{
         name,
         [this, &line, existing] {
@@ -282,12 +285,26 @@ TEST_F(PlanFiles, EverySaveStatementFailsOrDropsWithoutAHalfWrite) {
           s.push_back({QString::number(line.rowId)});
           return s;
         },
-        shell::saveFailedText()};
+        shell::saveFailedText(),
+        u"Atención"_s,
+        saved,
+        0,
+        bool(saved)};
+  };
+  // The file stored once, in the line's row.
+  const auto holds = [&](const QString& column, const QString& name, const QByteArray& content) {
+    return [&, column, name, content] {
+      EXPECT_GT(line.rowId, 0);
+      EXPECT_EQ(db().rows(u"SELECT sql_rowid, nom_"_s + column + u", "_s + column + u" FROM planificaciones"_s),
+                (std::vector<QStringList>{{QString::number(line.rowId), name, QString::fromLatin1(content)}}));
+    };
   };
   const std::vector<testsupport::SaveCase> cases = {
-      saveCase("new row", false, [&] { return staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"); }),
+      saveCase("new row", false, [&] { return staff::storePlanFile(PlanFile::Plan, line, u"plan.doc"_s, "plan"); },
+               holds(u"archivo"_s, u"plan.doc"_s, "plan")),
       saveCase("stored row", true,
-               [&] { return staff::storePlanFile(PlanFile::Program, line, u"nuevo.doc"_s, "nuevo"); }),
+               [&] { return staff::storePlanFile(PlanFile::Program, line, u"nuevo.doc"_s, "nuevo"); },
+               holds(u"programa"_s, u"nuevo.doc"_s, "nuevo")),
       saveCase("deletion", true, [&] { return staff::deletePlanFile(PlanFile::Plan, line.rowId); }),
   };
   for (const auto& c : cases) testsupport::everyStatementFailsAndDrops(c);

@@ -211,7 +211,23 @@ void DbTest::SetUp() {
   server_->setCommitMarkers(QStringLiteral("grabaciones"));
 }
 
+void expectIdleSession(kit::db::Server& server) {
+  if (!server.isOpen() || server.isLost()) return;
+  const QString where = server.endpoint();
+  if (server.inTransaction())
+    ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left inside a transaction of the kit";
+  const auto session = server.checkSession();
+  if (!session) return;  // ended by the server meanwhile: nothing is held there
+  if (!session->autocommit)
+    ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left at autocommit 0";
+  if (session->transactionOpen)
+    ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left with a transaction open on the server";
+}
+
+void expectIdleSessions() { kit::db::Server::forEachServer(expectIdleSession); }
+
 void DbTest::TearDown() {
+  expectIdleSessions();
   for (const auto& e : log_.errors)
     ADD_FAILURE() << "unexpected database error " << e.number << ": " << e.text.toStdString();
   server_.reset();

@@ -74,6 +74,14 @@ struct ErrorLog {
   }
 };
 
+// Fails the running test unless the connection, when open, is as every
+// connection must be between user actions: the kit holding no transaction,
+// and the server's session at autocommit 1 with nothing open (its own flag
+// as the server flags it). Checked by DbTest after every test for
+// every connection still open, and for every connection the kit ends.
+void expectIdleSession(kit::db::Server& server);
+void expectIdleSessions();
+
 // Base of database tests: a clean database and an open connection whose
 // unexpected errors fail the test.
 class DbTest : public ::testing::Test {

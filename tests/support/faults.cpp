@@ -47,6 +47,29 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     user.verifyDone();
     unchanged();
   });
+  // The connection lost once the server has run the commit (the save's last
+  // statement), with its answer on the way back: the kit finds the save
+  // stored, and it is done.
+  {
+    SCOPED_TRACE("the answer to the commit lost");
+    // The faults opened the connection again: its caches filled once more
+    // first, as for the counted run.
+    reset();
+    {
+      ScriptedUser user;
+      EXPECT_TRUE(save()) << "the save without a fault";
+    }
+    reset();
+    ScriptedUser user;
+    const quint64 reconnects = server.reconnectCount();
+    server.injectFault(kit::db::Server::Fault::LoseAnswer, statements);
+    EXPECT_TRUE(save()) << "stored after all: done";
+    server.injectFault(kit::db::Server::Fault::None, 0);
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "the last statement met the loss";
+    EXPECT_EQ(server.lastCommit(), kit::db::Server::Commit::DoneAfterLoss) << "the last statement is the commit";
+  }
+  reset();
   return statements;
 }
 

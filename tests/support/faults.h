@@ -20,7 +20,10 @@ void forEachStatementFault(quint64 count,
 // and again with the connection dropped there. Before every run `reset`
 // brings back the starting state (database and memory); after a faulted run
 // the save must have returned false with one stop box (`failureText`, any
-// text when empty) and `unchanged` checks that nothing moved. Returns the
+// text when empty) and `unchanged` checks that nothing moved. Last, the
+// connection is lost once the server has run the save's last statement (its
+// commit), with the answer on its way back: the save must find itself
+// stored and be done. The state is reset once more at the end. Returns the
 // number of statements of the save.
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,

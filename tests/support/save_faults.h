@@ -19,7 +19,10 @@
 // then, from a freshly built state each time, each of its statements in
 // turn fails or meets a dropped connection. Every time the save must
 // return false, show exactly one box (its failure message) and leave the
-// database and the program's memory as they were.
+// database and the program's memory as they were. Last, the connection is
+// lost once the server has run the save's commit (its last statement before
+// `afterCommit`), with the answer on its way back: the save must find
+// itself stored and be done, as any save that is.
 namespace testsupport {
 
 struct SaveCase {
@@ -41,7 +44,41 @@ struct SaveCase {
   // Statements the save runs after its commit (reading back what it
   // wrote): a fault there cannot undo the save, so none is injected.
   quint64 afterCommit = 0;
+  // A save of one statement that is sent once more when its connection is
+  // lost after it left (shell::saveRepeatable): a connection dropped there
+  // completes the save instead of failing it.
+  bool repeatable = false;
 };
+
+// The answer to the save's commit lost once the server has run it: the
+// connection is opened again, the save finds out that it is stored and is
+// done, without a message. The faults before may have opened the connection
+// again (and emptied its caches): a first run fills them, the next counts
+// the statements the faulted one sends.
+inline void commitAnswerLost(const SaveCase& c) {
+  SCOPED_TRACE("the answer to the commit lost");
+  quint64 commit = 0;
+  for (int run = 0; run < 2; ++run) {
+    c.build();
+    kit::db::Server& server = c.server();
+    const quint64 start = server.statementCount();
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "the save without a fault";
+    commit = server.statementCount() - start - c.afterCommit;
+  }
+  c.build();
+  kit::db::Server& server = c.server();
+  const quint64 reconnects = server.reconnectCount();
+  server.injectFault(kit::db::Server::Fault::LoseAnswer, commit);
+  {
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "stored after all: done";
+    EXPECT_TRUE(user.boxes().empty());
+  }
+  server.injectFault(kit::db::Server::Fault::None, 0);
+  EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "statement " << commit << " met the loss";
+  if (c.saved) c.saved();
+}
 
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
@@ -65,6 +102,14 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
         const std::vector<QStringList> before = c.state();
         kit::db::Server& server = c.server();
         server.injectFault(fault, n);
+        if (c.repeatable && fault == kit::db::Server::Fault::Drop) {
+          ScriptedUser user;
+          EXPECT_TRUE(c.save()) << "sent again on the connection opened again";
+          EXPECT_TRUE(user.boxes().empty());
+          server.injectFault(kit::db::Server::Fault::None, 0);
+          if (c.saved) c.saved();
+          return;
+        }
         {
           ScriptedUser user;
           user.expectBox({.kind = Box::Stop, .text = c.failureText, .caption = c.failureCaption});
@@ -74,6 +119,7 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
         server.injectFault(kit::db::Server::Fault::None, 0);
         EXPECT_EQ(c.state(), before);
       });
+  commitAnswerLost(c);
   return statements;
 }
 

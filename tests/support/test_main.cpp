@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A runtime folder of the test program's own: the single-instance lock and
@@ -23,5 +25,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Every connection the kit ends is checked as it ends (DbTest checks
+  // those still open after each test).
+  kit::db::Server::setEndCheck(testsupport::expectIdleSession);
+  const int result = RUN_ALL_TESTS();
+  kit::db::Server::setEndCheck(nullptr);
+  return result;
 }

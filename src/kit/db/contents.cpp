@@ -109,6 +109,9 @@ class ContentStatement {
   }
 
   static void later(Server& s, const QString& sql) { s.sendLater(sql.toLatin1()); }
+  // The session that holds staged contents from now on (0: none).
+  static quint64 session(const Server& s) { return s.mysql_ ? s.session_ : 0; }
+  static void staged(Server& s, quint64 session) { s.stagedOn_ = session; }
 
  private:
   static bool ready(Server& s);
@@ -116,19 +119,23 @@ class ContentStatement {
 };
 
 bool ContentStatement::ready(Server& s) {
-  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection()) return false;
+  // A transaction that has sent nothing yet goes on on a connection opened again.
+  const bool unsent = s.bracket_.state() == Bracket::State::Begun;
+  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(unsent)) return false;
   if (!s.mysql_) {
     if (!s.lost_) s.report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
-  if (s.inTransaction_ && s.transactionFailed_) return false;
-  // What waits (BEGIN, deferred updates, the session's own settings) goes
-  // first: a prepared statement cannot carry it.
-  if (!s.pending_.empty()) {
+  // Ended by the server while idle: opened again before anything is sent.
+  if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(!s.bracket_.active() || unsent)) return false;
+  if (s.bracket_.failed()) return false;
+  // What waits (the opening of the transaction, deferred updates, the
+  // session's own settings) goes first: a prepared statement cannot carry it.
+  if (!s.pending_.empty() || s.bracket_.state() == Bracket::State::Begun) {
     std::vector<Server::Statement*> none;
     if (!s.exchange(none)) return false;
   }
-  return s.mysql_ && !(s.inTransaction_ && s.transactionFailed_);
+  return s.mysql_ && !s.bracket_.failed();
 }
 
 bool ContentStatement::run(Server& s, const QString& sql, const Contents& contents, qsizetype rowsNamed,
@@ -137,6 +144,8 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   s.affectedRows_ = 0;
   QByteArray text;
   if (!s.encode(sql, &text) || !ready(s)) return false;
+  if (!s.recovering_) s.lossAfterSend_ = false;
+  bool loseAnswer = false;
   if (s.fault_ != Server::Fault::None && s.statements_ + 1 == s.faultAt_) {
     const Server::Fault fault = s.fault_;
     s.fault_ = Server::Fault::None;
@@ -145,7 +154,8 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
       s.report(kInjectedFault, QStringLiteral("falla provocada"));
       return false;
     }
-    s.dropFromOutside();
+    if (fault == Server::Fault::LoseAnswer) loseAnswer = true;
+    else s.dropFromOutside();
   } else {
     ++s.statements_;
   }
@@ -156,10 +166,15 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     s.report(CR_OUT_OF_MEMORY, QStringLiteral("mysql_stmt_init"));
     return false;
   }
+  // From its execution on, the statement may have run on the server.
+  bool executed = false;
   const auto failed = [&](unsigned number, const QString& why) {
     mysql_stmt_close(st);
     if (Server::lostConnection(number) || socketGone(number)) {
-      if (!s.recovering_) s.recoverLostConnection();
+      if (!s.recovering_) {
+        s.lossAfterSend_ = executed;
+        s.recoverLostConnection();
+      }
     } else {
       s.report(number, why);
     }
@@ -185,6 +200,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     mysql_stmt_attr_set(st, STMT_ATTR_PREBIND_PARAMS, &n);
     if (count > 0 && mysql_stmt_bind_param(st, binds.data())) return failedHere();
     ++s.exchanges_;
+    executed = true;
     if (mariadb_stmt_execute_direct(st, text.constData(), size_t(text.size()))) return failedHere();
   } else {
     ++s.exchanges_;
@@ -201,6 +217,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
       }
     }
     ++s.exchanges_;
+    executed = true;
     if (mysql_stmt_execute(st)) return failedHere();
   }
   if (mysql_stmt_field_count(st) > 0) {
@@ -210,6 +227,19 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     s.lastInsertId_ = mysql_stmt_insert_id(st);
   }
   mysql_stmt_free_result(st);
+  if (loseAnswer) {
+    // The server ran it; its answer never arrives.
+    mysql_stmt_close(st);
+    s.affectedRows_ = 0;
+    s.lastInsertId_ = 0;
+    if (rows) *rows = Rows{};
+    s.dropFromOutside();
+    if (!s.recovering_) {
+      s.lossAfterSend_ = true;
+      s.recoverLostConnection();
+    }
+    return false;
+  }
   lastStatements()[&s] = st;
   if (rowsNamed > 0 && s.affectedRows_ < quint64(rowsNamed)) {
     // The row was deleted meanwhile: nothing was written.
@@ -305,11 +335,19 @@ bool StagedContents::send() {
   if (contents_.empty()) return true;
   // Whatever its outcome, the variables may hold something now.
   sent_ = true;
-  return executeWithContents(server_, setVariables(contents_.size(), QStringLiteral("?")), contents_);
+  if (!executeWithContents(server_, setVariables(contents_.size(), QStringLiteral("?")), contents_)) return false;
+  // A transaction that would write them on another session fails instead
+  // (the server's variables are its session's).
+  session_ = ContentStatement::session(server_);
+  ContentStatement::staged(server_, session_);
+  return true;
 }
 
 StagedContents::~StagedContents() {
-  if (sent_) ContentStatement::later(server_, setVariables(contents_.size(), QStringLiteral("NULL")));
+  if (session_ != 0) ContentStatement::staged(server_, 0);
+  // A session opened since holds none.
+  if (sent_ && session_ == ContentStatement::session(server_))
+    ContentStatement::later(server_, setVariables(contents_.size(), QStringLiteral("NULL")));
 }
 
 }  // namespace kit::db

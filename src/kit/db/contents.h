@@ -64,7 +64,10 @@ std::unique_ptr<Query> queryContents(Server& server, const QString& sql);
 // add() gives the value to hand the kit's insert or update (written as a
 // variable of the session), send() sends every content added in one
 // statement, before the save's transaction, and once the object is gone the
-// variables are emptied in front of the next exchange.
+// variables are emptied in front of the next exchange. The variables live
+// in the session that send() reached: while the object lives, a transaction
+// whose first exchange would go to another session (the connection was
+// opened again meanwhile) fails with kContentsLost and writes nothing.
 class StagedContents {
  public:
   explicit StagedContents(Server& server) : server_(server) {}
@@ -80,6 +83,7 @@ class StagedContents {
   Server& server_;
   Contents contents_;
   bool sent_ = false;
+  quint64 session_ = 0;  // the server's session that holds them
 };
 
 // What the kit's insert and update write, as it stands, in place of a

@@ -3,9 +3,9 @@
 #include <mysql.h>
 #include <errmsg.h>
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <mutex>
 #include <cctype>
 #include <cerrno>
 #include <poll.h>
@@ -25,12 +25,14 @@ struct Server::Result {
 struct Server::Statement {
   QByteArray sql;
   bool counted = true;        // the caller's: counted, and faults apply to it
-  bool transactional = false;  // dropped when the transaction ends unsent
-  bool isBegin = false;
+  bool transactional = false;  // the open transaction's: dropped when it ends unsent
+  bool opening = false;        // opens the transaction on the server
   bool rowCheck = false;       // the kit's check of the update before it
   bool kitOwn = false;         // the kit's own bookkeeping (marker rows), not a write of the caller
+  bool markerRow = false;      // on the marker table: refused for lack of rights, markers are given up
+  bool probe = false;          // the marker table's probe: its failure is never the exchange's
   bool quiet = false;          // its failure is not reported, only kept in `error`
-  bool restoresAutocommit = false;  // the session's autocommit given back after a transaction
+  bool ends = false;           // ends the transaction (commit, roll-back, settling): nothing of it after
   unsigned error = 0;
   qsizetype namedRows = 0;     // rows an update by row id must match
   Result* result = nullptr;    // where the rows of a SELECT go
@@ -183,10 +185,64 @@ class Server::Measure {
   bool outer_;
 };
 
-Server::Server() = default;
+namespace {
+
+// Every connection object alive, for the checks of the test suite.
+std::mutex& serversLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<Server*>& servers() {
+  static std::vector<Server*> all;
+  return all;
+}
+
+}  // namespace
+
+Server::Server() {
+  std::lock_guard<std::mutex> hold(serversLock());
+  servers().push_back(this);
+}
 
 Server::~Server() {
   end();
+  std::lock_guard<std::mutex> hold(serversLock());
+  std::erase(servers(), this);
+}
+
+std::function<void(Server&)>& Server::endCheck() {
+  static std::function<void(Server&)> check;
+  return check;
+}
+
+void Server::setEndCheck(std::function<void(Server&)> check) { endCheck() = std::move(check); }
+
+void Server::forEachServer(const std::function<void(Server&)>& visit) {
+  std::vector<Server*> all;
+  {
+    std::lock_guard<std::mutex> hold(serversLock());
+    all = servers();
+  }
+  for (Server* s : all) visit(*s);
+}
+
+std::optional<Server::SessionCheck> Server::checkSession() {
+  if (!mysql_ || lost_ || inWaitHandler_ || endedByServer()) return std::nullopt;
+  // The server's own flags of the session. (Its list of InnoDB transactions
+  // is a copy refreshed only when nobody has read it for 0.1 s: with other
+  // clients reading it, it can be stale either way.)
+  if (wireQuery("SELECT @@autocommit, @@in_transaction") != 0) return std::nullopt;
+  MYSQL_RES* res = wireStoreResult();
+  if (!res) return std::nullopt;
+  std::optional<SessionCheck> check;
+  if (MYSQL_ROW row = mysql_fetch_row(res); row && mysql_num_fields(res) == 2 && row[0] && row[1]) {
+    check = SessionCheck{};
+    check->autocommit = QByteArray(row[0]) == "1";
+    check->transactionOpen = QByteArray(row[1]) != "0";
+  }
+  mysql_free_result(res);
+  drainResults();
+  return check;
 }
 
 unsigned long Server::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
@@ -284,13 +340,14 @@ bool Server::endedByServer() const {
 }
 
 void Server::report(unsigned number, const QString& text, bool connecting) {
-  if (inTransaction_) transactionFailed_ = true;
+  bracket_.fail();
   if (onError_) onError_(Error{number, text, connecting});
 }
 
 bool Server::connect(const ConnectParams& params) {
   end();
   params_ = params;
+  timeZone_.clear();  // another connection: its first session shows its time zone again
   endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
   current_ = 0;
   Measure measure(*this);
@@ -374,13 +431,29 @@ bool Server::open(bool first) {
     return false;
   }
   mysql_ = m;
-  // The session's own mode, whatever the server's global one: it goes in
-  // front of the first exchange, before any statement of the caller.
+  ++session_;
+  // The session's own settings, whatever the server's global ones: they go
+  // in front of the first exchange, before any statement of the caller.
+  // Autocommit is on between user actions (a server whose global default is
+  // off would hold every read in a transaction); the time zone is the first
+  // session's, so that NOW() keeps its meaning when another host serves.
   pending_.clear();
-  auto mode = std::make_unique<Statement>();
-  mode->sql = QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + '\'';
-  mode->counted = false;
-  pending_.push_back(std::move(mode));
+  auto settings = std::make_unique<Statement>();
+  settings->sql = QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1";
+  if (!timeZone_.isEmpty()) settings->sql += ", time_zone='" + timeZone_ + '\'';
+  settings->counted = false;
+  settings->kitOwn = true;
+  pending_.push_back(std::move(settings));
+  if (timeZone_.isEmpty()) {
+    // The first session's offset from UTC, read as it is now.
+    zoneRead_ = std::make_unique<Result>();
+    auto zone = std::make_unique<Statement>();
+    zone->sql = "SELECT TIME_FORMAT(TIMEDIFF(NOW(), UTC_TIMESTAMP()), '%H:%i')";
+    zone->counted = false;
+    zone->kitOwn = true;
+    zone->result = zoneRead_.get();
+    pending_.push_back(std::move(zone));
+  }
   return true;
 }
 
@@ -424,6 +497,7 @@ void Server::detachQueries() {
 }
 
 void Server::end() {
+  if (mysql_ && !lost_ && !inWaitHandler_ && endCheck()) endCheck()(*this);
   detachQueries();
   lost_ = false;
   pending_.clear();
@@ -433,10 +507,10 @@ void Server::end() {
     mysql_ = nullptr;
   }
   columns_.clear();
-  inTransaction_ = false;
-  transactionFailed_ = false;
-  marker_.clear();
-  deletingStale_ = 0;
+  // Whatever was open there is rolled back by the server with the session.
+  bracket_.lost(false);
+  bracket_.ended(false);
+  stagedOn_ = 0;
 }
 
 void Server::injectFault(Fault fault, quint64 n) {
@@ -483,6 +557,12 @@ bool singleStatement(QByteArray* sql) {
   return true;
 }
 
+// The errors of a statement on a table the account may not use as the kit
+// does (no such table or column, no right to it).
+bool refusedForRights(unsigned number) {
+  return number == 1142 || number == 1143 || number == 1044 || number == 1146 || number == 1054 || number == 1227;
+}
+
 bool isLostConnection(unsigned number) {
   return number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST || number == 1927 /* killed */ ||
          number == 4031 /* closed for inactivity */;
@@ -517,7 +597,7 @@ void Server::sendLater(const QByteArray& sql) {
   auto st = std::make_unique<Statement>();
   st->sql = sql;
   st->counted = false;
-  st->transactional = inTransaction_;  // a roll-back drops it with the rest
+  st->transactional = bracket_.active();  // a roll-back drops it with the rest
   pending_.push_back(std::move(st));
 }
 
@@ -536,16 +616,19 @@ bool Server::run(const QString& sql, Result* result) {
 }
 
 bool Server::exchange(std::vector<Statement*>& own) {
+  // Of this exchange; those of a session being opened again are not the caller's.
+  if (!recovering_) lossAfterSend_ = false;
   if (inWaitHandler_) {
     report(kBusy, QStringLiteral("una sentencia mientras otra espera su respuesta"));
     return false;
   }
   Measure measure(*this);
+  const bool unsent = bracket_.state() == Bracket::State::Begun;
   if (!mysql_ && lost_ && !recovering_) {
     // A connection lost earlier: each exchange tries to open it again; the
     // loss was told once already. A transaction that has not reached the
     // server yet goes on on the new connection.
-    if (!recoverLostConnection(beginUnsent())) return false;
+    if (!recoverLostConnection(unsent)) return false;
   } else if (mysql_ && !recovering_ && endedByServer()) {
     // Ended by the server while idle: nothing of this exchange has been sent,
     // so it goes on the connection opened again (so does a transaction that
@@ -553,7 +636,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
     quint64 counted = 0;
     for (const auto& p : pending_) counted += p->counted ? 1 : 0;
     for (const Statement* st : own) counted += st->counted ? 1 : 0;
-    if (!recoverLostConnection(!inTransaction_ || beginUnsent())) {
+    if (!recoverLostConnection(!bracket_.active() || unsent)) {
       statements_ += counted;  // as when they meet the loss
       return false;
     }
@@ -562,20 +645,55 @@ bool Server::exchange(std::vector<Statement*>& own) {
     if (!lost_) report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
-  if (inTransaction_ && transactionFailed_) {
+  const bool ending = std::any_of(own.begin(), own.end(), [](const Statement* st) { return st->ends; });
+  // While the session is opened again, its own set-up runs outside the
+  // transaction that waits for it.
+  const bool inTransaction = bracket_.active() && !recovering_;
+  if (inTransaction && bracket_.failed() && !ending) {
     // A failed transaction is only rolled back; nothing more is written in it.
     return false;
   }
-  // The statements waiting for this exchange go first; an update by row id
-  // that other statements follow gets the kit's check right after it, so the
-  // server stops there when the row is gone.
+  const bool opens = inTransaction && bracket_.state() == Bracket::State::Begun;
+  if (opens && stagedOn_ != 0 && stagedOn_ != session_) {
+    // The contents the transaction writes were staged on a session that has
+    // ended: on this one they are empty, and nothing is written.
+    report(kContentsLost, QStringLiteral("los contenidos preparados se perdieron con la conexión"));
+    return false;
+  }
+  // In order: the session's own statements waiting, then (opening the
+  // transaction) its opening, the transaction's statements waiting, the
+  // caller's; an update by row id that other statements follow gets the
+  // kit's check right after it, so the server stops there when the row is
+  // gone. The probes of the marker table go in front of an opening, else
+  // last, where their failure stops nothing.
   std::vector<std::unique_ptr<Statement>> waiting = std::move(pending_);
   pending_.clear();
-  std::vector<std::unique_ptr<Statement>> checks;
-  std::vector<Statement*> seq;
+  std::vector<std::unique_ptr<Statement>> made;
+  auto kitStatement = [&](const Bracket::Piece& piece, bool Statement::*flag = nullptr) {
+    auto st = std::make_unique<Statement>();
+    st->sql = piece.sql;
+    st->counted = piece.counted;
+    st->kitOwn = !piece.counted;
+    st->markerRow = piece.markerRow;
+    if (flag) (*st).*flag = true;
+    made.push_back(std::move(st));
+    return made.back().get();
+  };
   std::vector<Statement*> all;
-  for (auto& w : waiting) all.push_back(w.get());
+  for (auto& w : waiting)
+    if (!w->transactional) all.push_back(w.get());
+  std::vector<Bracket::Piece> probes;
+  if (!inTransaction || opens) probes = bracket_.takeProbes();
+  if (opens) {
+    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::probe));
+    for (const auto& piece : bracket_.opening()) all.push_back(kitStatement(piece, &Statement::opening));
+  }
+  for (auto& w : waiting)
+    if (w->transactional) all.push_back(w.get());
   all.insert(all.end(), own.begin(), own.end());
+  if (!opens)
+    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::probe));
+  std::vector<Statement*> seq;
   for (size_t i = 0; i < all.size(); ++i) {
     seq.push_back(all[i]);
     if (all[i]->namedRows > 0 && i + 1 < all.size()) {
@@ -585,33 +703,42 @@ bool Server::exchange(std::vector<Statement*>& own) {
       c->counted = false;
       c->rowCheck = true;
       seq.push_back(c.get());
-      checks.push_back(std::move(c));
+      made.push_back(std::move(c));
     }
   }
-  // Inside a transaction every exchange ends with a read of its marker row.
-  // A cluster node that aborts the transaction in the middle of an exchange
-  // can answer OK to the statements after the abort, which then go on in a
-  // new transaction of their own: the marker missing means the transaction
-  // that was begun is gone, and the exchange is told failed as the server
-  // tells an abort. The read rides in the exchange; it costs none of its own.
+  // Inside a transaction every exchange with statements of the caller ends
+  // with a read of its marker row. A cluster node that aborts the
+  // transaction in the middle of an exchange can answer OK to the
+  // statements after the abort, which then go on in a new transaction of
+  // their own: the marker missing means the transaction that was begun is
+  // gone, and the exchange is told failed as the server tells an abort. The
+  // read rides in the exchange; it costs none of its own. The commit and
+  // the roll-back carry nothing after them.
   Result markerSeen;
-  const bool checkMarker =
-      inTransaction_ && !marker_.isEmpty() && !markerTable_.isEmpty() &&
-      std::any_of(all.begin(), all.end(), [](const Statement* st) { return !st->isBegin && !st->kitOwn; });
-  std::unique_ptr<Statement> markerCheck;
-  if (checkMarker) {
-    markerCheck = std::make_unique<Statement>();
-    markerCheck->sql = "SELECT 1 FROM " + markerTable_.toLatin1() + " WHERE marca='" + marker_ + '\'';
-    markerCheck->counted = false;
-    markerCheck->kitOwn = true;
+  Statement* markerCheck = nullptr;
+  if (inTransaction && !ending && bracket_.hasMarker() &&
+      std::any_of(all.begin(), all.end(), [](const Statement* st) { return !st->opening && !st->kitOwn; })) {
+    markerCheck = kitStatement({bracket_.markerCheck(), false, true});
     markerCheck->result = &markerSeen;
-    seq.push_back(markerCheck.get());
+    seq.push_back(markerCheck);
   }
-  auto markerHeld = [&](bool sent) {
-    if (!sent || !checkMarker || !markerSeen.rows.empty()) return sent;
+  auto done = [&](bool sent) {
+    if (zoneRead_ && !zoneRead_->rows.empty()) {
+      // "-03:00" or "03:00": the first session's offset, pinned from now on.
+      const QByteArray offset = zoneRead_->rows.front().front().value_or(QByteArray());
+      if (offset.size() >= 5) timeZone_ = offset.startsWith('-') ? offset : '+' + offset;
+      zoneRead_.reset();
+    }
+    if (!sent || !markerCheck || !markerCheck->ok || !markerSeen.rows.empty()) return sent;
     report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
-    transactionFailed_ = true;
     return false;
+  };
+  // The transaction's opening may reach the server from here on.
+  auto send = [&](size_t from, size_t to) {
+    if (std::any_of(seq.begin() + qsizetype(from), seq.begin() + qsizetype(to),
+                    [](const Statement* st) { return st->opening; }))
+      bracket_.opened();
+    return sendSegment(seq, from, to);
   };
   // A fault asked for at one of these statements.
   size_t at = seq.size();
@@ -625,17 +752,21 @@ bool Server::exchange(std::vector<Statement*>& own) {
     }
   }
   statements_ = count;
-  if (at == seq.size()) return markerHeld(sendSegment(seq, 0, seq.size()));
+  if (at == seq.size()) return done(send(0, seq.size()));
   const Fault f = fault_;
   fault_ = Fault::None;
-  if (f == Fault::LoseAnswer) return loseAnswer(seq, 0, at + 1);
-  if (at > 0 && !sendSegment(seq, 0, at)) return false;
+  if (f == Fault::LoseAnswer) {
+    if (std::any_of(seq.begin(), seq.begin() + qsizetype(at + 1), [](const Statement* st) { return st->opening; }))
+      bracket_.opened();
+    return loseAnswer(seq, 0, at + 1);
+  }
+  if (at > 0 && !send(0, at)) return done(false);
   if (f == Fault::Fail) {
     report(kInjectedFault, QStringLiteral("falla provocada"));
     return false;
   }
   dropFromOutside();
-  return markerHeld(sendSegment(seq, at, seq.size()));
+  return done(send(at, seq.size()));
 }
 
 bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
@@ -649,8 +780,10 @@ bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
   }
   lastInsertId_ = insertId;
   dropFromOutside();
-  lossAfterSend_ = true;
-  if (!recovering_) recoverLostConnection();
+  if (!recovering_) {
+    lossAfterSend_ = true;
+    recoverLostConnection();
+  }
   return false;
 }
 
@@ -687,13 +820,26 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       st.error = number;
       if (isLostConnection(number)) {
         // What was sent may have reached the server and run there.
-        lossAfterSend_ = true;
-        if (!recovering_) recoverLostConnection();
+        if (!recovering_) {
+          lossAfterSend_ = true;
+          recoverLostConnection();
+        }
         return false;
       }
       if (st.quiet) {
         drainResults();
         return false;
+      }
+      if (st.probe || (st.markerRow && refusedForRights(number))) {
+        // The marker table cannot be used here (or, for a probe, is busy):
+        // the server ran nothing after this statement, and the rest goes
+        // again, without the marker rows when they are refused.
+        drainResults();
+        if (!st.probe || refusedForRights(number)) bracket_.refuseMarkers();
+        std::vector<Statement*> rest;
+        for (size_t k = i + 1; k < to; ++k)
+          if (!seq[k]->markerRow || !bracket_.markerTable().isEmpty()) rest.push_back(seq[k]);
+        return rest.empty() || sendSegment(rest, 0, rest.size());
       }
       if (st.rowCheck && number == 1242) {
         if (i > from) seq[i - 1]->ok = false;
@@ -779,22 +925,17 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
   return out;
 }
 
-bool Server::beginUnsent() const {
-  return std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->isBegin; });
-}
-
 bool Server::recoverLostConnection(bool keepTransaction) {
   // The server has gone away: a transaction in progress is lost with it,
   // unless nothing of it had reached the server (`keepTransaction`): then it
   // travels on the connection opened again.
-  const bool hadTransaction = inTransaction_;
+  const bool keep = keepTransaction && bracket_.state() == Bracket::State::Begun;
   const bool deferring = deferUpdates_;
   std::vector<std::unique_ptr<Statement>> kept;
-  if (hadTransaction && keepTransaction)
+  if (keep)
     for (auto& p : pending_)
       if (p->transactional) kept.push_back(std::move(p));
-  inTransaction_ = false;
-  transactionFailed_ = false;
+  bracket_.lost(keep);
   if (mysql_) mysql_close(mysql_);
   mysql_ = nullptr;
   columns_.clear();
@@ -813,13 +954,12 @@ bool Server::recoverLostConnection(bool keepTransaction) {
     mysql_ = nullptr;
   }
   recovering_ = false;
-  if (hadTransaction) {
-    inTransaction_ = true;
-    if (ok && keepTransaction) {
+  if (keep) {
+    if (ok) {
       for (auto& k : kept) pending_.push_back(std::move(k));
       deferUpdates_ = deferring;
     } else {
-      transactionFailed_ = true;
+      bracket_.lost(false);
     }
   }
   return ok;
@@ -984,8 +1124,8 @@ bool Server::update(const QString& table, const QStringList& columns, const QVar
   QString sql;
   qsizetype named = 0;
   if (!checkedUpdate(table, columns, values, where, &sql, &named)) return false;
-  if (deferUpdates_ && inTransaction_ && mysql_) {
-    if (transactionFailed_) return false;
+  if (deferUpdates_ && bracket_.active() && mysql_) {
+    if (bracket_.failed()) return false;
     auto st = std::make_unique<Statement>();
     if (!prepare(sql, st.get())) return false;
     st->namedRows = named;
@@ -1003,212 +1143,152 @@ bool Server::update(const QString& table, const QStringList& columns, const QVar
 }
 
 void Server::deferUpdates() {
-  if (inTransaction_) deferUpdates_ = true;
+  if (bracket_.active()) deferUpdates_ = true;
 }
 
 bool Server::begin(const QString& markerTable) {
-  if (inTransaction_) {
-    transactionFailed_ = true;  // nested transactions are a programming error
+  if (bracket_.active()) {
+    bracket_.begin(markerTable);  // nested transactions are a programming error: the open one fails
     return false;
   }
   if (!mysql_ && !lost_) {
     report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
-  // A transaction runs with autocommit off. A cluster node that aborts it
-  // for a replicated write may go on running the statements of the same
-  // exchange after the abort; with autocommit on, each of them would commit
-  // by itself. Off, they can only open a new transaction, which the check of
-  // the marker row at commit finds and rolls back.
-  std::erase_if(pending_, [](const auto& p) { return p->restoresAutocommit; });
-  auto off = std::make_unique<Statement>();
-  off->sql = "SET autocommit=0";
-  off->counted = false;
-  off->transactional = true;
-  off->kitOwn = true;
-  pending_.push_back(std::move(off));
-  auto st = std::make_unique<Statement>();
-  st->sql = "BEGIN";
-  st->isBegin = true;
-  st->transactional = true;
-  pending_.push_back(std::move(st));
-  inTransaction_ = true;
-  transactionFailed_ = false;
+  // Nothing is sent here: the opening travels in front of the
+  // transaction's first exchange (see exchange()).
+  bracket_.begin(markerTable);
   lastCommit_ = Commit::Failed;
-  marker_.clear();
-  deletingStale_ = 0;
-  if (!markerTable.isEmpty() && isIdentifier(markerTable)) {
-    // The marker rows travel with BEGIN: no exchange of their own. Each
-    // transaction has its own key, so no two sessions ever write one row.
-    if (markerTable_ != markerTable) staleMarkers_.clear();
-    markerTable_ = markerTable;
-    const QByteArray table = markerTable.toLatin1();
-    auto kitOwn = [this](QByteArray sql) {
-      auto m = std::make_unique<Statement>();
-      m->sql = std::move(sql);
-      m->counted = false;
-      m->transactional = true;
-      m->kitOwn = true;
-      pending_.push_back(std::move(m));
-    };
-    // The transaction's own marker goes right after BEGIN, before anything
-    // else it writes: whatever an abort cuts off, it cuts off the marker too.
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    marker_ = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
-    kitOwn("INSERT INTO " + table + " (marca) VALUES ('" + marker_ + "')");
-    if (!staleMarkers_.empty()) {
-      QByteArray list;
-      for (const QByteArray& stale : staleMarkers_) list += (list.isEmpty() ? "'" : ",'") + stale + '\'';
-      kitOwn("DELETE FROM " + table + " WHERE marca IN (" + list + ')');
-      deletingStale_ = staleMarkers_.size();
-    }
-  }
   return true;
 }
 
-void Server::restoreAutocommit() {
-  // Sent in front of the next exchange, never with the COMMIT or ROLLBACK.
-  if (!mysql_ || inTransaction_) return;
-  auto st = std::make_unique<Statement>();
-  st->sql = "SET autocommit=1";
-  st->counted = false;
-  st->restoresAutocommit = true;
-  pending_.push_back(std::move(st));
-}
-
-void Server::markerSettled(bool committed) {
-  if (committed) {
-    // The rows this transaction deleted are gone; its own is now an old one.
-    staleMarkers_.erase(staleMarkers_.begin(),
-                        staleMarkers_.begin() + qsizetype(std::min(deletingStale_, staleMarkers_.size())));
-  }
-  if (!marker_.isEmpty() && lastCommit_ != Commit::Failed) {
-    staleMarkers_.push_back(marker_);
-    // A few are kept to be deleted; beyond that they are left behind.
-    constexpr size_t kKept = 16;
-    if (staleMarkers_.size() > kKept) staleMarkers_.erase(staleMarkers_.begin());
-  }
-  marker_.clear();
-  deletingStale_ = 0;
-}
-
 unsigned Server::quietStatement(const QByteArray& sql) {
+  // Part of ending the transaction: sent whatever became of it.
   Statement st;
   st.sql = sql;
   st.counted = false;
   st.quiet = true;
+  st.ends = true;
   std::vector<Statement*> own{&st};
   if (exchange(own)) return 0;
   return st.error ? st.error : unsigned(kNotConnected);
 }
 
-// The connection was lost after the COMMIT had been sent. The transaction
+// The connection was lost after the commit had been sent. The transaction
 // wrote its marker row; writing that row again on the connection opened
-// again decides: a duplicate key means the transaction committed; a success
-// means it never will. On one server the insert waits for an old session
-// that still holds the row; on a cluster the two writes are certified in
-// one order on every node, and the second of them is refused.
+// again decides (see Bracket::settleStatement()).
 Server::Commit Server::settleAfterLoss() {
-  const QByteArray fence = "SET STATEMENT innodb_lock_wait_timeout=" + QByteArray::number(kMarkerLockWaitSeconds) +
-                           " FOR INSERT INTO " + markerTable_.toLatin1() + " (marca) VALUES ('" + marker_ + "')";
+  const QByteArray fence = bracket_.settleStatement(kMarkerLockWaitSeconds);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!mysql_ && (!lost_ || !recoverLostConnection())) break;
     const unsigned error = quietStatement(fence);
     if (error == 0) return Commit::NotDoneAfterLoss;
     if (error == 1062) return Commit::DoneAfterLoss;
     // A cluster refusing it for a concurrent write, or another loss: once more.
-    if (error != 1213 && !isLostConnection(error)) break;
+    if (error != kAbortedByConflict && !isLostConnection(error)) break;
   }
   return Commit::Unknown;
 }
 
 bool Server::commit() {
   lastCommit_ = Commit::Failed;
-  if (!inTransaction_) return false;
-  if (transactionFailed_) {
+  if (!bracket_.active()) return false;
+  if (bracket_.failed()) {
     rollback();
     return false;
   }
   Measure measure(*this);
   deferUpdates_ = false;
-  const bool nothing = beginUnsent() && std::none_of(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p->transactional && !p->isBegin && !p->kitOwn;
+  const bool writesWaiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& p) {
+    return p->transactional && !p->kitOwn;
   });
-  if (nothing) {
-    // Nothing was written: nothing is sent.
+  if (bracket_.state() == Bracket::State::Begun && !writesWaiting) {
+    // Nothing was written and nothing waits: nothing is sent.
     std::erase_if(pending_, [](const auto& p) { return p->transactional; });
-    inTransaction_ = false;
-    marker_.clear();
-    deletingStale_ = 0;
+    bracket_.ended(false);
     lastCommit_ = Commit::Done;
     return true;
   }
-  // The writes still waiting go first, in an exchange of their own. COMMIT
-  // then travels alone: a cluster node that aborts the transaction for a
-  // replicated write can answer OK to every statement of a multi-statement
-  // exchange, the COMMIT among them; alone, the COMMIT is answered with the
-  // abort.
-  //
-  // The writes' exchange, as every exchange of the transaction, ends with a
-  // read of its marker row (see exchange()).
-  bool ok = true;
-  if (std::any_of(pending_.begin(), pending_.end(), [](const auto& p) { return p->transactional; })) {
+  // The writes still waiting go first, in an exchange of their own that
+  // ends, as every exchange of the transaction, with a read of its marker
+  // row (see exchange()). The commit then travels alone: a cluster node that
+  // aborts the transaction for a replicated write can answer OK to every
+  // statement of a multi-statement exchange, the commit among them; alone,
+  // the commit is answered with the abort.
+  if (bracket_.state() == Bracket::State::Begun || !pending_.empty()) {
     std::vector<Statement*> none;
-    ok = exchange(none) && !transactionFailed_;
+    if (!exchange(none) || bracket_.failed()) {
+      rollback();
+      return false;
+    }
   }
-  // Whatever did not go (an exchange refused before sending) goes no more.
-  std::erase_if(pending_, [](const auto& p) { return p->transactional; });
-  bool commitSent = false;
-  if (ok) {
-    lossAfterSend_ = false;
-    ok = run(QStringLiteral("COMMIT"), nullptr);
-    // Lost after it left: it may have committed.
-    commitSent = !ok && lossAfterSend_;
-  }
-  const bool failed = transactionFailed_;
-  inTransaction_ = false;
-  transactionFailed_ = false;
-  if (ok && !failed) {
+  // SET autocommit=1 commits the open transaction as COMMIT does (the same
+  // commit, the same errors, a cluster's certification included) and gives
+  // the session back its autocommit in the same statement: nothing of the
+  // save runs after its commit with autocommit off, and no further exchange
+  // is needed to leave the session as it is between user actions.
+  Statement st;
+  st.sql = Bracket::commitStatement();
+  st.ends = true;
+  std::vector<Statement*> own{&st};
+  if (exchange(own)) {
+    bracket_.ended(true);
     lastCommit_ = Commit::Done;
-    markerSettled(true);
-    restoreAutocommit();
     return true;
   }
-  if (commitSent) {
-    lastCommit_ = marker_.isEmpty() ? Commit::Unknown : settleAfterLoss();
-    markerSettled(lastCommit_ == Commit::DoneAfterLoss);
-    restoreAutocommit();
+  if (lossAfterSend_) {
+    // Lost after it left: it may have committed. The session that held the
+    // transaction is gone; the one opened again (if any) is at autocommit 1.
+    lastCommit_ = bracket_.hasMarker() ? settleAfterLoss() : Commit::Unknown;
+    bracket_.ended(lastCommit_ == Commit::DoneAfterLoss, lastCommit_ != Commit::Unknown);
     if (lastCommit_ == Commit::DoneAfterLoss) return true;
     if (lastCommit_ == Commit::Unknown)
       report(kCommitUnknown, QStringLiteral("se perdió la conexión con el COMMIT en camino"));
     return false;
   }
-  marker_.clear();
-  deletingStale_ = 0;
-  if (mysql_) {
-    ++exchanges_;
-    if (wireQuery("ROLLBACK") == 0) drainResults();
-  }
-  restoreAutocommit();
+  // Refused (a conflict, a statement of it that failed) or never sent.
+  bracket_.fail();
+  rollback();
   return false;
 }
 
 bool Server::rollback() {
-  const bool was = inTransaction_;
-  inTransaction_ = false;
-  transactionFailed_ = false;
   deferUpdates_ = false;
-  marker_.clear();
-  deletingStale_ = 0;
-  if (!was) return false;
-  const bool unsent = beginUnsent();
+  if (!bracket_.active()) return false;
   std::erase_if(pending_, [](const auto& p) { return p->transactional; });
-  if (unsent) return true;  // the server never saw the transaction
-  const bool ok = run(QStringLiteral("ROLLBACK"), nullptr);
-  restoreAutocommit();
+  if (!bracket_.held()) {
+    // The server holds nothing of it: never sent, or its session is gone.
+    bracket_.ended(false);
+    return true;
+  }
+  const bool ok = rollbackOnServer();
+  bracket_.ended(false);
   return ok;
 }
+
+bool Server::rollbackOnServer() {
+  // ROLLBACK, then autocommit given back, in one exchange.
+  Statement back, on;
+  back.sql = Bracket::rollbackStatement();
+  back.ends = true;
+  on.sql = Bracket::autocommitStatement();
+  on.counted = false;
+  on.kitOwn = true;
+  on.ends = true;
+  std::vector<Statement*> own{&back, &on};
+  if (exchange(own)) return true;
+  if (mysql_ && !lost_) {
+    // The session could not be given back its autocommit: it is ended, and
+    // the server rolls back what it held; the next exchange opens another.
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    lost_ = true;
+    columns_.clear();
+    pending_.clear();
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 
 Query::Query(Server* server, QString sql) : server_(server), sql_(std::move(sql)) {}

@@ -7,8 +7,10 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "kit/db/bracket.h"
 #include "kit/db/literal.h"
 #include "kit/db/record.h"
 #include "kit/db/value.h"
@@ -35,6 +37,7 @@ enum KitError : unsigned {
   kBusy = 9021,                // a statement sent while another one waits for its answer
   kCommitUnknown = 9022,       // the connection was lost with the COMMIT on its way, and whether it
                                // committed could not be found out
+  kContentsLost = 9023,        // a transaction would use contents staged on a session that has ended
 };
 
 // The sql_mode every session of the kit runs with, set at every
@@ -98,6 +101,9 @@ class Query;
 // server, a lost cluster node) is found before the next exchange and opened
 // again first, so that exchange is sent on the new one; a transaction that
 // had already sent something is lost with it.
+// Every (re)connection pins the session's autocommit to 1, its sql_mode and,
+// once the first connection has shown it, its time zone: a session opened
+// again on another host runs as the first one did.
 // Rows are counted as matched, not changed: an update by row id
 // ("sql_rowid=N", "sql_rowid IN (...)", or "id=N") that matches fewer rows
 // than it names fails with kRowMissing.
@@ -158,25 +164,34 @@ class Server {
   // travel in a batch; empty (the fault reported) when a check fails.
   QString insertStatement(const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows);
 
-  // "BEGIN" travels with the transaction's first statement; a transaction
-  // that sent nothing sends nothing at its end. With a marker table (a table
-  // with the one key column `marca`, CHAR(32)) the transaction also writes a
-  // row of its own there, in that same exchange: when the connection is lost
-  // with the COMMIT on its way, that row tells whether it committed. The
-  // marker rows of earlier transactions go with a later one's first exchange.
+  // The transaction's state is the connection's Bracket (bracket.h): between
+  // user actions the session is at autocommit 1 with nothing open, whatever
+  // the transaction met. "BEGIN" travels, after turning autocommit off, with
+  // the transaction's first statement; a transaction that sent nothing
+  // sends nothing at its end. With a marker table (a table with the one key
+  // column `marca`, CHAR(32), and `fecha`, the time of the row) the
+  // transaction also writes a row of its own there, in that same exchange:
+  // when the connection is lost with its commit on the way, that row tells
+  // whether it committed. The marker rows of earlier transactions are
+  // deleted with a later one's first exchange.
   bool begin(const QString& markerTable = QString());
-  // The marker table the session's saves use (blank: none); set by the
-  // session at every connection, once it has found the table there.
-  void setCommitMarkers(const QString& table) { commitMarkers_ = table; }
-  const QString& commitMarkers() const { return commitMarkers_; }
+  // The marker table the session's saves use; set by the session at every
+  // connection. The first exchange outside a transaction after the first
+  // such call also finds out whether the account may write, read and delete
+  // rows there (and deletes the rows older than a day); when it may not,
+  // commitMarkers() is blank from then on and saves go on without markers,
+  // as with no table.
+  void setCommitMarkers(const QString& table) { bracket_.setMarkerTable(table); }
+  QString commitMarkers() const { return bracket_.markerTable(); }
   // Rolls back and returns false when a statement of the transaction failed.
-  // Writes still waiting travel first; COMMIT always travels in an exchange
-  // of its own, so that its answer is the transaction's outcome. When the
-  // connection is lost after the COMMIT was sent, the connection is opened
-  // again and the transaction's marker row written again: a duplicate means
-  // it committed (true), a success that it never will (false). Without a
-  // marker, or when that cannot be done, the outcome is unknown: false, and
-  // kCommitUnknown is reported.
+  // Writes still waiting travel first; the commit always travels in an
+  // exchange of its own, so that its answer is the transaction's outcome,
+  // and it gives the session back its autocommit: nothing runs after it
+  // inside the transaction. When the connection is lost after the commit
+  // was sent, the connection is opened again and the transaction's marker
+  // row written again: a duplicate means it committed (true), a success
+  // that it never will (false). Without a marker, or when that cannot be
+  // done, the outcome is unknown: false, and kCommitUnknown is reported.
   bool commit();
   // How the last transaction ended (Failed until its commit() succeeds).
   enum class Commit { Done, Failed, DoneAfterLoss, NotDoneAfterLoss, Unknown };
@@ -187,8 +202,11 @@ class Server {
   // exchange (the next statement, batch or the commit's), whose failure fails
   // the transaction. affectedRows() says nothing about such updates.
   void deferUpdates();
-  bool inTransaction() const { return inTransaction_; }
-  bool transactionFailed() const { return transactionFailed_; }
+  bool inTransaction() const { return bracket_.active(); }
+  bool transactionFailed() const { return bracket_.failed(); }
+  // The last exchange met a lost connection after its statements had left:
+  // the server may have run them (outside a transaction, committed them).
+  bool lostAfterSending() const { return lossAfterSend_; }
 
   quint64 lastInsertId() const { return lastInsertId_; }  // of the last insert; 0 when it failed
   quint64 affectedRows() const { return affectedRows_; }
@@ -211,6 +229,20 @@ class Server {
   // the session and loses the answer, as a link that breaks on the way back.
   void injectFault(Fault fault, quint64 n);
   quint64 reconnectCount() const { return reconnects_; }
+
+  // What the session holds on the server, read on the connection as it is
+  // (nothing waiting is sent, nothing is counted): for the checks between
+  // user actions of the test suite. None when there is no open connection.
+  struct SessionCheck {
+    bool autocommit = false;
+    bool transactionOpen = true;  // the server's own flag of the session
+  };
+  std::optional<SessionCheck> checkSession();
+  // Called with every connection that is about to be ended while open (and
+  // not lost), before it is closed; for those checks.
+  static void setEndCheck(std::function<void(Server&)> check);
+  // Every connection object alive in the process.
+  static void forEachServer(const std::function<void(Server&)>& visit);
 
  private:
   friend class Query;
@@ -241,8 +273,6 @@ class Server {
   bool endedByServer() const;
   unsigned quietStatement(const QByteArray& sql);
   Commit settleAfterLoss();
-  void markerSettled(bool committedNow);
-  void restoreAutocommit();
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
   bool open(bool first);
@@ -250,12 +280,13 @@ class Server {
   void dropFromOutside();
   void report(unsigned number, const QString& text, bool connecting = false);
   bool recoverLostConnection(bool keepTransaction = false);
-  bool beginUnsent() const;
+  bool rollbackOnServer();
   bool checkValues(const QStringList& columns, const QVariantList& values);
   bool checkColumns(const QString& table, const QStringList& columns,
                     std::vector<const ColumnInfo*>* found);
   QString render(const ColumnInfo* column, const QVariant& value) const;
   void detachQueries();
+  static std::function<void(Server&)>& endCheck();
 
   st_mysql* mysql_ = nullptr;
   ConnectParams params_;
@@ -269,18 +300,16 @@ class Server {
   qint64 lastTick_ = 0;
   bool waitTold_ = false;
   bool inWaitHandler_ = false;
-  bool lossAfterSend_ = false;  // the last lost connection may have taken statements to the server
-  QString commitMarkers_;
-  QString markerTable_;
-  QByteArray marker_;                   // of the open transaction
-  std::vector<QByteArray> staleMarkers_;  // of earlier transactions, still to be deleted
-  size_t deletingStale_ = 0;            // how many of them the open transaction deletes
+  bool lossAfterSend_ = false;  // the last exchange's lost connection may have taken statements to the server
+  Bracket bracket_;
+  quint64 session_ = 0;    // counts the sessions opened on this object
+  quint64 stagedOn_ = 0;   // the session that holds staged contents (0: none)
+  QByteArray timeZone_;    // the first session's, as "+hh:mm"; pinned on every later one
+  std::unique_ptr<Result> zoneRead_;  // where the first session's time zone is read
   Commit lastCommit_ = Commit::Failed;
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
-  bool inTransaction_ = false;
-  bool transactionFailed_ = false;
   bool recovering_ = false;
   bool lost_ = false;
   bool deferUpdates_ = false;

@@ -1,7 +1,8 @@
 // Saves on the three-node cluster of the test suite (scripts/test --cluster;
-// on a single server every test here is skipped): clients on different
-// nodes writing the same rows at once, and a client whose node dies.
-// These tests run alone (one of them kills a node).
+// on a single server these are skipped): clients on different nodes writing
+// the same rows at once, and a client whose node dies. And, on either, a
+// connection opened again on a server whose time zone has changed. These
+// tests run alone (one kills a node, one changes a server's time zone).
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -195,6 +196,41 @@ TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
   EXPECT_EQ(holding(ids, 103), qlonglong(ids.size()));
   // Node 2 stays down: the two others keep the cluster's quorum for the
   // tests after this one, which use nodes 1 and 3.
+}
+
+// Not on the cluster alone: the test changes a server's time zone, which
+// only a test that runs alone may do. The connection's hosts are nodes 1 and
+// 3 (node 2 may have been killed; on one server, that server twice).
+class SessionZone : public DbTest {};
+
+TEST_F(SessionZone, AConnectionOpenedAgainKeepsItsFirstSessionsTimeZone) {
+  Server client;
+  client.setErrorHandler(log_.handler());
+  kit::db::ConnectParams p = testsupport::nodeParams(1, db().name());
+  p.socket.clear();
+  p.host = u"127.0.0.1:"_s + QString::number(testsupport::nodeParams(1).port) + u",127.0.0.1:"_s +
+           QString::number(testsupport::nodeParams(3).port);
+  ASSERT_TRUE(client.connect(p));
+  const QString offset = u"SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())"_s;
+  const int first = client.query(offset)->value(0).toInt();
+  // The host it is opened on again now runs another zone.
+  Server next;
+  next.setErrorHandler(log_.handler());
+  ASSERT_TRUE(next.connect(testsupport::nodeParams(3)));
+  ASSERT_TRUE(next.execute(first == 330 ? u"SET GLOBAL time_zone='+06:30'"_s : u"SET GLOBAL time_zone='+05:30'"_s));
+  struct Restored {
+    Server& next;
+    ~Restored() { next.execute(u"SET GLOBAL time_zone='SYSTEM'"_s); }
+  } restored{next};
+  client.injectFault(Server::Fault::Drop, 1);
+  EXPECT_FALSE(client.execute(u"SELECT 1"_s));
+  EXPECT_EQ(client.reconnectCount(), 1u);
+  EXPECT_EQ(client.query(offset)->value(0).toInt(), first) << "NOW() as the first session had it";
+  Server fresh;
+  fresh.setErrorHandler(log_.handler());
+  ASSERT_TRUE(fresh.connect(testsupport::nodeParams(3)));
+  EXPECT_NE(fresh.query(offset)->value(0).toInt(), first) << "the host's own zone is another";
+  EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // (as the link sees them), statements count and take faults like the text
 // ones, a transaction's waiting statements go first, a server that refuses a
 // content stores nothing, and staged contents serve a batch of text writes.
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include "bench/proxy.h"
@@ -236,6 +238,43 @@ TEST_F(ContentsTest, StagedContentsServeABatchOfTextWritesAndAreEmptiedAfter) {
   const quint64 idle = server().exchangeCount();
   EXPECT_TRUE(none.send());
   EXPECT_EQ(server().exchangeCount(), idle);
+}
+
+}  // namespace
+
+namespace {
+
+// The server ends the session between the staging and the transaction (a
+// restarted server, a lost node): the variables are gone with it. The
+// transaction, not yet sent, would move whole to the new session and store
+// NULL for the contents: it fails instead, storing nothing, and the next
+// save, staging again, stores them.
+TEST_F(ContentsTest, ContentsStagedOnASessionThatEndedAreNeverStoredAsNull) {
+  const QByteArray photo = pattern(200, 4);
+  const auto save = [&](bool endBetween) {
+    kit::db::StagedContents staged(server());
+    const QVariant a = staged.add(photo);
+    if (!staged.send()) return false;
+    if (endBetween) {
+      const unsigned long id = server().threadId();
+      db().exec(u"KILL CONNECTION "_s + QString::number(id));
+      for (int i = 0; i < 500 && db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s +
+                                               QString::number(id)) > 0;
+           ++i)
+        QThread::msleep(10);
+    }
+    kit::db::Transaction tx(server(), u"grabaciones"_s);
+    const QString rows = server().insertStatement(u"kc"_s, {u"nombre"_s, u"archivo"_s}, {{u"foto"_s, a}});
+    bool ok = !rows.isEmpty();
+    for (const auto& q : server().batch({rows})) ok = q->ok() && ok;
+    return tx.commit() && ok;
+  };
+  EXPECT_FALSE(save(true));
+  EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kContentsLost});
+  EXPECT_TRUE(stored().empty()) << "nothing stored, NULL least of all";
+  EXPECT_EQ(server().reconnectCount(), 1u);
+  ASSERT_TRUE(save(false));
+  EXPECT_EQ(stored(), (std::vector<QStringList>{{u"foto"_s, md5(photo)}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // marker row), and the waits it tells while the server keeps it waiting.
 #include <QElapsedTimer>
 #include <QTest>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,72 @@ TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
     EXPECT_TRUE(tx.commit());
   }
   EXPECT_EQ(server().exchangeCount(), idle);
+}
+
+// Rows older than a day are of no use to anyone: the first exchange after
+// the session names its marker table deletes them, at no cost of its own; a
+// younger row of another client, which it may still read to settle a lost
+// commit, stays.
+TEST_F(Recovery, MarkerRowsOlderThanADayGoWithTheFirstExchange) {
+  db().exec(u"INSERT INTO grabaciones (marca, fecha) VALUES ('vieja', NOW() - INTERVAL 2 DAY),"
+            " ('muy vieja', NOW() - INTERVAL 400 DAY), ('de otro cliente', NOW() - INTERVAL 23 HOUR);"_s);
+  Server s;
+  s.setErrorHandler(log_.handler());
+  ASSERT_TRUE(s.connect(db().params()));
+  s.setCommitMarkers(kMarkers);
+  const quint64 exchanges = s.exchangeCount(), statements = s.statementCount();
+  EXPECT_TRUE(s.execute(u"UPDATE kr SET cantidad=cantidad+1"_s));
+  EXPECT_EQ(s.exchangeCount() - exchanges, 1u);
+  EXPECT_EQ(s.statementCount() - statements, 1u);
+  EXPECT_EQ(db().rows(u"SELECT marca FROM grabaciones ORDER BY marca"_s),
+            (std::vector<QStringList>{{u"de otro cliente"_s}}));
+  EXPECT_EQ(s.commitMarkers(), kMarkers);
+  ASSERT_TRUE(renameAll(s, u"s"_s));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones"_s), 2) << "its own and the other client's";
+  EXPECT_TRUE(log_.empty());
+}
+
+// An account that may read the marker table but not write there saves as
+// with no table: told at its first marker row, the save goes on without it
+// (one exchange more, once), nothing is reported, and a commit whose answer
+// is lost can only be told unknown.
+TEST_F(Recovery, AnAccountThatMayNotWriteMarkerRowsSavesWithoutThem) {
+  const QString account = u"kmarca_"_s + QString::number(::getpid());
+  db().exec(u"CREATE USER '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"GRANT ALL ON "_s + db().name() + u".kr TO '"_s + account + u"'@'localhost'"_s);
+  db().exec(u"GRANT SELECT ON "_s + db().name() + u".grabaciones TO '"_s + account + u"'@'localhost'"_s);
+  struct Dropped {
+    QString account;
+    ~Dropped() { testsupport::TestDatabase::instance().exec(u"DROP USER '"_s + account + u"'@'localhost'"_s); }
+  } dropped{account};
+  for (const bool probed : {false, true}) {
+    SCOPED_TRACE(probed ? "found at the connection" : "found at the first save");
+    Server s;
+    s.setErrorHandler(log_.handler());
+    ConnectParams p = db().params();
+    p.user = account;
+    ASSERT_TRUE(s.connect(p));
+    s.columnsOf(u"kr"_s);
+    if (probed) {
+      s.setCommitMarkers(kMarkers);
+      EXPECT_TRUE(s.execute(u"SELECT 1"_s));
+      EXPECT_TRUE(s.commitMarkers().isEmpty());
+    }
+    const quint64 first = s.exchangeCount();
+    ASSERT_TRUE(renameAll(s, u"p"_s));
+    EXPECT_EQ(s.exchangeCount() - first, probed ? 2u : 3u);
+    EXPECT_EQ(count(u"nombre LIKE 'p%'"_s), 3);
+    const quint64 second = s.exchangeCount();
+    ASSERT_TRUE(renameAll(s, u"q"_s));
+    EXPECT_EQ(s.exchangeCount() - second, 2u) << "as without a marker table";
+    EXPECT_EQ(count(u"nombre LIKE 'q%'"_s), 3);
+    s.injectFault(Fault::LoseAnswer, 5);  // BEGIN, three updates, the commit
+    EXPECT_FALSE(renameAll(s, u"r"_s));
+    EXPECT_EQ(s.lastCommit(), Commit::Unknown);
+    EXPECT_EQ(takeErrors(), std::vector<unsigned>{kit::db::kCommitUnknown});
+    EXPECT_EQ(count(u"nombre LIKE 'r%'"_s), 3) << "stored, though it could not be told";
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones"_s), 0);
+  }
 }
 
 // A connection through a relay that can stop passing anything on.
