@@ -72,10 +72,12 @@ TEST(Zip, OurArchiveIsListedByUnzipWithItsCp1252Name) {
 TEST(Zip, ArchiveOfAnotherToolWithCp1252NameExtracts) {
   QTemporaryDir dir;
   // A file whose name is the Windows-1252 byte of "Ñ" (not UTF-8), zipped by
-  // the system's tool as an archive made on a Windows desktop names it.
+  // the system's tool as an archive made on a Windows desktop names it. The
+  // file goes once zipped: a name that is not UTF-8 would outlive the folder.
   int code = -1;
   run(dir.path(), QStringLiteral("sh"),
-      {QStringLiteral("-c"), QStringLiteral("printf contenido > \"$(printf 'PE\\321A.TXT')\" && zip -q -9 b.zip PE*")},
+      {QStringLiteral("-c"),
+       QStringLiteral("printf contenido > \"$(printf 'PE\\321A.TXT')\" && zip -q -9 b.zip PE* && rm PE*.TXT")},
       &code);
   ASSERT_EQ(code, 0);
   const QByteArray archive = readFile(dir.filePath(QStringLiteral("b.zip")));
