@@ -374,12 +374,20 @@ bool saveOneStatement(kit::db::Server& server, const std::function<bool()>& writ
   return saveStatement(server, write, 1);
 }
 
+namespace {
+
+// The central connection for a save; without one the save is told failed.
+kit::db::Server* centralForSave() {
+  if (connected()) return &OSERVER();
+  kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
+  return nullptr;
+}
+
+}  // namespace
+
 bool saveOneStatement(const std::function<bool()>& write) {
-  if (!connected()) {
-    kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
-    return false;
-  }
-  return saveOneStatement(OSERVER(), write);
+  kit::db::Server* server = centralForSave();
+  return server && saveOneStatement(*server, write);
 }
 
 bool saveRepeatable(kit::db::Server& server, const std::function<bool()>& write) {
@@ -387,11 +395,8 @@ bool saveRepeatable(kit::db::Server& server, const std::function<bool()>& write)
 }
 
 bool saveInTransaction(const std::function<bool()>& writes) {
-  if (!connected()) {
-    kit::gui::MsgStop(saveFailedText(), QStringLiteral("Atención"));
-    return false;
-  }
-  return saveInTransaction(OSERVER(), writes);
+  kit::db::Server* server = centralForSave();
+  return server && saveInTransaction(*server, writes);
 }
 
 }  // namespace shell
