@@ -239,6 +239,16 @@ std::vector<unsigned> DbTest::takeErrors() {
   return n;
 }
 
+std::vector<qlonglong> threeRowTable(TestDatabase& db, const QString& table) {
+  db.exec(u"DROP TABLE IF EXISTS " + table + u";\nCREATE TABLE " + table +
+          u" (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, nombre VARCHAR(30), cantidad INT)"
+          u" ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE latin1_spanish_ci;\nINSERT INTO " +
+          table + u" (nombre, cantidad) VALUES ('uno',1),('dos',2),('tres',3);");
+  std::vector<qlonglong> ids;
+  for (const auto& r : db.rows(u"SELECT sql_rowid FROM " + table + u" ORDER BY cantidad")) ids.push_back(r[0].toLongLong());
+  return ids;
+}
+
 bool renameRows(kit::db::Server& server, const QString& table, const std::vector<qlonglong>& ids,
                 const QString& prefix, const QString& markers) {
   kit::db::Transaction tx(server, markers);

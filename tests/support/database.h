@@ -101,6 +101,10 @@ class DbTest : public ::testing::Test {
 // "--" comment lines are skipped).
 QStringList splitScript(const QString& script);
 
+// Makes `table` anew (sql_rowid, nombre, cantidad) holding the rows 'uno' 1,
+// 'dos' 2 and 'tres' 3; returns their ids in that order.
+std::vector<qlonglong> threeRowTable(TestDatabase& db, const QString& table);
+
 // Renames the rows `ids` of `table` ("<prefix>0", "<prefix>1", ...) in one
 // transaction with marker rows in `markers`, its updates deferred to the
 // commit as the grade saves write them; true when every update matched and

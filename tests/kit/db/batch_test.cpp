@@ -17,12 +17,7 @@ class BatchTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    db().exec(u"DROP TABLE IF EXISTS kb;\n"
-              "CREATE TABLE kb (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, nombre VARCHAR(30), cantidad INT)"
-              " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE latin1_spanish_ci;\n"
-              "INSERT INTO kb (nombre, cantidad) VALUES ('uno',1),('dos',2),('tres',3);"_s);
-    ids_ = {};
-    for (const auto& r : db().rows(u"SELECT sql_rowid FROM kb ORDER BY cantidad"_s)) ids_.push_back(r[0].toLongLong());
+    ids_ = testsupport::threeRowTable(db(), u"kb"_s);
   }
   QStringList names() {
     QStringList out;

@@ -80,11 +80,7 @@ class Recovery : public DbTest {
   qlonglong count(const QString& where) { return db().scalar(u"SELECT COUNT(*) FROM kr WHERE "_s + where); }
   void SetUp() override {
     DbTest::SetUp();
-    db().exec(u"DROP TABLE IF EXISTS kr;\n"
-              "CREATE TABLE kr (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, nombre VARCHAR(30), cantidad INT)"
-              " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE latin1_spanish_ci;\n"
-              "INSERT INTO kr (nombre, cantidad) VALUES ('uno',1),('dos',2),('tres',3);"_s);
-    for (const auto& r : db().rows(u"SELECT sql_rowid FROM kr ORDER BY cantidad"_s)) ids_.push_back(r[0].toLongLong());
+    ids_ = testsupport::threeRowTable(db(), u"kr"_s);
   }
   // The three rows renamed by id in one transaction whose updates travel
   // with the commit, as the grade saves write.

@@ -22,11 +22,7 @@ class TransactionEnds : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    db().exec(u"DROP TABLE IF EXISTS kx;\n"
-              "CREATE TABLE kx (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, nombre VARCHAR(30), cantidad INT)"
-              " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE latin1_spanish_ci;\n"
-              "INSERT INTO kx (nombre, cantidad) VALUES ('uno',1),('dos',2),('tres',3);"_s);
-    for (const auto& r : db().rows(u"SELECT sql_rowid FROM kx ORDER BY cantidad"_s)) ids_.push_back(r[0].toLongLong());
+    ids_ = testsupport::threeRowTable(db(), u"kx"_s);
   }
   QString row(int i) const { return u"sql_rowid="_s + QString::number(ids_[size_t(i)]); }
   bool write(int i, const QVariant& name) { return server().update(u"kx"_s, {u"nombre"_s}, {name}, row(i)); }
