@@ -80,19 +80,23 @@ inline void commitAnswerLost(const SaveCase& c) {
   if (c.saved) c.saved();
 }
 
+// Builds the case and runs its save once without a fault; returns how many
+// statements it sent.
+inline quint64 statementsOfTheSave(const SaveCase& c) {
+  c.build();
+  kit::db::Server& server = c.server();
+  const quint64 start = server.statementCount();
+  ScriptedUser user;
+  EXPECT_TRUE(c.save()) << "the save itself must succeed";
+  const quint64 statements = server.statementCount() - start;
+  if (c.saved) c.saved();
+  return statements;
+}
+
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
   SCOPED_TRACE(c.name);
-  quint64 statements = 0;
-  {
-    c.build();
-    kit::db::Server& server = c.server();
-    const quint64 start = server.statementCount();
-    ScriptedUser user;
-    EXPECT_TRUE(c.save()) << "the save itself must succeed";
-    statements = server.statementCount() - start;
-    if (c.saved) c.saved();
-  }
+  const quint64 statements = statementsOfTheSave(c);
   EXPECT_GT(statements, c.afterCommit);
   // Statements after the commit cannot undo the save; they are not faulted.
   forEachStatementFault(
@@ -165,15 +169,7 @@ class BoxLog : public kit::gui::UserHook {
 // answer must end done.
 inline void everyAnswerLost(const SaveCase& c) {
   SCOPED_TRACE(c.name + ", answers lost");
-  quint64 statements = 0;
-  {
-    c.build();
-    kit::db::Server& server = c.server();
-    const quint64 start = server.statementCount();
-    ScriptedUser user;
-    EXPECT_TRUE(c.save()) << "the save itself must succeed";
-    statements = server.statementCount() - start;
-  }
+  const quint64 statements = statementsOfTheSave(c);
   ASSERT_GT(statements, 0u);
   quint64 done = 0;
   for (quint64 n = 1; n <= statements; ++n) {
