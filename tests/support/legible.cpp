@@ -172,24 +172,19 @@ QStringList legibilityFaults(const LegibleForm& form) {
           bad[i] = bad[j] = true;
         }
       }
-      if (size_t(p - 1) < form.rules.size()) {
-        for (const PageRule& r : form.rules[size_t(p - 1)]) {
-          if (crosses(r, w)) {
-            faults << where + quoted(w) + u" is crossed by a rule"_s;
+      // A rule or a picture of the page over the word: one fault for each kind.
+      const auto hidden = [&](const auto& byPage, const auto& hides, const QString& how) {
+        if (size_t(p - 1) >= byPage.size()) return;
+        for (const auto& thing : byPage[size_t(p - 1)]) {
+          if (hides(thing, w)) {
+            faults << where + quoted(w) + how;
             bad[i] = true;
-            break;
+            return;
           }
         }
-      }
-      if (size_t(p - 1) < form.pictures.size()) {
-        for (const QRectF& picture : form.pictures[size_t(p - 1)]) {
-          if (covers(picture, w)) {
-            faults << where + quoted(w) + u" is covered by a picture"_s;
-            bad[i] = true;
-            break;
-          }
-        }
-      }
+      };
+      hidden(form.rules, crosses, u" is crossed by a rule"_s);
+      hidden(form.pictures, covers, u" is covered by a picture"_s);
     }
     QString page;
     for (size_t i = 0; i < words.size(); ++i) {
