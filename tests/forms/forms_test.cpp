@@ -348,9 +348,15 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
              << kFirstNames + u' ' + kSurname << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s
              << (lvl == u'P' ? u"Grado:"_s : u"Curso:"_s) << outcomes::courseLine(rules, courseKey(lvl), kModality)
              << u"Ciclo Lectivo: 2026"_s;
-    // The signatures, the director named over them at level M; the footer of the stage report.
-    if (lvl == u'M' && !rules.directorSignature) out.data << kDirector;
-    out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s) << u"Firma del Padre, Madre o Tutor"_s;
+    // The signatures, the director named over them at level M and on the
+    // director's signature form; the footer of the stage report.
+    if (rules.directorSignature) {
+      out.data << kDirector << u"Director"_s;
+    } else {
+      if (lvl == u'M') out.data << kDirector;
+      out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s);
+    }
+    out.data << u"Firma del Padre, Madre o Tutor"_s;
     if (!booklet) out.data << kSchoolName;
     const bool bimesters = school == u"0087";
     int position = 0;
@@ -551,6 +557,8 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.pedagogical(kSchool, u'M', true); }},
       {"informe pedagógico, escuela 0087", "12 asignaturas, ausencias, observaciones de 400 palabras",
        [](Forms& f) { return f.pedagogical(u"0087"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0008", "firma del director con su nombre, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0008"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053", "saludo de la escuela, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053, primario", "saludo de la escuela y logo provincial, 12 asignaturas",
