@@ -452,6 +452,8 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       for (int n = 1; n <= students; ++n) out.data << studentName(n);
     }
     out.data << u"HORARIO:"_s << u"LUNES"_s << u"MARTES"_s << u"MIÉRCOLES"_s << u"JUEVES"_s << u"VIERNES"_s << u"14:00-14:40"_s;
+    // The timetable's days, each in its cell of the grid, in the week's order.
+    out.flowing << u"HORARIO: LUNES MARTES MIÉRCOLES JUEVES VIERNES"_s;
     return out;
   }
 
