@@ -110,6 +110,9 @@ const QString kSlipAddress = u"Bv. San Juan 1234, Bº Alberdi, X5000JJQ Córdoba
 const QString kSigner = u"DIRECTORA - PROF. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE - REPRESENTANTE LEGAL AB"_s;
 const QString kStaffName = u"FERNÁNDEZ DE LA TORRE GUTIÉRREZ, MARÍA ALEJANDRA B"_s;
 const QString kCondition = u"SUPLENTE INTERINO EN CARGO VACANTE Nº 12"_s;
+// A level's address whose fax comes last: what stands before it heads the slip.
+const QString kLateFaxAddress =
+    u"AV. VÉLEZ SARSFIELD 1234, Bº NUEVA CÓRDOBA, X5000JJQ CÓRDOBA - ESQUINA BV. SAN JUAN Y OBISPO TREJO 242 - TELEFAX 422-123"_s;
 const QString kDenomination = u"PROFESOR DE ENSEÑANZA MEDIA - HORAS CÁTEDRA NIVEL SECUNDARIO"_s;
 // A pay item of `codsuel.nombre`'s width, numbered.
 QString payItem(int n) { return u"ADICIONAL POR ANTIGÜEDAD DOCENTE Y PERMANENCIA EN EL CARGO%1"_s.arg(n, 2, 10, QChar(u'0')); }
@@ -348,9 +351,15 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
              << kFirstNames + u' ' + kSurname << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s
              << (lvl == u'P' ? u"Grado:"_s : u"Curso:"_s) << outcomes::courseLine(rules, courseKey(lvl), kModality)
              << u"Ciclo Lectivo: 2026"_s;
-    // The signatures, the director named over them at level M; the footer of the stage report.
-    if (lvl == u'M' && !rules.directorSignature) out.data << kDirector;
-    out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s) << u"Firma del Padre, Madre o Tutor"_s;
+    // The signatures, the director named over them at level M and on the
+    // director's signature form; the footer of the stage report.
+    if (rules.directorSignature) {
+      out.data << kDirector << u"Director"_s;
+    } else {
+      if (lvl == u'M') out.data << kDirector;
+      out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s);
+    }
+    out.data << u"Firma del Padre, Madre o Tutor"_s;
     if (!booklet) out.data << kSchoolName;
     const bool bimesters = school == u"0087";
     int position = 0;
@@ -446,12 +455,15 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       for (int n = 1; n <= students; ++n) out.data << studentName(n);
     }
     out.data << u"HORARIO:"_s << u"LUNES"_s << u"MARTES"_s << u"MIÉRCOLES"_s << u"JUEVES"_s << u"VIERNES"_s << u"14:00-14:40"_s;
+    // The timetable's days, each in its cell of the grid, in the week's order.
+    out.flowing << u"HORARIO: LUNES MARTES MIÉRCOLES JUEVES VIERNES"_s;
     return out;
   }
 
   // A pay slip of the longest item names, one line for each of `amounts`
-  // (remuneration, bonus, deduction, in cents), whose words line reads `words`.
-  Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words) {
+  // (remuneration, bonus, deduction, in cents), whose words line reads
+  // `words`; headed by the school, or by the level where it has a CUIT.
+  Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words, bool levelCuit = false) {
     const qint64 net = staff::netCents(staff::columnTotals([&] {
       std::vector<staff::SlipLine> l;
       for (const auto& a : amounts) l.push_back({{}, {}, a});
@@ -464,8 +476,14 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                              {u"direccion"_s, wide(u"parametros"_s, u"direccion"_s, kSlipAddress)},
                              {u"cuit"_s, u"30-12345678-9"_s}, {u"firma"_s, testsupport::smallJpeg()},
                              {u"detalle_firma"_s, wide(u"parametros"_s, u"detalle_firma"_s, kSigner)}});
-    // The level has no CUIT: the heading is the school's own.
-    schoolLevel(u'M');
+    // A level without a CUIT is headed by the school's name and address; one
+    // with a CUIT by its short name and its address up to the fax.
+    if (levelCuit) {
+      schoolLevel(u'M', {{u"cuit"_s, wide(u"niveles"_s, u"cuit"_s, u"30-87654321-0"_s)},
+                         {u"direcole"_s, wide(u"niveles"_s, u"direcole"_s, kLateFaxAddress)}});
+    } else {
+      schoolLevel(u'M');
+    }
     subject(u'M', u"101"_s, subjectNames()[0]);
     insert(u"condicio"_s, {{u"codigo"_s, u"T"_s}, {u"nombre"_s, wide(u"condicio"_s, u"nombre"_s, kCondition)}});
     insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"ano"_s, kYear}, {u"mes"_s, 9},
@@ -474,7 +492,10 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                            {u"fec_liq"_s, QDate(kYear, 10, 5)}, {u"horas"_s, 9999.99}, {u"neto"_s, money(net)}});
     Printed out;
     // Both copies, left then right, print every field.
-    out.data << twice({kSlipSchool, kSlipAddress, u"C.U.I.T.: 30-12345678-9"_s, u"Apellido y Nombre:"_s, kStaffName,
+    const QString cuit = levelCuit ? u"C.U.I.T.: 30-87654321-0"_s : u"C.U.I.T.: 30-12345678-9"_s;
+    out.data << twice(levelCuit ? QStringList{kShortName, kLateFaxAddress.left(kLateFaxAddress.indexOf(u"- TELEFAX"_s)).trimmed()}
+                                : QStringList{kSlipSchool, kSlipAddress});
+    out.data << twice({cuit, u"Apellido y Nombre:"_s, kStaffName,
                        u"C.U.I.L.: 27-28111222-4"_s, u"Escalafón: 03-1998"_s, u"Sit.Rev.: "_s + kCondition,
                        u"Cargo : "_s + subjectNames()[0] + u" ("_s + kDenomination + u")"_s, u"Horas   : 10000.0"_s});
     QStringList items;
@@ -551,6 +572,8 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.pedagogical(kSchool, u'M', true); }},
       {"informe pedagógico, escuela 0087", "12 asignaturas, ausencias, observaciones de 400 palabras",
        [](Forms& f) { return f.pedagogical(u"0087"_s, u'M', false); }},
+      {"informe pedagógico, escuela 0008", "firma del director con su nombre, 12 asignaturas",
+       [](Forms& f) { return f.pedagogical(u"0008"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053", "saludo de la escuela, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false); }},
       {"informe pedagógico, escuela 0053, primario", "saludo de la escuela y logo provincial, 12 asignaturas",
@@ -591,6 +614,12 @@ std::vector<FormCase> formCases() {
        }},
       {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)",
        [](Forms& f) { return f.paySlip({{1000000000000, 0, 0}}, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
+      {"recibo de sueldo", "encabezado del nivel con CUIT, su domicilio hasta el fax",
+       [](Forms& f) {
+         return f.paySlip({{123456789, 0, 0}},
+                          u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s,
+                          true);
+       }},
       {"recibo de sueldo", "los mayores importes que guardan las columnas",
        [](Forms& f) {
          constexpr qint64 kWidest = 99999999999999;  // DECIMAL(14,2)

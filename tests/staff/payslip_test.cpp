@@ -359,11 +359,14 @@ TEST(SlipPage, TextsLongerThanTheirPlaces) {
     if (i.kind == SlipItem::Kind::Text && near(i.col, 11) && i.row > 16 && i.row < 17.2) captionTop = std::min(captionTop, i.row);
   }
   EXPECT_LT(captionTop, 17.1);
+  int signatures = 0;
   for (const SlipItem& i : moved) {
     if (i.kind != SlipItem::Kind::Signature || i.col > 14) continue;
+    ++signatures;
     EXPECT_LE(i.row + i.row2, captionTop);
     EXPECT_GE(i.row, 16.1);
   }
+  EXPECT_EQ(signatures, 1) << "the left copy has its signature";
 }
 
 }  // namespace

@@ -104,46 +104,42 @@ QString lostWord(const QString& readable, const QString& text) {
   return {};
 }
 
-}  // namespace
-
-std::vector<std::vector<QRectF>> pagePictures(const kit::print::Printer& job) {
-  std::vector<std::vector<QRectF>> pages;
+// Each page's drawing turned by `take` into what the check looks at, in
+// points from the paper's top-left corner (`at` converts a drawing's dots).
+template <typename Thing, typename Take>
+std::vector<std::vector<Thing>> byPage(const kit::print::Printer& job, const Take& take) {
   const double scale = 72.0 / kit::print::Printer::kDpi;
   const double left = job.nXOffset() * scale, top = job.nYOffset() * scale;
+  const auto at = [&](double x, double y) { return QPointF(left + x * scale, top + y * scale); };
+  std::vector<std::vector<Thing>> pages;
   for (int n = 1; n <= job.pageCount(); ++n) {
-    std::vector<QRectF> pictures;
-    for (const kit::print::PageOp& op : job.page(n).ops) {
-      if (op.kind != kit::print::PageOp::Picture) continue;
-      pictures.push_back(QRectF(QPointF(left + op.x * scale, top + op.y * scale),
-                                QPointF(left + op.x2 * scale, top + op.y2 * scale))
-                             .normalized());
-    }
-    pages.push_back(std::move(pictures));
+    std::vector<Thing> things;
+    for (const kit::print::PageOp& op : job.page(n).ops) take(op, at, things);
+    pages.push_back(std::move(things));
   }
   return pages;
 }
 
+}  // namespace
+
+std::vector<std::vector<QRectF>> pagePictures(const kit::print::Printer& job) {
+  return byPage<QRectF>(job, [](const kit::print::PageOp& op, const auto& at, std::vector<QRectF>& pictures) {
+    if (op.kind == kit::print::PageOp::Picture) pictures.push_back(QRectF(at(op.x, op.y), at(op.x2, op.y2)).normalized());
+  });
+}
+
 std::vector<std::vector<PageRule>> pageRules(const kit::print::Printer& job) {
-  std::vector<std::vector<PageRule>> pages;
-  const double scale = 72.0 / kit::print::Printer::kDpi;
-  const double left = job.nXOffset() * scale, top = job.nYOffset() * scale;
-  const auto at = [&](double x, double y) { return QPointF(left + x * scale, top + y * scale); };
-  for (int n = 1; n <= job.pageCount(); ++n) {
-    std::vector<PageRule> rules;
-    for (const kit::print::PageOp& op : job.page(n).ops) {
-      if (op.kind == kit::print::PageOp::Line) {
-        rules.push_back({at(op.x, op.y), at(op.x2, op.y2)});
-      } else if (op.kind == kit::print::PageOp::Box) {
-        const QPointF a = at(op.x, op.y), b = at(op.x2, op.y2);
-        rules.push_back({a, QPointF(b.x(), a.y())});
-        rules.push_back({QPointF(a.x(), b.y()), b});
-        rules.push_back({a, QPointF(a.x(), b.y())});
-        rules.push_back({QPointF(b.x(), a.y()), b});
-      }
+  return byPage<PageRule>(job, [](const kit::print::PageOp& op, const auto& at, std::vector<PageRule>& rules) {
+    if (op.kind == kit::print::PageOp::Line) {
+      rules.push_back({at(op.x, op.y), at(op.x2, op.y2)});
+    } else if (op.kind == kit::print::PageOp::Box) {
+      const QPointF a = at(op.x, op.y), b = at(op.x2, op.y2);
+      rules.push_back({a, QPointF(b.x(), a.y())});
+      rules.push_back({QPointF(a.x(), b.y()), b});
+      rules.push_back({a, QPointF(a.x(), b.y())});
+      rules.push_back({QPointF(b.x(), a.y()), b});
     }
-    pages.push_back(std::move(rules));
-  }
-  return pages;
+  });
 }
 
 QStringList legibilityFaults(const LegibleForm& form) {
@@ -172,24 +168,19 @@ QStringList legibilityFaults(const LegibleForm& form) {
           bad[i] = bad[j] = true;
         }
       }
-      if (size_t(p - 1) < form.rules.size()) {
-        for (const PageRule& r : form.rules[size_t(p - 1)]) {
-          if (crosses(r, w)) {
-            faults << where + quoted(w) + u" is crossed by a rule"_s;
+      // A rule or a picture of the page over the word: one fault for each kind.
+      const auto hidden = [&](const auto& byPage, const auto& hides, const QString& how) {
+        if (size_t(p - 1) >= byPage.size()) return;
+        for (const auto& thing : byPage[size_t(p - 1)]) {
+          if (hides(thing, w)) {
+            faults << where + quoted(w) + how;
             bad[i] = true;
-            break;
+            return;
           }
         }
-      }
-      if (size_t(p - 1) < form.pictures.size()) {
-        for (const QRectF& picture : form.pictures[size_t(p - 1)]) {
-          if (covers(picture, w)) {
-            faults << where + quoted(w) + u" is covered by a picture"_s;
-            bad[i] = true;
-            break;
-          }
-        }
-      }
+      };
+      hidden(form.rules, crosses, u" is crossed by a rule"_s);
+      hidden(form.pictures, covers, u" is covered by a picture"_s);
     }
     QString page;
     for (size_t i = 0; i < words.size(); ++i) {

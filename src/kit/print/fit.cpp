@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "kit/print/memo.h"
+
 namespace kit::print {
 namespace {
 
@@ -16,19 +18,6 @@ qsizetype fittingPrefix(const Metrics& m, const QString& word, const Font& font,
   qsizetype n = 1;
   while (n < word.size() && m.width(word.left(n + 1), font) <= width) ++n;
   return n;
-}
-
-// The text cut at the width: characters leave its end (its start when it is
-// right-aligned, as the text output cuts).
-QString cut(const Metrics& m, QString text, const Font& font, double width, int align) {
-  while (text.size() > 1 && m.width(text, font) > width) {
-    if (align == Right) {
-      text.remove(0, 1);
-    } else {
-      text.chop(1);
-    }
-  }
-  return text.trimmed();
 }
 
 }  // namespace
@@ -110,7 +99,9 @@ Fitted fitInPlace(const Metrics& m, const QString& text, const Font& font, const
   if (lines.size() > keep) {
     const QString rest = QStringList(lines.mid(keep - 1)).join(u' ');
     lines = lines.mid(0, keep - 1);
-    lines << cut(m, rest, f, place.width, place.align);
+    // Cut at the width as the text output cuts: characters leave its end
+    // (its start when it is right-aligned).
+    lines << fitText(rest, place.width, place.align, [&](const QString& t) { return m.width(t, f); }).trimmed();
   }
   return lay(f, lines, false);
 }
