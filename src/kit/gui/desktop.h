@@ -40,6 +40,10 @@ QString chooseFolder(const QString& title, const QString& folder = QString());
 QStringList nameFilters(const QString& filter);
 // The user's documents folder (XDG), else the home folder.
 QString documentsFolder();
+// Before a file is written over: true when nothing is at the path, or when
+// the person answers the question "... ya existe, desea reemplazarlo?",
+// whose default is No, with Yes.
+bool askToReplace(const QString& path);
 
 // Help topic n: resources/help/<n>.html in the help window at its top; a
 // topic that does not exist says so there (help.h: the window, sections).
