@@ -9,7 +9,7 @@ class QWidget;
 
 // The desktop's services, never through a shell: documents, folders and
 // links open with the desktop's default program; file and folder choosers;
-// help topics; bringing a window to the front.
+// bringing a window to the front.
 namespace kit::gui {
 
 bool openUrl(const QUrl& url);
@@ -44,12 +44,6 @@ QString documentsFolder();
 // the person answers the question "... ya existe, desea reemplazarlo?",
 // whose default is No, with Yes.
 bool askToReplace(const QString& path);
-
-// Help topic n: resources/help/<n>.html in the help window at its top; a
-// topic that does not exist says so there (help.h: the window, sections).
-void showHelp(int topic);
-// The text the help window shows for a missing topic.
-QString missingTopicText(int topic);
 
 // Restores a minimised window and brings it to the front.
 void raiseWindow(QWidget* window);
