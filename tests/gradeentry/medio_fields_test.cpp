@@ -337,62 +337,50 @@ TEST_P(AfterRefusal, TheCorrectedGradeCountsAsAnyChange) {
 
 INSTANTIATE_TEST_SUITE_P(Medio, AfterRefusal, testing::ValuesIn(kAfterRefusal), caseName<AfterRefusalCase>);
 
-// The same on the screen of the demo school: the grade typed after the range
-// box and Backspace counts once Tab leaves it, and the keyboard stays with
-// the field after the box.
+// The same on the screen of the demo school: after the range box the
+// keyboard is back in the field with the grade the box was about selected,
+// and the grade that corrects it, after Backspace or after a click, counts
+// once Tab leaves it.
 TEST_F(MedioFieldsDemo, AfterTheRangeBoxTheCorrectedGradeCountsOnceLeft) {
-  gradebook::Sheet sheet;
-  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
-  ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
-    // The demo's first student has 8 and 7 in the second trimester.
-    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
-    ASSERT_EQ(shown(d, 202), QStringLiteral(" 7"));
-    d.retype(201, QStringLiteral("9"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 8.00"));
-    ASSERT_EQ(d.focused(), d.control(202));
-    user.expectBox({.kind = Box::Stop, .text = kTen});
-    d.typeHere(QStringLiteral("11"));
-    EXPECT_EQ(shown(d, 202), QStringLiteral("1"));
-    EXPECT_EQ(d.control(202), QApplication::focusWidget()) << "the keyboard is back in the field";
-    d.key(Qt::Key_Backspace);
-    d.typeHere(QStringLiteral("3"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 202), QStringLiteral(" 3"));
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
-    EXPECT_EQ(d.focused(), d.control(203));
-    d.press(4002);
-  });
-  MODICALI(sheet, 0);
-  user.verifyDone();
-}
-
-// After the range box the grade is selected: a click and a key replace it,
-// and the average counts what replaced it.
-TEST_F(MedioFieldsDemo, AfterTheRangeBoxAClickAndAKeyReplaceTheGrade) {
-  gradebook::Sheet sheet;
-  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
-  ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
-    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
-    d.retype(201, QStringLiteral("9"));
-    d.key(Qt::Key_Tab);
-    ASSERT_EQ(d.focused(), d.control(202));
-    user.expectBox({.kind = Box::Stop, .text = kTen});
-    d.typeHere(QStringLiteral("11"));
-    auto* grade = d.control<QLineEdit>(202);
-    EXPECT_EQ(grade->text(), QStringLiteral("1"));
-    EXPECT_EQ(grade->selectedText(), QStringLiteral("1")) << "the grade the box was about is selected";
-    d.click(202);
-    d.typeHere(QStringLiteral("3"));
-    EXPECT_EQ(grade->text(), QStringLiteral("3"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
-    d.press(4002);
-  });
-  MODICALI(sheet, 0);
-  user.verifyDone();
+  struct Correction {
+    const char* name;
+    bool click;  // a click into the field, else Backspace
+  };
+  for (const Correction& c : {Correction{"Backspace", false}, Correction{"a click", true}}) {
+    SCOPED_TRACE(c.name);
+    gradebook::Sheet sheet;
+    ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
+    ScriptedUser user;
+    user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+      // The demo's first student has 8 and 7 in the second trimester.
+      ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
+      ASSERT_EQ(shown(d, 202), QStringLiteral(" 7"));
+      d.click(201);
+      d.typeHere(QStringLiteral("9"));
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown(d, 213), QStringLiteral(" 8.00"));
+      ASSERT_EQ(d.focused(), d.control(202));
+      user.expectBox({.kind = Box::Stop, .text = kTen});
+      d.typeHere(QStringLiteral("11"));
+      auto* grade = d.control<QLineEdit>(202);
+      EXPECT_EQ(grade->text(), QStringLiteral("1"));
+      EXPECT_EQ(d.control(202), QApplication::focusWidget()) << "the keyboard is back in the field";
+      EXPECT_EQ(grade->selectedText(), QStringLiteral("1")) << "the grade the box was about is selected";
+      if (c.click)
+        d.click(202);
+      else
+        d.key(Qt::Key_Backspace);
+      d.typeHere(QStringLiteral("3"));
+      EXPECT_EQ(grade->text(), QStringLiteral("3"));
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown(d, 202), QStringLiteral(" 3"));
+      EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
+      EXPECT_EQ(d.focused(), d.control(203));
+      d.press(4002);
+    });
+    MODICALI(sheet, 0);
+    user.verifyDone();
+  }
 }
 
 // Every number and date field of every level M dialog, holding a value: a
