@@ -51,7 +51,7 @@ const QString kFive = QStringLiteral("La calificación debe estar entre 0 y 5 - 
 // (its date open, as it is for any grade on opening).
 struct KeyCase {
   const char* name;
-  bool byTab;       // reached with Tab from c101, else clicked and Ctrl+A
+  bool byTab;       // reached with Tab from c101, else clicked (a click selects the grade)
   QString typed;
   QString pasted;   // after what is typed
   QString text;     // c102 afterwards
@@ -65,7 +65,7 @@ struct KeyCase {
 const KeyCase kKeyCases[] = {
     {"letter_by_tab", true, QStringLiteral("a"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
      QStringLiteral("4.00")},
-    {"letter_after_ctrl_a", false, QStringLiteral("x"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
+    {"letter_after_a_click", false, QStringLiteral("x"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
      true, QStringLiteral("4.00")},
     {"minus", false, QStringLiteral("-"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
      QStringLiteral("4.00")},
@@ -96,7 +96,6 @@ TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
       d.key(Qt::Key_Tab);
     } else {
       d.click(102);
-      d.key(Qt::Key_A, Qt::ControlModifier);
     }
     ASSERT_EQ(d.focused(), grade);
     EXPECT_TRUE(grade->hasSelectedText());
@@ -140,7 +139,7 @@ struct RangeCase {
   Row row;
   QString dialog;
   int id;
-  QString typed;  // one key at a time after Ctrl+A
+  QString typed;  // one key at a time after a click into the field
   QString text;   // afterwards; empty: as it was
   QString box;    // empty: none
 };
@@ -171,7 +170,7 @@ TEST_P(GradeRanges, EachFieldRefusesWhatPassesItsOwnRange) {
     auto* e = d.control<QLineEdit>(c.id);
     const QString before = e->text();
     d.click(c.id);
-    d.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(e->selectedText(), e->text()) << "the click selects the grade";
     // A full field moves on: keys go on only while it has the focus.
     for (QChar k : c.typed) {
       if (d.focused() == e) d.typeHere(QString(k));
