@@ -1,5 +1,5 @@
-#include "kit/gui/desktop.h"
 #include "kit/gui/fonts.h"
+#include "kit/gui/help.h"
 #include "kit/gui/messages.h"
 #include "shell/dialogs.h"
 #include "shell/features.h"

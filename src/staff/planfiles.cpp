@@ -133,10 +133,7 @@ void download(PlanFile which, const gradebook::SelectorLine& line) {
   if (folder.isEmpty()) return;
   // A file of that name in the folder is replaced only when the teacher says so.
   const QString there = downloadTarget(line.fileName, folder);
-  if (!there.isEmpty() && QFileInfo::exists(there) &&
-      !kit::gui::MsgNoYes(u"El archivo '" + QDir::toNativeSeparators(there) + u"' ya existe, desea reemplazarlo?",
-                          QStringLiteral("Atención")))
-    return;
+  if (!there.isEmpty() && !kit::gui::askToReplace(there)) return;
   QString target;
   if (!writeDownloadedFile(*content, line.fileName, folder, &target)) {
     kit::gui::MsgStop(u"Error al descargar el archivo " +

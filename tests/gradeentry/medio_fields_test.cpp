@@ -51,7 +51,7 @@ const QString kFive = QStringLiteral("La calificación debe estar entre 0 y 5 - 
 // (its date open, as it is for any grade on opening).
 struct KeyCase {
   const char* name;
-  bool byTab;       // reached with Tab from c101, else clicked and Ctrl+A
+  bool byTab;       // reached with Tab from c101, else clicked (a click selects the grade)
   QString typed;
   QString pasted;   // after what is typed
   QString text;     // c102 afterwards
@@ -65,7 +65,7 @@ struct KeyCase {
 const KeyCase kKeyCases[] = {
     {"letter_by_tab", true, QStringLiteral("a"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
      QStringLiteral("4.00")},
-    {"letter_after_ctrl_a", false, QStringLiteral("x"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
+    {"letter_after_a_click", false, QStringLiteral("x"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true,
      true, QStringLiteral("4.00")},
     {"minus", false, QStringLiteral("-"), {}, QStringLiteral(" 4"), false, QStringLiteral("4.00"), true, true,
      QStringLiteral("4.00")},
@@ -96,7 +96,6 @@ TEST_P(GradeKeys, ARefusedKeyLeavesTheGradeAndNothingCountsIt) {
       d.key(Qt::Key_Tab);
     } else {
       d.click(102);
-      d.key(Qt::Key_A, Qt::ControlModifier);
     }
     ASSERT_EQ(d.focused(), grade);
     EXPECT_TRUE(grade->hasSelectedText());
@@ -140,7 +139,7 @@ struct RangeCase {
   Row row;
   QString dialog;
   int id;
-  QString typed;  // one key at a time after Ctrl+A
+  QString typed;  // one key at a time after a click into the field
   QString text;   // afterwards; empty: as it was
   QString box;    // empty: none
 };
@@ -171,7 +170,7 @@ TEST_P(GradeRanges, EachFieldRefusesWhatPassesItsOwnRange) {
     auto* e = d.control<QLineEdit>(c.id);
     const QString before = e->text();
     d.click(c.id);
-    d.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(e->selectedText(), e->text()) << "the click selects the grade";
     // A full field moves on: keys go on only while it has the focus.
     for (QChar k : c.typed) {
       if (d.focused() == e) d.typeHere(QString(k));
@@ -337,62 +336,50 @@ TEST_P(AfterRefusal, TheCorrectedGradeCountsAsAnyChange) {
 
 INSTANTIATE_TEST_SUITE_P(Medio, AfterRefusal, testing::ValuesIn(kAfterRefusal), caseName<AfterRefusalCase>);
 
-// The same on the screen of the demo school: the grade typed after the range
-// box and Backspace counts once Tab leaves it, and the keyboard stays with
-// the field after the box.
+// The same on the screen of the demo school: after the range box the
+// keyboard is back in the field with the grade the box was about selected,
+// and the grade that corrects it, after Backspace or after a click, counts
+// once Tab leaves it.
 TEST_F(MedioFieldsDemo, AfterTheRangeBoxTheCorrectedGradeCountsOnceLeft) {
-  gradebook::Sheet sheet;
-  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
-  ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
-    // The demo's first student has 8 and 7 in the second trimester.
-    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
-    ASSERT_EQ(shown(d, 202), QStringLiteral(" 7"));
-    d.retype(201, QStringLiteral("9"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 8.00"));
-    ASSERT_EQ(d.focused(), d.control(202));
-    user.expectBox({.kind = Box::Stop, .text = kTen});
-    d.typeHere(QStringLiteral("11"));
-    EXPECT_EQ(shown(d, 202), QStringLiteral("1"));
-    EXPECT_EQ(d.control(202), QApplication::focusWidget()) << "the keyboard is back in the field";
-    d.key(Qt::Key_Backspace);
-    d.typeHere(QStringLiteral("3"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 202), QStringLiteral(" 3"));
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
-    EXPECT_EQ(d.focused(), d.control(203));
-    d.press(4002);
-  });
-  MODICALI(sheet, 0);
-  user.verifyDone();
-}
-
-// After the range box the grade is selected: a click and a key replace it,
-// and the average counts what replaced it.
-TEST_F(MedioFieldsDemo, AfterTheRangeBoxAClickAndAKeyReplaceTheGrade) {
-  gradebook::Sheet sheet;
-  ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
-  ScriptedUser user;
-  user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
-    ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
-    d.retype(201, QStringLiteral("9"));
-    d.key(Qt::Key_Tab);
-    ASSERT_EQ(d.focused(), d.control(202));
-    user.expectBox({.kind = Box::Stop, .text = kTen});
-    d.typeHere(QStringLiteral("11"));
-    auto* grade = d.control<QLineEdit>(202);
-    EXPECT_EQ(grade->text(), QStringLiteral("1"));
-    EXPECT_EQ(grade->selectedText(), QStringLiteral("1")) << "the grade the box was about is selected";
-    d.click(202);
-    d.typeHere(QStringLiteral("3"));
-    EXPECT_EQ(grade->text(), QStringLiteral("3"));
-    d.key(Qt::Key_Tab);
-    EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
-    d.press(4002);
-  });
-  MODICALI(sheet, 0);
-  user.verifyDone();
+  struct Correction {
+    const char* name;
+    bool click;  // a click into the field, else Backspace
+  };
+  for (const Correction& c : {Correction{"Backspace", false}, Correction{"a click", true}}) {
+    SCOPED_TRACE(c.name);
+    gradebook::Sheet sheet;
+    ASSERT_NO_FATAL_FAILURE(loadDemoSheet(sheet));
+    ScriptedUser user;
+    user.onDialog(QStringLiteral("REG_CAL_MEDIO_NUMEROS"), [&](DialogDriver& d) {
+      // The demo's first student has 8 and 7 in the second trimester.
+      ASSERT_EQ(shown(d, 201), QStringLiteral(" 8"));
+      ASSERT_EQ(shown(d, 202), QStringLiteral(" 7"));
+      d.click(201);
+      d.typeHere(QStringLiteral("9"));
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown(d, 213), QStringLiteral(" 8.00"));
+      ASSERT_EQ(d.focused(), d.control(202));
+      user.expectBox({.kind = Box::Stop, .text = kTen});
+      d.typeHere(QStringLiteral("11"));
+      auto* grade = d.control<QLineEdit>(202);
+      EXPECT_EQ(grade->text(), QStringLiteral("1"));
+      EXPECT_EQ(d.control(202), QApplication::focusWidget()) << "the keyboard is back in the field";
+      EXPECT_EQ(grade->selectedText(), QStringLiteral("1")) << "the grade the box was about is selected";
+      if (c.click)
+        d.click(202);
+      else
+        d.key(Qt::Key_Backspace);
+      d.typeHere(QStringLiteral("3"));
+      EXPECT_EQ(grade->text(), QStringLiteral("3"));
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown(d, 202), QStringLiteral(" 3"));
+      EXPECT_EQ(shown(d, 213), QStringLiteral(" 6.00")) << "9 and 3";
+      EXPECT_EQ(d.focused(), d.control(203));
+      d.press(4002);
+    });
+    MODICALI(sheet, 0);
+    user.verifyDone();
+  }
 }
 
 // Every number and date field of every level M dialog, holding a value: a

@@ -77,6 +77,12 @@ class Preview : public ::testing::Test {
     return list.empty() ? nullptr : list.back();
   }
 
+  // The preview of a job of that many pages that does not wait for it.
+  static TPreview* shown(const QString& name, int pages) {
+    job(name, pages, false)->End();
+    return current();
+  }
+
   // A click on one of the preview's controls through the window system
   // (the test's screen, screen.json, is as wide as a school's desktop).
   static void clickOn(TPreview& p, QWidget* control) {
@@ -231,9 +237,7 @@ TEST_F(Preview, AJobWithoutPagesOpensNothing) {
 }
 
 TEST_F(Preview, PageEntryRefusesPagesOutsideTheJob) {
-  auto prn = job(u"Entrada"_s, 12, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Entrada"_s, 12);
   ASSERT_TRUE(p);
   kit::gui::Entry* entry = p->pageEntry();
   for (const QString& bad : {u"0"_s, u"13"_s}) {
@@ -255,9 +259,7 @@ TEST_F(Preview, PageEntryRefusesPagesOutsideTheJob) {
 // whole bar is there to be clicked, for a job of many pages: nothing hides
 // behind the bar's overflow arrow.
 TEST_F(Preview, TheWholeBarFitsADesktopOf1024Pixels) {
-  auto prn = job(u"Barra"_s, 250, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Barra"_s, 250);
   ASSERT_TRUE(p);
   QWidget* window = p->window();
   window->showNormal();
@@ -321,9 +323,7 @@ TEST_F(Preview, BarAndMenuFollowEveryChangeOfTheView) {
        true, false, 1},
       {"the unzoom button", button(u"UNZOOM"_s), false, false, 1},
   };
-  auto prn = job(u"Vista"_s, 3, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Vista"_s, 3);
   ASSERT_TRUE(p);
   for (const ViewStep& step : steps) {
     SCOPED_TRACE(step.name);
@@ -346,9 +346,7 @@ TEST_F(Preview, BarAndMenuFollowEveryChangeOfTheView) {
 // The thumbnails' selection does not follow the bar's moves; a click on the
 // thumbnail that is still selected goes to its page all the same.
 TEST_F(Preview, AClickOnAThumbnailAlwaysGoesToItsPage) {
-  auto prn = job(u"Miniaturas"_s, 4, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Miniaturas"_s, 4);
   ASSERT_TRUE(p);
   QListWidget* list = p->thumbnails();
   const auto clickThumbnail = [&](int page) {
@@ -370,9 +368,7 @@ TEST_F(Preview, AClickOnAThumbnailAlwaysGoesToItsPage) {
 // screen: down and right of it, or on the other side near the screen's right
 // and bottom edges; never under it.
 TEST_F(Preview, TheMagnifierOpensBesideThePointerAndFollowsIt) {
-  auto prn = job(u"Lupa"_s, 2, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Lupa"_s, 2);
   ASSERT_TRUE(p);
   PageControl* page = p->pageControl(1);
   const QRect screen = page->screen()->availableGeometry();
@@ -522,9 +518,7 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
 // magnifies in every view it opens in: twice the page as shown at least,
 // also in the zoomed view.
 TEST_F(Preview, TheMagnifierIsAFramelessWindowOfThePageMagnified) {
-  auto prn = job(u"Lupa"_s, 2, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Lupa"_s, 2);
   ASSERT_TRUE(p);
   PageControl* page = p->pageControl(1);
   for (const bool zoomed : {false, true}) {
@@ -560,9 +554,7 @@ TEST_F(Preview, PrintsARangeThroughThePrintPath) {
   ScriptedUser user;
   const QString out = dir.filePath(u"impreso.pdf"_s);
   kit::print::setPrintToFile(out);
-  auto prn = job(u"Rango"_s, 4, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Rango"_s, 4);
   ASSERT_TRUE(p);
   user.onDialog(u"PRINT"_s, [&](testsupport::DialogDriver& d) {
     EXPECT_FALSE(d.control(106)->isEnabled());
@@ -596,10 +588,9 @@ TEST_F(Preview, PrintsARangeThroughThePrintPath) {
 TEST_F(Preview, AOnePageJobPrintsAtOnce) {
   const QString out = dir.filePath(u"una.pdf"_s);
   kit::print::setPrintToFile(out);
-  auto prn = job(u"Una"_s, 1, false);
-  prn->End();
+  TPreview* p = shown(u"Una"_s, 1);
   ScriptedUser user;  // no dialog expected
-  current()->PrintPage();
+  p->PrintPage();
   EXPECT_EQ(words(out), QStringList{u"Pagina1"_s});
 }
 
@@ -654,9 +645,7 @@ TEST_F(Preview, PropertiesChoicesApplyToThePrint) {
   kit::print::setPrintToFile(out);
   for (const SetUpCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto prn = job(u"Propiedades"_s, 1, false);
-    prn->End();
-    TPreview* p = current();
+    TPreview* p = shown(u"Propiedades"_s, 1);
     ASSERT_TRUE(p);
     auto* properties = p->window()->findChild<QPushButton*>(u"properties"_s);
     ASSERT_TRUE(properties && properties->isEnabled());
@@ -693,9 +682,7 @@ TEST_F(Preview, PropertiesChoicesApplyToThePrint) {
 
 TEST_F(Preview, WithoutAPrinterPrintingSaysSo) {
   if (!kit::print::installedPrinters().isEmpty()) GTEST_SKIP() << "this machine has printers";
-  auto prn = job(u"Sin"_s, 1, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Sin"_s, 1);
   EXPECT_TRUE(p->printers().isEmpty());
   EXPECT_FALSE(p->window()->findChild<QWidget*>(u"properties"_s)->isEnabled());
   ScriptedUser user;
@@ -717,9 +704,7 @@ TEST_F(Preview, EnviarPdfNamesWritesOrRefuses) {
       {"upper case ending kept", u"NOTAS.PDF"_s, u"NOTAS.PDF"_s},
       {"cancelled", QString(), QString()},
   };
-  auto prn = job(u"Guardar"_s, 2, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Guardar"_s, 2);
   ASSERT_TRUE(p);
   auto* button = p->window()->findChild<QPushButton*>(u"pdf"_s);
   ASSERT_TRUE(button);
@@ -743,18 +728,15 @@ TEST_F(Preview, EnviarPdfNamesWritesOrRefuses) {
 }
 
 TEST_F(Preview, APdfThatCannotBeWrittenIsTold) {
-  auto prn = job(u"NoSe"_s, 1, false);
-  prn->End();
+  TPreview* p = shown(u"NoSe"_s, 1);
   ScriptedUser user;
   user.expectBox({.kind = Box::Stop, .caption = u"Error de Impresión"_s});
-  EXPECT_TRUE(current()->SaveAs(true, u"/proc/informe.pdf"_s, false).isEmpty());
+  EXPECT_TRUE(p->SaveAs(true, u"/proc/informe.pdf"_s, false).isEmpty());
   EXPECT_EQ(user.boxes().size(), 1u);
 }
 
 TEST_F(Preview, EmailPdfIsNamedByDocumentAndTimeInThePrivateFolder) {
-  auto prn = job(u"Recibo_de_Sueldo"_s, 1, false);
-  prn->End();
-  TPreview* p = current();
+  TPreview* p = shown(u"Recibo_de_Sueldo"_s, 1);
   const QDateTime at(QDate(2025, 3, 14), QTime(15, 30, 12));
   const QString want = QDir(kit::os::tempFolder()).filePath(u"Recibo_de_Sueldo20250314153012.pdf"_s);
   QFile::remove(want);

@@ -12,6 +12,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
+#include <QPointer>
+#include <QGuiApplication>
 #include <QHelpEvent>
 
 #include <gtest/gtest.h>
@@ -543,6 +546,57 @@ TEST(Help, F1InThePrintPreviewOpensItsPage) {
   job->End();
   user.verifyDone();
   EXPECT_TRUE(shown.contains(u"Vista previa de impresión"_s)) << shown.toStdString();
+}
+
+// The help that F1 opens in the preview, closed with Escape, gives the
+// keyboard back to the preview, whose Escape then closes it and leaves the
+// screen under it open. Through the window system, for a job that waits and
+// one that does not (whose help belongs to the screen under the preview).
+TEST(Help, TheHelpOfThePreviewGivesTheKeyboardBackToIt) {
+  shell::registerHelpTopics();
+  printing::registerPreview();
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "a job that waits" : "a job that does not wait");
+    ScriptedUser user;
+    kit::gui::Dialog screen(u"MENSAJE"_s);
+    bool used = false;
+    const auto inPreview = [&](kit::gui::Window& window) {
+      const auto hasKeyboard = [](QWidget* w) { return QGuiApplication::focusWindow() == w->windowHandle(); };
+      ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(&window); }, 2000));
+      QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+      QWidget* help = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (help = testsupport::shownHelpWindow()) != nullptr; }, 2000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(help); }, 2000));
+      QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+      ASSERT_TRUE(QTest::qWaitFor([] { return testsupport::shownHelpWindow() == nullptr; }, 2000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return hasKeyboard(&window); }, 2000)) << "the keyboard is the preview's again";
+      QPointer<kit::gui::Window> open(&window);
+      if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_Escape);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000)) << "Escape closed the preview";
+      EXPECT_TRUE(screen.isVisible()) << "and left the screen under it open";
+      if (open && open->isVisible()) open->close();
+      used = true;
+    };
+    user.onDialog(u"MENSAJE"_s, [&](DialogDriver& d) {
+      auto job = kit::print::Printer::begin({.document = u"Ayuda"_s, .modal = modal, .paper = kit::print::Paper::A4});
+      job->StartPage();
+      job->CmSay(2, 2, u"Página"_s, job->font(u"Tahoma"_s, 12));
+      job->EndPage();
+      if (modal) {
+        user.onWindow(u"PREVIEW"_s, inPreview);
+        job->End();
+      } else {
+        job->End();
+        const auto previews = printing::openPreviews();
+        ASSERT_FALSE(previews.empty());
+        inPreview(*previews.back()->window());
+      }
+      if (d.isOpen()) d.escape();
+    });
+    screen.exec();
+    user.verifyDone();
+    EXPECT_TRUE(used);
+  }
 }
 
 TEST(State, VersionAndFileNames) {

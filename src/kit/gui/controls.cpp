@@ -322,8 +322,10 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
-    selectOnClick_ = false;
+  // A modifier pressed alone is not yet a key of its own.
+  const bool modifierAlone =
+      event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt;
+  if (!modifierAlone) selectOnClick_ = false;
   if (printable(event) && !cp1252Ok(event->text())) {
     QApplication::beep();
     event->accept();
@@ -339,8 +341,7 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (fresh_ && printable(event)) clear();
-  if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
-    fresh_ = false;
+  if (!modifierAlone) fresh_ = false;
   const QString before = text();
   QLineEdit::keyPressEvent(event);
   if (printable(event) && text() != before && autoSkip_ && isFull()) focusNextChild();

@@ -12,6 +12,7 @@
 
 #include "kit/gui/ending.h"
 #include "kit/gui/hook.h"
+#include "kit/gui/messages.h"
 
 namespace kit::gui {
 namespace {
@@ -152,6 +153,12 @@ QString chooseFolder(const QString& title, const QString& folder) {
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Seleccionar"));
   return runChooser(dialog);
+}
+
+bool askToReplace(const QString& path) {
+  if (!QFileInfo::exists(path)) return true;
+  return MsgNoYes(QStringLiteral("El archivo '") + QDir::toNativeSeparators(path) +
+                  QStringLiteral("' ya existe, desea reemplazarlo?"));
 }
 
 void raiseWindow(QWidget* window) {

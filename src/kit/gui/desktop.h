@@ -9,7 +9,7 @@ class QWidget;
 
 // The desktop's services, never through a shell: documents, folders and
 // links open with the desktop's default program; file and folder choosers;
-// help topics; bringing a window to the front.
+// bringing a window to the front.
 namespace kit::gui {
 
 bool openUrl(const QUrl& url);
@@ -40,12 +40,10 @@ QString chooseFolder(const QString& title, const QString& folder = QString());
 QStringList nameFilters(const QString& filter);
 // The user's documents folder (XDG), else the home folder.
 QString documentsFolder();
-
-// Help topic n: resources/help/<n>.html in the help window at its top; a
-// topic that does not exist says so there (help.h: the window, sections).
-void showHelp(int topic);
-// The text the help window shows for a missing topic.
-QString missingTopicText(int topic);
+// Before a file is written over: true when nothing is at the path, or when
+// the person answers the question "... ya existe, desea reemplazarlo?",
+// whose default is No, with Yes.
+bool askToReplace(const QString& path);
 
 // Restores a minimised window and brings it to the front.
 void raiseWindow(QWidget* window);

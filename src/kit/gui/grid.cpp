@@ -742,10 +742,7 @@ bool offerToKeep(const QString& path, const QString& base) {
                        QString(), base + QStringLiteral(".xlsx"));
   if (target.isEmpty()) return false;
   if (!target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
-  if (QFileInfo::exists(target)) {
-    if (!MsgNoYes(QStringLiteral("El archivo '") + target + QStringLiteral("' ya existe, desea reemplazarlo?")))
-      return false;
-  }
+  if (!askToReplace(target)) return false;
   // Written aside and put in place whole: a failed copy leaves the file that was there.
   QFile from(path);
   QSaveFile to(target);

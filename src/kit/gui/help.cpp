@@ -1,6 +1,7 @@
 #include "kit/gui/help.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -70,6 +71,9 @@ class HelpWindow : public Window {
     resize(640, 480);
   }
 
+  // The window the help was asked for from (see closeEvent()).
+  void setAskedFrom(QWidget* window) { askedFrom_ = window; }
+
   void open(const HelpPlace& place) {
     const QString path = helpTopicPath(place.topic);
     if (path.isEmpty()) {
@@ -103,6 +107,21 @@ class HelpWindow : public Window {
     Window::keyPressEvent(event);
   }
 
+  // Closed while it has the keyboard, the help gives it back to the window
+  // it was asked for from: without a window manager nothing else would, and
+  // one would give it to the help's owner, which may be a screen hidden under
+  // the print preview.
+  void closeEvent(QCloseEvent* event) override {
+    Window::closeEvent(event);
+    if (!event->isAccepted() || !isActiveWindow() || !askedFrom_) return;
+    QMetaObject::invokeMethod(
+        askedFrom_.data(),
+        [from = askedFrom_] {
+          if (from && from->isVisible() && !ending()) raiseWindow(from);
+        },
+        Qt::QueuedConnection);
+  }
+
  private:
   // Room after the page's end, a view high.
   void padEnd() {
@@ -116,6 +135,7 @@ class HelpWindow : public Window {
 
   QTextBrowser* browser_;
   QPushButton* back_;
+  QPointer<QWidget> askedFrom_;
 };
 
 // The help window's own name: F1 there has nothing to add.
@@ -180,6 +200,7 @@ void showHelp(const HelpPlace& place) {
     delete window.data();
   }
   if (!window) window = new HelpWindow(modal);
+  if (QWidget* from = QApplication::activeWindow(); from && from != window) window->setAskedFrom(from);
   window->open(place);
   window->show();
   raiseWindow(window);

@@ -40,6 +40,10 @@ QString screenName(const QWidget& window);
 // under it has one.
 HelpPlace screenHelp(const QWidget* window);
 
+// Help topic n: resources/help/<n>.html in the help window at its top.
+void showHelp(int topic);
+// The text the help window shows for a missing topic.
+QString missingTopicText(int topic);
 // The help window at the place: the topic's page (resources/help/<n>.html)
 // scrolled to the section; a topic that does not exist says so there. The
 // window keeps the pages it showed: "Atrás" goes back after a link, and
