@@ -121,6 +121,17 @@ QString Category::label() const {
 
 QString Collector::label() const { return QString::number(code) + u'-' + name; }
 
+int categoryIndex(const std::vector<Category>& categories, const QString& code) {
+  for (size_t i = 0; i < categories.size(); ++i)
+    if (!code.trimmed().isEmpty() && categories[i].code == code.trimmed()) return int(i);
+  return -1;
+}
+
+FeeDefaults StudentData::feeDefaults(const Record& student, int firstMonth) const {
+  return enrolment::feeDefaults(fees, firstMonth, Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
+                                categoryIndex(categories, student.value(QStringLiteral("categoria")).toString()) >= 0);
+}
+
 QString keptPaymentsText() {
   return QStringLiteral(
       "Los pagos y las cuotas con importes cobrados del Ciclo Lectivo se conservan; sólo se eliminaron las cuotas "
@@ -442,7 +453,8 @@ bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& chan
     if (!d) return notSaved();
     changeOn = *d;
   } else if (const bool cancelled = cancelledThisYear(st, ctx.schoolYear);
-             in.caso == 1 && !cursado.enrolled() && repeatsGradeYear(clave, cursado, cancelled, in.attendedYear, in.chosen)) {
+             in.caso == 1 && !in.repeatAnswered && !cursado.enrolled() &&
+             repeatsGradeYear(clave, cancelled, in.attendedYear, in.chosen)) {
     // After this year's cancellation "No" enrols her as not repeating.
     if (kit::gui::MsgYesNo(QStringLiteral("Está matriculando al alumno en una Sala/Grado/Curso similar al grabado "
                                           "anteriormente, desea colocar al alumno como REPITIENTE?"),
@@ -470,12 +482,6 @@ bool GR_MATRI(Server& server, const Context& ctx, SaveInput& in, const ChangeDat
 
 namespace {
 
-const Category* categoryCoded(const std::vector<Category>& categories, const QString& code) {
-  for (const Category& c : categories)
-    if (!code.trimmed().isEmpty() && c.code == code.trimmed()) return &c;
-  return nullptr;
-}
-
 // A fee row of the student's year as the save reads it.
 struct YearFee {
   int month = 0;
@@ -499,9 +505,9 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
   // Fee rows kept by a cancellation (those that carry money): a student
   // enrolled anew gets the charges of the months left without one, in the
   // category the student is a member of.
-  const Category* kept = !in.noFeeRows && in.fees && !cursado.enrolled()
-                             ? categoryCoded(in.categories, st.value(QStringLiteral("categoria")).toString())
-                             : nullptr;
+  const int member = categoryIndex(in.categories, st.value(QStringLiteral("categoria")).toString());
+  const Category* kept =
+      !in.noFeeRows && in.fees && !cursado.enrolled() && member >= 0 ? &in.categories[size_t(member)] : nullptr;
   const QString who = studentTest(ctx.school, code);
   const QString year = n(ctx.schoolYear);
   const QString chosenTable = grading::gradeTable(in.chosen.level());

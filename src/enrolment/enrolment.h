@@ -90,6 +90,8 @@ struct Collector {
   QString name;
   QString label() const;
 };
+// The position in `categories` of the category coded `code`; -1 when it is not there.
+int categoryIndex(const std::vector<Category>& categories, const QString& code);
 
 // Everything MATRICULACION reads about the student, in one exchange, with
 // the plan of the course the form proposes.
@@ -110,6 +112,9 @@ struct StudentData {
   // propose), and what its subject list is built from.
   CourseChoice proposed;
   students::EnrolmentPlanRows proposedRows;
+  // The dialog's fee defaults for the student as read: those of her fee
+  // rows, the enrolment fee open only where the save can charge it.
+  FeeDefaults feeDefaults(const kit::db::Record& student, int firstMonth) const;
 };
 // Whether a cancellation of this school year left the student.
 bool cancelledThisYear(const kit::db::Record& student, int schoolYear);
@@ -127,6 +132,7 @@ struct SaveInput {
   QString plan;             // the chosen course's plan code
   bool differentCourse = false;
   int caso = 1;
+  bool repeatAnswered = false;  // ValidatorResult::repeatAnswered
   students::SubjectList subjects;
   QDate date;
   bool transfer = false;

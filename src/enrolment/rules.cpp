@@ -158,11 +158,18 @@ ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
       else
         r.caso = 0;
     } else if (chosenLevel != u'T' && !in.cursado.enrolled() &&
-               repeatsGradeYear(in.student, in.cursado, in.cancelledThisYear, in.attendedYear, in.chosen)) {
-      r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")},
-                          u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair) == 1
-                   ? 3
-                   : 0;
+               repeatsGradeYear(in.student, in.cancelledThisYear, in.attendedYear, in.chosen)) {
+      // After this year's cancellation the box may be asked once too often:
+      // it also enrols her as not repeating, as the save's question does.
+      const QString text = u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair;
+      if (in.cancelledThisYear) {
+        const int pressed = ask.choice(
+            {QStringLiteral("Matricula como Repitiente"), QStringLiteral("Matricula"), QStringLiteral("Cancela")}, text);
+        r.caso = pressed == 1 ? 3 : pressed == 2 ? 1 : 0;
+      } else {
+        r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")}, text) == 1 ? 3 : 0;
+      }
+      r.repeatAnswered = true;
     } else if (chosenLevel != u'T' && chosenYear > year + 1) {
       if (ask.choice({QStringLiteral("Matricula"), QStringLiteral("Cancela")},
                      u"Está seleccionando grados/cursos superiores respecto al del año anterior" + pair) == 1) {
@@ -186,7 +193,7 @@ ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
                        courseLabel(in.preinscur) + u" - Seleccionado: " + chosen) != 1)
       r.caso = 0;
   }
-  if (!r.ok()) r.differentCourse = false;
+  if (!r.ok()) r.differentCourse = r.repeatAnswered = false;
   return r;
 }
 
@@ -250,7 +257,7 @@ GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursad
   return p;
 }
 
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled) {
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled, bool categoryListed) {
   FeeDefaults d;
   d.hasRows = !rows.empty();
   for (const FeeRow& r : rows) {
@@ -262,7 +269,7 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool en
       d.paid = true;
     }
   }
-  d.enrolmentFeeOpen = !d.hasRows || (!enrolled && !d.pays);
+  d.enrolmentFeeOpen = !d.hasRows || (!enrolled && !d.pays && categoryListed);
   return d;
 }
 
@@ -275,12 +282,11 @@ bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja
   return !cursado.enrolled() && borra == 1 && fechabaja.isValid() && fechabaja.year() == schoolYear;
 }
 
-bool repeatsGradeYear(const CourseKey& clave, const Cursado& cursado, bool cancelled, int attendedYear,
-                      const CourseKey& chosen) {
+bool repeatsGradeYear(const CourseKey& clave, bool cancelled, int attendedYear, const CourseKey& chosen) {
   if (clave.isEmpty() || chosen.level() != clave.level()) return false;
   const int year = chosen.yearNumber();
-  if (!cancelled) return year == clave.yearNumber();
-  return (attendedYear > 0 && year == attendedYear) || (cursado.at(2) == u'1' && year == clave.yearNumber());
+  if (year == clave.yearNumber()) return true;
+  return cancelled && attendedYear > 0 && year == attendedYear;
 }
 
 CourseKey proposedCourse(const CourseKey& clave, const Cursado& cursado, const CourseKey& preinscur,

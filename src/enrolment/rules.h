@@ -108,6 +108,7 @@ struct ValidatorInput {
 struct ValidatorResult {
   int caso = 1;
   bool differentCourse = false;
+  bool repeatAnswered = false;  // the repeat was asked here: the save does not ask it again
   bool ok() const { return enrols(caso); }
 };
 
@@ -162,10 +163,12 @@ struct FeeDefaults {
   qlonglong amountHundredths = 0;
   // The enrolment fee may still be charged: no fee rows, or rows kept by
   // this year's cancellation of a student not enrolled now that hold no
-  // enrolment-fee charge (it went with the cancellation when unpaid).
+  // enrolment-fee charge (it went with the cancellation when unpaid), while
+  // the category she is a member of is still in the school's catalogue (the
+  // save charges the fee in it).
   bool enrolmentFeeOpen = true;
 };
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled);
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled, bool categoryListed);
 
 // "Ingresa con Pase?" at opening.
 bool transferDefault(const Cursado& cursado, int borra);
@@ -176,15 +179,15 @@ bool transferDefault(const Cursado& cursado, int borra);
 // earlier one the student was sent back to.
 bool cancelledThisYear(const Cursado& cursado, int borra, const QDate& fechabaja, int schoolYear);
 
-// Whether enrolling a student who is not enrolled this year in `chosen`
-// repeats a grade year of her course's level: her course's grade year;
-// after this year's cancellation, whose `clave` may name the course that was
-// cancelled, the grade year she attended in her latest earlier school year
-// (`attendedYear`, from her grade rows; 0: none), or her course's when the
-// cancellation stated that she repeated last year (position 2 "1": a repeat
-// enrolled and then cancelled leaves no row of the year repeated).
-bool repeatsGradeYear(const CourseKey& clave, const Cursado& cursado, bool cancelledThisYear, int attendedYear,
-                      const CourseKey& chosen);
+// Whether enrolling a student who is not enrolled this year in `chosen` may
+// repeat a grade year of her course's level, so that she is asked: her
+// course's grade year; after this year's cancellation, whose `clave` may name
+// the course that was cancelled rather than the one attended, also the grade
+// year she attended in her latest earlier school year (`attendedYear`, from
+// her grade rows; 0: none). A repeat enrolled and then cancelled leaves no
+// row of the year repeated, and a cancellation that states nothing records
+// nothing: only her course's grade year still tells it.
+bool repeatsGradeYear(const CourseKey& clave, bool cancelledThisYear, int attendedYear, const CourseKey& chosen);
 
 // The course the enrolment form proposes: the student's own course while
 // enrolled or after this year's cancellation; else the pre-enrolment

@@ -288,6 +288,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     const ValidatorResult r = validate(preset);
     in.caso = r.caso;
     in.differentCourse = r.differentCourse;
+    in.repeatAnswered = r.repeatAnswered;
     if (!r.ok()) {
       preset = CourseKey();
       in.caso = 1;
@@ -384,12 +385,12 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   for (const Category& c : data.categories) categoryLabels << c.label();
   for (const Collector& c : data.collectors) collectorLabels << c.label();
   int categoryAt = categoryLabels.isEmpty() ? 0 : 1, collectorAt = collectorLabels.isEmpty() ? 0 : 1;
-  const FeeDefaults fee = feeDefaults(data.fees, ctx.firstMonth, cursado.enrolled());
+  const FeeDefaults fee = data.feeDefaults(student, ctx.firstMonth);
   in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
   model.enrolmentFeeOpen = fee.enrolmentFeeOpen;
   if (fee.hasRows) {
-    for (size_t i = 0; i < data.categories.size(); ++i)
-      if (data.categories[i].code == student.value(QStringLiteral("categoria")).trimmed()) categoryAt = int(i) + 1;
+    // The category she is a member of; none shown when the catalogue no longer has it.
+    categoryAt = categoryIndex(data.categories, student.value(QStringLiteral("categoria")).toString()) + 1;
     for (size_t i = 0; i < data.collectors.size(); ++i)
       if (data.collectors[i].code == student.value(QStringLiteral("cobrador")).toInt()) collectorAt = int(i) + 1;
     model.fees = true;
@@ -430,6 +431,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     const ValidatorResult r = validate(chosen);
     in.caso = r.caso;
     in.differentCourse = r.differentCourse;
+    in.repeatAnswered = r.repeatAnswered;
     if (r.ok()) {
       positioned = levelNamed(levels, chosen.level());
       limitDate();

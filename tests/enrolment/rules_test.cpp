@@ -155,6 +155,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     QStringList asked;  // the questions, each "kind|captions or caption" (texts checked where listed)
     bool cancelled = false;  // a cancellation of this year left the student on `student`
     int attended = 0;        // then: the grade year of her latest earlier school year's rows
+    bool answered = false;   // the repeat was asked here: the save does not ask it again
   };
   Case cases[] = {
       // Step 1: a change of level.
@@ -190,21 +191,30 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
        {u"choice|Matricula/Cancela"_s}},
       {"same year, not enrolled: repeats", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "", {1}, 3, false,
        {u"choice|Matricula como Repitiente/Cancela|Está seleccionando el mismo grado/curso respecto al grabado en el "
-        u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s}},
+        u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s},
+       false, 0, true},
       {"same year, not enrolled, closed", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "", {0}, 0, false,
        {u"choice|Matricula como Repitiente/Cancela"_s}},
-      // After this year's cancellation: a repeat of the grade year attended before.
+      // After this year's cancellation: her course's grade year, or the one
+      // attended before, asks; the box also enrols her as not repeating.
       {"sent back by a cancellation to the grade year attended last year: repeats", "0201M0003M00", "1  ",
        "0201M0003M00", 5, {}, "", {1}, 3, false,
-       {u"choice|Matricula como Repitiente/Cancela|Está seleccionando el mismo grado/curso respecto al grabado en el "
-        u"año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s},
-       true, 2},
-      {"the course a cancellation of this year left, 1º attended before: no repeat", "0201M0003M00", "10 ",
-       "0201M0003M00", 5, {}, "", {}, 1, false, {}, true, 1},
-      {"the course a cancellation left, no earlier rows: no repeat", "0201M0003M00", "1  ", "0201M0003M00", 5, {}, "",
-       {}, 1, false, {}, true, 0},
+       {u"choice|Matricula como Repitiente/Matricula/Cancela|Está seleccionando el mismo grado/curso respecto al "
+        u"grabado en el año anterior - Anterior: 02º '01' M-0003 - Seleccionado: 02º '01' M-0003"_s},
+       true, 2, true},
+      {"the course a cancellation left, 1º attended before: asked, not repeating", "0201M0003M00", "10 ",
+       "0201M0003M00", 5, {}, "", {2}, 1, false, {u"choice|Matricula como Repitiente/Matricula/Cancela"_s}, true, 1,
+       true},
+      {"the course a cancellation left, no earlier rows: asked, repeating", "0201M0003M00", "1  ", "0201M0003M00", 5,
+       {}, "", {1}, 3, false, {u"choice|Matricula como Repitiente/Matricula/Cancela"_s}, true, 0, true},
+      {"another division of the grade year after a cancellation: not repeating", "0201M0003M00", "1  ",
+       "0202T0003M00", 5, {}, "", {2}, 1, false, {u"choice|Matricula como Repitiente/Matricula/Cancela"_s}, true, 2,
+       true},
+      {"another division of the grade year after a cancellation: cancelled", "0201M0003M00", "1  ", "0202T0003M00", 5,
+       {}, "", {3}, 0, false, {u"choice|Matricula como Repitiente/Matricula/Cancela"_s}, true, 2},
       {"cancelled stating she repeated last year, her rows of it gone: repeats", "0201M0003M00", "11 ",
-       "0201M0003M00", 5, {}, "", {1}, 3, false, {u"choice|Matricula como Repitiente/Cancela"_s}, true, 1},
+       "0201M0003M00", 5, {}, "", {1}, 3, false, {u"choice|Matricula como Repitiente/Matricula/Cancela"_s}, true, 1,
+       true},
       {"cancelled, the next grade year after the one attended: no repeat", "0201M0003M00", "10 ", "0301M0003M00", 5,
        {}, "", {}, 1, false, {}, true, 2},
       {"after this year's cancellation, a lower year is still wrong", "0201M0003M00", "1  ", "0101M0003M00", 5, {}, "",
@@ -230,7 +240,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
        {u"choice|Matricula/Cancela"_s}},
       {"no course, the pre-enrolled course", "", "2  ", "0101M0003M00", 0, {}, "0101M0003M00", {}, 1, false, {}},
       {"repeat kept by the pre-enrolment box", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "0301M0003M00", {1, 1},
-       3, false, {u"choice|Matricula como Repitiente/Cancela"_s, u"choice|Matricula/Cancela"_s}},
+       3, false, {u"choice|Matricula como Repitiente/Cancela"_s, u"choice|Matricula/Cancela"_s}, false, 0, true},
       {"repeat cancelled by the pre-enrolment box", "0201M0003M00", "14 ", "0201M0003M00", 5, {}, "0301M0003M00",
        {1, 0}, 0, false, {u"choice|Matricula como Repitiente/Cancela"_s, u"choice|Matricula/Cancela"_s}},
       {"re-entry kept by the pre-enrolment box", "0101M0003M00", "14 ", "0201M0003M00", 5, leftLastYear,
@@ -257,6 +267,7 @@ TEST(EnrolmentRules, PromotionDecisionTable) {
     const ValidatorResult r = VALIDADOR(in, a.asker());
     EXPECT_EQ(r.caso, c.caso);
     EXPECT_EQ(r.differentCourse, c.different);
+    EXPECT_EQ(r.repeatAnswered, c.answered);
     EXPECT_EQ(r.ok(), enrols(c.caso));
     EXPECT_TRUE(a.answers.empty()) << "answers left";
     ASSERT_EQ(a.asked.size(), c.asked.size()) << a.asked.join(u"\n").toStdString();
@@ -352,21 +363,23 @@ TEST(EnrolmentRules, GradeRowPlan) {
 }
 
 TEST(EnrolmentRules, FeeAndTransferDefaults) {
-  const FeeDefaults none = feeDefaults({}, 3, false);
+  const FeeDefaults none = feeDefaults({}, 3, false, false);
   EXPECT_FALSE(none.hasRows || none.pays || none.paid);
   EXPECT_EQ(none.amountHundredths, 0);
   EXPECT_TRUE(none.enrolmentFeeOpen);
   // The enrolment fee is the row of the month before the first fee month.
-  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3, false);
+  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3, false, true);
   EXPECT_TRUE(paid.hasRows && paid.pays && paid.paid);
   EXPECT_EQ(paid.amountHundredths, 150000);
   EXPECT_FALSE(paid.enrolmentFeeOpen);
-  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3, true);
+  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3, true, true);
   EXPECT_TRUE(monthly.hasRows);
   EXPECT_FALSE(monthly.pays || monthly.paid);
   EXPECT_FALSE(monthly.enrolmentFeeOpen) << "enrolled: the rows stay as they are";
-  // Rows a cancellation kept without the enrolment fee's charge: it may be charged again.
-  EXPECT_TRUE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false).enrolmentFeeOpen);
+  // Rows a cancellation kept without the enrolment fee's charge: it may be
+  // charged again, in the category she is a member of while it is listed.
+  EXPECT_TRUE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, true).enrolmentFeeOpen);
+  EXPECT_FALSE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, false).enrolmentFeeOpen);
 
   struct Case {
     const char* cursado;

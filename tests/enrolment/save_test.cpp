@@ -78,7 +78,7 @@ class EnrolmentSave : public testsupport::DbTest {
     in.collectors = data.collectors;
     in.noFeeRows = data.fees.empty();
     in.attendedYear = data.attendedYear;
-    const FeeDefaults fee = feeDefaults(data.fees, 3, cursado.enrolled());
+    const FeeDefaults fee = data.feeDefaults(in.student, 3);
     in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
     in.pays = fee.pays;
     in.paid = fee.paid;
@@ -86,8 +86,7 @@ class EnrolmentSave : public testsupport::DbTest {
     // With fee rows the dialog keeps "Ingresa cuota?" ticked on the student's category.
     if (!in.noFeeRows) {
       in.fees = true;
-      for (size_t i = 0; i < in.categories.size(); ++i)
-        if (in.categories[i].code == in.student.value(u"categoria"_s).trimmed()) in.category = int(i);
+      in.category = categoryIndex(in.categories, in.student.value(u"categoria"_s).toString());
     }
     return in;
   }
@@ -130,6 +129,11 @@ class EnrolmentSave : public testsupport::DbTest {
 };
 
 const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(); };
+
+QString repeatQuestion() {
+  return u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al "
+         u"alumno como REPITIENTE?"_s;
+}
 const ChangeDateAsk kChangeOn15 = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(QDate(2026, 4, 15)); };
 
 // A medio row as gradeRows() lists it: a row the save inserts ("--" grades)
@@ -261,9 +265,10 @@ TEST_F(EnrolmentSave, AReSaveKeepsTheEntryNoveltyAndTheNextYearsPreEnrolment) {
 }
 
 // A cancellation keeps the fee rows that carry money; enrolling again the
-// same year asks no repeat question and writes the charges of the months
-// left without one.
-TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingChargesWithoutARepeat) {
+// same year in the course she was cancelled from asks the repeat question,
+// "No" enrols her as not repeating, and the charges of the months left
+// without one are written.
+TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingCharges) {
   kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
   {
     testsupport::ScriptedUser user;
@@ -278,8 +283,10 @@ TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingChargesWithoutARepeat)
   ASSERT_EQ(in.categories[size_t(in.category)].code, u"A"_s);
   describe();
   const quint64 exchanges = conn().exchangeCount();
-  testsupport::ScriptedUser user;  // no question, no box
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::No});
   ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+  user.verifyDone();
   EXPECT_EQ(conn().exchangeCount() - exchanges, 3u);
   std::vector<QStringList> expected = {{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
                                        {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}};
@@ -295,14 +302,12 @@ TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingChargesWithoutARepeat)
 }
 
 // After this year's cancellation the repeat question comes when the course
-// chosen repeats the grade year the student attended before the cancelled
-// enrolment: "Si" enrols her as repeating ("01" and the novelty "R"), "No"
-// as not repeating, with the usual writes either way. Enrolled again in the
-// course she was cancelled from, she repeats nothing and is not asked.
+// chosen is of her course's grade year or repeats the grade year the student
+// attended before the cancelled enrolment: "Si" enrols her as repeating
+// ("01" and the novelty "R"), "No" as not repeating, with the usual writes
+// either way.
 TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
-  const QString question =
-      u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al alumno "
-      u"como REPITIENTE?"_s;
+  const QString question = repeatQuestion();
   const QStringList kept2025 = medio("50000002", "0042020003M000001M", "L101", 1, "N", "4", "20111222", 2025);
   struct Case {
     const char* name;
@@ -335,7 +340,8 @@ TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
   }
 
   // Through the writes themselves: enrolled in 2º after finishing 1º,
-  // cancelled back to the same 2º, enrolled there again: no question.
+  // cancelled back to the same 2º, enrolled there again: asked once too
+  // often, "No" enrols her as promoted.
   load();
   db().exec(u"INSERT INTO medio (colegio, codigo, curso, materia, posicion, c_lectivo, numolet) VALUES "
             u"('0042', '50000001', '0042010003M000001M', 'L101', 1, 2025, 'N')"_s);
@@ -346,17 +352,25 @@ TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
     ASSERT_TRUE(writeCancellation(conn(), context(), first.student, u"0201M0003M00"_s, 2));
     SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
     EXPECT_EQ(again.attendedYear, 1);
-    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));  // no box
+    user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::No});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+    user.verifyDone();
     EXPECT_EQ(studentRow(u"50000001"_s).mid(0, 3), (QStringList{u"0201M0003M00"_s, u"00"_s, u"0"_s}));
     EXPECT_TRUE(novelties(u"50000001"_s).empty());
   }
-  // A repeat enrolled and then cancelled leaves no row of the year repeated;
-  // the cancellation's "Repitió el Ciclo Lectivo anterior" still tells it.
-  {
-    SaveInput repeat = input(u"50000002"_s, u"0201M0003M00"_s, 3);
+  // A repeat enrolled and then cancelled back to its course leaves no row of
+  // the year repeated, whether the cancellation states "Repitió el Ciclo
+  // Lectivo anterior" or the state it offers first, "No conoce el estado
+  // anterior", which records nothing: the course's grade year still asks.
+  for (const int state : {3, 1}) {
+    SCOPED_TRACE(state);
+    load();
+    SaveInput repeat = input(u"50000002"_s, u"0201M0003M00"_s);
     testsupport::ScriptedUser user;
+    user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::Yes});
     ASSERT_TRUE(GR_MATRI(conn(), context(), repeat, kNoChange));
-    ASSERT_TRUE(writeCancellation(conn(), context(), repeat.student, u"0201M0003M00"_s, 3));
+    ASSERT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"01"_s}));
+    ASSERT_TRUE(writeCancellation(conn(), context(), repeat.student, u"0201M0003M00"_s, state));
     SaveInput again = input(u"50000002"_s, u"0201M0003M00"_s);
     EXPECT_EQ(again.attendedYear, 1) << "2024's 1º";
     user.expectBox({.kind = Box::YesNo, .text = question, .answer = Answer::Yes});
@@ -365,6 +379,15 @@ TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
     EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"01"_s}));
     EXPECT_EQ(novelties(u"50000002"_s), (std::vector<QStringList>{{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
   }
+  // Asked already by the promotion rules (a course chosen in the list), the
+  // save does not ask again.
+  load();
+  db().exec(u"UPDATE alumnos SET fechabaja='2026-03-05' WHERE colegio='0042' AND codigo='50000002'"_s);
+  SaveInput chosen = input(u"50000002"_s, u"0201M0003M00"_s);
+  chosen.repeatAnswered = true;
+  testsupport::ScriptedUser user;
+  ASSERT_TRUE(GR_MATRI(conn(), context(), chosen, kNoChange));
+  EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"00"_s}));
 }
 
 // The cancellation takes the unpaid enrolment-fee charge away with the
@@ -410,6 +433,7 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
     EXPECT_EQ(everything(), before);
     in.amountHundredths = 150000;
     in.paid = c.paid;
+    user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::No});
     ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
     user.verifyDone();
     std::vector<QStringList> expected = c.month2;
@@ -744,6 +768,14 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE colegio='0042' AND "
                 u"codigo='50000004'"_s);
+         d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
+         d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
+       }},
+      {"enrolled again after this year's cancellation, the member's category gone", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.enrolmentFeeOpen); },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10', categoria='C' WHERE "
+                u"colegio='0042' AND codigo='50000004'"_s);
          d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
          d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
        }},

@@ -23,6 +23,9 @@ namespace {
 
 const QString kSchool = u"0042"_s;
 const QString kUser = u"20111222"_s;
+const QString kRepeatQuestion =
+    u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al alumno "
+    u"como REPITIENTE?"_s;
 
 class EnrolmentScreen : public testsupport::DbTest {
  protected:
@@ -148,10 +151,11 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
   user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
   user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
   ASSERT_TRUE(open(u"50000004"_s));
-  // Enrolling again: the course the cancellation left, no repeat question.
-  // The kept rows lock the member data; the enrolment fee, whose charge is
-  // gone, can be entered.
-  user.onDialog(u"MATRICULALUMNO"_s, [](DialogDriver& d) {
+  // Enrolling again: the course the cancellation left; the save asks the
+  // repeat question of its grade year, and "No" enrols her as not
+  // repeating. The kept rows lock the member data; the enrolment fee, whose
+  // charge is gone, can be entered.
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
     EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '01' M 0003"_s);
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
     for (int id : {110, 112, 113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
@@ -159,6 +163,7 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
     d.check(114, true);
     for (int id : {115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
     d.retype(116, u"1500.00"_s);
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
     d.press(1001);
   });
   EXPECT_TRUE(open(u"50000004"_s));
@@ -172,6 +177,65 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
                         u"cuota=1 AND mes BETWEEN 3 AND 12"_s),
             10);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3);
+  EXPECT_TRUE(log_.empty());
+}
+
+// After this year's cancellation, a course of the same grade year chosen in
+// the list (here another division) offers, as the save's question does, to
+// enrol her as not repeating; the save then asks nothing more.
+TEST_F(EnrolmentScreen, AfterACancellationTheListsCourseOffersToEnrolWithoutARepeat) {
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
+  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+  ASSERT_TRUE(open(u"50000004"_s));
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& o) {
+      EXPECT_TRUE(o.control<QLabel>(101)->text().startsWith(u"Está seleccionando el mismo grado/curso"_s));
+      EXPECT_EQ(o.control<QPushButton>(102)->text(), u"Matricula como Repitiente"_s);
+      EXPECT_EQ(o.control<QPushButton>(103)->text(), u"Matricula"_s);
+      EXPECT_EQ(o.control<QPushButton>(104)->text(), u"Cancela"_s);
+      o.press(103);
+    });
+    d.choose(106, 4);  // 01º '02' T 0003
+    EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '02' T 0003"_s);
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  user.verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0102T0003M00"_s, u"00"_s, u"0"_s}}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM novealu WHERE colegio='0042' AND codigo='50000004'"_s), 0)
+      << "no repeat novelty";
+  EXPECT_TRUE(log_.empty());
+}
+
+// After this year's cancellation, a member whose category is no longer in
+// the school's catalogue: the save could charge no enrolment fee in it, so
+// "Debe abonar matrícula?" stays closed, as it is while fee rows exist, and
+// no category is shown. The enrolment saves without fee rows.
+TEST_F(EnrolmentScreen, AfterACancellationTheEnrolmentFeeStaysClosedWithoutTheMembersCategory) {
+  db().exec(u"UPDATE alumnos SET categoria='C' WHERE colegio='0042' AND codigo='50000004'"_s);
+  testsupport::ScriptedUser user;
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
+  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+  ASSERT_TRUE(open(u"50000004"_s));
+  const auto fees = db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s);
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
+    for (int id : {110, 112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_EQ(d.control<QComboBox>(112)->currentIndex(), -1) << "no category shown";
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  user.verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s), fees);
   EXPECT_TRUE(log_.empty());
 }
 
