@@ -574,6 +574,8 @@ void FichaForm::save() {
   const SaveResult r = ALUMNOS_G(server_, saveContext(d_, mode_, attends_), f_, stored_);
   if (r.saved) {
     saved_ = r.rowId;
+    if (r.numberKeptPhoto)
+      kit::gui::MsgInfo(numberKeptPhotoText(DocumentNumber(f_.document).code()), QStringLiteral("Información"));
     dialog_->accept();
     return;
   }

@@ -49,6 +49,8 @@ QStringList chosenPlans(const SaveContext& c) {
   return out;
 }
 
+bool changesNumber(const SaveContext& c, const QString& code) { return c.mode == 2 && c.storedCode() != code; }
+
 // The rows of a table that a number change moves to the new number: those
 // of the stored number at the school; the photo, kept by the number alone,
 // only while no other school holds the number.
@@ -64,20 +66,21 @@ QString movedRows(const MovedTable& t, const SaveContext& c) {
 // of the number and, when a modify changes it, those the change moves.
 QString holdingNumber(const SaveContext& c, const QString& code, const QString& table) {
   const QString own = u"codigo=" + sqlLiteral(code);
-  if (c.mode != 2 || c.storedCode() == code) return own;
+  if (!changesNumber(c, code)) return own;
   for (const MovedTable& t : movedTables())
     if (QLatin1StringView(t.table) == table) return u"(" + own + u" OR (" + movedRows(t, c) + u"))";
   return own;
 }
 
-// The photo row the save may write or delete: the number's; in a number
-// change only the one the change moves, never a photo the new number holds
-// already (another school's student of that number).
-QString photoRows(const SaveContext& c, const QString& code) {
-  if (c.mode != 2 || c.storedCode() == code) return u"codigo=" + sqlLiteral(code);
-  for (const MovedTable& t : movedTables())
-    if (QLatin1StringView(t.table) == u"fotos") return movedRows(t, c);
-  return QStringLiteral("FALSE");
+// The photo row the save may write or delete (`held` 0): the number's; in a
+// number change the one the change moves. A number keeps one photo, shared
+// by every school: when the new number holds one already, that row comes
+// first (`held` 1) and the save writes no photo at all.
+QString photoSql(const SaveContext& c, const QString& code) {
+  const QString own = u"codigo=" + sqlLiteral(code);
+  if (!changesNumber(c, code)) return u"SELECT sql_rowid,0 AS held FROM fotos WHERE " + own + u" ORDER BY sql_rowid LIMIT 1";
+  return u"SELECT sql_rowid,(" + own + u") AS held FROM fotos WHERE " + holdingNumber(c, code, QStringLiteral("fotos")) +
+         u" ORDER BY held DESC,sql_rowid LIMIT 1";
 }
 
 // A modify of level P, M or T aligns this year's grade rows with the subjects.
@@ -87,7 +90,7 @@ bool alignsGradeRows(const SaveContext& c) {
 }
 
 QStringList writeReadsSql(const SaveContext& c, const QString& code) {
-  QStringList sql{u"SELECT sql_rowid FROM fotos WHERE " + photoRows(c, code) + u" ORDER BY sql_rowid LIMIT 1"};
+  QStringList sql{photoSql(c, code)};
   if (alignsGradeRows(c)) {
     const QChar l = CourseKey(text(c.student, "clave")).level();
     const QString table = gradeTable(l);
@@ -103,7 +106,10 @@ WriteReads takeWriteReads(const SaveContext& c, const std::vector<std::unique_pt
   WriteReads out;
   kit::db::Query& photo = *r[from];
   photo.first();
-  if (!photo.isEmpty()) out.photoRow = photo.value(QStringLiteral("sql_rowid")).toLongLong();
+  if (!photo.isEmpty() && photo.value(QStringLiteral("held")).toInt() != 0)
+    out.numberKeepsPhoto = true;
+  else if (!photo.isEmpty())
+    out.photoRow = photo.value(QStringLiteral("sql_rowid")).toLongLong();
   if (alignsGradeRows(c)) out.gradeRows = r[from + 1]->records();
   return out;
 }
@@ -511,7 +517,7 @@ class StudentWrites {
   // The photo is written (its row updated or added).
   bool writesPhoto() const {
     const bool changed = f_.photo != stored_.photo;
-    return !f_.photo.trimmed().isEmpty() && (reads_.photoRow == 0 || changed);
+    return !reads_.numberKeepsPhoto && !f_.photo.trimmed().isEmpty() && (reads_.photoRow == 0 || changed);
   }
 
   kit::db::Server& s_;
@@ -586,13 +592,17 @@ bool StudentWrites::run(qlonglong* rowId, Record* saved) {
 }
 
 bool StudentWrites::moveNumber() {
-  for (const MovedTable& t : movedTables())
+  for (const MovedTable& t : movedTables()) {
+    // The student's own photo stays under the old number (changing it back finds it).
+    if (reads_.numberKeepsPhoto && !t.bySchool) continue;
     if (!s_.update(QString::fromLatin1(t.table), {QString::fromLatin1(t.column)}, {code_}, movedRows(t, c_)))
       return false;
+  }
   return true;
 }
 
 bool StudentWrites::photo() {
+  if (reads_.numberKeepsPhoto) return true;
   const qlonglong photoRow = reads_.photoRow;
   if (photoRow != 0 && f_.photo.trimmed().isEmpty()) {
     // A stored photo that could not be unpacked stays unless another one was chosen.
@@ -854,9 +864,10 @@ bool StudentWrites::documents() {
 }  // namespace
 
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
-                  const CheckOutcome& checks, qlonglong* rowId, Record* saved) {
+                  const CheckOutcome& checks, qlonglong* rowId, Record* saved, bool* numberKeptPhoto) {
   if (rowId) *rowId = 0;
   if (saved) *saved = Record();
+  if (numberKeptPhoto) *numberKeptPhoto = false;
   const QString code = DocumentNumber(f.document).code();
   WriteReads reads;
   if (checks.writeReads) {
@@ -878,7 +889,13 @@ bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f,
   const bool ok = shell::saveInTransaction(server, [&] { return writes.run(&id, &row); });
   if (rowId) *rowId = ok ? id : 0;
   if (saved) *saved = ok ? row : Record();
+  if (numberKeptPhoto) *numberKeptPhoto = ok && reads.numberKeepsPhoto;
   return ok;
+}
+
+QString numberKeptPhotoText(const QString& code) {
+  return u"El Número de Documento " + DocumentNumber::fromCode(code).dotted() +
+         u" ya tenía una Fotografía registrada y la conserva como Fotografía del Alumno: no se movió ni se grabó otra.";
 }
 
 SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, const Ficha& stored) {
@@ -897,7 +914,7 @@ SaveResult ALUMNOS_G(kit::db::Server& server, const SaveContext& c, Ficha& f, co
     if (checks.failure.restore && c.mode == 2) restoreField(f, checks.failure.slot, c.student, *c.cat);
     return result;
   }
-  result.saved = writeStudent(server, c, f, stored, checks, &result.rowId, &result.student);
+  result.saved = writeStudent(server, c, f, stored, checks, &result.rowId, &result.student, &result.numberKeptPhoto);
   return result;
 }
 

@@ -53,6 +53,10 @@ struct Career {
 // rows a number change brings to the number.
 struct WriteReads {
   qlonglong photoRow = 0;  // 0: none
+  // A number change onto a number that holds a photo already (another
+  // school's student of that number): that photo stays the number's only
+  // one, and the save neither moves, deletes nor stores a photo.
+  bool numberKeepsPhoto = false;
   kit::db::Records gradeRows;
 };
 
@@ -129,7 +133,8 @@ RowValues REC_NOTAS(QChar level, int& position, const Subject& subject, const QS
 // document number, and the rows of the number moved. Rows move in the
 // school of the change only; `fotos`, which keeps one photo per number
 // without a school, moves while no student of another school still holds
-// the old number (the save then stores the form's photo under the new one).
+// the old number (the save then stores the form's photo under the new one)
+// and the new number holds no photo of its own.
 struct MovedTable {
   const char* table;
   const char* column;  // codigo, or usuario
@@ -142,7 +147,11 @@ struct SaveResult {
   qlonglong rowId = 0;      // the student's row
   kit::db::Record student;  // modifying: the row as saved, read again
   CheckFailure failure;     // when a check stopped the save
+  bool numberKeptPhoto = false;  // saved: WriteReads::numberKeepsPhoto (numberKeptPhotoText() tells it)
 };
+
+// The information after a save whose number change kept the photo the new number had.
+QString numberKeptPhotoText(const QString& code);
 
 // The writes of a save that passed its checks, in one transaction (the
 // failure message shown once when it fails). `stored` is the form as it
@@ -152,7 +161,8 @@ struct SaveResult {
 // then every write in one exchange and the commit in one more. A modify
 // reads the student's row again with its writes (into `saved`).
 bool writeStudent(kit::db::Server& server, const SaveContext& c, const Ficha& f, const Ficha& stored,
-                  const CheckOutcome& checks, qlonglong* rowId, kit::db::Record* saved = nullptr);
+                  const CheckOutcome& checks, qlonglong* rowId, kit::db::Record* saved = nullptr,
+                  bool* numberKeptPhoto = nullptr);
 
 // ALUMNOS_G: the checks, their boxes, the confirmation and the writes. A
 // failed check leaves `f` with the field restored (when modifying).

@@ -402,30 +402,52 @@ TEST_F(Save, AModifyKeepsThePreEnrolment) {
             (std::vector<QStringList>{{u"0"_s, u"-"_s}}));
 }
 
-// A number change onto a number whose photo another school's student holds
-// writes and deletes only the photo rows the change moves or the save adds:
-// that student's photo stays as it is, whether the changed student has no
-// photo (nothing deleted) or chooses one (added, not written over it).
-TEST_F(Save, ANumberChangeLeavesThePhotoTheNewNumberHolds) {
+// A number keeps one photo, shared by every school. A number change onto a
+// number whose photo another school's student holds keeps that photo the
+// number's only one, whichever of the two rows is older and whatever the
+// form holds: the student's own photo stays under the old number (changing
+// the number back finds it) and a photo chosen in the same save is not
+// stored. The save says so; the next modify opens on that photo and leaves
+// it as it is.
+TEST_F(Save, ANumberChangeKeepsThePhotoTheNewNumberHolds) {
   const QString to = QStringLiteral("45999999");
+  const QString theirs = QString::fromLatin1(kit::zip::pack(u"OTRA.JPG"_s, testsupport::smallJpeg()).toHex()).toUpper();
+  enum class Form { Kept, Chosen, Removed, None };
   struct Case {
     const char* name;
-    bool choosesPhoto;
-    qlonglong photosOfTheNumber;
+    bool theirsFirst;  // the other student's row is the older one
+    Form form;
   };
-  for (const Case& c : {Case{"no photo", false, 1}, Case{"a photo chosen", true, 2}}) {
+  const Case cases[] = {
+      {"her photo first, kept", false, Form::Kept},
+      {"theirs first, kept", true, Form::Kept},
+      {"her photo first, another chosen", false, Form::Chosen},
+      {"theirs first, another chosen", true, Form::Chosen},
+      {"she has no photo", false, Form::None},
+      {"theirs first, hers removed in the form", true, Form::Removed},
+  };
+  auto photos = [&](const QString& code) {
+    return rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + code + u"' ORDER BY sql_rowid");
+  };
+  std::vector<QStringList> hers;
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().reset();
     db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
     prepare();
+    db().exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + to + u"','ROMERO, PILAR')");
+    hers = c.form == Form::None ? std::vector<QStringList>{} : photos(kRomero);
     db().exec(u"DELETE FROM fotos WHERE codigo='" + kRomero + u'\'');
-    db().exec(u"INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','" + to + u"','OTRA, ALUMNA')");
-    db().exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + to + u"',X'0A0B0C')");
+    const QString theirRow = u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + to + u"',X'" + theirs + u"')";
+    if (c.theirsFirst) db().exec(theirRow);
+    if (!hers.empty())
+      db().exec(u"INSERT INTO fotos (codigo,fotografia) VALUES ('" + kRomero + u"',X'" + hers[0][0] + u"')");
+    if (!c.theirsFirst) db().exec(theirRow);
     auto o = open(2, QStringLiteral("0201M0003M00"), kRomero);
-    ASSERT_TRUE(o->f().photo.isEmpty());
+    ASSERT_EQ(o->f().photo.isEmpty(), c.form == Form::None);
     o->f().document = to.toLongLong();
     o->f().cuil = CALCULACUIL(to, QStringLiteral("F"));
-    if (c.choosesPhoto) {
+    if (c.form == Form::Chosen) {
       photoFile_ = files_.filePath(QStringLiteral("foto.jpg"));
       QFile photo(photoFile_);
       ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
@@ -433,17 +455,38 @@ TEST_F(Save, ANumberChangeLeavesThePhotoTheNewNumberHolds) {
       photo.close();
       o->f().photo = photoFile_;
     }
-    ASSERT_TRUE(save(*o, kModify).saved);
-    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u'\''), c.photosOfTheNumber);
-    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u"' AND fotografia=X'0A0B0C'"), 1)
-        << "the other school's student's photo";
-    if (c.choosesPhoto) {
-      const kit::zip::Unpacked mine = kit::zip::unpackFirst(
-          db().admin().query(u"SELECT fotografia FROM fotos WHERE codigo='" + to + u"' AND fotografia<>X'0A0B0C'")
-              ->records().at(0).value(QStringLiteral("fotografia")).toBytes());
-      EXPECT_EQ(mine.content, testsupport::smallJpeg());
-    }
+    if (c.form == Form::Removed) o->f().photo.clear();
+    const SaveResult r = save(*o, kModify);
+    ASSERT_TRUE(r.saved);
+    EXPECT_TRUE(r.numberKeptPhoto);
+    EXPECT_EQ(photos(to), (std::vector<QStringList>{{theirs}}));
+    EXPECT_EQ(photos(kRomero), hers);
   }
+  EXPECT_EQ(numberKeptPhotoText(to),
+            u"El Número de Documento 45.999.999 ya tenía una Fotografía registrada y la conserva como Fotografía del "
+            u"Alumno: no se movió ni se grabó otra."_s);
+
+  // The next modify opens on the number's photo and keeps it.
+  ASSERT_EQ(hers.size(), 1u);
+  auto next = open(2, QStringLiteral("0201M0003M00"), to);
+  QFile shown(next->f().photo);
+  ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+  EXPECT_EQ(shown.readAll(), testsupport::smallJpeg());
+  next->f().phone = QStringLiteral("0353 452-1000");
+  const SaveResult modified = save(*next, kModify);
+  ASSERT_TRUE(modified.saved);
+  EXPECT_FALSE(modified.numberKeptPhoto);
+  EXPECT_EQ(photos(to), (std::vector<QStringList>{{theirs}}));
+  EXPECT_EQ(photos(kRomero), hers);
+  // Changed back, her number keeps the photo it has: her own.
+  auto back = open(2, QStringLiteral("0201M0003M00"), to);
+  back->f().document = kRomero.toLongLong();
+  back->f().cuil = CALCULACUIL(kRomero, QStringLiteral("F"));
+  const SaveResult again = save(*back, kModify);
+  ASSERT_TRUE(again.saved);
+  EXPECT_TRUE(again.numberKeptPhoto);
+  EXPECT_EQ(photos(to), (std::vector<QStringList>{{theirs}}));
+  EXPECT_EQ(photos(kRomero), hers);
 }
 
 // A modify whose rows went away after the form was filled writes nothing:
@@ -722,8 +765,10 @@ TEST_F(Save, EveryStatementOfAnAddANumberChangeAndAModifyFailsDropsAndLosesItsAn
                             shell::saveFailedText()};
     if (kind == 3)
       c.saved = [&] {
-        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u"' AND fotografia=X'0A0B0C'"), 1);
-        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + to + u'\''), 2);
+        // The number's photo is the one it had; hers stays under her old number.
+        EXPECT_EQ(rows(u"SELECT HEX(fotografia) FROM fotos WHERE codigo='" + to + u'\''),
+                  std::vector<QStringList>{{QStringLiteral("0A0B0C")}});
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM fotos WHERE codigo='" + kRomero + u'\''), 1);
       };
     if (kind == 2)
       c.saved = [&] {

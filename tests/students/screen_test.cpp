@@ -295,6 +295,37 @@ TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
   user.verifyDone();
 }
 
+// A number change onto a number whose photo another school's student
+// holds: once saved, one information box says that the number keeps it.
+TEST_F(Screen, ANumberChangeThatKeepsTheNumbersPhotoSaysSoOnce) {
+  today(QDate::currentDate());
+  db().exec(QStringLiteral("INSERT INTO alumnos (colegio,codigo,nombre) VALUES ('0001','45999999','ROMERO, PILAR');\n"
+                           "INSERT INTO fotos (codigo,fotografia) SELECT '45999999',fotografia FROM fotos WHERE "
+                           "codigo='55459320'"));
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
+    d.dialog().folder(1000)->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    p1.retype(103, QStringLiteral("45999999"));
+    p1.key(Qt::Key_Tab);
+    user.expectBox({.kind = Box::YesNo,
+                    .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
+                    .answer = Answer::Yes});
+    user.expectBox({.kind = Box::Info,
+                    .text = QStringLiteral("El Número de Documento 45.999.999 ya tenía una Fotografía registrada y la "
+                                           "conserva como Fotografía del Alumno: no se movió ni se grabó otra."),
+                    .caption = QStringLiteral("Información")});
+    footer(d).press(103);
+    EXPECT_TRUE(d.waitClosed());
+  });
+  modifyRomero(user);
+  students::ALUMNOS();
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 2u);
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fotos WHERE codigo='45999999'")), 1);
+  EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM fotos WHERE codigo='49301552'")), 1);
+}
+
 TEST_F(Screen, LevelAndCourseReactionsOpenTheSubjectsOfTheCourse) {
   today(QDate::currentDate());
   ScriptedUser user;
