@@ -410,10 +410,8 @@ AbsenceEdit::Saved AbsenceEdit::GRABFALW(kit::db::Server& server, bool withLibre
     MsgStop(bad);
     return refuse(Date);
   }
-  if (withLibre && !s.examPending.isEmpty()) {
-    MsgStop(s.examPending);
-    return refuse(SaveLibre);
-  }
+  // The exam business as it stands now (the transaction reads it again).
+  if (withLibre && CTROLANOTA(server, s.school, s.studentCode())) return refuse(SaveLibre);
   // Then the questions, each of which may still refuse.
   if (list_.perSubject() && !choices_.hasHours(date.dayOfWeek() % 7 + 1, chosen.materia) &&
       !MsgYesNo(QStringLiteral("El Día seleccionado, no tiene Carga Horaria registrada de la Asignatura, aún así "

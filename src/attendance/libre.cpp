@@ -4,6 +4,7 @@
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/messages.h"
+#include "shell/session.h"
 
 namespace attendance {
 
@@ -76,9 +77,14 @@ QString examGateText(kit::db::Server& server, const QString& school, const QStri
 }
 
 bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& student) {
-  bool failed = false;
-  const QString text = examGateText(server, school, student, &failed);
-  if (failed) return true;  // the connection's error handler told why
+  QString text;
+  // A read of the save: its failure is told by the save's message.
+  if (!shell::readForSave([&] {
+        auto q = server.query(examGateSql(school, student));
+        text = examGateText(*q);
+        return q->ok();
+      }))
+    return true;
   if (text.isEmpty()) return false;
   kit::gui::MsgStop(text);
   return true;

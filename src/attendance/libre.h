@@ -45,7 +45,8 @@ QString examGateText(kit::db::Server& server, const QString& school, const QStri
 QString examGateSql(const QString& school, const QString& student);
 QString examGateText(const kit::db::Query& pending);
 // CTROLANOTA: true (after the stop box) while exam business is pending or
-// could not be read.
+// could not be read (told with the failure message of a save, which reads
+// it before it asks anything).
 bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& student);
 
 // DEVLIBNOV: the first novelty after the date with `libre` set or `tipo` K

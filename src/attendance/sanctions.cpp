@@ -257,10 +257,8 @@ SaveResult SanctionEdit::GRABSANW(kit::db::Server& server, bool withLibre, int* 
             QStringLiteral("Información"));
     return refuse(Quantity);
   }
-  if (withLibre && !s.examPending.isEmpty()) {
-    MsgStop(s.examPending);
-    return refuse(SaveLibre);
-  }
+  // The exam business as it stands now (the transaction reads it again).
+  if (withLibre && CTROLANOTA(server, s.school, s.studentCode())) return refuse(SaveLibre);
   if (withLibre && !MsgYesNo(QStringLiteral("Está seguro que desea colocar en Condición de Libre al Alumno?")))
     return refuse(SaveLibre);
   if (!dateQuestions(s, date, otherOnDate(rows_, row_, date, true), QStringLiteral("Sanciones/Observaciones"), focus, Date))

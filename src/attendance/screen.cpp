@@ -34,7 +34,6 @@ bool openScreen(kit::db::Server& server, const QString& school, const QString& s
       u"SELECT * FROM niveles WHERE colegio=" + sqlLiteral(school) + u" and codigo=" + sqlLiteral(QString(level)) +
           u" LIMIT 1",
       latestNoveltySql(school, student),
-      examGateSql(school, student),
   });
   for (const auto& q : rows)
     if (!q->ok()) return false;
@@ -48,7 +47,6 @@ bool openScreen(kit::db::Server& server, const QString& school, const QString& s
   takeLatestNovelty(*rows[3], status);
   screen.readOnly = status.libre;
   screen.stopText = status.libre ? readOnlyText(screen.name(), status.reason, status.fecha) : QString();
-  screen.examPending = examGateText(*rows[4]);
   return true;
 }
 
@@ -97,12 +95,16 @@ QString badDateText() { return QStringLiteral("La fecha ingresada es errónea...
 QString dateRefusal(const Screen& screen, const QDate& date, bool yearListed) {
   const bool listed = !yearListed || inListedYear(screen, date);
   if (dateInRange(screen, date) && listed) return QString();
+  // The reason that holds: the level's year has ended only once its last
+  // day has passed; before that, a date after it lies after today as well.
   const QDate last = screen.levelDate(QStringLiteral("final"));
-  if (date.isValid() && last.isValid() && date > last)
-    return badDateText() + u"\r\nEl Ciclo Lectivo del nivel finalizó el " + last.toString(QStringLiteral("dd-MM-yyyy")) +
-           u'.';
+  const QString format = QStringLiteral("dd-MM-yyyy");
+  if (date.isValid() && last.isValid() && date > last && screen.today.isValid() && screen.today > last)
+    return badDateText() + u"\r\nEl Ciclo Lectivo del nivel finalizó el " + last.toString(format) + u'.';
   if (!listed)
     return badDateText() + u"\r\nLa fecha no corresponde al Ciclo Lectivo " + QString::number(screen.year) + u'.';
+  if (date.isValid() && screen.today.isValid() && date > screen.today)
+    return badDateText() + u"\r\nLa fecha es posterior al día de hoy, " + screen.today.toString(format) + u'.';
   return badDateText();
 }
 

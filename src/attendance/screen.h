@@ -30,10 +30,6 @@ struct Screen {
   gradebook::Assignments assignments;
   bool readOnly = false;
   QString stopText;   // shown before a read-only screen opens
-  // The stop text of the student's pending exam business, read with the
-  // opening (empty: none): a save with libre is refused before it asks
-  // anything, and its transaction reads the business again.
-  QString examPending;
 
   QChar levelLetter() const;
   QString studentCode() const { return student.value(QStringLiteral("codigo")).toString(); }
@@ -70,8 +66,9 @@ bool dateInRange(const Screen& screen, const QDate& date);
 bool inListedYear(const Screen& screen, const QDate& date);
 QString badDateText();
 // The stop text of a date refused by the range (and, with `yearListed`, by
-// the listed school year): a date outside the school year says so on a
-// second line. Empty when the date is accepted.
+// the listed school year), with the reason that holds on a second line: the
+// level's year has ended (once its last day has passed), the date is outside
+// the school year, or it is after today. Empty when the date is accepted.
 QString dateRefusal(const Screen& screen, const QDate& date, bool yearListed);
 
 // Stages the row a save writes in its first exchange. A new row (`rowId`

@@ -2,6 +2,7 @@
 
 #include "attendance/absences.h"
 #include "attendance/libre.h"
+#include "attendance/sanctions.h"
 #include "fixture.h"
 #include "kit/db/server.h"
 #include "save_faults.h"
@@ -145,6 +146,7 @@ TEST_F(AbsenceEditTest, TypeRuleAndLibreButton) {
       {"fixed type reaching the threshold", u'M', 11, 0, false, 1, 0, 1_g, false, true, true, true, u'F'},
       {"half an absence stays below", u'M', 11, 0, false, 1, 1, 0.5_g, false, true, true, false, u' '},
       {"primary proposes but never enables libre", u'P', 11, 0, false, 1, 0, 1_g, false, true, true, false, u'F'},
+      {"nor does the initial level", u'I', 11, 0, false, 1, 0, 1_g, false, true, true, false, u'F'},
       {"abandonment", u'M', 0, 0, false, 1, 3, 99_g, false, false, true, true, u'A'},
       {"typed quantity keeps the pending state", u'M', 12, 0, false, 1, 2, 98_g, true, true, true, true, u'F'},
       {"typed quantity without a pending state", u'M', 3, 0, false, 1, 2, 98_g, true, true, true, false, u' '},
@@ -206,6 +208,9 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
   // A date outside the school year says so on a second line.
   const QString ended = bad + u"\r\nEl Ciclo Lectivo del nivel finalizó el %1."_s;
   const QString otherYear = bad + u"\r\nLa fecha no corresponde al Ciclo Lectivo 2026."_s;
+  // A level's year that has not ended yet never says it did: a date after
+  // its last day is after today too.
+  const QString afterToday = bad + u"\r\nLa fecha es posterior al día de hoy, %1."_s;
   struct Case {
     const char* what;
     int onDate;  // rows already on the date
@@ -231,7 +236,12 @@ TEST_F(AbsenceEditTest, SaveChecksInOrder) {
       {"entry date", 0, QDate(2026, 3, 2), {}, true, 0},
       {"before entry", 0, QDate(2026, 2, 27), {{Box::Stop, bad, u"Atención"_s}}, false, AbsenceEdit::Date},
       {"the working date", 0, QDate(2026, 6, 16), {}, true, 0},
-      {"after the working date", 0, QDate(2026, 6, 17), {{Box::Stop, bad, u"Atención"_s}}, false, AbsenceEdit::Date},
+      {"after the working date", 0, QDate(2026, 6, 17), {{Box::Stop, afterToday.arg(u"16-06-2026"), u"Atención"_s}},
+       false, AbsenceEdit::Date},
+      {"after the level's last day, still to come", 0, QDate(2026, 12, 11),
+       {{Box::Stop, afterToday.arg(u"16-06-2026"), u"Atención"_s}}, false, AbsenceEdit::Date},
+      {"after the level's last day, which is today", 0, QDate(2026, 6, 17),
+       {{Box::Stop, afterToday.arg(u"16-06-2026"), u"Atención"_s}}, false, AbsenceEdit::Date, QDate(2026, 6, 16)},
       {"the level's last day", 0, lastDay, {}, true, 0, lastDay},
       // Refused before the weekend question could ask to confirm it.
       {"the day after the level's last day, a Saturday", 0, lastDay.addDays(1),
@@ -357,6 +367,68 @@ TEST_F(AbsenceEditTest, EveryRefusalComesBeforeAnyQuestion) {
   EXPECT_EQ(edit.GRABFALW(server(), true), AbsenceEdit::Saved::SavedLibre);
   user.verifyDone();
   EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,libre) FROM novealu"_s), u"F1");
+}
+
+// The exam business is read when a save with libre is pressed, before it
+// asks anything, on both screens that put a student into libre status: an
+// exam record settled while the screen is open no longer refuses libre, and
+// a registration made meanwhile refuses it with no question and no write.
+TEST_F(AbsenceEditTest, TheExamBusinessIsReadWhenTheSaveIsPressed) {
+  const QString libre = u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s;
+  const QString registration =
+      u"El Alumno registra inscripción para Examen al menos en una Materia\r\nDebe anular el Permiso antes de registrar la NOVEDAD!!"_s;
+  struct Case {
+    const char* what;
+    bool sanction;
+    const char* opening;    // the exam row as the screen opens (nroacta, rindio), or none
+    const char* meanwhile;  // what happens to it before the save
+    bool saved;
+  };
+  const Case cases[] = {
+      {"an absence, the exam record settled meanwhile", false, "12,0", "UPDATE examenes SET rindio=1", true},
+      {"an absence, a registration made meanwhile", false, nullptr,
+       "INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',0,0,0)", false},
+      {"a sanction, the exam record settled meanwhile", true, "12,0", "UPDATE examenes SET rindio=1", true},
+      {"a sanction, a registration made meanwhile", true, nullptr,
+       "INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',0,0,0)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().reset();
+    seed();
+    plainAbsences(12);  // at the absences' threshold
+    db().exec(u"INSERT INTO sancion (colegio,codigo,fecha,motivo,cantidad,firme,proceso) VALUES "
+              u"('0085','40111222','2026-04-06','Motivo',9,1,1)"_s);  // 9 of the sanction limit of 10
+    if (c.opening)
+      db().exec(u"INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',"_s +
+                QString::fromLatin1(c.opening) + u",0)"_s);
+    Screen screen = open();
+    auto list = listOf(screen);
+    AbsenceEdit absence(*list, choices(*list), -1);
+    std::vector<ListedSanction> sanctions;
+    ASSERT_TRUE(readSanctions(server(), screen, sanctions));
+    SanctionEdit sanction(screen, sanctions, -1);
+    sanction.cantidad = 1;
+    sanction.motivo = u"Agresión"_s;
+    db().exec(QString::fromLatin1(c.meanwhile));
+    const auto before = snapshot();
+    ScriptedUser user;
+    if (c.saved)
+      user.expectBox({Box::YesNo, libre, u"Atención"_s, Answer::Yes});
+    else
+      user.expectBox({Box::Stop, registration, u"Atención"_s});
+    int focus = 0;
+    const bool saved = c.sanction ? sanction.GRABSANW(server(), true, &focus) == SaveResult::SavedLibre
+                                  : absence.GRABFALW(server(), true, &focus) == AbsenceEdit::Saved::SavedLibre;
+    user.verifyDone();
+    EXPECT_EQ(saved, c.saved);
+    if (c.saved) {
+      EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,libre) FROM novealu"_s), c.sanction ? u"S1" : u"F1");
+    } else {
+      EXPECT_EQ(focus, c.sanction ? int(SanctionEdit::SaveLibre) : int(AbsenceEdit::SaveLibre));
+      EXPECT_EQ(snapshot(), before);
+    }
+  }
 }
 
 TEST_F(AbsenceEditTest, PerSubjectMotivoAndTimetableThroughTheServer) {
@@ -548,6 +620,21 @@ TEST_F(AbsenceFaultTest, EverySaveAndTheDeleteFailWhole) {
             EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT condicion) FROM medio WHERE colegio='0085'"_s), u"LIB.");
           }),
       saveCase(
+          "an absence with libre, its exam read and its questions", nullptr, opening(),
+          [&] {
+            onList(-1, [](AbsenceEdit& e) {
+              e.date = QDate(2026, 6, 15);
+              e.dateLeft();
+            })();
+            Confirming user;
+            return edit->GRABFALW(client(), true) == AbsenceEdit::Saved::SavedLibre;
+          },
+          listed(),
+          [&] {
+            EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"F2026-06-15");
+            EXPECT_EQ(list_->rows().size(), 12u);
+          }),
+      saveCase(
           "a modification", nullptr, opening(),
           [&] {
             onList(3, [](AbsenceEdit& e) { e.typeChanged(1); })();
@@ -609,12 +696,9 @@ TEST_F(AbsenceFaultTest, ALaterNoveltySavesTheAbsenceAlone) {
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes"_s), 12);
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM novealu"_s), 1);
 
-  // An exam registration refuses libre and writes nothing (the list read
-  // again with the save holds the first absence of the date).
+  // An exam registration made since refuses libre before any question and
+  // writes nothing.
   db().exec(u"INSERT INTO examenes (colegio,codigo,nroacta,denacta,rindio) VALUES ('0085','40111222',0,0,0)"_s);
-  user.expectBox({Box::YesNo, u"Está seguro que desea colocar en Condición de Libre al Alumno?"_s, u"Atención"_s,
-                  Answer::Yes});
-  user.expectBox({Box::YesNo, QString(), QString(), Answer::Yes});
   user.expectBox({Box::Stop, examGateText(server(), school, student)});
   int focus = 0;
   EXPECT_EQ(edit.GRABFALW(server(), true, &focus), AbsenceEdit::Saved::Refused);

@@ -1,11 +1,25 @@
 #include "fixture.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include "kit/db/server.h"
 #include "shell/session.h"
 
 using namespace Qt::StringLiterals;
 
 namespace attendancetest {
+
+void Confirming::boxOpened(const kit::gui::BoxEvent& event) {
+  if (auto* box = qobject_cast<QMessageBox*>(event.box); box && event.kind == kit::gui::BoxKind::YesNo) {
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == QMessageBox::YesRole) {
+        b->click();
+        return;
+      }
+  }
+  if (previous_) previous_->boxOpened(event);
+}
 
 void AttendanceTest::SetUp() {
   DbTest::SetUp();
@@ -16,7 +30,7 @@ void AttendanceTest::seed() {
   QStringList sql;
   for (const QString& s : {u"0085"_s, u"0087"_s, u"0007"_s}) {
     sql << u"INSERT INTO parametros (codigo,c_lectivo) VALUES ('" + s + u"',2026)";
-    for (const QString& lv : {u"M"_s, u"P"_s, u"T"_s})
+    for (const QString& lv : {u"I"_s, u"M"_s, u"P"_s, u"T"_s})
       sql << u"INSERT INTO niveles (colegio,codigo,inicio,final,fin_1,fin_2,fin_3,cierre_fin_2,p_reinc,s_reinc,t_reinc,"
              "t_sancion,obssan,acuobssan) VALUES ('" + s + u"','" + lv +
                  u"','2026-03-02','2026-12-10','2026-05-29','2026-08-28','2026-11-27','2026-09-10',12,10,10,10,3,1)";

@@ -149,10 +149,10 @@ TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
     }
   }
 
-  // Button 107 and the advice after a save, at the primary level too.
+  // Button 107 and the advice after a save, at the initial and primary levels too.
   db().exec(u"DELETE FROM sancion;\nUPDATE niveles SET t_sancion=10"_s);
   sanctions({{april, 8, true, true}, {lastYear, 5, true, true}});
-  for (const QChar level : {QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
+  for (const QChar level : {QChar(u'I'), QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
     SCOPED_TRACE(QString(level).toStdString());
     Screen screen = open(school, level);
     auto rows = listed(screen);
@@ -175,7 +175,7 @@ TEST_F(SanctionTest, TheLimitCountsThisYearsRowsAndTheAccumulation) {
 TEST_F(SanctionTest, ALimitOfZeroIsNoLimitSet) {
   db().exec(u"UPDATE niveles SET t_sancion=DEFAULT"_s);
   sanctions({{QDate(2026, 4, 6), 4, true, true}});
-  for (const QChar level : {QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
+  for (const QChar level : {QChar(u'I'), QChar(u'M'), QChar(u'P'), QChar(u'T')}) {
     SCOPED_TRACE(QString(level).toStdString());
     Screen screen = open(school, level);
     ASSERT_EQ(screen.level.value(u"t_sancion"_s).toInt(), 0);
@@ -517,6 +517,15 @@ TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
                  EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT CONCAT(condicion,definitiva)) FROM medio WHERE colegio='0085'"_s),
                            u"LIB.0.00");
                }),
+      saveCase("a sanction with libre, its exam read and its question", nullptr, opening(),
+               [&] {
+                 SanctionEdit edit(screen_, rows_, -1);
+                 edit.cantidad = 1;
+                 edit.motivo = u"Agresión"_s;
+                 Confirming user;
+                 return edit.GRABSANW(client(), true) == SaveResult::SavedLibre;
+               },
+               memory(), [&] { EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"S2026-06-16"); }),
       saveCase("a modified sanction", nullptr, opening(), sanction(0, 6, false, SaveResult::Saved), memory(),
                [&] {
                  EXPECT_EQ(db().scalar(u"SELECT cantidad FROM sancion WHERE sql_rowid=" + QString::number(saved)), 6);
