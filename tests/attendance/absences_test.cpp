@@ -599,14 +599,15 @@ TEST_F(AbsenceFaultTest, EverySaveAndTheDeleteFailWhole) {
   };
   const std::vector<testsupport::SaveCase> cases{
       saveCase(
-          "an absence with libre", nullptr, opening(),
+          "an absence with libre, its exam read and its question", nullptr, opening(),
           [&] {
             onList(-1, [](AbsenceEdit& e) {
               e.date = QDate(2026, 6, 15);
               e.dateLeft();
             })();
             EXPECT_EQ(edit->libreKind(), u'F');
-            return edit->write(client(), true) == AbsenceEdit::Saved::SavedLibre;
+            Confirming user;
+            return edit->GRABFALW(client(), true) == AbsenceEdit::Saved::SavedLibre;
           },
           listed(),
           [&] {
@@ -618,21 +619,6 @@ TEST_F(AbsenceFaultTest, EverySaveAndTheDeleteFailWhole) {
                       u"0 1|2026-06-15");
             EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(importe ORDER BY mes) FROM deu_soc"_s), u"100.00,0.00,0.00");
             EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT condicion) FROM medio WHERE colegio='0085'"_s), u"LIB.");
-          }),
-      saveCase(
-          "an absence with libre, its exam read and its questions", nullptr, opening(),
-          [&] {
-            onList(-1, [](AbsenceEdit& e) {
-              e.date = QDate(2026, 6, 15);
-              e.dateLeft();
-            })();
-            Confirming user;
-            return edit->GRABFALW(client(), true) == AbsenceEdit::Saved::SavedLibre;
-          },
-          listed(),
-          [&] {
-            EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"F2026-06-15");
-            EXPECT_EQ(list_->rows().size(), 12u);
           }),
       saveCase(
           "a modification", nullptr, opening(),

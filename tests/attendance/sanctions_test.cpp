@@ -475,12 +475,14 @@ class SanctionFaultTest : public SanctionTest {
 
 TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
   qlonglong saved = 0;
+  // The whole save: its checks, the exam read of a save with libre, its questions and its writes.
   auto sanction = [&](int row, int quantity, bool withLibre, SaveResult expected) {
     return [&, row, quantity, withLibre, expected] {
       SanctionEdit edit(screen_, rows_, row);
       edit.cantidad = quantity;
       edit.motivo = u"Agresión"_s;
-      const bool ok = edit.write(client(), withLibre) == expected;
+      Confirming user;
+      const bool ok = edit.GRABSANW(client(), withLibre) == expected;
       saved = edit.savedRow();
       return ok;
     };
@@ -517,15 +519,6 @@ TEST_F(SanctionFaultTest, EverySaveAndDeleteFailsWhole) {
                  EXPECT_EQ(db().text(u"SELECT GROUP_CONCAT(DISTINCT CONCAT(condicion,definitiva)) FROM medio WHERE colegio='0085'"_s),
                            u"LIB.0.00");
                }),
-      saveCase("a sanction with libre, its exam read and its question", nullptr, opening(),
-               [&] {
-                 SanctionEdit edit(screen_, rows_, -1);
-                 edit.cantidad = 1;
-                 edit.motivo = u"Agresión"_s;
-                 Confirming user;
-                 return edit.GRABSANW(client(), true) == SaveResult::SavedLibre;
-               },
-               memory(), [&] { EXPECT_EQ(db().text(u"SELECT CONCAT(tipo,fecha) FROM novealu"_s), u"S2026-06-16"); }),
       saveCase("a modified sanction", nullptr, opening(), sanction(0, 6, false, SaveResult::Saved), memory(),
                [&] {
                  EXPECT_EQ(db().scalar(u"SELECT cantidad FROM sancion WHERE sql_rowid=" + QString::number(saved)), 6);

@@ -50,6 +50,16 @@ class EnrolmentScreen : public testsupport::DbTest {
     return MATRICULACION(context(), student(code), readLevels(shell::OSERVER(), kSchool),
                          readPreceptor(shell::OSERVER(), kSchool, kUser));
   }
+  // DOMÍNGUEZ's enrolment cancelled from the box of an enrolled student,
+  // back to the course the cancellation proposes, his own: the fee rows
+  // that carry money stay.
+  void cancelOnTheProposedCourse(testsupport::ScriptedUser& user) {
+    user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+    user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
+    user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+    user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
+    ASSERT_TRUE(open(u"50000004"_s));
+  }
   static bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
   static bool shown(DialogDriver& d, int id) { return d.control(id)->isVisible(); }
 };
@@ -145,12 +155,7 @@ TEST_F(EnrolmentScreen, AReSaveStartsOnTheStoredEntryDate) {
 
 TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
   testsupport::ScriptedUser user;
-  // The cancellation, on the course the dialog proposes.
-  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
-  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
-  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
-  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
-  ASSERT_TRUE(open(u"50000004"_s));
+  cancelOnTheProposedCourse(user);
   // Enrolling again: the course the cancellation left; the save asks the
   // repeat question of its grade year, and "No" enrols her as not
   // repeating. The kept rows lock the member data; the enrolment fee, whose
@@ -185,11 +190,7 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
 // enrol her as not repeating; the save then asks nothing more.
 TEST_F(EnrolmentScreen, AfterACancellationTheListsCourseOffersToEnrolWithoutARepeat) {
   testsupport::ScriptedUser user;
-  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
-  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
-  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
-  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
-  ASSERT_TRUE(open(u"50000004"_s));
+  cancelOnTheProposedCourse(user);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
     user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& o) {
       EXPECT_TRUE(o.control<QLabel>(101)->text().startsWith(u"Está seleccionando el mismo grado/curso"_s));
@@ -218,11 +219,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheListsCourseOffersToEnrolWithoutARep
 TEST_F(EnrolmentScreen, AfterACancellationTheEnrolmentFeeStaysClosedWithoutTheMembersCategory) {
   db().exec(u"UPDATE alumnos SET categoria='C' WHERE colegio='0042' AND codigo='50000004'"_s);
   testsupport::ScriptedUser user;
-  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
-  user.onDialog(u"ANULA_MATRICULA"_s, [](DialogDriver& d) { d.press(107); });
-  user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
-  user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
-  ASSERT_TRUE(open(u"50000004"_s));
+  cancelOnTheProposedCourse(user);
   const auto fees = db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";

@@ -58,6 +58,14 @@ void modifyRomero(ScriptedUser& user) {
   });
 }
 
+// The document number of page 1 typed over and left with Tab.
+void retypeNumber(DialogDriver& d, const QString& number) {
+  d.dialog().folder(1000)->setCurrentPage(1);
+  DialogDriver p1 = d.page(1000, 1);
+  p1.retype(103, number);
+  p1.key(Qt::Key_Tab);
+}
+
 bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
 bool shown(DialogDriver& d, int id) { return d.control(id)->isVisibleTo(d.control(id)->window()) && !d.control(id)->isHidden(); }
 
@@ -274,10 +282,7 @@ TEST_F(Screen, TheFileNumberQuestionNeverNamesTheStudentHerself) {
   today(QDate::currentDate());
   ScriptedUser user;
   user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
-    d.dialog().folder(1000)->setCurrentPage(1);
-    DialogDriver p1 = d.page(1000, 1);
-    p1.retype(103, QStringLiteral("45999999"));
-    p1.key(Qt::Key_Tab);
+    retypeNumber(d, QStringLiteral("45999999"));
     d.dialog().folder(1000)->setCurrentPage(3);
     DialogDriver p3 = d.page(1000, 3);
     p3.click(103);
@@ -304,10 +309,7 @@ TEST_F(Screen, ANumberChangeThatKeepsTheNumbersPhotoSaysSoOnce) {
                            "codigo='55459320'"));
   ScriptedUser user;
   user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& d) {
-    d.dialog().folder(1000)->setCurrentPage(1);
-    DialogDriver p1 = d.page(1000, 1);
-    p1.retype(103, QStringLiteral("45999999"));
-    p1.key(Qt::Key_Tab);
+    retypeNumber(d, QStringLiteral("45999999"));
     user.expectBox({.kind = Box::YesNo,
                     .text = QStringLiteral("Desea grabar las Modificaciones realizadas al Alumno?"),
                     .answer = Answer::Yes});
