@@ -270,7 +270,7 @@ CheckHooks checkHooks(kit::db::Server& server, const SaveContext& c) {
     // A number change onto a number that keeps rows of its own in the tables
     // that hold one row per student (inicobs) or per subject and year
     // (informe_pedagogico): the moved rows would collide with them.
-    const bool change = c.mode == 2 && c.storedCode() != code;
+    const bool change = changesNumber(c, code);
     if (change) {
       const QString s = sqlLiteral(c.school), to = sqlLiteral(code), from = sqlLiteral(c.storedCode());
       sql << u"SELECT EXISTS (SELECT 1 FROM inicobs n WHERE n.colegio=" + s + u" AND n.codigo=" + to +
