@@ -5,22 +5,69 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "kit/print/memo.h"
 
 namespace kit::print {
 namespace {
 
-constexpr double kStepPoints = 0.5;  // a text alone is set smaller by half points
+constexpr double kStepPoints = 0.5;  // a text is set smaller by half points
 
-// The longest start of `word` that fits the width (one character at least).
-qsizetype fittingPrefix(const Metrics& m, const QString& word, const Font& font, double width) {
+// A word's first `n` characters as a line when the word breaks there: with
+// a hyphen, unless they end in one of the word's own.
+QString brokenStart(const QString& word, qsizetype n) {
+  return word.at(n - 1) == u'-' ? word.left(n) : QString(word.left(n) + u'-');
+}
+
+// Where a word wider than the width breaks: after the longest start that
+// fits with its hyphen, one character at least (without a hyphen when the
+// two do not fit).
+qsizetype breakLength(const Metrics& m, const QString& word, const Font& font, double width) {
   qsizetype n = 1;
-  while (n < word.size() && m.width(word.left(n + 1), font) <= width) ++n;
+  while (n + 1 < word.size() && m.width(brokenStart(word, n + 1), font) <= width) ++n;
   return n;
 }
 
+// What of a text is left after its first wrapped lines (which dropped
+// blanks and gave broken words their hyphens).
+QString textAfter(const QString& text, const QStringList& lines) {
+  qsizetype at = 0;
+  for (const QString& line : lines) {
+    for (qsizetype k = 0; k < line.size(); ++k) {
+      if (line.at(k) == u' ') continue;
+      while (at < text.size() && text.at(at) == u' ') ++at;
+      if (at < text.size() && text.at(at) == line.at(k)) {
+        ++at;
+      }  // else: the hyphen the line's broken word carries
+    }
+  }
+  return text.mid(at).trimmed();
+}
+
+bool fitsWidth(const Metrics& m, const QStringList& lines, const Font& font, double width) {
+  return std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return m.width(l, font) <= width; });
+}
+
 }  // namespace
+
+bool isNumber(const QString& word) {
+  static const QString signs = QStringLiteral(".,-+/:()$%");
+  bool digit = false;
+  for (QChar c : word) {
+    if (c.isDigit()) {
+      digit = true;
+    } else if (!signs.contains(c)) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool holdsNumber(const QString& text) {
+  const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+  return std::any_of(words.begin(), words.end(), isNumber);
+}
 
 Metrics metricsOf(const Printer& printer) {
   const double across = printer.lengthToDots(1.0), down = printer.heightToDots(1.0);
@@ -48,10 +95,13 @@ QStringList wrapText(const Metrics& m, const QString& text, const Font& font, do
       }
       if (!line.isEmpty()) lines << line;
       line.clear();
-      // A word wider than the whole width breaks where it stops fitting.
-      while (m.width(word, font) > width) {
-        const qsizetype n = fittingPrefix(m, word, font, width);
-        lines << word.left(n);
+      // A word wider than the whole width breaks where it stops fitting,
+      // with a hyphen; a number is never broken (it stays whole, wider
+      // than the width).
+      while (!isNumber(word) && word.size() > 1 && m.width(word, font) > width) {
+        const qsizetype n = breakLength(m, word, font, width);
+        const QString start = brokenStart(word, n);
+        lines << (m.width(start, font) <= width ? start : word.left(n));
         word = word.mid(n);
       }
       line = word;
@@ -62,7 +112,8 @@ QStringList wrapText(const Metrics& m, const QString& text, const Font& font, do
   return lines;
 }
 
-Fitted fitInPlace(const Metrics& m, const QString& text, const Font& font, const Place& place) {
+Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, const Place& place) {
+  const QString text = oneLineText(given);
   const auto lay = [&](const Font& f, const QStringList& lines, bool whole) {
     Fitted out;
     out.font = f;
@@ -81,27 +132,44 @@ Fitted fitInPlace(const Metrics& m, const QString& text, const Font& font, const
   // What fits prints as given.
   if (place.width <= 0 || m.width(text, font) <= place.width) return lay(font, {text}, true);
   const QString trimmed = text.trimmed();
+  // The lines at a size, when they keep within the place: on the lines it
+  // has, or (`more`) on as many as they take; none where a number is wider
+  // than the width.
+  const auto linesAt = [&](const Font& f, bool more) -> std::optional<QStringList> {
+    if (m.width(trimmed, f) <= place.width) return QStringList{trimmed};
+    if (place.lines == 1 && !more) return std::nullopt;
+    const QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
+    if (!more && place.lines != 0 && lines.size() > place.lines) return std::nullopt;
+    if (!fitsWidth(m, lines, f, place.width)) return std::nullopt;
+    return lines;
+  };
   const double smallest = std::min(font.points, kSmallestPoints);
   Font f = font;
   for (;;) {
-    if (m.width(trimmed, f) <= place.width) return lay(f, {trimmed}, true);
-    if (place.lines != 1) {
-      const QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-      if (place.lines == 0 || lines.size() <= place.lines) return lay(f, lines, true);
-    }
+    if (const auto lines = linesAt(f, false)) return lay(f, *lines, true);
     if (f.points <= smallest) break;
     f.points = std::max(smallest, f.points - kStepPoints);
   }
   // Not even the smallest size fits the lines the place has.
+  if (place.grows) {
+    if (const auto lines = linesAt(f, true)) return lay(f, *lines, true);
+  }
+  // A number is never cut: smaller still, until it fits whole.
+  if (holdsNumber(trimmed)) {
+    for (Font g = f; g.points > kStepPoints;) {
+      g.points -= kStepPoints;
+      if (const auto lines = linesAt(g, place.grows)) return lay(g, *lines, true);
+    }
+  }
   QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-  if (place.grows) return lay(f, lines, true);
   const qsizetype keep = std::max(1, place.lines);
   if (lines.size() > keep) {
-    const QString rest = QStringList(lines.mid(keep - 1)).join(u' ');
     lines = lines.mid(0, keep - 1);
-    // Cut at the width as the text output cuts: characters leave its end
-    // (its start when it is right-aligned).
-    lines << fitText(rest, place.width, place.align, [&](const QString& t) { return m.width(t, f); }).trimmed();
+    // The rest, cut at the width as the text output cuts: characters leave
+    // its end (its start when it is right-aligned).
+    lines << fitText(textAfter(trimmed, lines), place.width, place.align, [&](const QString& t) {
+               return m.width(t, f);
+             }).trimmed();
   }
   return lay(f, lines, false);
 }
@@ -146,65 +214,114 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   if (!std::isfinite(leastRoom)) leastRoom = 0;
   // How low the block may end: its bottom, or its foot as the form has it when lower.
   const double limit = std::max(bottom, rows.empty() ? bottom : *std::max_element(formFoot.begin(), formFoot.end()));
-  // The texts too wide for one line at their size, and the least size each
-  // is set at: the size at which it does fit on one line (where it moves
-  // nothing), or the smallest.
-  std::vector<bool> wide(n);
-  std::vector<double> least(n);
-  for (size_t i = 0; i < n; ++i) {
+  constexpr double kEpsilon = 1e-9;
+
+  // A text whose place grows takes the lines it needs at the size it is
+  // given; any other keeps to the lines of its place (fitInPlace).
+  const auto fitted = [&](size_t i, double points, double row) {
     const BlockText& t = texts[i];
-    wide[i] = t.place.width > 0 && m.width(t.text, t.font) > t.place.width;
-    least[i] = std::min(t.font.points, kSmallestPoints);
-    if (!wide[i]) continue;
-    Font f = t.font;
-    for (f.points -= kStepPoints; f.points >= least[i]; f.points -= kStepPoints) {
-      if (m.width(t.text.trimmed(), f) <= t.place.width) {
-        least[i] = f.points;
-        break;
-      }
-    }
-  }
-  // First at their sizes, the rows below a longer text keeping the room
-  // the form leaves above them, then less of it, down to the least room;
-  // then smaller, in steps of a twenty-fifth of each text's size, so a large
-  // heading and the small print beside it shrink alike.
-  constexpr double kStep = 0.04;
-  constexpr double kKept[] = {1, 0.75, 0.5, 0.25, 0};
-  constexpr int kKeeps = int(std::size(kKept));
-  for (int attempt = 0;; ++attempt) {
-    const double kept = kKept[std::min(attempt, kKeeps - 1)];
-    const int k = std::max(0, attempt - (kKeeps - 1));
+    Place place = t.place;
+    place.row = row;
+    place.upward = false;
+    if (place.grows) place.lines = 0;
+    Font font = t.font;
+    font.points = points;
+    return fitInPlace(m, t.text, font, place);
+  };
+  // The block with each text at its size, the rows below a longer text
+  // keeping `kept` of the room the form leaves above them beyond the least.
+  const auto layout = [&](const std::vector<double>& points, double kept) {
     Block block;
     block.texts.resize(n);
-    double foot = 0, lowest = 0;
-    bool smaller = false;  // a text of the block can still be set smaller
+    double foot = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
       const double formRow = texts[rows[r].front()].place.row;
       const double keep = room[r] <= leastRoom ? room[r] : leastRoom + (room[r] - leastRoom) * kept;
       const double at = r == 0 ? formRow : std::max(formRow, foot + keep);
       double rowFoot = 0;
       for (size_t i : rows[r]) {
-        const BlockText& t = texts[i];
-        Place place = t.place;
-        place.row = at;
-        place.upward = false;
-        Font font = t.font;
-        if (wide[i]) {
-          font.points = std::max(least[i], t.font.points * (1 - kStep * k));
-          smaller = smaller || font.points > least[i];
-        }
-        Fitted fitted = fitInPlace(m, t.text, font, place);
-        rowFoot = std::max(rowFoot, fitted.bottom());
-        block.texts[i] = std::move(fitted);
+        block.texts[i] = fitted(i, points[i], at);
+        rowFoot = std::max(rowFoot, block.texts[i].bottom());
       }
       foot = rowFoot;
-      lowest = std::max(lowest, rowFoot);
+      block.foot = std::max(block.foot, rowFoot);
     }
-    if (lowest <= limit + 1e-9 || (!smaller && kept == 0)) {
-      block.shift = std::max(0.0, lowest - limit);
-      return block;
+    block.shift = std::max(0.0, block.foot - limit);
+    return block;
+  };
+
+  // First at their sizes, the rows below a longer text keeping the room
+  // the form leaves above them, then less of it, down to the least room.
+  std::vector<double> points(n);
+  for (size_t i = 0; i < n; ++i) points[i] = texts[i].font.points;
+  Block block;
+  for (double kept : {1.0, 0.75, 0.5, 0.25, 0.0}) {
+    block = layout(points, kept);
+    if (block.foot <= limit + kEpsilon) return block;
+  }
+  // Then texts are set smaller, one at a time, each alone: first those
+  // that take more lines than their place has, then those that take more
+  // than one; each to the largest size at which it takes a line less, or
+  // half a point smaller where none does (not below the smallest), the one
+  // whose step ends the block highest first.
+  const auto lineCount = [&](size_t i, double at) { return fitted(i, at, 0).lines.size(); };
+  std::vector<size_t> smaller;  // the texts set smaller, in turn
+  for (;;) {
+    std::optional<size_t> pick;
+    double pickPoints = 0;
+    Block pickBlock;
+    for (const bool beyondPlace : {true, false}) {
+      for (size_t i = 0; i < n; ++i) {
+        const BlockText& t = texts[i];
+        const size_t lines = block.texts[i].lines.size();
+        if (!t.place.grows || t.place.width <= 0 ||
+            lines <= size_t(beyondPlace ? std::max(1, t.place.lines) : 1))
+          continue;
+        const double least = std::min(t.font.points, kSmallestPoints);
+        if (points[i] <= least + kEpsilon) continue;
+        std::optional<double> step;
+        for (double at = points[i] - kStepPoints; at >= least - kEpsilon; at -= kStepPoints) {
+          if (lineCount(i, at) < lines) {
+            step = at;
+            break;
+          }
+        }
+        // No size takes a line less: half a point, for lines less high.
+        if (!step) step = std::max(least, points[i] - kStepPoints);
+        std::vector<double> trial = points;
+        trial[i] = *step;
+        Block b = layout(trial, 0);
+        if (!pick || b.foot < pickBlock.foot - kEpsilon ||
+            (b.foot < pickBlock.foot + kEpsilon && points[i] - *step < points[*pick] - pickPoints)) {
+          pick = i;
+          pickPoints = *step;
+          pickBlock = std::move(b);
+        }
+      }
+      if (pick) break;
+    }
+    if (!pick) return block;  // nothing left to set smaller: it passes its bottom by its shift
+    points[*pick] = pickPoints;
+    block = std::move(pickBlock);
+    smaller.push_back(*pick);
+    if (block.foot <= limit + kEpsilon) break;
+  }
+  // A text set smaller that the block no longer needs smaller takes back
+  // as much of its size as the block keeps within its bottom.
+  for (auto it = smaller.rbegin(); it != smaller.rend(); ++it) {
+    const size_t i = *it;
+    for (double at = texts[i].font.points; at > points[i] + kEpsilon; at -= kStepPoints) {
+      std::vector<double> trial = points;
+      trial[i] = at;
+      Block b = layout(trial, 0);
+      if (b.foot <= limit + kEpsilon) {
+        points[i] = at;
+        block = std::move(b);
+        break;
+      }
     }
   }
+  return block;
 }
 
 void print(Printer& printer, const Block& block, const QColor& colour) {

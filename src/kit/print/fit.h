@@ -22,7 +22,10 @@
 // smaller, half a point at a time, down to kSmallestPoints. What still does
 // not fit there takes further lines when its place grows (a row the form
 // repeats, a heading line); otherwise, as a last resort, it is cut at the
-// width. Nothing is cut while it can be made to fit.
+// width. Nothing is cut while it can be made to fit. A text is placed on
+// one line of the page's (oneLineText): a line break in a field prints as
+// a blank. A word wider than the width breaks with a hyphen; a number
+// never breaks and is never cut: it is set smaller until it fits whole.
 namespace kit::print {
 
 // How texts measure on a device, in centimetres.
@@ -37,6 +40,12 @@ Metrics metricsOf(const Printer& printer);
 // stays legible.
 inline constexpr double kSmallestPoints = 6;
 
+// A word that is a number (an amount, a date, a code of digits): it has a
+// digit and nothing but digits and the signs numbers are written with.
+bool isNumber(const QString& word);
+// Whether a text has such a word among its blanks.
+bool holdsNumber(const QString& text);
+
 // Where a text prints: its first line at `row`, at `column` as the
 // alignment takes it (Left from it, Right ending at it, Centre centred on
 // it), at most `width` centimetres wide (0: any width), on up to `lines`
@@ -47,7 +56,7 @@ struct Place {
   double width = 0;
   int align = Left;
   int lines = 1;             // 0: as many as the text takes at the form's size
-  bool grows = false;        // at the smallest size, further lines rather than a cut
+  bool grows = false;        // at the smallest size, further lines rather than a cut (in a block: first)
   double step = 0;
   bool upward = false;       // the last line stands at `row`, the ones before it above
   bool breakAtRuns = false;  // a text that must wrap breaks first where a run of blanks stands
@@ -73,7 +82,8 @@ struct Fitted {
 Fitted fitInPlace(const Metrics& metrics, const QString& text, const Font& font, const Place& place);
 
 // The text broken at its blanks (and line ends) into lines no wider than
-// `width`; a word wider than the width breaks where it stops fitting.
+// `width`; a word wider than the width breaks where it stops fitting, the
+// line carrying a hyphen, but a number stays whole on a line of its own.
 QStringList wrapText(const Metrics& metrics, const QString& text, const Font& font, double width,
                      bool breakAtRuns = false);
 
@@ -83,16 +93,21 @@ Fitted sayInPlace(Printer& printer, const QString& text, const Font& font, const
                   const QColor& colour = Qt::black);
 
 // Texts one under another, as a heading block is: each at its place; a
-// text that takes more lines than one moves the rows below it down (texts
-// on one row move together), each keeping below the row over it the room
-// the form leaves there. When the block would then end below `bottom` (and
-// below where it ends with every text on its one line), the rows keep less
-// of that room, down to the least room the form leaves between any two of
-// its rows, so its wider gaps take the move; and when that is not enough,
-// the texts that do not fit on one line are set smaller together, by a
-// twenty-fifth of their size at a time, each down to the size at which it
-// fits on one line, or to the smallest size. `shift` is how far the block
-// still passes its bottom then: what follows it moves down by that.
+// text whose place grows takes at its size the lines it needs and moves the
+// rows below it down (texts on one row move together), each keeping below
+// the row over it the room the form leaves there, as long as the block
+// ends above `bottom` (or where it ends with every text on one line, when
+// that is lower): a band takes the height it needs while the page has the
+// room. When it would end lower, the rows keep less of that room, down to
+// the least room the form leaves between any two of its rows, so its wider
+// gaps take the move; and when that is not enough, texts are set smaller
+// one at a time, each alone, half a point a step: first a text that takes
+// more lines than its place has, then one that takes more than one; each
+// to the size at which it takes a line less (or half a point smaller, for
+// lower lines), never below the smallest size, the text whose step lets
+// the block end highest first. A text that
+// fits keeps its size. `shift` is how far the block still passes its bottom
+// then: what follows it moves down by that.
 struct BlockText {
   QString text;
   Font font;
@@ -100,6 +115,7 @@ struct BlockText {
 };
 struct Block {
   std::vector<Fitted> texts;  // in the order given
+  double foot = 0;            // where its lowest text ends
   double shift = 0;
 };
 Block fitBlock(const Metrics& metrics, const std::vector<BlockText>& texts, double bottom);

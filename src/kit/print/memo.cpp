@@ -43,12 +43,18 @@ std::vector<MemoLine> memoLines(const QString& source, double row, double step, 
       const bool hasBlank = line.contains(u' ');
       const QChar next = p + 1 < n ? text.at(p + 1) : QChar(u' ');
       const bool nextIsBlank = p + 1 < n && next == u' ';
+      const bool wordGoesOn = p + 1 < n && next != u' ' && next != u'\r' && next != u'\n';
       if (!hasBlank) {
-        // A word wider than the column: it breaks before the character that
-        // made it too wide (one character stays at least).
-        if (line.size() > 1 && measure(line) > width) {
-          line.chop(1);
-          --p;
+        // A word wider than the column breaks where it stops fitting with
+        // the hyphen it then carries (one character stays at least, with a
+        // hyphen where the two fit).
+        if (wordGoesOn || measure(line) > width) {
+          const auto hyphened = [](const QString& l) { return l.endsWith(u'-') ? l : QString(l + u'-'); };
+          while (line.size() > 1 && measure(hyphened(line)) > width) {
+            line.chop(1);
+            --p;
+          }
+          if (measure(hyphened(line)) <= width) line = hyphened(line);
         }
         out.text = line;
       } else if (!nextIsBlank && line.indexOf(u' ') < line.size() - 1) {

@@ -23,7 +23,8 @@ struct MemoLine {
 // the first at `row`, each next one `step` lower. A line that had to be
 // broken is justified, the last line of a paragraph (ended by CR, LF, CRLF
 // or the text's end) is not. The word that reaches the column goes to the
-// next line; a word wider than the column breaks where it stops fitting.
+// next line; a word wider than the column breaks where it stops fitting,
+// with a hyphen.
 // A width of 0 or less gives the lines unbroken. An empty text gives one
 // empty line at `row`.
 std::vector<MemoLine> memoLines(const QString& text, double row, double step, double width,

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -54,6 +55,19 @@ QFontMetricsF metrics(const Font& font) {
 }
 
 }  // namespace
+
+QString oneLineText(const QString& text) {
+  const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; };
+  if (std::none_of(text.begin(), text.end(), isBreak)) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+    out += isBreak(c) ? QChar(u' ') : c;
+  }
+  return out;
+}
 
 PreviewFunction setPreview(PreviewFunction preview) {
   PreviewFunction old = std::move(previewFunction());
@@ -148,8 +162,9 @@ double Printer::textWidth(const QString& text, const Font& font) const {
 
 double Printer::fontHeight(const Font& font) const { return metrics(font).height(); }
 
-void Printer::CmSay(double row, double column, const QString& text, const Font& font, double width,
+void Printer::CmSay(double row, double column, const QString& given, const Font& font, double width,
                     const QColor& colour, bool transparent, int align) {
+  const QString text = oneLineText(given);
   const int y = rowToDots(row);
   const int x = columnToDots(column);
   if (width > 0) {
@@ -175,8 +190,9 @@ void Printer::CmSay(double row, double column, const QString& text, const Font& 
   Say(y, x, text, font, colour, transparent, align == Justify ? Left : align);
 }
 
-void Printer::Say(int y, int x, const QString& text, const Font& font, const QColor& colour,
+void Printer::Say(int y, int x, const QString& given, const Font& font, const QColor& colour,
                   bool transparent, int align) {
+  const QString text = oneLineText(given);
   const QFontMetricsF& m = metrics(font);
   const double w = m.horizontalAdvance(text);
   double left = x;
@@ -194,8 +210,13 @@ void Printer::Say(int y, int x, const QString& text, const Font& font, const QCo
   record(std::move(op));
 }
 
-void Printer::SayPositioned(int y, const QString& text, const std::vector<double>& xs, const Font& font,
+void Printer::SayPositioned(int y, const QString& given, const std::vector<double>& xs, const Font& font,
                             const QColor& colour) {
+  // Each character keeps its place: a line break or a tab is a blank of its own.
+  QString text = given;
+  for (QChar& c : text) {
+    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+  }
   const QFontMetricsF& m = metrics(font);
   PageOp op;
   op.kind = PageOp::Text;

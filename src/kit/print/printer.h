@@ -75,6 +75,10 @@ struct Pen {
 // Text alignment of the text output.
 enum Align { Left = 0, Right = 1, Centre = 2, Justify = 3 };
 
+// A text as it prints on one line: each line break (CR LF, CR or LF) and
+// each tab in it is a blank, so the words around it stay apart.
+QString oneLineText(const QString& text);
+
 class Printer : public std::enable_shared_from_this<Printer> {
  public:
   // Begins a job (no printer dialog). Page files go to a folder of the job's
@@ -129,14 +133,15 @@ class Printer : public std::enable_shared_from_this<Printer> {
   bool inPage() const { return page_.has_value(); }
 
   // Text at a row and column in centimetres, its top-left corner at the
-  // point the alignment gives (see Align). With a width above 0 the text is
+  // point the alignment gives (see Align), on one line (oneLineText). With a
+  // width above 0 the text is
   // trimmed and cut to it (characters leave at its start when right-aligned,
   // at its end otherwise); Justify widens its blanks to the width.
   // transparent false paints the background white behind the text.
   void CmSay(double row, double column, const QString& text, const Font& font, double width = 0,
              const QColor& colour = Qt::black, bool transparent = true, int align = Left);
-  // Text in device dots, its top at y; align Left, Right (ending at x) or
-  // Centre (centred on x).
+  // Text in device dots, its top at y, on one line; align Left, Right
+  // (ending at x) or Centre (centred on x).
   void Say(int y, int x, const QString& text, const Font& font, const QColor& colour = Qt::black,
            bool transparent = true, int align = Left);
   // A text drawn character by character, character i at xs[i] (dots).

@@ -51,12 +51,21 @@ TEST(FitInPlace, WrapsThenSetsSmallerThenGrowsOrCuts) {
        {u"ab cd"_s, u"ef gh"_s}, 10},
       {"not even at 6 pt: cut at the width", u"abcdefghijklmnopqrst"_s, 10, {.row = 2, .width = 6},
        {u"abcdefghij"_s}, 6, false},
-      {"right-aligned: cut at its start", u"12345678901234567890"_s, 10, {.row = 2, .width = 6, .align = kit::print::Right},
-       {u"1234567890"_s}, 6, false},
+      {"right-aligned: cut at its start", u"abcdefghijklmnopqrst"_s, 10, {.row = 2, .width = 6, .align = kit::print::Right},
+       {u"klmnopqrst"_s}, 6, false},
+      {"a number is never cut: smaller than 6 pt, whole", u"1234567890123.45"_s, 10,
+       {.row = 2, .width = 6, .align = kit::print::Right}, {u"1234567890123.45"_s}, 3.5},
+      {"a number is never split: smaller until it fits its line whole", u"ab 1234567"_s, 10,
+       {.row = 2, .width = 5, .lines = 3}, {u"ab"_s, u"1234567"_s}, 7},
+      {"a line break or a tab in the text is a blank", u"ab\r\ncd\tef"_s, 10, {.row = 2, .width = 5, .lines = 2},
+       {u"ab cd"_s, u"ef"_s}, 10},
+      {"on one line when it fits, as a blank", u"ab\ncd"_s, 10, {.row = 2, .width = 5}, {u"ab cd"_s}, 10},
       {"a place that grows: further lines at 6 pt", u"abcdefghij klmnopqrst uvw"_s, 10, {.row = 2, .width = 6, .grows = true},
        {u"abcdefghij"_s, u"klmnopqrst"_s, u"uvw"_s}, 6},
-      {"a word wider than the width breaks in it", u"abcdefghijklmn"_s, 10, {.row = 2, .width = 5, .lines = 0},
-       {u"abcde"_s, u"fghij"_s, u"klmn"_s}, 10},
+      {"a word wider than the width breaks in it, with a hyphen", u"abcdefghijklmn"_s, 10,
+       {.row = 2, .width = 5, .lines = 0}, {u"abcd-"_s, u"efgh-"_s, u"ijkl-"_s, u"mn"_s}, 10},
+      {"cut on its last line, broken words and all", u"abc defghijklmnopqrstuvwxyz"_s, 10,
+       {.row = 2, .width = 6, .lines = 2}, {u"abc"_s, u"defghijklm"_s}, 6, false},
       {"a run of blanks is where it breaks first", u"abc def  ghij"_s, 10, {.row = 2, .width = 9, .lines = 2, .breakAtRuns = true},
        {u"abc def"_s, u"ghij"_s}, 10},
       {"a form smaller than 6 pt is not made larger", u"abcdefghij"_s, 5, {.row = 2, .width = 4}, {u"abcdefgh"_s}, 5,
@@ -92,15 +101,16 @@ TEST(FitInPlace, LinesStepDownOrUp) {
   EXPECT_DOUBLE_EQ(f.bottom(), 3.5);
 }
 
-TEST(FitBlock, RowsBelowAWrappedTextMoveDownThenTheBlockIsSetSmaller) {
+TEST(FitBlock, ABandGrowsFirstThenOnlyWhatDoesNotFitIsSetSmaller) {
   using kit::print::BlockText;
-  // A heading of two rows: a name beside its label, a second row under
-  // them; with `far`, a third row further down.
-  const auto block = [](const QString& name, double bottom, bool far = false) {
+  // A heading of two rows: a name of a two-line place beside its label, a
+  // second row under them with a text of its own two-line place; with
+  // `far`, a third row further down.
+  const auto block = [](const QString& name, double bottom, const QString& beside = u"Beside"_s, bool far = false) {
     std::vector<BlockText> texts{{u"Label"_s, pt(10), {.row = 1, .column = 0}},
                                  {name, pt(10), {.row = 1, .column = 6, .width = 9, .lines = 2, .grows = true}},
                                  {u"Next"_s, pt(10), {.row = 1.6, .column = 0}},
-                                 {u"Beside"_s, pt(10), {.row = 1.6, .column = 6}}};
+                                 {beside, pt(10), {.row = 1.6, .column = 6, .width = 9, .lines = 2, .grows = true}}};
     if (far) texts.push_back({u"Far"_s, pt(10), {.row = 3, .column = 0}});
     return kit::print::fitBlock(kChars, texts, bottom);
   };
@@ -117,13 +127,29 @@ TEST(FitBlock, RowsBelowAWrappedTextMoveDownThenTheBlockIsSetSmaller) {
   EXPECT_NEAR(b.texts[3].top(), 2.1, 1e-9);
   EXPECT_DOUBLE_EQ(b.texts[0].font.points, 10) << "a text that fits keeps its size";
   // A row further down keeps its place: the gap above it takes the move.
-  b = block(u"abcd efgh ijk"_s, 3.5, true);
+  b = block(u"abcd efgh ijk"_s, 3.5, u"Beside"_s, true);
   EXPECT_NEAR(b.texts[2].top(), 2.1, 1e-9);
   EXPECT_DOUBLE_EQ(b.texts[4].top(), 3.0);
+  // Three lines where its place has two: with the room, the band grows and
+  // the name keeps its size.
+  b = block(u"abcd efgh ijkl mnop qrst"_s, 4);
+  EXPECT_EQ(texts(b.texts[1]), (QStringList{u"abcd efgh"_s, u"ijkl mnop"_s, u"qrst"_s}));
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 10);
+  EXPECT_NEAR(b.texts[2].top(), 2.6, 1e-9);
+  // Without that room, the name alone is set smaller, as far as the block
+  // needs; the text beside "Next", on the two lines of its place, keeps
+  // its size.
+  b = block(u"abcd efgh ijkl mnop qrst"_s, 3.1, u"abcd efgh ij"_s);
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 6.5);
+  EXPECT_EQ(b.texts[1].lines.size(), 3u);
+  EXPECT_DOUBLE_EQ(b.texts[3].font.points, 10);
+  EXPECT_EQ(texts(b.texts[3]), (QStringList{u"abcd efgh"_s, u"ij"_s}));
+  EXPECT_LE(b.foot, 3.1 + 1e-9);
+  EXPECT_DOUBLE_EQ(b.shift, 0);
   // No room for a further line: the name is set smaller until it takes one.
   b = block(u"abcd efgh ijk"_s, 2);
   EXPECT_EQ(texts(b.texts[1]), (QStringList{u"abcd efgh ijk"_s}));
-  EXPECT_NEAR(b.texts[1].font.points, 6.8, 1e-9);
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 6.5);
   EXPECT_DOUBLE_EQ(b.texts[2].top(), 1.6);
   EXPECT_DOUBLE_EQ(b.shift, 0);
   // Not even at 6 pt: the block passes its bottom by what the further line takes.

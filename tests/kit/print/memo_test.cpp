@@ -36,18 +36,20 @@ TEST(Memo, LinesOfATableOfTexts) {
        {{u"aaa"_s, true}, {u"bbb"_s, true}, {u"ccc dd"_s, false}}},
       {"a word filling the column before a blank stays (used to loop)", u"aaaa bb"_s, 5,
        {{u"aaaa"_s, true}, {u"bb"_s, false}}},
-      {"word reaching the column mid-word moves", u"aa bbbbbb c"_s, 5,
-       {{u"aa"_s, true}, {u"bbbbb"_s, false}, {u"b c"_s, false}}},
+      {"word reaching the column mid-word moves, then breaks with a hyphen", u"aa bbbbbb c"_s, 5,
+       {{u"aa"_s, true}, {u"bbbb-"_s, false}, {u"bb c"_s, false}}},
       {"two paragraphs by CRLF: each ends unjustified", u"aaa bbb ccc\r\nddd eee fff ggg"_s, 8,
        {{u"aaa"_s, true}, {u"bbb ccc"_s, false}, {u"ddd"_s, true}, {u"eee"_s, true}, {u"fff ggg"_s, false}}},
       {"empty line between paragraphs takes a step", u"ab\r\n\r\ncd"_s, 10,
        {{u"ab"_s, false}, {u""_s, false}, {u"cd"_s, false}}},
       {"a lone CR keeps the next character", u"ab\rcd"_s, 10, {{u"ab"_s, false}, {u"cd"_s, false}}},
       {"LF ends a line", u"ab\ncd\n"_s, 10, {{u"ab"_s, false}, {u"cd"_s, false}}},
-      {"word wider than the column breaks (used to loop)", u"abcdefghij"_s, 4,
-       {{u"abcd"_s, false}, {u"efgh"_s, false}, {u"ij"_s, false}}},
+      {"word wider than the column breaks with a hyphen (used to loop)", u"abcdefghij"_s, 4,
+       {{u"abc-"_s, false}, {u"def-"_s, false}, {u"ghij"_s, false}}},
       {"long word after a short one", u"ab cdefghijk"_s, 5,
-       {{u"ab"_s, true}, {u"cdefg"_s, false}, {u"hijk"_s, false}}},
+       {{u"ab"_s, true}, {u"cdef-"_s, false}, {u"ghijk"_s, false}}},
+      {"a word's own hyphen is where it breaks, with no other", u"abc-defgh"_s, 4,
+       {{u"abc-"_s, false}, {u"def-"_s, false}, {u"gh"_s, false}}},
       {"column of one character (used to loop)", u"ab c"_s, 1,
        {{u"a"_s, false}, {u"b"_s, false}, {u""_s, true}, {u"c"_s, false}}},
       {"width 0: lines unbroken", u"aaa bbb ccc ddd\r\neee"_s, 0,
@@ -77,7 +79,8 @@ TEST(Memo, EveryCharacterOfALongTextPrintsOnce) {
     QString joined;
     for (const MemoLine& l : lines) {
       EXPECT_LE(chars(l.text), width) << l.text.toStdString();
-      joined += l.text;
+      // The hyphen of a broken word is not the text's.
+      joined += l.text.endsWith(u'-') ? l.text.chopped(1) : l.text;
     }
     QString squeezed = text;
     squeezed.remove(u' ');
