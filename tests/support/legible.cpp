@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "kit/print/output.h"
 #include "kit/print/page.h"
@@ -29,6 +30,8 @@ constexpr double kPictureInset = 0.1;
 // the paper rounded to whole points, and the box's bottom is the face's
 // descent, below any letter's ink.
 constexpr double kEdgePt = 1.0;
+// The device sets a size in whole dots: a size may print this much smaller.
+constexpr double kDotPt = 72.0 / kit::print::Printer::kDpi / 2;
 
 double height(const PdfWord& w) { return w.yMax - w.yMin; }
 
@@ -45,12 +48,14 @@ QString quoted(const PdfWord& w) {
 // below the baseline leaves the box's lowest sixth empty. Accents stay
 // within the box's top.
 PdfWord ink(const PdfWord& w) {
-  static const QRegularExpression rule(u"^[._]+$"_s);
-  static const QRegularExpression descender(u"[gjpqyQ,;()\\[\\]{}|/_ç]"_s);
+  // Looked at for every pair of words of a page: plain loops, no patterns.
+  static const QString dots = u"._"_s, descenders = u"gjpqyQ,;()[]{}|/_ç"_s;
+  const bool rule = !w.text.isEmpty() &&
+                    std::all_of(w.text.begin(), w.text.end(), [](QChar c) { return dots.contains(c); });
   PdfWord out = w;
-  if (rule.match(w.text).hasMatch()) {
+  if (rule) {
     out.yMin = w.yMax - 0.4 * height(w);
-  } else if (!descender.match(w.text).hasMatch()) {
+  } else if (std::none_of(w.text.begin(), w.text.end(), [](QChar c) { return descenders.contains(c); })) {
     out.yMax = w.yMax - height(w) / 6;
   }
   return out;
@@ -90,16 +95,55 @@ const QRegularExpression& blanks() {
   return b;
 }
 
-// The letters of a text without its blanks, as the readable words join.
-QString letters(const QString& text) { return QString(text).remove(blanks()); }
+// A grid of text drawn letter by letter, each in its cell, comes back as
+// words of one letter each: letters closer than a blank would set them are
+// one word.
+constexpr double kLetterGap = 0.2;  // of the letters' height
 
-// The first word of the text not found in order in `readable`; empty when all are.
-QString lostWord(const QString& readable, const QString& text) {
+// The characters a grid of text draws its rules with: a word beside one
+// stands apart from it, as from a rule.
+const QRegularExpression& gridRules() {
+  static const QRegularExpression r(u"[\u00A6|]"_s);
+  return r;
+}
+
+// Where a data word ends when it stands whole at `at` among a page's words,
+// or goes on over the next ones as a word broken at the end of a line does
+// (each piece but the last ending in a hyphen, the break's or its own).
+// `done` is how much of the word the pieces before it gave.
+std::optional<qsizetype> wordEnd(const QStringList& words, qsizetype at, const QString& word,
+                                 qsizetype done = 0) {
+  if (at >= words.size()) return std::nullopt;
+  const QStringView piece = words[at];
+  const QStringView rest = QStringView(word).mid(done);
+  if (piece == rest) return at + 1;
+  if (piece.size() < 2 || !piece.endsWith(u'-')) return std::nullopt;
+  for (const QStringView start : {piece.chopped(1), piece}) {
+    if (start.size() < rest.size() && rest.startsWith(start)) {
+      if (const auto end = wordEnd(words, at + 1, word, done + start.size())) return end;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where a field's words end when they stand one after another from `at`.
+std::optional<qsizetype> fieldEnd(const QStringList& words, qsizetype at, const QStringList& field) {
+  for (const QString& w : field) {
+    const auto end = wordEnd(words, at, w);
+    if (!end) return std::nullopt;
+    at = *end;
+  }
+  return at;
+}
+
+// The first word of the text not found whole in order among `words`; empty when all are.
+QString lostWord(const QStringList& words, const QString& text) {
   qsizetype at = 0;
   for (const QString& token : text.split(blanks(), Qt::SkipEmptyParts)) {
-    const qsizetype found = readable.indexOf(token, at);
-    if (found < 0) return token;
-    at = found + token.size();
+    std::optional<qsizetype> end;
+    for (qsizetype k = at; k < words.size() && !end; ++k) end = wordEnd(words, k, token);
+    if (!end) return token;
+    at = *end;
   }
   return {};
 }
@@ -146,10 +190,8 @@ QStringList legibilityFaults(const LegibleForm& form) {
   QStringList faults;
   const int pages = pdfInfo(form.pdf).pages;
   if (pages == 0) return {u"no page"_s};
-  // The letters of the words that count as found, in the order drawn, without
-  // blanks, page by page: a grid of text drawn letter by letter comes back
-  // as single letters, and a word is looked for across them.
-  QStringList readable;
+  // The words that count as found, in the order drawn, page by page.
+  std::vector<QStringList> readable;
   for (int p = 1; p <= pages; ++p) {
     const QSizeF size = pdfPageSize(form.pdf, p);
     const std::vector<PdfWord> words = pdfWords(form.pdf, p, true);
@@ -182,35 +224,64 @@ QStringList legibilityFaults(const LegibleForm& form) {
       hidden(form.rules, crosses, u" is crossed by a rule"_s);
       hidden(form.pictures, covers, u" is covered by a picture"_s);
     }
-    QString page;
+    // The words that count as found, grid letters joined, and apart at the
+    // rule characters of a grid of text.
+    QStringList page;
     for (size_t i = 0; i < words.size(); ++i) {
-      if (!bad[i]) page += words[i].text;
-    }
-    readable << page;
-  }
-  // A field whole at a place of its own: the k-th listing of a text is its
-  // k-th run on the pages.
-  std::map<QString, std::pair<int, qsizetype>> next;  // text -> page index, position after its last run
-  for (const QString& text : form.data) {
-    const QString run = letters(text);
-    if (run.isEmpty()) continue;
-    auto& [page, at] = next[run];
-    bool found = false;
-    for (; page < readable.size(); ++page, at = 0) {
-      const qsizetype k = readable[page].indexOf(run, at);
-      if (k >= 0) {
-        at = k + run.size();
-        found = true;
-        break;
+      if (bad[i]) continue;
+      const PdfWord& w = words[i];
+      if (i > 0 && !bad[i - 1] && !page.isEmpty() && w.text.size() == 1 && words[i - 1].text.size() == 1 &&
+          std::abs(w.yMin - words[i - 1].yMin) < 0.1 && std::abs(w.yMax - words[i - 1].yMax) < 0.1 &&
+          w.xMin - words[i - 1].xMax < kLetterGap * height(w)) {
+        page.back() += w.text;
+      } else {
+        page << w.text;
       }
     }
+    QStringList apart;
+    for (const QString& w : page) apart << w.split(gridRules(), Qt::SkipEmptyParts);
+    page = apart;
+    if (form.leastPoints > 0) {
+      const std::vector<double> points = pdfWordPoints(form.pdf, p, words);
+      for (size_t i = 0; i < words.size(); ++i) {
+        if (points[i] > 0 && points[i] < form.leastPoints - kDotPt) {
+          faults << where + quoted(words[i]) +
+                        u" is set at %1 pt, below %2 pt"_s.arg(points[i], 0, 'f', 1).arg(form.leastPoints);
+        }
+      }
+    }
+    readable.push_back(page);
+  }
+  // A field whole at a place of its own: its words one after another, each
+  // whole, apart from the words beside it; the k-th listing of a text is
+  // its k-th run on the pages.
+  std::map<QString, std::pair<int, qsizetype>> next;  // text -> page index, position after its last run
+  for (const QString& text : form.data) {
+    const QStringList field = text.split(blanks(), Qt::SkipEmptyParts);
+    if (field.isEmpty()) continue;
+    auto& [page, at] = next[field.join(u' ')];
+    bool found = false;
+    for (; size_t(page) < readable.size(); ++page, at = 0) {
+      const QStringList& words = readable[size_t(page)];
+      for (qsizetype k = at; k < words.size(); ++k) {
+        if (const auto end = fieldEnd(words, k, field)) {
+          at = *end;
+          found = true;
+          break;
+        }
+      }
+      if (found) break;
+    }
     if (!found) {
-      const QString lost = lostWord(readable.join(QString()), text);
+      QStringList all;
+      for (const QStringList& words : readable) all << words;
+      const QString lost = lostWord(all, text);
       faults << (lost.isEmpty() ? u"'%1' not found whole at a place of its own"_s.arg(text.left(80))
                                 : u"missing '%1' of '%2'"_s.arg(lost, text.left(80)));
     }
   }
-  const QString all = readable.join(QString());
+  QStringList all;
+  for (const QStringList& words : readable) all << words;
   for (const QString& text : form.flowing) {
     const QString lost = lostWord(all, text);
     if (!lost.isEmpty()) faults << u"missing '%1' of '%2'"_s.arg(lost, text.left(60));
@@ -219,7 +290,7 @@ QStringList legibilityFaults(const LegibleForm& form) {
 }
 
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells, const QStringList& flowing) {
+                             bool cells, const QStringList& flowing, double leastPoints) {
   if (!kit::print::writePdf(job, pdf)) return {u"the PDF could not be written"_s};
   LegibleForm form;
   form.pdf = pdf;
@@ -227,6 +298,7 @@ QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf,
   form.pictures = pagePictures(job);
   form.data = data;
   form.flowing = flowing;
+  form.leastPoints = leastPoints;
   return legibilityFaults(form);
 }
 

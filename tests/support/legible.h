@@ -33,27 +33,30 @@ struct LegibleForm {
   std::vector<std::vector<QRectF>> pictures;
   // The fields given to the form, each to be found whole at its own place:
   // its words one after another on one page, as drawn, nothing between them
-  // (a field that wraps goes on on its next line). A repeat elsewhere does
-  // not stand for a field that is lost: a text listed twice is to be found
-  // at two places.
+  // (a field that wraps goes on on its next line), each word whole and
+  // apart from the words beside it (a word broken at a line's end carries
+  // a hyphen there). A repeat elsewhere does not stand for a field that is
+  // lost: a text listed twice is to be found at two places.
   QStringList data;
   // Long texts (memos) that may go on over pages and share their lines with
-  // another column: their words found in the order they are written.
+  // another column: their words found whole in the order they are written.
   QStringList flowing;
   double marginPt = 3 / 25.4 * 72;  // the unprintable margin on every side
+  // The smallest size a word may be set at, in points (0: any).
+  double leastPoints = 6;
 };
 
 // What makes the pages hard to read, one text per fault (none: legible):
 // two words whose boxes overlap (beyond what accents and line spacing
 // share), a word reaching past the printable area, a word crossed by a rule
-// or covered by a picture, a field of the data not found whole at a place
-// of its own, a flowing text's word not found in order. A word that
-// overlaps another, is crossed or covered, or reaches past the area does
-// not count as found.
+// or covered by a picture, a word set smaller than the least size, a field
+// of the data not found whole at a place of its own, a flowing text's word
+// not found in order. A word that overlaps another, is crossed or covered,
+// or reaches past the area does not count as found.
 QStringList legibilityFaults(const LegibleForm& form);
 
 // Writes the job as `pdf` and checks it with its own rules and pictures.
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells = true, const QStringList& flowing = {});
+                             bool cells = true, const QStringList& flowing = {}, double leastPoints = 6);
 
 }  // namespace testsupport

@@ -1,11 +1,16 @@
 #include "pdf_reader.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +74,105 @@ std::vector<PdfWord> pdfWords(const QString& file, int page, bool drawn) {
                      m.captured(3).toDouble(), m.captured(4).toDouble()});
   }
   return words;
+}
+
+namespace {
+
+// Each embedded face's line height for a size of 1: its descriptor's ascent
+// less its descent, by its name without the subset's prefix.
+std::map<QString, double> faceHeights(const QByteArray& file) {
+  const QString pdf = QString::fromLatin1(file);
+  static const QRegularExpression name(uR"re(/FontName\s*/(?:[A-Z]{6}\+)?([^\s/\[\]<>()]+))re"_s);
+  static const QRegularExpression ascent(uR"re(/Ascent\s+([-\d.]+))re"_s);
+  static const QRegularExpression descent(uR"re(/Descent\s+([-\d.]+))re"_s);
+  std::map<QString, double> heights;
+  for (const QString& object : pdf.split(u"endobj"_s)) {
+    if (!object.contains(u"/FontDescriptor"_s) || !object.contains(u"/Ascent"_s)) continue;
+    const auto n = name.match(object), a = ascent.match(object), d = descent.match(object);
+    if (!n.hasMatch() || !a.hasMatch() || !d.hasMatch()) continue;
+    heights[n.captured(1)] = (std::abs(a.captured(1).toDouble()) + std::abs(d.captured(1).toDouble())) / 1000;
+  }
+  return heights;
+}
+
+struct TextRun {
+  double top = 0, left = 0, width = 0;
+  double height = 0;  // of its face for a size of 1 (0: not known)
+};
+
+// The text runs of every page as pdftohtml gives them, in points, each
+// with its face's height. The last file read is kept: a form's check asks
+// for its pages one by one.
+const std::map<int, std::vector<TextRun>>& textRuns(const QString& file) {
+  static QByteArray last;
+  static std::map<int, std::vector<TextRun>> runs;
+  QFile f(file);
+  const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+  if (hash == last) return runs;
+  last = hash;
+  runs.clear();
+  const std::map<QString, double> heights = faceHeights(bytes);
+  // A run names its face as the descriptor does, or without its style ("Carlito" for "Carlito-Bold").
+  const auto heightOf = [&](const QString& face) {
+    if (auto it = heights.find(face); it != heights.end()) return it->second;
+    for (const auto& [name, height] : heights) {
+      if (name.startsWith(face)) return height;
+    }
+    return 0.0;
+  };
+  const QString out =
+      run(u"pdftohtml"_s, {u"-xml"_s, u"-i"_s, u"-q"_s, u"-stdout"_s, u"-zoom"_s, u"1"_s, file});
+  static const QRegularExpression item(
+      uR"re(<page number="(\d+)"|<fontspec id="(\d+)"[^>]*family="([^"]*)"|<text top="([\d.\-]+)" left="([\d.\-]+)" width="([\d.\-]+)" height="[\d.\-]+" font="(\d+)")re"_s);
+  std::map<QString, double> faces;  // by font id
+  int page = 0;
+  for (auto it = item.globalMatch(out); it.hasNext();) {
+    const auto m = it.next();
+    if (m.capturedLength(1) > 0) {
+      page = m.captured(1).toInt();
+    } else if (m.capturedLength(2) > 0) {
+      faces[m.captured(2)] = heightOf(m.captured(3));
+    } else {
+      runs[page].push_back({m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble(),
+                            faces[m.captured(7)]});
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+std::vector<double> pdfWordPoints(const QString& file, int page, const std::vector<PdfWord>& words) {
+  const auto& all = textRuns(file);
+  const auto found = all.find(page);
+  static const std::vector<TextRun> none;
+  const std::vector<TextRun>& runs = found == all.end() ? none : found->second;
+  // Run positions are whole points.
+  constexpr double kRounding = 1.01;
+  std::vector<double> points;
+  for (const PdfWord& w : words) {
+    const TextRun* in = nullptr;
+    for (const TextRun& r : runs) {
+      if (std::abs(r.top - w.yMin) <= kRounding && w.xMin >= r.left - kRounding &&
+          w.xMin <= r.left + r.width + kRounding &&
+          (!in || std::abs(r.top - w.yMin) < std::abs(in->top - w.yMin))) {
+        in = &r;
+      }
+    }
+    points.push_back(in && in->height > 0 ? (w.yMax - w.yMin) / in->height : 0);
+  }
+  return points;
+}
+
+double pdfSmallestPoints(const QString& file) {
+  double smallest = 0;
+  for (int p = 1; p <= pdfInfo(file).pages; ++p) {
+    for (double points : pdfWordPoints(file, p, pdfWords(file, p))) {
+      if (points > 0 && (smallest == 0 || points < smallest)) smallest = points;
+    }
+  }
+  return smallest;
 }
 
 QStringList pdfLines(const QString& file, int page) {

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <vector>
 
-// A PDF read back with poppler's tools (pdfinfo, pdftotext, pdffonts,
-// pdftoppm), for the tests of printed output.
+// A PDF read back with poppler's tools (pdfinfo, pdftotext, pdftohtml,
+// pdffonts, pdftoppm), for the tests of printed output.
 namespace testsupport {
 
 struct PdfInfo {
@@ -25,6 +25,14 @@ struct PdfWord {
 // The words of one page (1-based) with their boxes, in reading order, or
 // with `drawn` in the order they were drawn.
 std::vector<PdfWord> pdfWords(const QString& file, int page, bool drawn = false);
+
+// The size in points each word of a page is set at (0 where it cannot be
+// told): its box is as high as its face's ascent and descent, as the PDF's
+// font descriptors give them, at that size; the face is the one of the
+// text run pdftohtml finds the word in.
+std::vector<double> pdfWordPoints(const QString& file, int page, const std::vector<PdfWord>& words);
+// The smallest size any word of the PDF is set at (0: no word).
+double pdfSmallestPoints(const QString& file);
 
 // The text of a page (0: all) as pdftotext -layout gives it, one entry a line.
 QStringList pdfLines(const QString& file, int page = 0);

@@ -1,7 +1,8 @@
 // The forms' legibility check on small pages made for it: what it must
 // catch (a word under a picture, a field found only in pieces or only once
-// where it is printed twice) and what it must let pass (a field on two
-// lines, a memo beside another column).
+// where it is printed twice, words run together, small print) and what it
+// must let pass (a field on two lines, a word broken with a hyphen, a grid
+// drawn letter by letter, a memo beside another column).
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -24,6 +25,13 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
     QStringList data, flowing;
     QString fault;  // a part of the one fault expected; empty: none
   };
+  // A text on a line and the next.
+  const auto twoLines = [](const QString& first, const QString& second) {
+    return [=](kit::print::Printer& p, const kit::print::Font& f) {
+      p.CmSay(5, 2, first, f);
+      p.CmSay(5.5, 2, second, f);
+    };
+  };
   const std::vector<Case> cases = {
       {"a word under a picture",
        [](kit::print::Printer& p, const kit::print::Font& f) {
@@ -37,11 +45,7 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
          p.CmSay(5, 2, u"DIRECTORA"_s, f);
        },
        {u"DIRECTORA"_s}, {}, {}},
-      {"a field on two lines, one after the other",
-       [](kit::print::Printer& p, const kit::print::Font& f) {
-         p.CmSay(5, 2, u"FERNÁNDEZ DE LA TORRE,"_s, f);
-         p.CmSay(5.5, 2, u"MARÍA ALEJANDRA"_s, f);
-       },
+      {"a field on two lines, one after the other", twoLines(u"FERNÁNDEZ DE LA TORRE,"_s, u"MARÍA ALEJANDRA"_s),
        {u"FERNÁNDEZ DE LA TORRE, MARÍA ALEJANDRA"_s}, {}, {}},
       {"a field whose words stand apart",
        [](kit::print::Printer& p, const kit::print::Font& f) {
@@ -53,6 +57,28 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
       {"a field printed once where the form prints it twice",
        [](kit::print::Printer& p, const kit::print::Font& f) { p.CmSay(2, 2, u"TITULAR"_s, f); },
        {u"TITULAR"_s, u"TITULAR"_s}, {}, u"not found whole"_s},
+      {"words run together: a data word counts only whole, apart from its neighbours",
+       [](kit::print::Printer& p, const kit::print::Font& f) { p.CmSay(2, 2, u"ESCUELA JOSÉANEXO"_s, f); },
+       {u"ESCUELA JOSÉ ANEXO"_s}, {}, u"missing 'JOSÉ'"_s},
+      {"a number glued to the word after it",
+       [](kit::print::Printer& p, const kit::print::Font& f) { p.CmSay(2, 2, u"Nº 5INGENIERO"_s, f); },
+       {u"Nº 5"_s}, {}, u"missing '5'"_s},
+      {"a word broken at a line's end, with its hyphen", twoLines(u"CARRERA DE ADMINIS-"_s, u"TRACIÓN"_s),
+       {u"CARRERA DE ADMINISTRACIÓN"_s}, {}, {}},
+      {"a word broken at a line's end without a hyphen", twoLines(u"CARRERA DE ADMINIS"_s, u"TRACIÓN"_s),
+       {u"CARRERA DE ADMINISTRACIÓN"_s}, {}, u"missing 'ADMINISTRACIÓN'"_s},
+      {"a grid of text: letters a cell apart are one word, a blank cell parts two",
+       [](kit::print::Printer& p, const kit::print::Font&) {
+         const kit::print::Font grid = p.font(u"Courier New"_s, 8);
+         const QString text = u"¦00000001¦ZAPATA001 GONZÁLEZ¦"_s;
+         std::vector<double> xs;
+         for (qsizetype i = 0; i < text.size(); ++i) xs.push_back(600 + 1.3 * p.textWidth(u"0"_s, grid) * double(i));
+         p.SayPositioned(p.rowToDots(2), text, xs, grid);
+       },
+       {u"00000001 ZAPATA001 GONZÁLEZ"_s}, {}, {}},
+      {"a word set smaller than 6 pt",
+       [](kit::print::Printer& p, const kit::print::Font&) { p.CmSay(2, 2, u"DIRECTORA"_s, p.font(u"Tahoma"_s, 5.5)); },
+       {u"DIRECTORA"_s}, {}, u"is set at 5.5 pt, below 6 pt"_s},
       {"a memo's lines between another column's",
        [](kit::print::Printer& p, const kit::print::Font& f) {
          p.CmSay(2, 2, u"uno dos"_s, f);

@@ -214,9 +214,11 @@ TEST(Pdf, PageFilesAreNewPrivateAndGoWithTheJob) {
 // The faces join "fi", "ti" and the like into one glyph that maps back to
 // no letter: the PDF's text must keep every letter, so a saved report can be
 // searched and copied.
-TEST(Pdf, TheTextOfEveryPrintedFaceComesBackWhole) {
+TEST(Pdf, TheTextOfEveryPrintedFaceComesBackWholeAtItsSize) {
   const QStringList words{u"Identidad"_s, u"Matemática"_s, u"artística"_s, u"filosofía"_s, u"oficio"_s,
                           u"afluente"_s, u"difficile"_s, u"attitude"_s, u"Efficacia"_s};
+  // A field's line breaks and tab print as blanks.
+  const QStringList field{u"JOSÉ"_s, u"ANEXO"_s, u"VILLA"_s, u"EL"_s};
   QTemporaryDir dir;
   for (const QString& family : {u"Calibri"_s, u"Tahoma"_s, u"Courier New"_s, u"Britannic Bold"_s,
                                 u"Monotype Corsiva"_s, u"Candara"_s}) {
@@ -226,14 +228,25 @@ TEST(Pdf, TheTextOfEveryPrintedFaceComesBackWhole) {
       ASSERT_TRUE(prn);
       const kit::print::Font font = prn->font(family, 9, false, italic);
       prn->CmSay(2, 1, words.join(u' '), font);
-      // Justified, character by character, too.
-      prn->CmSay(3, 1, words.join(u' '), font, 18.5, Qt::black, true, kit::print::Justify);
+      // Justified, character by character, too, and smaller.
+      const kit::print::Font small = prn->font(family, 7, false, italic);
+      prn->CmSay(3, 1, words.join(u' '), small, 18.5, Qt::black, true, kit::print::Justify);
+      prn->CmSay(4, 1, u"JOSÉ\r\nANEXO\nVILLA\tEL"_s, font);
       prn->EndPage();
       const QString file = dir.filePath(u"ligaduras.pdf"_s);
       ASSERT_TRUE(kit::print::writePdf(*prn, file));
+      const std::vector<PdfWord> read = testsupport::pdfWords(file, 1, true);
       QStringList seen;
-      for (const PdfWord& w : testsupport::pdfWords(file, 1)) seen << w.text;
-      EXPECT_EQ(seen.join(u' '), QStringList(words + words).join(u' '));
+      for (const PdfWord& w : read) seen << w.text;
+      EXPECT_EQ(seen.join(u' ').toStdString(), QStringList(words + words + field).join(u' ').toStdString());
+      // The sizes read back: whole dots at 600 dpi, 7 pt as 58 of them.
+      const std::vector<double> points = testsupport::pdfWordPoints(file, 1, read);
+      ASSERT_EQ(points.size(), read.size());
+      for (size_t i = 0; i < points.size(); ++i) {
+        const bool justified = i >= size_t(words.size()) && i < size_t(2 * words.size());
+        EXPECT_NEAR(points[i], justified ? 58 * 72.0 / 600 : 9, 0.01)
+            << read[i].text.toStdString() << " " << i;
+      }
     }
   }
 }
