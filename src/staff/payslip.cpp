@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <cstdlib>
+#include <optional>
 
 namespace staff {
 namespace {
@@ -347,7 +348,7 @@ constexpr double kGap = 0.05;      // a text keeps this far from a rule
 // The texts a table entry can show.
 enum class Field {
   None, Heading1, Heading2, Cuit, Name, Cuil, Escalafon, Condition, Post, Hours,
-  Remuneration, Bonus, Deduction, Period, Net, Words, Signer, Bank, DepositPeriod, DepositDate, Settlement,
+  Remuneration, Bonus, Deduction, Period, NetCaption, Net, Words, Signer, Bank, DepositPeriod, DepositDate, Settlement,
 };
 
 struct Entry {
@@ -375,7 +376,10 @@ constexpr double kHeadWidth = 14 - 0.15 - 4;
 constexpr double kRightWidth = 14 - 0.15 - 10;   // from column 10 to the box
 constexpr double kNameWidth = 10 - 0.15 - 4.4;   // to "C.U.I.L."
 constexpr double kLeftWidth = 10 - 0.15 - 2.2;   // to column 10
-constexpr double kAmountWidth = 2 - 0.2 - kGap;  // a 2 cm column, ending 0.2 cm before its rule
+constexpr double kAmountEnd = 0.2;               // an amount ends this far before its column's rule
+constexpr double kAmountWidth = 2 - kAmountEnd - kGap;  // a 2 cm column
+constexpr double kHairline = 0.03;  // a total too wide for its place keeps this far from its cell's rules
+constexpr double kPeriodEnd = 11;   // where the period's place ends, on the net's row
 constexpr double kConceptWidth = 8 - 0.1 - 2.5;  // to the first amount column's rule
 constexpr double kSignerWidth = 5.6;             // centred on 11: clear of the receipt's line and the box
 
@@ -417,8 +421,8 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Text, 14.2, 11.8, 0, 0, {}, Field::Bonus, F::F3, A::Right, Block::Totals, kAmountWidth},
       {Kind::Text, 14.2, 13.8, 0, 0, {}, Field::Deduction, F::F3, A::Right, Block::Totals, kAmountWidth},
       {Kind::Line, 14.7, 1.8, 14.7, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 14.9, 2.5, 0, 0, {}, Field::Period, F::F3, A::Left, Block::Body, 11 - 2.5},
-      {Kind::Text, 14.9, 12, 0, 0, QStringLiteral("Neto:"), Field::None, F::F3, A::Right, Block::Totals},
+      {Kind::Text, 14.9, 2.5, 0, 0, {}, Field::Period, F::F3, A::Left, Block::Body, kPeriodEnd - 2.5},
+      {Kind::Text, 14.9, 12, 0, 0, QStringLiteral("Neto:"), Field::NetCaption, F::F3, A::Right, Block::Totals},
       {Kind::Text, 14.9, 13.8, 0, 0, {}, Field::Net, F::F3, A::Right, Block::Totals, 13.8 - 12 - 0.1},
       {Kind::Line, 15.4, 1.8, 15.4, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::Text, 15.6, 2.5, 0, 0, {}, Field::Words, F::F3, A::Left, Block::Totals, 14 - 0.2 - 2.5, 2, Band::None,
@@ -427,7 +431,7 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Text, 17.2, 5, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Text, 17.5, 5, 0, 0, QStringLiteral("Recibí Conforme"), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Signature, 16.3, 10, 0.9, 2.2, {}, Field::None, F::F3, A::Left, Block::Signature},
-      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature, kSignerWidth, 2, Band::None,
+      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature, kSignerWidth, 3, Band::None,
        true},
       {Kind::Text, 17.2, 11, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Signature},
       {Kind::Text, 17.5, 11, 0, 0, QStringLiteral("Firma Autorizado"), Field::None, F::F3, A::Centre, Block::Signature},
@@ -453,7 +457,8 @@ const std::vector<Entry>& leftCopy() {
 QString fieldText(Field f, const SlipData& d, const std::array<qint64, 3>& totals) {
   const QString blank(10, u' ');
   switch (f) {
-    case Field::None: return QString();
+    case Field::None:
+    case Field::NetCaption: return QString();
     case Field::Heading1: return d.heading1;
     case Field::Heading2: return d.heading2;
     case Field::Cuit: return d.cuit;
@@ -537,33 +542,92 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
   const double step = lineStep(lineCount);
   const std::vector<Entry>& table = leftCopy();
 
-  // The head's two bands, set together; each moves what stands below it.
+  // The slip's lines by page, from the row the first goes on: a line goes
+  // on the next page when its last row would pass the lowest a line may
+  // start on. Each line's height is its own, wherever it stands.
+  std::vector<double> heights;
+  for (const SlipLine& line : data.lines) heights.push_back(layLine(line, 0, m).lastRow);
+  const auto paginate = [&](double first) {
+    std::vector<std::vector<double>> rows(1);  // each page's rows of its lines
+    double row = first;
+    for (double height : heights) {
+      if (row + height > kLastLineRow + 1e-9 && !rows.back().empty()) {
+        rows.emplace_back();
+        row = first;
+      }
+      rows.back().push_back(row);
+      row += height + step;
+    }
+    return rows;
+  };
+  // The head's two bands, set together, each within `room` below its rule:
+  // each takes the height it needs while the room lasts and moves what
+  // stands below it. Returns how far the table moves.
   std::vector<kit::print::Fitted> fitted(table.size());
   double headingShift = 0, teacherShift = 0;
-  for (Band band : {Band::Heading, Band::Teacher}) {
-    std::vector<kit::print::BlockText> texts;
-    std::vector<size_t> at;
-    for (size_t i = 0; i < table.size(); ++i) {
-      const Entry& e = table[i];
-      if (e.band != band) continue;
-      texts.push_back({e.fixed + fieldText(e.field, data, totals), slipFont(e.font), placeOf(e, e.row + headingShift)});
-      at.push_back(i);
+  const auto fitHead = [&](double room) {
+    headingShift = teacherShift = 0;
+    for (Band band : {Band::Heading, Band::Teacher}) {
+      std::vector<kit::print::BlockText> texts;
+      std::vector<size_t> at;
+      for (size_t i = 0; i < table.size(); ++i) {
+        const Entry& e = table[i];
+        if (e.band != band) continue;
+        texts.push_back(
+            {e.fixed + fieldText(e.field, data, totals), slipFont(e.font), placeOf(e, e.row + headingShift)});
+        at.push_back(i);
+      }
+      const double above = (band == Band::Heading ? kHeadingRule : kTeacherRule + headingShift) - kGap;
+      const kit::print::Block block = kit::print::fitBlock(m, texts, above + room);
+      for (size_t k = 0; k < at.size(); ++k) fitted[at[k]] = block.texts[k];
+      const double shift = std::max(0.0, block.foot - above);
+      (band == Band::Heading ? headingShift : teacherShift) = shift;
+      room = std::max(0.0, room - shift);
     }
-    const double rule = band == Band::Heading ? kHeadingRule : kTeacherRule + headingShift;
-    const kit::print::Block block = kit::print::fitBlock(m, texts, rule - kGap);
-    for (size_t k = 0; k < at.size(); ++k) fitted[at[k]] = block.texts[k];
-    (band == Band::Heading ? headingShift : teacherShift) = block.shift;
+    return headingShift + teacherShift;
+  };
+  // The room the table leaves the head: how far its lines can move down and
+  // still go on as many pages as they take with the head at its least.
+  const size_t pageCount = paginate(5 + fitHead(0)).size();
+  double room = 0;
+  for (double more = kLastLineRow - 5, less = 0; more - less > 1e-3;) {
+    const double at = (more + less) / 2;
+    (paginate(5 + at).size() <= pageCount ? less : more) = at;
+    room = less;
   }
+  fitHead(room);
   // How far an entry's row moves with the bands above it.
   const auto moved = [&](double row) {
     if (row < kHeadingRule - 1e-9 || row >= kTableFoot - 1e-9) return row;
     return row + headingShift + (row >= kTeacherRule - 1e-9 ? teacherShift : 0);
   };
+  std::optional<size_t> netCaption;
   for (size_t i = 0; i < table.size(); ++i) {
     const Entry& e = table[i];
     if (e.kind != Kind::Text || e.band != Band::None) continue;
-    fitted[i] = kit::print::fitInPlace(m, e.fixed + fieldText(e.field, data, totals), slipFont(e.font),
-                                       placeOf(e, moved(e.row)));
+    const QString text = e.fixed + fieldText(e.field, data, totals);
+    kit::print::Place place = placeOf(e, moved(e.row));
+    fitted[i] = kit::print::fitInPlace(m, text, slipFont(e.font), place);
+    if (e.field == Field::NetCaption) netCaption = i;
+    const bool total =
+        e.field == Field::Remuneration || e.field == Field::Bonus || e.field == Field::Deduction;
+    if ((total || e.field == Field::Net) && fitted[i].font.points < kit::print::kSmallestPoints - 1e-9) {
+      // A total wider than its place even at the smallest size takes its
+      // cell up to the rules; the net the row up to the period's place,
+      // "Neto:" moving before it.
+      if (total) {
+        place.column = e.col + kAmountEnd - kHairline;
+        place.width = 2 - 2 * kHairline;
+      } else {
+        place.width = e.col - kPeriodEnd - m.width(table[*netCaption].fixed, slipFont(F::F3)) - 2 * kGap;
+      }
+      fitted[i] = kit::print::fitInPlace(m, text, slipFont(e.font), place);
+      if (e.field == Field::Net) {
+        const double start = e.col - m.width(fitted[i].lines.front().text, fitted[i].font);
+        kit::print::Fitted& caption = fitted[*netCaption];
+        caption.column = std::min(caption.column, start - kGap);
+      }
+    }
     if (e.field == Field::Words && fitted[i].lines.size() > 1) {
       // More than one line: centred between the rules above and below.
       const double top = 15.4 + (16.1 - 15.4 - fitted[i].lineHeight * double(fitted[i].lines.size())) / 2;
@@ -576,20 +640,12 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
     if (table[i].field == Field::Signer && !fitted[i].lines.empty()) signerTop = fitted[i].top();
   }
 
-  // The slip's lines by page: a line goes on the next page when its last
-  // row would pass the lowest a line may start on.
-  const double firstRow = 5 + headingShift + teacherShift;
-  std::vector<std::vector<LaidLine>> linePages(1);
-  double row = firstRow;
-  for (const SlipLine& line : data.lines) {
-    LaidLine laid = layLine(line, row, m);
-    if (laid.lastRow > kLastLineRow + 1e-9 && !linePages.back().empty()) {
-      linePages.emplace_back();
-      row = firstRow;
-      laid = layLine(line, row, m);
-    }
-    row = laid.lastRow + step;
-    linePages.back().push_back(std::move(laid));
+  // The lines laid from the row the head leaves them.
+  std::vector<std::vector<LaidLine>> linePages;
+  size_t next = 0;
+  for (const std::vector<double>& rows : paginate(5 + headingShift + teacherShift)) {
+    linePages.emplace_back();
+    for (double row : rows) linePages.back().push_back(layLine(data.lines[next++], row, m));
   }
 
   std::vector<std::vector<SlipItem>> pages;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 
 #include "staff/payslip.h"
@@ -367,6 +368,75 @@ TEST(SlipPage, TextsLongerThanTheirPlaces) {
     EXPECT_GE(i.row, 16.1);
   }
   EXPECT_EQ(signatures, 1) << "the left copy has its signature";
+}
+
+// The head's bands take the height their texts need while the table has
+// the room: nothing is set smaller. With a page full of lines, only the
+// text that still does not fit is, and the lines keep to their page.
+TEST(SlipPage, TheHeadGrowsIntoTheRoomTheTableLeaves) {
+  const auto smaller = [](const std::vector<SlipItem>& page) {
+    QStringList texts;
+    for (const SlipItem& i : page) {
+      if (i.kind == SlipItem::Kind::Text && i.points > 0 && i.col < 14) texts << i.text;
+    }
+    return texts;
+  };
+  // "Cargo : " and the post take two lines at 7 pt, one at 6.5.
+  const auto withPost = [](int lines) {
+    staff::SlipData d = slip(lines);
+    d.post = u"TALLER DE PRODUCCIÓN Y ANÁLISIS DE TEXTOS"_s;
+    d.denomination = u"PROFESOR"_s;
+    return d;
+  };
+  auto pages = pagesOf(withPost(1));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(smaller(pages[0]), QStringList());
+  EXPECT_EQ(textsOf(pages[0], u"Cargo"_s).size(), 1u);
+  EXPECT_TRUE(findText(pages[0], u"(PROFESOR)"_s)) << "the post's second line";
+  const SlipItem* first = findText(pages[0], u"CONCEPTO 1"_s);
+  ASSERT_TRUE(first);
+  // The band's foot passes the room the form leaves above its rule by what
+  // the second line takes (4.1 - 3.95): the table moves down that far.
+  EXPECT_NEAR(first->row, 5 + 0.15, 1e-9);
+
+  // 26 lines fill the page to its last row: the post alone is set smaller.
+  pages = pagesOf(withPost(26));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(smaller(pages[0]),
+            QStringList{u"Cargo : TALLER DE PRODUCCIÓN Y ANÁLISIS DE TEXTOS (PROFESOR)"_s});
+  EXPECT_DOUBLE_EQ(textsOf(pages[0], u"Cargo"_s).front()->points, 6.5);
+  first = findText(pages[0], u"CONCEPTO 1"_s);
+  ASSERT_TRUE(first);
+  EXPECT_DOUBLE_EQ(first->row, 5);
+}
+
+// A number never breaks and is never cut: a total too wide for its place
+// at 6 pt takes its cell up to the rules; the net takes the room before
+// "Neto:", which moves before it.
+TEST(SlipPage, TotalsAndNetWiderThanTheirPlacesPrintWhole) {
+  constexpr qint64 kWidest = 99999999999999;
+  staff::SlipData d = slip(0);
+  for (int i = 0; i < 6; ++i) d.lines.push_back({QString::number(i), u"C"_s, {kWidest, kWidest, 0}});
+  d.lines.push_back({u"7"_s, u"D"_s, {0, 0, kWidest}});
+  const auto pages = pagesOf(d);
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& p = pages[0];
+  const SlipItem* total = findText(p, u"5999999999999.94"_s);
+  ASSERT_TRUE(total);
+  EXPECT_DOUBLE_EQ(total->points, 6);
+  EXPECT_NEAR(total->col, 10 - 0.03, 1e-9) << "ends at its cell's rule";
+  const auto line = std::find_if(
+      p.begin(), p.end(), [](const SlipItem& i) { return i.text == u"999999999999.99" && i.row < 14; });
+  ASSERT_NE(line, p.end());
+  EXPECT_DOUBLE_EQ(line->col, 9.8) << "a line's amount that fits its place stays there";
+  const SlipItem* net = findText(p, u"10999999999999.89"_s);
+  ASSERT_TRUE(net);
+  EXPECT_DOUBLE_EQ(net->col, 13.8);
+  const SlipItem* caption = findText(p, u"Neto:"_s);
+  ASSERT_TRUE(caption);
+  const double netStart = 13.8 - kMetrics.width(net->text, {u"Tahoma"_s, net->points});
+  EXPECT_LT(netStart, 12) << "wider than its place";
+  EXPECT_NEAR(caption->col, netStart - 0.05, 1e-9);
 }
 
 }  // namespace
