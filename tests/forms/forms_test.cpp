@@ -1,9 +1,11 @@
 // Every printed form of the client, on the longest data it takes, read back
 // from its PDF: no word over another, none past the printable area, across
-// its cell's rules or under a picture; every field the form prints, at its
-// column's whole width in the schema, found whole at its own place. One
-// table of forms and stress data; each row fills the database as the
-// program stores it and prints as the program prints.
+// its cell's rules or under a picture, none smaller than 6 pt (or than the
+// row allows); every field the form prints, at its column's whole width in
+// the schema, found whole at its own place, each word apart from its
+// neighbours. One table of forms and stress data; each row fills the
+// database as the program stores it and prints as the program prints, and
+// states the smallest size the form printed at.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 
 #include "gradebook/opening.h"
 #include "gradebook/school.h"
@@ -20,10 +23,12 @@
 #include "grading/texts.h"
 #include "kit/db/literal.h"
 #include "kit/db/server.h"
+#include "kit/print/fit.h"
 #include "kit/print/printer.h"
 #include "legible.h"
 #include "outcomes/classsheet.h"
 #include "outcomes/report.h"
+#include "pdf_reader.h"
 #include "scripted_user.h"
 #include "shell/state.h"
 #include "staff/payslips.h"
@@ -79,6 +84,9 @@ QString studentName(int n) {
   return QString(u"ZAPATA%1 GONZÁLEZ, MARÍA DE LOS"_s.arg(n, 3, 10, QChar(u'0'))).left(30);
 }
 
+// The widest amount of a slip's line, DECIMAL(14,2), in cents.
+constexpr qint64 kWidestAmount = 99999999999999;
+
 // An amount of cents as the database takes it.
 QString money(qint64 cents) { return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0')); }
 
@@ -114,6 +122,21 @@ const QString kCondition = u"SUPLENTE INTERINO EN CARGO VACANTE Nº 12"_s;
 const QString kLateFaxAddress =
     u"AV. VÉLEZ SARSFIELD 1234, Bº NUEVA CÓRDOBA, X5000JJQ CÓRDOBA - ESQUINA BV. SAN JUAN Y OBISPO TREJO 242 - TELEFAX 422-123"_s;
 const QString kDenomination = u"PROFESOR DE ENSEÑANZA MEDIA - HORAS CÁTEDRA NIVEL SECUNDARIO"_s;
+// Fields of one line as some schools store them, with a line break or a
+// tab inside (they print as blanks), and a pay item of one word as long as
+// its column.
+const QString kBrokenSlipSchool =
+    u"INSTITUTO PROVINCIAL DE EDUCACIÓN MEDIA Nº 315 JOSÉ\r\nANEXO VILLA EL LIBERTADOR S"_s;
+const QString kBrokenSlipAddress =
+    u"Bv. San Juan 1234 Nº 5\nINGENIERO BUTTY, Bº Alberdi, X5000JJQ Córdoba\t(0351) 4221"_s;
+const QString kBrokenSigner =
+    u"DIRECTORA\r\nPROF. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE - REPRESENTANTE LEGAL ABC"_s;
+const QString kBrokenCondition = u"SUPLENTE\tINTERINO EN CARGO VACANTE Nº 12"_s;
+const QString kOneWordItem = u"BONIFICACIÓNADICIONALPORANTIGÜEDADDOCENTEYPERMANENCIAENELCAR"_s;
+const QString kBrokenSchoolName =
+    u"INSTITUTO PROVINCIAL DE EDUCACIÓN TÉCNICA Nº 254\r\nPROFESORA MARÍA ELENA WALSH DE"_s;
+const QString kBrokenAddress =
+    u"AV. VÉLEZ SARSFIELD 1234 Nº 5\nINGENIERO BUTTY, Bº NUEVA CÓRDOBA, X5000JJQ\tCÓRDOBA - TELEFAX (0351) 422-1234 / 422-5678 Y"_s;
 // A pay item of `codsuel.nombre`'s width, numbered.
 QString payItem(int n) { return u"ADICIONAL POR ANTIGÜEDAD DOCENTE Y PERMANENCIA EN EL CARGO%1"_s.arg(n, 2, 10, QChar(u'0')); }
 
@@ -136,6 +159,7 @@ struct FormCase {
   const char* form;
   const char* data;
   std::function<Printed(Forms&)> print;
+  double leastPoints = kit::print::kSmallestPoints;  // the smallest size a word of it may print at
 };
 std::vector<FormCase> formCases();
 
@@ -330,13 +354,19 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
   }
 
   // The pedagogical report of a student of 12 subjects, with the two group
-  // spaces on one line each, every other text long.
-  Printed pedagogical(const QString& school, QChar lvl, bool booklet) {
+  // spaces on one line each, every other text long; with `breaks`, the
+  // school's name and address hold a line break and a tab.
+  Printed pedagogical(const QString& school, QChar lvl, bool booklet, bool breaks = false) {
     shell::state().CODI_COLEGIO = school;
     reportPictures(school, lvl);
     insert(u"parametros"_s, {{u"codigo"_s, school}, {u"c_lectivo"_s, kYear}, {u"privado"_s, 0},
                              {u"libreta_completa"_s, booklet ? 1 : 0}});
-    schoolLevel(lvl, {}, school);
+    const QString schoolName = breaks ? kBrokenSchoolName : kSchoolName,
+                  address = breaks ? kBrokenAddress : kAddress;
+    schoolLevel(lvl,
+                {{u"nomcolegio"_s, wide(u"niveles"_s, u"nomcolegio"_s, schoolName)},
+                 {u"direcole"_s, wide(u"niveles"_s, u"direcole"_s, address)}},
+                school);
     const auto list = subjects(12);
     course(lvl, u"T"_s, list, school);
     wideModality(school);
@@ -347,10 +377,10 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     const outcomes::SchoolRules& rules = outcomes::schoolRules(school);
     Printed out;
     // The head: the school, the title, the student.
-    out.data << kSchoolName << kAddress << outcomes::reportTitle(rules, false, false).text << u"Alumna:"_s
+    out.data << schoolName << address << outcomes::reportTitle(rules, false, false).text << u"Alumna:"_s
              << kFirstNames + u' ' + kSurname << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s
-             << (lvl == u'P' ? u"Grado:"_s : u"Curso:"_s) << outcomes::courseLine(rules, courseKey(lvl), kModality)
-             << u"Ciclo Lectivo: 2026"_s;
+             << (lvl == u'P' ? u"Grado:"_s : u"Curso:"_s)
+             << outcomes::courseLine(rules, courseKey(lvl), kModality) << u"Ciclo Lectivo: 2026"_s;
     // The signatures, the director named over them at level M and on the
     // director's signature form; the footer of the stage report.
     if (rules.directorSignature) {
@@ -360,7 +390,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s);
     }
     out.data << u"Firma del Padre, Madre o Tutor"_s;
-    if (!booklet) out.data << kSchoolName;
+    if (!booklet) out.data << schoolName;
     const bool bimesters = school == u"0087";
     int position = 0;
     const auto text = [&](const QString& materia, const std::array<QString, 4>& t) {
@@ -405,7 +435,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       out.data << u"LENGUA y LITERATURA Oralidad, Lectura y Escritura"_s << u"EDUCACIÓN ARTÍSTICA Música y Artes Visuales"_s;
       if (!booklet) out.data << u"Período Marzo-Junio 2026"_s;
     }
-    if (school == u"0053") out.flowing << u"Equipo Directivo - "_s + kSchoolName;
+    if (school == u"0053") out.flowing << u"Equipo Directivo - "_s + schoolName;
     if (school == u"0065") out.flowing << u"Córdoba, 15 de junio de 2026"_s;
     const kit::db::Record lvlRow =
         central().query(u"SELECT * FROM niveles WHERE colegio='"_s + school + u"' AND codigo='"_s + lvl + u"'"_s)->record();
@@ -462,8 +492,15 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
 
   // A pay slip of the longest item names, one line for each of `amounts`
   // (remuneration, bonus, deduction, in cents), whose words line reads
-  // `words`; headed by the school, or by the level where it has a CUIT.
-  Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words, bool levelCuit = false) {
+  // `words`; headed by the school, or by the level where it has a CUIT;
+  // with `breaks`, its one-line fields hold line breaks and tabs and its
+  // first item is one long word.
+  Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words,
+                  bool levelCuit = false, bool breaks = false) {
+    const QString schoolName = breaks ? kBrokenSlipSchool : kSlipSchool,
+                  address = breaks ? kBrokenSlipAddress : kSlipAddress,
+                  signer = breaks ? kBrokenSigner : kSigner,
+                  condition = breaks ? kBrokenCondition : kCondition;
     const qint64 net = staff::netCents(staff::columnTotals([&] {
       std::vector<staff::SlipLine> l;
       for (const auto& a : amounts) l.push_back({{}, {}, a});
@@ -472,10 +509,12 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, wide(u"personal"_s, u"nombre"_s, kStaffName)},
                            {u"cuil"_s, wide(u"personal"_s, u"cuil"_s, u"27-28111222-4"_s)},
                            {u"antiguedad"_s, QDate(1998, 3, 1)}});
-    insert(u"parametros"_s, {{u"codigo"_s, kSchool}, {u"colegio"_s, wide(u"parametros"_s, u"colegio"_s, kSlipSchool)},
-                             {u"direccion"_s, wide(u"parametros"_s, u"direccion"_s, kSlipAddress)},
-                             {u"cuit"_s, u"30-12345678-9"_s}, {u"firma"_s, testsupport::smallJpeg()},
-                             {u"detalle_firma"_s, wide(u"parametros"_s, u"detalle_firma"_s, kSigner)}});
+    insert(u"parametros"_s, {{u"codigo"_s, kSchool},
+                             {u"colegio"_s, wide(u"parametros"_s, u"colegio"_s, schoolName)},
+                             {u"direccion"_s, wide(u"parametros"_s, u"direccion"_s, address)},
+                             {u"cuit"_s, u"30-12345678-9"_s},
+                             {u"firma"_s, testsupport::smallJpeg()},
+                             {u"detalle_firma"_s, wide(u"parametros"_s, u"detalle_firma"_s, signer)}});
     // A level without a CUIT is headed by the school's name and address; one
     // with a CUIT by its short name and its address up to the fax.
     if (levelCuit) {
@@ -485,22 +524,33 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       schoolLevel(u'M');
     }
     subject(u'M', u"101"_s, subjectNames()[0]);
-    insert(u"condicio"_s, {{u"codigo"_s, u"T"_s}, {u"nombre"_s, wide(u"condicio"_s, u"nombre"_s, kCondition)}});
-    insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, kTeacher}, {u"ano"_s, kYear}, {u"mes"_s, 9},
-                           {u"numero"_s, 7}, {u"clave"_s, u"M101T0101A T123M--"_s},
+    insert(u"condicio"_s,
+           {{u"codigo"_s, u"T"_s}, {u"nombre"_s, wide(u"condicio"_s, u"nombre"_s, condition)}});
+    insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool},
+                           {u"codigo"_s, kTeacher},
+                           {u"ano"_s, kYear},
+                           {u"mes"_s, 9},
+                           {u"numero"_s, 7},
+                           {u"clave"_s, u"M101T0101A T123M--"_s},
                            {u"denoca"_s, wide(u"e_sueldo"_s, u"denoca"_s, kDenomination)},
-                           {u"fec_liq"_s, QDate(kYear, 10, 5)}, {u"horas"_s, 9999.99}, {u"neto"_s, money(net)}});
+                           {u"fec_liq"_s, QDate(kYear, 10, 5)},
+                           {u"horas"_s, 9999.99},
+                           // The header's net within its column; the slip prints the net of its lines.
+                           {u"neto"_s, money(std::min(net, kWidestAmount))}});
     Printed out;
     // Both copies, left then right, print every field.
     const QString cuit = levelCuit ? u"C.U.I.T.: 30-87654321-0"_s : u"C.U.I.T.: 30-12345678-9"_s;
-    out.data << twice(levelCuit ? QStringList{kShortName, kLateFaxAddress.left(kLateFaxAddress.indexOf(u"- TELEFAX"_s)).trimmed()}
-                                : QStringList{kSlipSchool, kSlipAddress});
-    out.data << twice({cuit, u"Apellido y Nombre:"_s, kStaffName,
-                       u"C.U.I.L.: 27-28111222-4"_s, u"Escalafón: 03-1998"_s, u"Sit.Rev.: "_s + kCondition,
-                       u"Cargo : "_s + subjectNames()[0] + u" ("_s + kDenomination + u")"_s, u"Horas   : 10000.0"_s});
+    out.data << twice(
+        levelCuit
+            ? QStringList{kShortName, kLateFaxAddress.left(kLateFaxAddress.indexOf(u"- TELEFAX"_s)).trimmed()}
+            : QStringList{schoolName, address});
+    out.data << twice({cuit, u"Apellido y Nombre:"_s, kStaffName, u"C.U.I.L.: 27-28111222-4"_s,
+                       u"Escalafón: 03-1998"_s, u"Sit.Rev.: "_s + condition,
+                       u"Cargo : "_s + subjectNames()[0] + u" ("_s + kDenomination + u")"_s,
+                       u"Horas   : 10000.0"_s});
     QStringList items;
     for (int i = 1; i <= int(amounts.size()); ++i) {
-      const QString item = wide(u"codsuel"_s, u"nombre"_s, payItem(i));
+      const QString item = wide(u"codsuel"_s, u"nombre"_s, breaks && i == 1 ? kOneWordItem : payItem(i));
       insert(u"codsuel"_s, {{u"codigo"_s, QString::number(i)}, {u"nombre"_s, item}, {u"tipo"_s, u"1"_s}, {u"remune"_s, u"S"_s}});
       const auto& a = amounts[size_t(i - 1)];
       insert(u"c_sueldo"_s, {{u"colegio"_s, kSchool}, {u"numero"_s, 7}, {u"codsuel"_s, QString::number(i)},
@@ -519,9 +569,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     out.job = staff::printSlip(slip->data, testsupport::smallJpeg(), slip->signature);
     // Each copy's lines, page by page.
     const std::array<qint64, 3> totals = staff::columnTotals(slip->data.lines);
-    out.data << twice({u"Período: 30 Días SETIEMBRE de 2026"_s, words, u"Neto: "_s + staff::amountText(net).trimmed(),
-                       kSigner, u"Firma Autorizado"_s, u"BANCO DE LA PROV. DE CÓRDOBA"_s, u"AGOSTO 2026"_s,
-                       u"05-09-26"_s, u"05-10-2026"_s});
+    out.data << twice({u"Período: 30 Días SETIEMBRE de 2026"_s, words,
+                       u"Neto: "_s + staff::amountText(net).trimmed(), signer, u"Firma Autorizado"_s,
+                       u"BANCO DE LA PROV. DE CÓRDOBA"_s, u"AGOSTO 2026"_s, u"05-09-26"_s, u"05-10-2026"_s});
     out.data << u"Recibí Conforme"_s << twice(items);
     QStringList sums;
     for (qint64 t : totals) {
@@ -547,9 +597,12 @@ std::vector<FormCase> formCases() {
   return {
       {"hoja de calificaciones P, forma O, por asignatura", "120 alumnos, nombres de 30 letras",
        sheet(u'P', u"O", View::BySubject, 120)},
-      {"hoja de calificaciones P, por alumno", "12 asignaturas de nombres largos", sheet(u'P', u"N", View::ByStudent, 12)},
-      {"hoja de calificaciones M, forma T, por asignatura", "120 alumnos", sheet(u'M', u"T", View::BySubject, 120)},
-      {"hoja de calificaciones M, forma T, por alumno", "12 asignaturas", sheet(u'M', u"T", View::ByStudent, 12)},
+      {"hoja de calificaciones P, por alumno", "12 asignaturas de nombres largos",
+       sheet(u'P', u"N", View::ByStudent, 12)},
+      {"hoja de calificaciones M, forma T, por asignatura", "120 alumnos",
+       sheet(u'M', u"T", View::BySubject, 120)},
+      {"hoja de calificaciones M, forma T, por alumno", "12 asignaturas",
+       sheet(u'M', u"T", View::ByStudent, 12)},
       {"hoja de calificaciones M, forma C", "45 alumnos", sheet(u'M', u"C", View::BySubject, 45)},
       {"hoja de calificaciones M, forma E", "45 alumnos", sheet(u'M', u"E", View::BySubject, 45)},
       {"hoja de calificaciones M, forma O", "45 alumnos", sheet(u'M', u"O", View::BySubject, 45)},
@@ -557,7 +610,8 @@ std::vector<FormCase> formCases() {
       {"hoja de calificaciones M, forma D", "45 alumnos", sheet(u'M', u"D", View::BySubject, 45)},
       {"hoja de calificaciones M, forma A", "45 alumnos", sheet(u'M', u"A", View::BySubject, 45)},
       {"hoja de calificaciones M, forma U", "45 alumnos", sheet(u'M', u"U", View::BySubject, 45)},
-      {"hoja de calificaciones M, hoja de módulos (forma R)", "45 alumnos", sheet(u'M', u"R", View::BySubject, 45, true)},
+      {"hoja de calificaciones M, hoja de módulos (forma R)", "45 alumnos",
+       sheet(u'M', u"R", View::BySubject, 45, true)},
       {"hoja de calificaciones M, forma B", "45 alumnos", sheet(u'M', u"B", View::BySubject, 45)},
       {"hoja de calificaciones T", "120 alumnos", sheet(u'T', u"T", View::BySubject, 120)},
       {"informe inicial, etapa 1", "8 áreas de textos largos, observación de 400 palabras",
@@ -582,6 +636,8 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.pedagogical(u"0085"_s, u'M', false); }},
       {"informe pedagógico, escuela 0065, primario", "carta a la familia y cierre, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0065"_s, u'P', false); }},
+      {"informe pedagógico, etapa", "saltos de línea y tabuladores en el nombre y el domicilio de la escuela",
+       [](Forms& f) { return f.pedagogical(kSchool, u'M', false, true); }},
       {"planilla de asistencia T", "70 alumnos, horario de 8 horas diarias", planilla(1, u'T', u"T")},
       {"planilla de asistencia M", "70 alumnos, horario", planilla(1, u'M', u"T")},
       {"planilla de calificaciones P-O", "70 alumnos, horario", planilla(2, u'P', u"O")},
@@ -597,6 +653,7 @@ std::vector<FormCase> formCases() {
       {"planilla de calificaciones M, módulos", "70 alumnos, horario", planilla(2, u'M', u"A", true)},
       {"planilla de calificaciones M-B (sin grilla)", "70 alumnos, horario", planilla(2, u'M', u"B")},
       {"planilla de calificaciones T", "70 alumnos, horario", planilla(2, u'T', u"T")},
+      // Its lines go on three pages whatever the head takes: the head keeps its size.
       {"recibo de sueldo", "27 líneas, neto de 1.234.567,89",
        [](Forms& f) {
          // The net in the first line; the lines between, 9,999,999.99 each, given back by a deduction in the last.
@@ -605,26 +662,53 @@ std::vector<FormCase> formCases() {
          lines.push_back({0, 0, 999999999LL * 25});
          return f.paySlip(lines,
                           u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s);
-       }},
+       },
+       7},
+      // A slip of one line: its head takes the room the table leaves it,
+      // nothing smaller than 7 pt.
       {"recibo de sueldo", "neto de 9.999.999.999,99 (el mayor en letras)",
        [](Forms& f) {
          return f.paySlip({{999999999999, 0, 0}},
                           u"Son Pesos: NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
                           u"NOVECIENTOS NOVENTA Y NUEVE con 99/100"_s);
-       }},
+       },
+       7},
+      // Its amount of 14 figures is set smaller to end where its column's do.
       {"recibo de sueldo", "neto de 10.000.000.000,00 (en cifras)",
-       [](Forms& f) { return f.paySlip({{1000000000000, 0, 0}}, u"Son Pesos: 10.000.000.000 con 00/100"_s); }},
+       [](Forms& f) {
+         return f.paySlip({{1000000000000, 0, 0}}, u"Son Pesos: 10.000.000.000 con 00/100"_s);
+       },
+       6.5},
       {"recibo de sueldo", "encabezado del nivel con CUIT, su domicilio hasta el fax",
        [](Forms& f) {
          return f.paySlip({{123456789, 0, 0}},
                           u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s,
                           true);
-       }},
+       },
+       7},
+      {"recibo de sueldo",
+       "saltos de línea y tabuladores en campos de una línea, un concepto de una sola palabra",
+       [](Forms& f) {
+         return f.paySlip(
+             {{123456789, 0, 0}},
+             u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s,
+             false, true);
+       },
+       7},
       {"recibo de sueldo", "los mayores importes que guardan las columnas",
        [](Forms& f) {
-         constexpr qint64 kWidest = 99999999999999;  // DECIMAL(14,2)
-         return f.paySlip({{kWidest, 0, 0}, {0, kWidest, 0}, {0, 0, kWidest}},
+         return f.paySlip({{kWidestAmount, 0, 0}, {0, kWidestAmount, 0}, {0, 0, kWidestAmount}},
                           u"Son Pesos: 999.999.999.999 con 99/100"_s);
+       }},
+      // Totals of 17 figures, the most a 2 cm column holds at 6 pt (any
+      // sum of up to a hundred lines at the widest amount), and a net of 18
+      // (two such totals summed).
+      {"recibo de sueldo",
+       "totales de 17 cifras y neto de 18: 56 líneas del mayor importe, 11 descuentos del mayor",
+       [](Forms& f) {
+         std::vector<std::array<qint64, 3>> lines(56, {kWidestAmount, kWidestAmount, 0});
+         lines.insert(lines.end(), 11, {0, 0, kWidestAmount});
+         return f.paySlip(lines, u"Son Pesos: 100.999.999.999.998 con 99/100"_s);
        }},
   };
 }
@@ -637,9 +721,14 @@ TEST_P(Forms, ReadsWholeOnStressData) {
   ASSERT_TRUE(printed.job);
   ASSERT_GT(printed.job->pageCount(), 0);
   const QString pdf = folder_.filePath(u"form.pdf"_s);
-  const QStringList faults =
-      testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells, printed.flowing);
+  const QStringList faults = testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells,
+                                                           printed.flowing, c.leastPoints);
   EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString();
+  // The smallest size the form printed at, read back from its PDF.
+  const double smallest = testsupport::pdfSmallestPoints(pdf);
+  RecordProperty("smallest_points", QString::number(smallest, 'f', 1).toStdString());
+  std::cout << "[ smallest ] " << c.form << " / " << c.data << ": "
+            << QString::number(smallest, 'f', 1).toStdString() << " pt" << std::endl;
   // QUELVAR_FORMS_PDF names a folder that keeps every form's PDF, to look at.
   const QString keep = qEnvironmentVariable("QUELVAR_FORMS_PDF");
   if (!keep.isEmpty()) {
