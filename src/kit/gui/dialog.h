@@ -100,6 +100,7 @@ class Dialog : public QDialog {
  private:
   void started();
   void centre();
+  void giveKeyboardBack();
 
   QString resource_;
   int helpTopic_ = -1;
