@@ -250,6 +250,8 @@ void SelectorWindow::run() {
     }
   });
   showSearch();
+  // The teacher chooses from the keyboard: Enter on a row opens it.
+  dialog_.onInit([this] { grid_->setFocus(); });
   dialog_.exec();
 }
 
