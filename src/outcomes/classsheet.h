@@ -84,8 +84,9 @@ struct SheetData {
   std::vector<TimetableRow> timetable;
   QString modality;
 };
-bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const QString& school, int year,
-                   const QString& teacher, SheetData& data);
+// The sheet's course with the subject (its `materias` row).
+bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const kit::db::Record& subject,
+                   const QString& school, int year, const QString& teacher, SheetData& data);
 
 // The names of the listed students in the level's order (each graded
 // student once), 30 characters each, then four blank lines.
@@ -138,7 +139,10 @@ inline const QString kSheetDocument = QStringLiteral("Vista previa impresión de
 // caller, which goes on at once. The job, or none when it could not begin.
 std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages);
 
-// The class sheet of the grade book's course and subject: kind 1 attendance, 2 grades.
+// The class sheet of the grade book's course and a subject (its `materias`
+// row): kind 1 attendance, 2 grades.
+void PLANILLA(int kind, const gradebook::Sheet& sheet, const kit::db::Record& subject);
+// A by-subject sheet's own subject.
 void PLANILLA(int kind, const gradebook::Sheet& sheet);
 
 }  // namespace outcomes
