@@ -511,8 +511,14 @@ QString timetableQuestion() {
   return QStringLiteral("Imprime el Horario de Desempeño del Docente, Curso y Asignatura?");
 }
 
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages) {
+QString classSheetTitle(int kind) {
+  return kind == 1 ? QStringLiteral("Planilla Toma Asistencia")
+                   : QStringLiteral("Planilla Registro Calificaciones");
+}
+
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title) {
   auto printer = kit::print::Printer::begin({.document = kSheetDocument,
+                                             .title = title,
                                              .modal = false,
                                              .paper = kit::print::Paper::A4,
                                              .orientation = kit::print::Orientation::Landscape});
@@ -563,7 +569,7 @@ void PLANILLA(int kind, const gradebook::Sheet& sheet, const kit::db::Record& su
   const QStringList names = sheetNames(data, sheet.level.value(QStringLiteral("orden")).toString());
   const QStringList hours = timetable ? timetableBody(data.timetable, heading.subject) : QStringList();
   kit::gui::WaitCursor wait;
-  printSheet(sheetPages(layout, heading, names, hours));
+  printSheet(sheetPages(layout, heading, names, hours), classSheetTitle(kind));
 }
 
 void PLANILLA(int kind, const gradebook::Sheet& sheet) { PLANILLA(kind, sheet, sheet.subject); }

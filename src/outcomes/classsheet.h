@@ -134,10 +134,14 @@ namespace outcomes {
 QString timetableQuestion();
 inline const QString kSheetDocument = QStringLiteral("Vista previa impresión del Informe de la Planilla...");
 
+// The sheet's own name: "Planilla Toma Asistencia" (kind 1) or "Planilla
+// Registro Calificaciones" (kind 2), the title of its PDF.
+QString classSheetTitle(int kind);
+
 // Records the pages on a new job (A4 landscape, Courier New 8 for the grid,
 // Tahoma 10 bold for the heading) and ends it: the preview opens beside the
 // caller, which goes on at once. The job, or none when it could not begin.
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages);
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title);
 
 // The class sheet of the grade book's course and a subject (its `materias`
 // row): kind 1 attendance, 2 grades.

@@ -106,6 +106,7 @@ TEST_F(ClassSheetPrintTest, TwentyThreeLinesAPageOnA4Landscape) {
     const QString file = pdf();
     const auto info = testsupport::pdfInfo(file);
     EXPECT_EQ(info.pages, c.pages);
+    EXPECT_EQ(info.title, u"Planilla Registro Calificaciones"_s) << "the form's own name";
     EXPECT_NEAR(info.widthPt, 841.89, 1);
     EXPECT_NEAR(info.heightPt, 595.28, 1);
     const QStringList text = testsupport::pdfLines(file, 1);
@@ -175,6 +176,8 @@ TEST_F(ClassSheetPrintTest, FromTheGradeBookByStudentTheSheetIsTheCourseInTheCli
     user.verifyDone();
     const QString file = pdf();
     if (file.isEmpty()) continue;
+    EXPECT_EQ(testsupport::pdfInfo(file).title,
+              kind == 1 ? u"Planilla Toma Asistencia"_s : u"Planilla Registro Calificaciones"_s);
     const QString all = testsupport::pdfLines(file).join(u'\n');
     EXPECT_TRUE(all.contains(u"Asignatura: LENGUA"_s)) << all.toStdString();
     EXPECT_EQ(all.contains(u"1er.TRIMESTRE"_s), kind == 2) << "the grade sheet, or the attendance sheet";
