@@ -81,20 +81,26 @@ void BASEDOCENTES() {
     rows = readDirectory();
   }
   kit::gui::Dialog dialog(QStringLiteral("DOCENTES"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   kit::gui::Grid* grid = dialog.grid(101);
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString DirectoryRow::* field) {
-    return Column{.header = std::move(header), .width = width, .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; }};
+  // The document number, the phones and the e-mail address show whole, wider
+  // than their widths where they need it; the name, the street and the town
+  // keep theirs.
+  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString DirectoryRow::*field,
+                           bool fit = false) {
+    return Column{.header = std::move(header),
+                  .width = width,
+                  .align = align,
+                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
+                  .fit = fit};
   };
   const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
   grid->setColumns({col(QStringLiteral("Apellido y Nombre del Agente"), 250, left, &DirectoryRow::name),
-                    col(QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document),
+                    col(QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document, true),
                     col(QStringLiteral("Dirección"), 200, left, &DirectoryRow::address),
                     col(QStringLiteral("Localidad"), 150, left, &DirectoryRow::town),
-                    col(QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone),
-                    col(QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile),
-                    col(QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email)});
+                    col(QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone, true),
+                    col(QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile, true),
+                    col(QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email, true)});
   listColours(grid);
   grid->setFrozenColumns(2);
   grid->setSortable(true);
@@ -191,18 +197,24 @@ void INDIVIDUAL(kit::gui::Grid& grid, const QString& document) {
     }
     const Posts& posts = file.posts;
     kit::gui::Grid* list = dialog.grid(999);
-    const auto col = [&posts](QString header, int width, Qt::Alignment align, QString Post::* field,
-                              bool hidden = false) {
-      return Column{.header = std::move(header), .width = width, .align = align,
-                    .text = [&posts, field](int r) { return posts[size_t(r)].*field; }, .hidden = hidden};
+    // The course, the level and the hours show whole, wider than their
+    // widths where they need it; the school and the subject keep theirs.
+    const auto col = [&posts](QString header, int width, Qt::Alignment align, QString Post::*field,
+                              bool fit = false, bool hidden = false) {
+      return Column{.header = std::move(header),
+                    .width = width,
+                    .align = align,
+                    .text = [&posts, field](int r) { return posts[size_t(r)].*field; },
+                    .hidden = hidden,
+                    .fit = fit};
     };
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     list->setColumns({col(QStringLiteral("Establecimiento"), 210, left, &Post::schoolName),
                       col(QStringLiteral("Nombre Asignatura"), 200, left, &Post::subject),
-                      col(QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course),
-                      col(QStringLiteral("Nivel"), 70, left, &Post::levelName),
-                      col(QStringLiteral("Horas"), 60, kCentred, &Post::hours),
-                      col(QString(), 0, left, &Post::timetable, true)});
+                      col(QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course, true),
+                      col(QStringLiteral("Nivel"), 70, left, &Post::levelName, true),
+                      col(QStringLiteral("Horas"), 60, kCentred, &Post::hours, true),
+                      col(QString(), 0, left, &Post::timetable, false, true)});
     list->setSelectionColors(kNavy, kAzure);
     list->setRowCount(int(posts.size()));
     kit::gui::Button* timetable = dialog.button(103);
@@ -299,16 +311,21 @@ std::vector<SchoolMail> readSchoolMails() {
 void CONSUEMAILS() {
   const std::vector<SchoolMail> rows = readSchoolMails();
   kit::gui::Dialog dialog(QStringLiteral("EMAILS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(8);
   kit::gui::Grid* grid = dialog.grid(100);
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString SchoolMail::* field) {
-    return Column{.header = std::move(header), .width = width, .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; }};
+  // The address and the levels show whole; the school's name keeps its width.
+  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString SchoolMail::*field,
+                           bool fit = false) {
+    return Column{.header = std::move(header),
+                  .width = width,
+                  .align = align,
+                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
+                  .fit = fit};
   };
-  grid->setColumns({col(QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter, &SchoolMail::school),
-                    col(QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email),
-                    col(QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels)});
+  grid->setColumns(
+      {col(QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter, &SchoolMail::school),
+       col(QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email, true),
+       col(QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels, true)});
   grid->setSelectionColors(kNavy, kAzure);
   grid->setFrozenColumns(1);
   grid->setRowCount(int(rows.size()));
