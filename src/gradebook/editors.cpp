@@ -64,7 +64,6 @@ void showSheet(Sheet& sheet) {
   const bool inicial = level == u'I';
   const bool bySubject = sheet.view == Sheet::BySubject;
   kit::gui::Dialog dialog(inicial ? QStringLiteral("BROWMATEI") : QStringLiteral("BROWMATE"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setIcon(QStringLiteral("TOVARK"));
   dialog.setHelpTopic(8);
 

@@ -297,7 +297,6 @@ void MUESTRAFECHAS(QChar level, const QString& caption) {
   q.reset();
 
   kit::gui::Dialog dialog(QStringLiteral("VISUFECHAS"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(caption);
   dialog.setHelpTopic(8);
   kit::gui::Grid* grid = dialog.grid(100);

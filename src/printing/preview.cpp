@@ -866,7 +866,6 @@ void TPreview::PrintPage() {
     return;
   }
   kit::gui::Dialog dialog(QStringLiteral("PRINT"), oWnd);
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setCentered(false);
   kit::gui::RadioGroup* option = dialog.radios({103, 104, 105});
   option->setValue(1);

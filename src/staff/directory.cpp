@@ -185,7 +185,6 @@ void INDIVIDUAL(kit::gui::Grid& grid, const QString& document) {
   if (file.ok) {
     const TeacherData& t = file.teacher;
     kit::gui::Dialog dialog(QStringLiteral("FICHAINDIVIDUAL"));
-    dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
     dialog.setTitle(u"Docente: " + t.name.trimmed());
     const QFont bold = kit::gui::font(QStringLiteral("Tahoma"), 12, true);
     for (const auto& [id, value] : {std::pair{4001, t.document}, {4002, t.name}, {4003, t.address}, {4004, t.town},
@@ -242,7 +241,6 @@ void CONSUHORARIO(const Posts& posts, int position, const QString& name) {
   const Post& p = posts[size_t(position)];
   kit::gui::Dialog dialog(QStringLiteral("HORARIO"));
   const QFont courier = kit::gui::font(QStringLiteral("Courier New"), 16);
-  dialog.setDialogFont(courier);
   dialog.setTitle(u"Docente: " + name);
   dialog.label(4001)->setText(p.schoolName.trimmed() + u" - " + p.subject.trimmed() + u" - " + p.course.trimmed());
   kit::gui::Memo* lines = dialog.memo(4002);
@@ -266,7 +264,6 @@ QString formTarget(const QString& folder, int form) {
 
 void FORMULARIOS() {
   kit::gui::Dialog dialog(QStringLiteral("FORMULARIOS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(12);
   for (int form = 1; form <= 7; ++form) {
     dialog.onButton(111 + form, [form] {
@@ -347,7 +344,6 @@ QString toolsLine() { return QStringLiteral("Hecho en C++ con Qt 6, sobre bases 
 
 void ACERCA() {
   kit::gui::Dialog dialog(QStringLiteral("ACERCA"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(12);
   const QStringList lines = aboutLines();
   for (int i = 0; i < 4; ++i) dialog.label(11 + i)->setText(lines[i]);

@@ -102,8 +102,6 @@ RadioGroup* Dialog::radios(std::initializer_list<int> ids) {
 
 void Dialog::setIcon(const QString& resource) { setWindowIcon(icon(resource)); }
 
-void Dialog::setDialogFont(const QFont& font) { setFont(font); }
-
 void Dialog::onButton(int id, std::function<void()> action) { button(id)->onClick(std::move(action)); }
 
 Timer* Dialog::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
