@@ -34,6 +34,18 @@ QString documentLiteral(const QString& document) {
   return shell::CLIPVALUE2SQL(document.trimmed(), kit::db::SqlType::Text, true, true);
 }
 
+// A column of one text of each row; the rows outlive the grid.
+template <class Row>
+Column textColumn(const std::vector<Row>& rows, QString header, int width, Qt::Alignment align,
+                  QString Row::*field, bool fit = false, bool hidden = false) {
+  return Column{.header = std::move(header),
+                .width = width,
+                .align = align,
+                .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
+                .hidden = hidden,
+                .fit = fit};
+}
+
 // Navy on white, the current row navy on azure.
 void listColours(kit::gui::Grid* grid) {
   grid->setTextColor(kNavy);
@@ -85,22 +97,15 @@ void BASEDOCENTES() {
   // The document number, the phones and the e-mail address show whole, wider
   // than their widths where they need it; the name, the street and the town
   // keep theirs.
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString DirectoryRow::*field,
-                           bool fit = false) {
-    return Column{.header = std::move(header),
-                  .width = width,
-                  .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
-                  .fit = fit};
-  };
   const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-  grid->setColumns({col(QStringLiteral("Apellido y Nombre del Agente"), 250, left, &DirectoryRow::name),
-                    col(QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document, true),
-                    col(QStringLiteral("Dirección"), 200, left, &DirectoryRow::address),
-                    col(QStringLiteral("Localidad"), 150, left, &DirectoryRow::town),
-                    col(QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone, true),
-                    col(QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile, true),
-                    col(QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email, true)});
+  grid->setColumns(
+      {textColumn(rows, QStringLiteral("Apellido y Nombre del Agente"), 250, left, &DirectoryRow::name),
+       textColumn(rows, QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document, true),
+       textColumn(rows, QStringLiteral("Dirección"), 200, left, &DirectoryRow::address),
+       textColumn(rows, QStringLiteral("Localidad"), 150, left, &DirectoryRow::town),
+       textColumn(rows, QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone, true),
+       textColumn(rows, QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile, true),
+       textColumn(rows, QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email, true)});
   listColours(grid);
   grid->setFrozenColumns(2);
   grid->setSortable(true);
@@ -198,22 +203,13 @@ void INDIVIDUAL(kit::gui::Grid& grid, const QString& document) {
     kit::gui::Grid* list = dialog.grid(999);
     // The course, the level and the hours show whole, wider than their
     // widths where they need it; the school and the subject keep theirs.
-    const auto col = [&posts](QString header, int width, Qt::Alignment align, QString Post::*field,
-                              bool fit = false, bool hidden = false) {
-      return Column{.header = std::move(header),
-                    .width = width,
-                    .align = align,
-                    .text = [&posts, field](int r) { return posts[size_t(r)].*field; },
-                    .hidden = hidden,
-                    .fit = fit};
-    };
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    list->setColumns({col(QStringLiteral("Establecimiento"), 210, left, &Post::schoolName),
-                      col(QStringLiteral("Nombre Asignatura"), 200, left, &Post::subject),
-                      col(QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course, true),
-                      col(QStringLiteral("Nivel"), 70, left, &Post::levelName, true),
-                      col(QStringLiteral("Horas"), 60, kCentred, &Post::hours, true),
-                      col(QString(), 0, left, &Post::timetable, false, true)});
+    list->setColumns({textColumn(posts, QStringLiteral("Establecimiento"), 210, left, &Post::schoolName),
+                      textColumn(posts, QStringLiteral("Nombre Asignatura"), 200, left, &Post::subject),
+                      textColumn(posts, QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course, true),
+                      textColumn(posts, QStringLiteral("Nivel"), 70, left, &Post::levelName, true),
+                      textColumn(posts, QStringLiteral("Horas"), 60, kCentred, &Post::hours, true),
+                      textColumn(posts, QString(), 0, left, &Post::timetable, false, true)});
     list->setSelectionColors(kNavy, kAzure);
     list->setRowCount(int(posts.size()));
     kit::gui::Button* timetable = dialog.button(103);
@@ -311,18 +307,11 @@ void CONSUEMAILS() {
   dialog.setHelpTopic(8);
   kit::gui::Grid* grid = dialog.grid(100);
   // The address and the levels show whole; the school's name keeps its width.
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString SchoolMail::*field,
-                           bool fit = false) {
-    return Column{.header = std::move(header),
-                  .width = width,
-                  .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
-                  .fit = fit};
-  };
   grid->setColumns(
-      {col(QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter, &SchoolMail::school),
-       col(QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email, true),
-       col(QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels, true)});
+      {textColumn(rows, QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter,
+                  &SchoolMail::school),
+       textColumn(rows, QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email, true),
+       textColumn(rows, QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels, true)});
   grid->setSelectionColors(kNavy, kAzure);
   grid->setFrozenColumns(1);
   grid->setRowCount(int(rows.size()));
