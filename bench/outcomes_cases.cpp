@@ -43,7 +43,9 @@ const Register classSheet({u"planilla de calificaciones, medio T, con horario"_s
                              sheet->form = u'T';
                              return [sheet](kit::db::Server& server) {
                                outcomes::SheetData data;
-                               if (!outcomes::readSheetData(server, *sheet, kSchool, kYear, kTeacher, data)) return false;
+                               if (!outcomes::readSheetData(server, *sheet, sheet->subject, kSchool, kYear,
+                                                            kTeacher, data))
+                                 return false;
                                const outcomes::SheetLayout layout =
                                    outcomes::sheetLayout(2, u'M', u'T', data.module, 1, false);
                                const auto pages = outcomes::sheetPages(

@@ -63,7 +63,6 @@ Edited editAbsence(AbsenceList& list, int row) {
   AbsenceEdit model(list, std::move(choices), row);
 
   Dialog d(QStringLiteral("ABMINASISTENCIAS"));
-  d.setDialogFont(kit::gui::dialogFont());
   d.setTitle(model.title());
   kit::gui::Combo* kind = d.combo(AbsenceEdit::Kind);
   kit::gui::DateField* date = d.dateField(AbsenceEdit::Date);
@@ -157,7 +156,6 @@ void absences(Screen& screen) {
   if (!list.load(server)) return;
 
   Dialog dialog(QStringLiteral("INASISTENCIAS"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(u"Inasistencias de " + screen.name());
   kit::gui::Grid* grid = dialog.grid(105);
   auto row = [&list](int r) -> const ListedAbsence& { return list.rows()[size_t(r)]; };
@@ -237,7 +235,6 @@ namespace {
 // list's rows) of the one picked, -1 when none was.
 int pickUnfirm(const std::vector<ListedSanction>& rows, const std::vector<int>& unfirm) {
   Dialog d(QStringLiteral("SANCIONESNOFIRMES"));
-  d.setDialogFont(kit::gui::dialogFont());
   kit::gui::Grid* grid = d.grid(100);
   auto row = [&](int r) -> const ListedSanction& { return rows[size_t(unfirm[size_t(r)])]; };
   grid->setColumns({
@@ -275,7 +272,6 @@ struct ListDialog {
   std::function<int()> count;
 
   ListDialog(const QString& title, std::vector<Column> columns) {
-    dialog.setDialogFont(kit::gui::dialogFont());
     dialog.setTitle(title);
     grid = dialog.grid(105);
     grid->setColumns(std::move(columns));
@@ -363,7 +359,6 @@ void sanctions(Screen& screen) {
     }
     SanctionEdit model(screen, rows, at);
     Dialog d(QStringLiteral("ABMSANCIONES"));
-    d.setDialogFont(kit::gui::dialogFont());
     d.setTitle(model.title());
     bindDate(d, SanctionEdit::Date, model.date);
     bindMemo(d, SanctionEdit::Reason, model.motivo);
@@ -463,7 +458,6 @@ void observations(Screen& screen) {
   auto edit = [&](int at) {
     ObservationEdit model(screen, rows, at);
     Dialog d(QStringLiteral("ABMOBSERVACIONES"));
-    d.setDialogFont(kit::gui::dialogFont());
     d.setTitle(model.title());
     bindDate(d, ObservationEdit::Date, model.date);
     bindMemo(d, ObservationEdit::Event, model.suceso);

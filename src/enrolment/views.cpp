@@ -57,7 +57,6 @@ QString levelName(const Records& levels, QChar code) {
 int OPCIO_MATRI(const QStringList& captions, const QString& text) {
   const int count = int(qBound(qsizetype(1), captions.size(), qsizetype(3)));
   kit::gui::Dialog d(u"OPCIONES_" + QString::number(count));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 12));
   d.setTitle(QStringLiteral("Atención"));
   kit::gui::Label* label = d.label(101);
   label->setFont(kit::gui::font(QStringLiteral("Tahoma"), 13, true));
@@ -78,7 +77,6 @@ int OPCIO_MATRI(const QStringList& captions, const QString& text) {
 
 void ACHO(const QStringList& rows, const QString& title, const QString& header, const QString& footnote) {
   kit::gui::Dialog d(QStringLiteral("BROW_CHIQUITO"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(title);
   kit::gui::Grid* grid = d.grid(101);
   grid->setColumns({{.header = header, .width = 350, .align = Qt::AlignCenter, .text = [&](int r) { return rows[r]; }}});
@@ -121,7 +119,6 @@ void VISUMATADEU(const std::vector<OwedRow>& rows, const QString& text) {
 
 std::optional<QDate> CAMBIAFECHA(bool modalityChanges, const QDate& from, const QDate& until) {
   kit::gui::Dialog d(QStringLiteral("CAMBIAFECHA"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.label(101)->setText(u"Fecha del Cambio " +
                         (modalityChanges ? QStringLiteral("Especialidad") : QStringLiteral("Curso    ")));
   kit::gui::DateField* date = d.dateField(102);
@@ -178,7 +175,6 @@ bool cancelDialog(const Context& ctx, Record& student, const Records& levels, Re
   const Records courses = q->records();
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   kit::gui::Dialog d(QStringLiteral("ANULA_MATRICULA"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   kit::gui::Label* name = d.label(4011);
   name->setFont(kit::gui::font(QStringLiteral("Tahoma"), 12, true));
   name->setColor(kRed);
@@ -297,7 +293,6 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   }
 
   kit::gui::Dialog d(QStringLiteral("MATRICULALUMNO"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.label(101)->setText(preceptor.name);
   d.label(101)->setColor(kRed);
   d.label(101)->setFont(kit::gui::font(QStringLiteral("Tahoma"), 11, true));
@@ -515,7 +510,6 @@ void MATRI_ALUMN(students::Screen& screen) {
   std::vector<ListRow> rows = std::move(opening.rows);
 
   kit::gui::Dialog d(QStringLiteral("MATRICULA"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.combo(101)->setItems({preceptor.name}, 1);
   d.combo(101)->setEnabled(false);
   kit::gui::Combo* group = d.combo(106);

@@ -140,7 +140,6 @@ void C_ACTAS_EXAMENES(std::vector<Board>& boards) {
   }
   kit::gui::Dialog d(QStringLiteral("BROW_GENERICO"));
   kit::gui::setScreenName(d, QStringLiteral("HORARIOS_EXAMENES"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Horarios de Mesas de Exámenes"));
   d.label(100)->setText(QString());
   d.label(105)->setText(QString());
@@ -205,7 +204,6 @@ void MUESTRALUMNOS(const Board& board) {
   std::vector<BoardStudent> students;
   if (!readBoardStudents(shell::OSERVER(), board, students)) return;
   kit::gui::Dialog d(QStringLiteral("BROW_CHIQUITO"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Alumnos inscriptos en el Curso, Materia y Condición"));
   using kit::gui::Column;
   std::vector<Column> columns{

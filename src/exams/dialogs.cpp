@@ -123,7 +123,6 @@ void ACTAS_EXAMEN() {
   reloadActs();
 
   kit::gui::Dialog d(QStringLiteral("ACTAS_EXAMEN"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Calificación de Actas de Examenes"));
   kit::gui::Combo* schools = d.combo(101);
   kit::gui::Combo* periods = d.combo(102);
@@ -196,7 +195,6 @@ void MODICALIEXA(const QString& school, QChar level, const QString& periodName, 
   }
   const bool open = !act.processed;
   kit::gui::Dialog d(QStringLiteral("REGISTRACTA"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   const std::pair<int, QString> texts[] = {{101, header.periodName}, {102, header.number},
                                            {103, header.condition},  {105, header.subject},
                                            {106, header.modality},   {107, header.course}};
@@ -261,7 +259,6 @@ bool SELEALUMNO(std::vector<ActStudent>& students, int row) {
   ActStudent& s = students[size_t(row)];
   const grading::Hundredths loaded = grading::valueOf(s.gradeText);
   kit::gui::Dialog d(QStringLiteral("CALIFICAEXAMEN"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Calificación del Examen"));
   kit::gui::Label* name = d.label(101);
   name->setFont(headerFont());

@@ -29,6 +29,11 @@ QString sheetTitle(const Sheet& sheet) {
   return title;
 }
 
+QString noSubjectForSheetText() {
+  return QStringLiteral(
+      "Seleccione en la grilla la Asignatura de la que desea imprimir la Planilla - Verifique...");
+}
+
 bool startCalculator() {
   static const QStringList kCalculators{QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
                                         QStringLiteral("mate-calc"),        QStringLiteral("galculator"),
@@ -59,7 +64,6 @@ void showSheet(Sheet& sheet) {
   const bool inicial = level == u'I';
   const bool bySubject = sheet.view == Sheet::BySubject;
   kit::gui::Dialog dialog(inicial ? QStringLiteral("BROWMATEI") : QStringLiteral("BROWMATE"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setIcon(QStringLiteral("TOVARK"));
   dialog.setHelpTopic(8);
 
@@ -113,8 +117,25 @@ void showSheet(Sheet& sheet) {
   clicked(120, [&dialog] { dialog.reject(); });
   clicked(4001, [currentStudent] { MODI_ANOTACION(currentStudent()); });
   clicked(4003, [&sheet, currentStudent] { MODI_INF_PED(sheet.level, currentStudent()); });
-  clicked(4004, [&sheet] { PLANILLA(1, sheet); });
-  clicked(4005, [&sheet] { PLANILLA(2, sheet); });
+  // By student a row is a subject: the class sheet is that of the student's
+  // course and the current row's subject.
+  const auto classSheet = [&sheet, grid](int kind) {
+    if (sheet.view == Sheet::BySubject) {
+      PLANILLA(kind, sheet, sheet.subject);
+      return;
+    }
+    const int row = grid->current();
+    const kit::db::Record* subject = row >= 0 && row < int(sheet.rows.size())
+                                         ? findSubject(sheet.subjects, sheet.rows[size_t(row)].subject())
+                                         : nullptr;
+    if (!subject) {
+      kit::gui::MsgAlert(noSubjectForSheetText(), QStringLiteral("Atención"));
+      return;
+    }
+    PLANILLA(kind, sheet, *subject);
+  };
+  clicked(4004, [classSheet] { classSheet(1); });
+  clicked(4005, [classSheet] { classSheet(2); });
   dialog.onButton(5005, [&sheet, grid] { CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO(sheet, *grid); });
   dialog.button(118)->setVisible(!inicial);
   if (inicial) {

@@ -27,6 +27,8 @@ void showSheet(Sheet& sheet);
 
 // The grade book's window title line: subject or student, course, and what it lists.
 QString sheetTitle(const Sheet& sheet);
+// Why a by-student grade book prints no class sheet: no subject row is chosen.
+QString noSubjectForSheetText();
 
 // Starts the desktop's calculator; false when there is none to start.
 bool startCalculator();

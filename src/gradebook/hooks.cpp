@@ -52,7 +52,9 @@ void MODI_INF_PED(const kit::db::Record& level, const QString& document) {
   call(hooks().MODI_INF_PED, u"MODI_INF_PED", level, document);
 }
 
-void PLANILLA(int kind, const Sheet& sheet) { call(hooks().PLANILLA, u"PLANILLA", kind, sheet); }
+void PLANILLA(int kind, const Sheet& sheet, const kit::db::Record& subject) {
+  call(hooks().PLANILLA, u"PLANILLA", kind, sheet, subject);
+}
 
 void CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO(Sheet& sheet, kit::gui::Grid& grid) {
   call(hooks().CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO, u"CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO", sheet, grid);

@@ -33,7 +33,8 @@ struct Hooks {
   std::function<void(const kit::db::Record& level, int layout, int stage, const QString& document)> ININFORME;
   std::function<void(const QString& document)> MODI_ANOTACION;
   std::function<void(const kit::db::Record& level, const QString& document)> MODI_INF_PED;
-  std::function<void(int kind, const Sheet&)> PLANILLA;  // 1 attendance sheet, 2 grade sheet
+  // 1 attendance sheet, 2 grade sheet, of the sheet's course and the subject.
+  std::function<void(int kind, const Sheet&, const kit::db::Record& subject)> PLANILLA;
   std::function<void(Sheet&, kit::gui::Grid&)> CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO;
   // The selector's other modes and buttons; positions are indexes (from 0)
   // into the selector list, `row` an index into the selector rows.
@@ -54,7 +55,7 @@ void IMPRCALI(const Sheet& sheet);
 void ININFORME(const kit::db::Record& level, int layout, int stage, const QString& document);
 void MODI_ANOTACION(const QString& document);
 void MODI_INF_PED(const kit::db::Record& level, const QString& document);
-void PLANILLA(int kind, const Sheet& sheet);
+void PLANILLA(int kind, const Sheet& sheet, const kit::db::Record& subject);
 void CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO(Sheet& sheet, kit::gui::Grid& grid);
 void AUSESANCI(int kind, const SelectorList& list, int position, const Assignments& assignments);
 void PLANIFICACIONES(SelectorRows& rows, SelectorList& list, Mode mode, kit::gui::Grid& grid, int position);

@@ -61,15 +61,6 @@ QChar sortLetter(const QString& orden, const QString& sexo) {
   return u'A';
 }
 
-const kit::db::Record* findSubject(const kit::db::Records& subjects, const QString& key) {
-  const QString kind = key.left(1);
-  const QString code = key.mid(1, 3).trimmed();
-  for (const kit::db::Record& r : subjects)
-    if (r.value(QStringLiteral("decual")).trimmed() == kind && r.value(QStringLiteral("codigo")).trimmed() == code)
-      return &r;
-  return nullptr;
-}
-
 // The rules the rows of a sheet are built with.
 RowRules rulesOf(Sheet& sheet) {
   RowRules rules;
@@ -91,6 +82,16 @@ std::shared_ptr<grading::AbsenceCounter> absenceCounter(kit::db::Server& server,
 }
 
 }  // namespace
+
+const kit::db::Record* findSubject(const kit::db::Records& subjects, const QString& key) {
+  const QString kind = key.left(1);
+  const QString code = key.mid(1, 3).trimmed();
+  for (const kit::db::Record& r : subjects)
+    if (r.value(QStringLiteral("decual")).trimmed() == kind &&
+        r.value(QStringLiteral("codigo")).trimmed() == code)
+      return &r;
+  return nullptr;
+}
 
 Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, const Assignments& assignments,
                   const QString& reportKind, Sheet& sheet) {

@@ -38,6 +38,10 @@ Opening loadSheet(kit::db::Server& server, const SelectorLine& line, View view, 
 // same ones in the same order. False when a read failed.
 bool reloadRows(kit::db::Server& server, Sheet& sheet);
 
+// The catalogue row of a subject key (kind letter + code) among the school's
+// subjects; null when it is not there.
+const kit::db::Record* findSubject(const kit::db::Records& subjects, const QString& key);
+
 // The stop-box text of a sheet with nothing to show.
 QString nothingToShowText(View view);
 

@@ -250,6 +250,8 @@ void SelectorWindow::run() {
     }
   });
   showSearch();
+  // The teacher chooses from the keyboard: Enter on a row opens it.
+  dialog_.onInit([this] { grid_->setFocus(); });
   dialog_.exec();
 }
 
@@ -295,7 +297,6 @@ void MUESTRAFECHAS(QChar level, const QString& caption) {
   q.reset();
 
   kit::gui::Dialog dialog(QStringLiteral("VISUFECHAS"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(caption);
   dialog.setHelpTopic(8);
   kit::gui::Grid* grid = dialog.grid(100);

@@ -391,7 +391,6 @@ void CONSUFALSA(int mode, const kit::db::Record& student, const kit::db::Record&
     return;
   }
   kit::gui::Dialog d(QStringLiteral("BROW_GENERICO"));
-  d.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   d.setTitle(QStringLiteral("Calificaciones"));
   kit::gui::Label* name = d.label(100);
   name->setText(student.value(QStringLiteral("nombre")).toString());

@@ -210,7 +210,6 @@ QString numberText(const Field& f, const QVariant& v) {
 
 EntryView::EntryView(DialogModel& model, QWidget* parent)
     : model_(model), dialog_(std::make_unique<kit::gui::Dialog>(model.resource(), parent)) {
-  dialog_->setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), model_.fontSize()));
   model_.start();
   dialog_->setTitle(model_.title());
   showing_ = true;
@@ -238,7 +237,8 @@ void EntryView::bind(const Field& f) {
   const int id = f.id;
   QWidget* w = f.kind == Kind::Radio ? nullptr : d.control(id);
   if (w && (f.fontSize > 0 || f.bold))
-    w->setFont(kit::gui::font(QStringLiteral("Tahoma"), f.fontSize > 0 ? f.fontSize : model_.fontSize(), f.bold));
+    w->setFont(
+        kit::gui::font(QStringLiteral("Tahoma"), f.fontSize > 0 ? f.fontSize : d.font().pixelSize(), f.bold));
   switch (f.kind) {
     case Kind::Label: {
       Label* l = d.label(id);

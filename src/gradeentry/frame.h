@@ -122,7 +122,6 @@ class DialogModel {
 
   virtual QString resource() const = 0;  // the template's name
   virtual QString title() const = 0;
-  virtual int fontSize() const { return 11; }  // the dialog's Tahoma height
 
   // Runs the model's opening rules once, after it is built (the view and
   // makeModel() call it; a derived dialog's rules apply by then).

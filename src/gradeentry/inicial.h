@@ -20,7 +20,6 @@ class InicialModel : public EntryModel {
   explicit InicialModel(const Opening& opening);
 
   QString resource() const override { return QStringLiteral("REG_CAL_INICIAL"); }
-  int fontSize() const override { return 13; }
   bool pressed(int id) override;
 };
 

@@ -73,7 +73,6 @@ class MedioModel : public EntryModel {
  public:
   enum CommonId { Heading = 100 };
 
-  int fontSize() const override { return 11; }
   // The free texts with a limit warn at every change past it.
   void changed(int id) override;
 

@@ -57,7 +57,6 @@ class ObservationsModel : public DialogModel {
 
   QString resource() const override { return QStringLiteral("OBSERVACIONESCUATRI"); }
   QString title() const override;
-  int fontSize() const override { return 13; }
   QVariant value(int id) const override;
   void store(int id, const QVariant& value) override;
   bool pressed(int id) override;

@@ -326,12 +326,12 @@ QString levelSortKey(const QString& order, const QString& sex, const QString& na
   return name;
 }
 
-bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const QString& school, int year,
-                   const QString& teacher, SheetData& data) {
+bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const kit::db::Record& subject,
+                   const QString& school, int year, const QString& teacher, SheetData& data) {
   const QString key = sheet.courseKey();
   const QChar level = sheet.levelLetter();
-  const QString subjectKey = sheet.subject.value(QStringLiteral("decual")).toString().trimmed() +
-                             sheet.subject.value(QStringLiteral("codigo")).toString().trimmed();
+  const QString subjectKey = subject.value(QStringLiteral("decual")).toString().trimmed() +
+                             subject.value(QStringLiteral("codigo")).toString().trimmed();
   QString table = gradebook::gradeTable(level == u'P' || level == u'M' ? level : QChar(u'T'));
   const QString studentsSql = (
       QStringLiteral("SELECT codigo, nombre, sexo FROM alumnos WHERE colegio=") + lit(school) +
@@ -511,8 +511,14 @@ QString timetableQuestion() {
   return QStringLiteral("Imprime el Horario de Desempeño del Docente, Curso y Asignatura?");
 }
 
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages) {
+QString classSheetTitle(int kind) {
+  return kind == 1 ? QStringLiteral("Planilla Toma Asistencia")
+                   : QStringLiteral("Planilla Registro Calificaciones");
+}
+
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title) {
   auto printer = kit::print::Printer::begin({.document = kSheetDocument,
+                                             .title = title,
                                              .modal = false,
                                              .paper = kit::print::Paper::A4,
                                              .orientation = kit::print::Orientation::Landscape});
@@ -540,11 +546,11 @@ std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pa
   return printer;
 }
 
-void PLANILLA(int kind, const gradebook::Sheet& sheet) {
+void PLANILLA(int kind, const gradebook::Sheet& sheet, const kit::db::Record& subject) {
   if (!shell::connected()) return;
   const shell::State& st = shell::state();
   SheetData data;
-  if (!readSheetData(shell::OSERVER(), sheet, st.CODI_COLEGIO, st.C_LECTIVO,
+  if (!readSheetData(shell::OSERVER(), sheet, subject, st.CODI_COLEGIO, st.C_LECTIVO,
                      st.OMAIN ? st.OMAIN->mDOCU.trimmed() : QString(), data))
     return;
   const bool timetable = !data.timetable.empty() && kit::gui::MsgYesNo(timetableQuestion());
@@ -558,12 +564,14 @@ void PLANILLA(int kind, const gradebook::Sheet& sheet) {
   heading.teacher = st.OMAIN ? st.OMAIN->mPROFE : QString();
   heading.courseKey = key;
   heading.level = level;
-  heading.subject = sheet.subject.value(QStringLiteral("nombre")).toString();
+  heading.subject = subject.value(QStringLiteral("nombre")).toString();
   heading.modality = data.modality;
   const QStringList names = sheetNames(data, sheet.level.value(QStringLiteral("orden")).toString());
   const QStringList hours = timetable ? timetableBody(data.timetable, heading.subject) : QStringList();
   kit::gui::WaitCursor wait;
-  printSheet(sheetPages(layout, heading, names, hours));
+  printSheet(sheetPages(layout, heading, names, hours), classSheetTitle(kind));
 }
+
+void PLANILLA(int kind, const gradebook::Sheet& sheet) { PLANILLA(kind, sheet, sheet.subject); }
 
 }  // namespace outcomes

@@ -84,8 +84,9 @@ struct SheetData {
   std::vector<TimetableRow> timetable;
   QString modality;
 };
-bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const QString& school, int year,
-                   const QString& teacher, SheetData& data);
+// The sheet's course with the subject (its `materias` row).
+bool readSheetData(kit::db::Server& server, const gradebook::Sheet& sheet, const kit::db::Record& subject,
+                   const QString& school, int year, const QString& teacher, SheetData& data);
 
 // The names of the listed students in the level's order (each graded
 // student once), 30 characters each, then four blank lines.
@@ -133,12 +134,19 @@ namespace outcomes {
 QString timetableQuestion();
 inline const QString kSheetDocument = QStringLiteral("Vista previa impresión del Informe de la Planilla...");
 
+// The sheet's own name: "Planilla Toma Asistencia" (kind 1) or "Planilla
+// Registro Calificaciones" (kind 2), the title of its PDF.
+QString classSheetTitle(int kind);
+
 // Records the pages on a new job (A4 landscape, Courier New 8 for the grid,
 // Tahoma 10 bold for the heading) and ends it: the preview opens beside the
 // caller, which goes on at once. The job, or none when it could not begin.
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages);
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title);
 
-// The class sheet of the grade book's course and subject: kind 1 attendance, 2 grades.
+// The class sheet of the grade book's course and a subject (its `materias`
+// row): kind 1 attendance, 2 grades.
+void PLANILLA(int kind, const gradebook::Sheet& sheet, const kit::db::Record& subject);
+// A by-subject sheet's own subject.
 void PLANILLA(int kind, const gradebook::Sheet& sheet);
 
 }  // namespace outcomes

@@ -13,7 +13,9 @@ void install() {
   h.CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO = [](gradebook::Sheet& sheet, kit::gui::Grid& grid) {
     outcomes::CARGA_LISTADO_APRENDIZAJES_POR_ALUMNO(sheet, grid);
   };
-  h.PLANILLA = [](int kind, const gradebook::Sheet& sheet) { outcomes::PLANILLA(kind, sheet); };
+  h.PLANILLA = [](int kind, const gradebook::Sheet& sheet, const kit::db::Record& subject) {
+    outcomes::PLANILLA(kind, sheet, subject);
+  };
   h.MODI_ANOTACION = [](const QString& document) { outcomes::MODI_ANOTACION(document); };
   h.MODI_INF_PED = [](const kit::db::Record& level, const QString& document) { outcomes::MODI_INF_PED(level, document); };
 }

@@ -75,7 +75,6 @@ bool CAMBIATODO(TemplateList& list, const TemplateContext& context, const PlanSu
 int ABM_CARGAAPRENDIZAJE(int mode, TemplateList& list, int row, const TemplateContext& context,
                          const PlanSubject& subject, int stage) {
   kit::gui::Dialog dialog(QStringLiteral("CARGA_APRENDIZAJES_ABM"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   for (int id : {101, 102, 103}) dialog.label(id)->setColor(kNavy);
   dialog.label(101)->setText(context.planName);
   dialog.label(102)->setText(subject.name);
@@ -123,7 +122,6 @@ void CARGA_LISTADO_APRENDIZAJES(const gradebook::SelectorRows& rows, int row) {
   if (!readTemplate(shell::OSERVER(), context, context.subjects[0], stage, list)) return;
 
   kit::gui::Dialog dialog(QStringLiteral("CARGA_APRENDIZAJES"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(QStringLiteral("Carga de Aprendizajes por Espacio Curricular"));
   fixedCombo(dialog.combo(101), context.levelName);
   fixedCombo(dialog.combo(102), context.planName);
@@ -205,7 +203,6 @@ std::optional<QString> EDITNOTES(const QRect& cell, const QString& text) {
 
 bool GRABA_OBSERVACIONES_PPI(AssessmentLine& line) {
   kit::gui::Dialog dialog(QStringLiteral("OBSERVA_PPI"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(QStringLiteral("Observaciones PPI"));
   kit::gui::Memo* memo = dialog.memo(101);
   memo->setColors(Qt::black, kField);
@@ -285,7 +282,6 @@ void assessStudent(const kit::db::Record& level, const QString& rowKey) {
   AssessmentList& list = model.list();
 
   kit::gui::Dialog dialog(QStringLiteral("CARGA_APRENDIZAJES_POR_ALUMNO"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setTitle(QStringLiteral("Carga de Contenidos y Aprendizajes por Alumno"));
   for (int id : {101, 102, 104}) dialog.label(id)->setColor(kNavy);
   dialog.label(101)->setText(heading.level);

@@ -75,7 +75,6 @@ void MODI_ANOTACION(const QString& document) {
   kit::db::Record student;
   if (!readStudentNotes(shell::OSERVER(), shell::state().CODI_COLEGIO, document, student)) return;
   kit::gui::Dialog dialog(QStringLiteral("ANOTACIONES"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(u"Alumno: " + student.value(QStringLiteral("nombre")).toString());
   kit::gui::Label* warning = dialog.label(4001);
   warning->setFont(kit::gui::font(QStringLiteral("Tahoma"), 14));
@@ -341,7 +340,6 @@ bool INFORME_DEL_ALUMNO(const kit::db::Record& student, ReportList& list, int ro
   if (row < 0 || row >= int(list.size())) return false;
   const ReportSpace& space = list[size_t(row)];
   kit::gui::Dialog dialog(QStringLiteral("INFORME_DETALLE"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 13));
   dialog.setTitle(u"Alumno: " + student.value(QStringLiteral("nombre")).toString().trimmed() +
                   u" Espacio Curricular: " + space.name.trimmed());
   const QStringList headings = reportHeadings();
@@ -390,7 +388,6 @@ void MODI_INF_PED(const kit::db::Record& level, const QString& document) {
   if (!readReportList(server, school, shell::state().C_LECTIVO, student, list)) return;
 
   kit::gui::Dialog dialog(QStringLiteral("INFORME"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   const QString title = u"Informe Cualitativo del Alumno: " + student.value(QStringLiteral("nombre")).toString();
   dialog.setTitle(title);
   kit::gui::Grid* grid = dialog.grid(999);

@@ -712,8 +712,11 @@ std::shared_ptr<Printer> printReport(kit::db::Server& server, const kit::db::Rec
   }
   if (layout == ReportLayout::Booklet) kit::gui::MsgInfo(legalPaperText());
   auto printer = Printer::begin(
-      {.document = rules.bimesters ? QStringLiteral("Vista previa impresión del Informe de Calificaciones...")
-                                   : QStringLiteral("Vista previa impresión del Informe de Unidad Pedagógica..."),
+      {.document = rules.bimesters
+                       ? QStringLiteral("Vista previa impresión del Informe de Calificaciones...")
+                       : QStringLiteral("Vista previa impresión del Informe de Unidad Pedagógica..."),
+       .title = rules.bimesters ? QStringLiteral("Informe de Calificaciones")
+                                : QStringLiteral("Informe de Unidad Pedagógica"),
        .modal = true,
        .paper = layout == ReportLayout::Booklet ? kit::print::Paper::Legal : kit::print::Paper::A4,
        .orientation = layout == ReportLayout::Bimesters ? kit::print::Orientation::Landscape

@@ -83,14 +83,22 @@ class PreviewWindow : public kit::gui::Window {
 };
 
 // A file name made of a document name: no path separators, control
-// characters or dots.
-QString safeName(const QString& name) {
+// characters or (unless kept) dots.
+QString safeName(const QString& name, bool keepDots = false) {
   QString out;
   for (QChar c : name) {
-    if (c == u'/' || c == u'\\' || c == u'.' || c.category() == QChar::Other_Control) continue;
+    if (c == u'/' || c == u'\\' || (c == u'.' && !keepDots) || c.category() == QChar::Other_Control) continue;
     out += c;
   }
   return out;
+}
+
+// The file name "Enviar PDF" offers: the document name as a file name, without
+// the dots and blanks it may end with ("Planilla..."), and ".pdf".
+QString offeredPdfName(const QString& document) {
+  QString name = safeName(document, true);
+  while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace())) name.chop(1);
+  return name + QStringLiteral(".pdf");
 }
 
 // The name with ".pdf" unless it already ends so (letter case aside): an
@@ -858,7 +866,6 @@ void TPreview::PrintPage() {
     return;
   }
   kit::gui::Dialog dialog(QStringLiteral("PRINT"), oWnd);
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setCentered(false);
   kit::gui::RadioGroup* option = dialog.radios({103, 104, 105});
   option->setValue(1);
@@ -928,7 +935,7 @@ QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
     // place for the user's files.
     file = kit::gui::chooseFileToSave(QStringLiteral("Fichero a guardar"),
                                       QStringLiteral("PDF Fichero a guardar( *.pdf) |*.pdf|"), QString(),
-                                      oDevice->cDocument() + QStringLiteral(".pdf"));
+                                      offeredPdfName(oDevice->cDocument()));
     if (file.isEmpty()) return QString();
   }
   file = pdfName(file);

@@ -93,7 +93,6 @@ void WAITERO(const QString& text, const std::function<void(QWidget* box)>& actio
 
 void MENSAJE(const QString& title, const QString& text) {
   kit::gui::Dialog dialog(QStringLiteral("MENSAJE"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Monotype Corsiva"), 22));
   auto* titleLabel = dialog.label(104);
   titleLabel->setFont(kit::gui::font(QStringLiteral("Monotype Corsiva"), 18, false, true));
   titleLabel->setColor(QColor(255, 0, 0));
@@ -123,7 +122,6 @@ ErrorLines mensaErrorLines(int kind) {
 
 void MENSAERROR(int kind) {
   kit::gui::Dialog dialog(QStringLiteral("MEN_ERROR"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   const ErrorLines lines = mensaErrorLines(kind);
   if (!lines.icon.isEmpty()) dialog.image(101)->setIcon(lines.icon);
   for (int i = 0; i < 3; ++i) dialog.label(102 + i)->setText(lines.lines[i]);

@@ -61,7 +61,6 @@ bool SIMENSA(const QString& typed, bool& success, kit::gui::Entry* field, int& a
 bool VALIZERO() {
   const CMain& m = OMAIN();
   kit::gui::Dialog dialog(QStringLiteral("REVALIDA"));
-  dialog.setDialogFont(kit::gui::dialogFont());
   dialog.setHelpTopic(6);
   const QFont bold = kit::gui::font(QStringLiteral("Tahoma"), 12, true);
   for (int id : {10, 11}) {

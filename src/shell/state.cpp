@@ -1,5 +1,7 @@
 #include "shell/state.h"
 
+#include "kit/gui/text.h"
+
 namespace shell {
 namespace {
 
@@ -40,6 +42,8 @@ State& state() {
   if (!s) {
     s = new State;
     s->OMAIN = CMain::New();
+    // Date fields complete a day and month typed without a year with it.
+    kit::gui::setWorkingDate([] { return state().FECHASIS; });
   }
   return *s;
 }

@@ -48,7 +48,6 @@ void ERRORCLAVE() {
 
 void CUMPLEANOS(const QString& name) {
   kit::gui::Dialog dialog(QStringLiteral("CUMPLEANOS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 12));
   const QFont big = kit::gui::font(QStringLiteral("Tahoma"), 18, true);
   kit::gui::Label* greeting = dialog.label(101);
   greeting->setFont(big);

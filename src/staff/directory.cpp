@@ -34,6 +34,18 @@ QString documentLiteral(const QString& document) {
   return shell::CLIPVALUE2SQL(document.trimmed(), kit::db::SqlType::Text, true, true);
 }
 
+// A column of one text of each row; the rows outlive the grid.
+template <class Row>
+Column textColumn(const std::vector<Row>& rows, QString header, int width, Qt::Alignment align,
+                  QString Row::*field, bool fit = false, bool hidden = false) {
+  return Column{.header = std::move(header),
+                .width = width,
+                .align = align,
+                .text = [&rows, field](int r) { return rows[size_t(r)].*field; },
+                .hidden = hidden,
+                .fit = fit};
+}
+
 // Navy on white, the current row navy on azure.
 void listColours(kit::gui::Grid* grid) {
   grid->setTextColor(kNavy);
@@ -81,20 +93,19 @@ void BASEDOCENTES() {
     rows = readDirectory();
   }
   kit::gui::Dialog dialog(QStringLiteral("DOCENTES"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   kit::gui::Grid* grid = dialog.grid(101);
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString DirectoryRow::* field) {
-    return Column{.header = std::move(header), .width = width, .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; }};
-  };
+  // The document number, the phones and the e-mail address show whole, wider
+  // than their widths where they need it; the name, the street and the town
+  // keep theirs.
   const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-  grid->setColumns({col(QStringLiteral("Apellido y Nombre del Agente"), 250, left, &DirectoryRow::name),
-                    col(QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document),
-                    col(QStringLiteral("Dirección"), 200, left, &DirectoryRow::address),
-                    col(QStringLiteral("Localidad"), 150, left, &DirectoryRow::town),
-                    col(QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone),
-                    col(QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile),
-                    col(QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email)});
+  grid->setColumns(
+      {textColumn(rows, QStringLiteral("Apellido y Nombre del Agente"), 250, left, &DirectoryRow::name),
+       textColumn(rows, QStringLiteral("Nº de Documento"), 80, kCentred, &DirectoryRow::document, true),
+       textColumn(rows, QStringLiteral("Dirección"), 200, left, &DirectoryRow::address),
+       textColumn(rows, QStringLiteral("Localidad"), 150, left, &DirectoryRow::town),
+       textColumn(rows, QStringLiteral("Teléfono"), 100, kCentred, &DirectoryRow::phone, true),
+       textColumn(rows, QStringLiteral("Celular"), 100, kCentred, &DirectoryRow::mobile, true),
+       textColumn(rows, QStringLiteral("e-mail"), 200, kCentred, &DirectoryRow::email, true)});
   listColours(grid);
   grid->setFrozenColumns(2);
   grid->setSortable(true);
@@ -179,7 +190,6 @@ void INDIVIDUAL(kit::gui::Grid& grid, const QString& document) {
   if (file.ok) {
     const TeacherData& t = file.teacher;
     kit::gui::Dialog dialog(QStringLiteral("FICHAINDIVIDUAL"));
-    dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
     dialog.setTitle(u"Docente: " + t.name.trimmed());
     const QFont bold = kit::gui::font(QStringLiteral("Tahoma"), 12, true);
     for (const auto& [id, value] : {std::pair{4001, t.document}, {4002, t.name}, {4003, t.address}, {4004, t.town},
@@ -191,18 +201,15 @@ void INDIVIDUAL(kit::gui::Grid& grid, const QString& document) {
     }
     const Posts& posts = file.posts;
     kit::gui::Grid* list = dialog.grid(999);
-    const auto col = [&posts](QString header, int width, Qt::Alignment align, QString Post::* field,
-                              bool hidden = false) {
-      return Column{.header = std::move(header), .width = width, .align = align,
-                    .text = [&posts, field](int r) { return posts[size_t(r)].*field; }, .hidden = hidden};
-    };
+    // The course, the level and the hours show whole, wider than their
+    // widths where they need it; the school and the subject keep theirs.
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    list->setColumns({col(QStringLiteral("Establecimiento"), 210, left, &Post::schoolName),
-                      col(QStringLiteral("Nombre Asignatura"), 200, left, &Post::subject),
-                      col(QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course),
-                      col(QStringLiteral("Nivel"), 70, left, &Post::levelName),
-                      col(QStringLiteral("Horas"), 60, kCentred, &Post::hours),
-                      col(QString(), 0, left, &Post::timetable, true)});
+    list->setColumns({textColumn(posts, QStringLiteral("Establecimiento"), 210, left, &Post::schoolName),
+                      textColumn(posts, QStringLiteral("Nombre Asignatura"), 200, left, &Post::subject),
+                      textColumn(posts, QStringLiteral("Grado/Curso"), 80, kCentred, &Post::course, true),
+                      textColumn(posts, QStringLiteral("Nivel"), 70, left, &Post::levelName, true),
+                      textColumn(posts, QStringLiteral("Horas"), 60, kCentred, &Post::hours, true),
+                      textColumn(posts, QString(), 0, left, &Post::timetable, false, true)});
     list->setSelectionColors(kNavy, kAzure);
     list->setRowCount(int(posts.size()));
     kit::gui::Button* timetable = dialog.button(103);
@@ -230,7 +237,6 @@ void CONSUHORARIO(const Posts& posts, int position, const QString& name) {
   const Post& p = posts[size_t(position)];
   kit::gui::Dialog dialog(QStringLiteral("HORARIO"));
   const QFont courier = kit::gui::font(QStringLiteral("Courier New"), 16);
-  dialog.setDialogFont(courier);
   dialog.setTitle(u"Docente: " + name);
   dialog.label(4001)->setText(p.schoolName.trimmed() + u" - " + p.subject.trimmed() + u" - " + p.course.trimmed());
   kit::gui::Memo* lines = dialog.memo(4002);
@@ -254,7 +260,6 @@ QString formTarget(const QString& folder, int form) {
 
 void FORMULARIOS() {
   kit::gui::Dialog dialog(QStringLiteral("FORMULARIOS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(12);
   for (int form = 1; form <= 7; ++form) {
     dialog.onButton(111 + form, [form] {
@@ -299,16 +304,14 @@ std::vector<SchoolMail> readSchoolMails() {
 void CONSUEMAILS() {
   const std::vector<SchoolMail> rows = readSchoolMails();
   kit::gui::Dialog dialog(QStringLiteral("EMAILS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(8);
   kit::gui::Grid* grid = dialog.grid(100);
-  const auto col = [&rows](QString header, int width, Qt::Alignment align, QString SchoolMail::* field) {
-    return Column{.header = std::move(header), .width = width, .align = align,
-                  .text = [&rows, field](int r) { return rows[size_t(r)].*field; }};
-  };
-  grid->setColumns({col(QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter, &SchoolMail::school),
-                    col(QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email),
-                    col(QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels)});
+  // The address and the levels show whole; the school's name keeps its width.
+  grid->setColumns(
+      {textColumn(rows, QStringLiteral("Colegio/Escuela"), 200, Qt::AlignLeft | Qt::AlignVCenter,
+                  &SchoolMail::school),
+       textColumn(rows, QStringLiteral("Correo Electrónico"), 200, kCentred, &SchoolMail::email, true),
+       textColumn(rows, QStringLiteral("Nivel"), 140, kCentred, &SchoolMail::levels, true)});
   grid->setSelectionColors(kNavy, kAzure);
   grid->setFrozenColumns(1);
   grid->setRowCount(int(rows.size()));
@@ -330,7 +333,6 @@ QString toolsLine() { return QStringLiteral("Hecho en C++ con Qt 6, sobre bases 
 
 void ACERCA() {
   kit::gui::Dialog dialog(QStringLiteral("ACERCA"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setHelpTopic(12);
   const QStringList lines = aboutLines();
   for (int i = 0; i < 4; ++i) dialog.label(11 + i)->setText(lines[i]);

@@ -131,7 +131,6 @@ void CARGANOVEDADES() {
 
 void CONSULNOTICIAS(NoticeMode mode, NoticeList& list) {
   kit::gui::Dialog dialog(QStringLiteral("CONSULNOTICIAS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   kit::gui::Grid* grid = dialog.grid(100);
   grid->setColumns(listColumns(mode, list));
   grid->setFrozenColumns(1);
@@ -157,7 +156,6 @@ void CONSULNOTICIAS(NoticeMode mode, NoticeList& list) {
 void EDITANOTICIA(NoticeMode mode, NoticeList& list, int position, bool read) {
   if (position < 0 || position >= int(list.size())) return;
   kit::gui::Dialog dialog(QStringLiteral("EDITANOTICIA"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(u"Novedades de: " + list[position].school.trimmed() + u" - Nivel: " +
                   list[position].levels);
   const QColor darkBlue(0, 0, 94);

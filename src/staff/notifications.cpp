@@ -454,7 +454,6 @@ bool deleteNotification(NotificationList& list, int position) {
 void NOTIFICA() {
   NotificationList list = readNotifications(signedInTeacher());
   kit::gui::Dialog dialog(QStringLiteral("NOTIFICACIONES"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   kit::gui::Grid* grid = dialog.grid(15);
   const Qt::Alignment centred = Qt::AlignCenter;
   auto column = [&](const QString& header, int width, Qt::Alignment align, QString Notification::*field) {
@@ -510,7 +509,6 @@ void NOTIFICA_A(NotificationList& list, kit::gui::Grid& grid, bool isNew) {
   if (!startDraft(isNew, list, isNew ? -1 : grid.current(), draft)) return;
 
   kit::gui::Dialog dialog(QStringLiteral("NOTIFICACIONES_A"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle((isNew ? QStringLiteral("Alta") : QStringLiteral("Modificación")) +
                   u" de Notificaciones a Padres o Alumnos");
   const QFont courier = kit::gui::font(QStringLiteral("Courier New"), 14);
@@ -623,7 +621,6 @@ void NOTIFICA_B(NotificationList& list, kit::gui::Grid& grid) {
   const Notification n = list[size_t(position)];
   const QString school = schoolName(n.school);
   kit::gui::Dialog dialog(QStringLiteral("NOTIFICACIONES_B"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(QStringLiteral("Baja de Notificaciones a Padres o Alumnos"));
   const QFont bold = kit::gui::font(QStringLiteral("Tahoma"), 11, true);
   const std::pair<int, QString> labels[] = {

@@ -182,7 +182,6 @@ void SUELDOS() {
     return;
   }
   kit::gui::Dialog dialog(QStringLiteral("SUELDOS"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(u"Recibos de Sueldo de: " + documentText(teacher) + u'-' + signedInName());
   kit::gui::Combo* combo = dialog.combo(101);
   kit::gui::Grid* grid = dialog.grid(103);

@@ -82,7 +82,6 @@ void upload(PlanFile which, gradebook::SelectorRows& rows, gradebook::SelectorLi
   }
 
   kit::gui::Dialog dialog(QStringLiteral("PLANIFICACIONES"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.setTitle(u"Guardar " + (plan ? QStringLiteral("Planificaciones") : QStringLiteral("Programas")) +
                   u" Docentes...");
   dialog.setHelpTopic(9);
@@ -171,7 +170,6 @@ void remove(PlanFile which, gradebook::SelectorRows& rows, gradebook::SelectorLi
 
 int MSGSOCACA(const QString& message) {
   kit::gui::Dialog dialog(QStringLiteral("MSGSOCACA"));
-  dialog.setDialogFont(kit::gui::font(QStringLiteral("Tahoma"), 11));
   dialog.label(102)->setText(message);
   int answer = 0;
   for (const auto& [id, value] : {std::pair{4001, 1}, {4002, 2}, {4003, 3}, {4004, 0}}) {

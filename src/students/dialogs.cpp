@@ -161,7 +161,6 @@ void FOTOGRAFIA(QString& photo, const QString& word, QStringList& files) {
   QString path = photo;
   kit::gui::Dialog dialog(QStringLiteral("FOTOS"));
   dialog.setTitle(u"Fotografía del " + word);
-  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 12));
   kit::gui::Image* image = dialog.image(100);
   image->setScaled(true);
   PhotoChoice choice{path, image, files};
@@ -188,7 +187,6 @@ bool VACUNERO(QStringList& vaccines, const std::vector<CatalogueEntry>& catalogu
   QStringList copy = vaccines;
   kit::gui::Dialog dialog(QStringLiteral("VACUNAS"));
   dialog.setTitle(QStringLiteral("Seleccione vacunas"));
-  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 11));
   kit::gui::Grid* grid = dialog.grid(100);
   auto code = [&catalogue](int r) { return catalogue[size_t(r)].code.trimmed(); };
   std::vector<kit::gui::Column> cols(3);
@@ -385,7 +383,6 @@ bool CAMBIODIVISION(kit::db::Server& server, Ficha& f, const QString& school, co
   kit::gui::Dialog dialog(QStringLiteral("CAMBIODIVISION"));
   kit::gui::setDialogGradient(false);
   dialog.setTitle(QStringLiteral("Cambio de División?"));
-  dialog.setDialogFont(QFont(QStringLiteral("Tahoma"), 11));
   kit::gui::RadioGroup* answer = dialog.radios({101, 102});
   kit::gui::Combo* combo = dialog.combo(103);
   kit::gui::CheckBox* alternatives = dialog.checkBox(104);

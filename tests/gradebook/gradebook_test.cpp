@@ -396,7 +396,7 @@ TEST_F(GradeBook, ButtonsCallTheirFeaturesWithTheCurrentRow) {
   gradebook::hooks().MODI_INF_PED = [&](const kit::db::Record& level, const QString& document) {
     calls << u"INF_PED " + level.value(u"codigo"_s).toString() + u' ' + document;
   };
-  gradebook::hooks().PLANILLA = [&](int kind, const Sheet& sheet) {
+  gradebook::hooks().PLANILLA = [&](int kind, const Sheet& sheet, const kit::db::Record&) {
     calls << u"PLANILLA %1 "_s.arg(kind) + sheet.course.value(u"codigo"_s).toString();
   };
   gradebook::hooks().IMPRCALI = [&](const Sheet& sheet) { calls << u"IMPRCALI %1"_s.arg(sheet.rows.size()); };

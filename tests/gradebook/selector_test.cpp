@@ -3,6 +3,10 @@
 // teacher uses it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
 #include "gradebook/gradebook.h"
 #include "gradebook/hooks.h"
 #include "gradebook/selector.h"
@@ -315,6 +319,48 @@ TEST_F(CourseSelector, PlanModeKeepsTheFileColumnAfterALevelChange) {
   });
   gradebook::REGISTRO(3);
   EXPECT_TRUE(called);
+}
+
+// The list has the keyboard when the selector opens and again after every
+// build of its rows: Enter opens the row the cursor is on, also after
+// another level is chosen from the list of levels by a click and keys.
+TEST_F(CourseSelector, TheListHasTheKeyboardAtOpeningAndAfterEveryBuild) {
+  threeLevels();
+  QStringList opened;
+  gradebook::hooks().PLANIFICACIONES = [&](gradebook::SelectorRows&, gradebook::SelectorList& list, Mode,
+                                           kit::gui::Grid&,
+                                           int position) { opened << list[size_t(position)].key; };
+  ScriptedUser user;
+  user.onDialog(u"SELECCION"_s, [&](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(101);
+    const auto listHasKeyboard = [&] {
+      if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &d.dialog(); }, 2000)) return false;
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == grid || grid->isAncestorOf(focus));
+    };
+    const auto enter = [] {
+      QWindow* keyboard = QGuiApplication::focusWindow();
+      ASSERT_NE(keyboard, nullptr) << "a window has the keyboard";
+      QTest::keyClick(keyboard, Qt::Key_Return);
+    };
+    EXPECT_TRUE(listHasKeyboard()) << "as the selector opens";
+    enter();
+    // The level list: a click opens it, Down and Enter choose the next level.
+    d.click(100);
+    QWidget* levels = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (levels = QApplication::activePopupWidget()) != nullptr; }, 2000));
+    QWidget* choices = levels->focusWidget() ? levels->focusWidget() : levels;
+    QTest::keyClick(choices, Qt::Key_Down);
+    QTest::keyClick(choices, Qt::Key_Return);
+    ASSERT_EQ(d.control<kit::gui::Combo>(100)->position(), 2);
+    EXPECT_TRUE(listHasKeyboard()) << "after the rows of the level chosen";
+    enter();
+    d.press(103);
+  });
+  gradebook::REGISTRO(3);
+  user.verifyDone();
+  EXPECT_EQ(opened, (QStringList{courseKey(u'I') + u"I001", courseKey(u'M') + u"L201"}));
 }
 
 TEST_F(CourseSelector, ClosingDatesOfEverySchoolOfTheLevel) {

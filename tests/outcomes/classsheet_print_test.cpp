@@ -2,13 +2,18 @@
 // lines and that nothing leaves the printable area.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "fixture.h"
+#include "gradebook/gradebook.h"
 #include "kit/db/server.h"
 #include "kit/print/output.h"
 #include "kit/print/printer.h"
 #include "outcomes/classsheet.h"
+#include "outcomes/outcomes.h"
 #include "pdf_reader.h"
 #include "scripted_user.h"
 #include "shell/state.h"
@@ -20,6 +25,8 @@ namespace {
 
 using testsupport::Answer;
 using testsupport::Box;
+using testsupport::DialogDriver;
+using testsupport::ScriptedUser;
 
 constexpr double kMarginPt = 3 / 25.4 * 72;  // the device's unprintable margin
 
@@ -99,6 +106,7 @@ TEST_F(ClassSheetPrintTest, TwentyThreeLinesAPageOnA4Landscape) {
     const QString file = pdf();
     const auto info = testsupport::pdfInfo(file);
     EXPECT_EQ(info.pages, c.pages);
+    EXPECT_EQ(info.title, u"Planilla Registro Calificaciones"_s) << "the form's own name";
     EXPECT_NEAR(info.widthPt, 841.89, 1);
     EXPECT_NEAR(info.heightPt, 595.28, 1);
     const QStringList text = testsupport::pdfLines(file, 1);
@@ -138,6 +146,59 @@ TEST_F(ClassSheetPrintTest, TheTimetableIsAskedForAndALongOneGoesOnTheNextPage) 
   EXPECT_EQ(page2.count(u"07:00-07:40"_s), 5);
   EXPECT_FALSE(page2.contains(u"Establecimiento"_s));
   insideThePage(file, pages);
+}
+
+// The grade book by student lists one row per subject: its class sheets are
+// those of the student's course and the subject of the row clicked, with
+// every graded student of the course; with no row chosen a box says why.
+TEST_F(ClassSheetPrintTest, FromTheGradeBookByStudentTheSheetIsTheCourseInTheClickedSubject) {
+  secondary();
+  outcomes::install();
+  for (const int kind : {2, 1}) {
+    SCOPED_TRACE(kind);
+    jobs_.clear();
+    ScriptedUser user;
+    user.onDialog(u"BROWMATE"_s, [&](DialogDriver& d) {
+      auto* grid = d.control<kit::gui::Grid>(999);
+      ASSERT_EQ(grid->rowCount(), 2);
+      int lengua = -1;
+      for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->cellText(r, 1) == u"LENGUA"_s) lengua = r;
+      ASSERT_GE(lengua, 0);
+      QAbstractItemView* view = grid->view();
+      const QModelIndex cell = view->model()->index(grid->shownPosition(lengua), 0);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+      ASSERT_EQ(grid->current(), lengua);
+      d.press(kind == 1 ? 4004 : 4005);
+      d.escape();
+    });
+    gradebook::EDITORS({studentLine(u'M', 2)}, 0, gradebook::View::ByStudent, assignments(), QString());
+    user.verifyDone();
+    const QString file = pdf();
+    if (file.isEmpty()) continue;
+    EXPECT_EQ(testsupport::pdfInfo(file).title,
+              kind == 1 ? u"Planilla Toma Asistencia"_s : u"Planilla Registro Calificaciones"_s);
+    const QString all = testsupport::pdfLines(file).join(u'\n');
+    EXPECT_TRUE(all.contains(u"Asignatura: LENGUA"_s)) << all.toStdString();
+    EXPECT_EQ(all.contains(u"1er.TRIMESTRE"_s), kind == 2) << "the grade sheet, or the attendance sheet";
+    for (const QString& name : {u"ACOSTA, ANA"_s, u"BRAVO, LUIS"_s, u"CASAS, EVA"_s})
+      EXPECT_TRUE(all.contains(name)) << name.toStdString();
+  }
+  jobs_.clear();
+  ScriptedUser user;
+  user.onDialog(u"BROWMATE"_s, [&](DialogDriver& d) {
+    // The grid without a current row.
+    auto* grid = d.control<kit::gui::Grid>(999);
+    grid->view()->selectionModel()->clear();
+    ASSERT_EQ(grid->current(), -1);
+    user.expectBox(
+        {.kind = Box::Alert, .text = gradebook::noSubjectForSheetText(), .caption = u"Atención"_s});
+    d.press(4005);
+    d.escape();
+  });
+  gradebook::EDITORS({studentLine(u'M', 2)}, 0, gradebook::View::ByStudent, assignments(), QString());
+  user.verifyDone();
+  EXPECT_TRUE(jobs_.empty()) << "no sheet without a subject";
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(ClassSheetTest, OnlyActiveGradedStudentsInTheLevelsOrderInFourStatements)
   sheet.subject = kit::db::Record::make({{u"decual"_s, u"L"_s}, {u"codigo"_s, u"201"_s}, {u"nombre"_s, u"MATEMÁTICA"_s}});
   outcomes::SheetData data;
   const quint64 start = central().statementCount();
-  ASSERT_TRUE(outcomes::readSheetData(central(), sheet, kSchool, kYear, kTeacher, data));
+  ASSERT_TRUE(outcomes::readSheetData(central(), sheet, sheet.subject, kSchool, kYear, kTeacher, data));
   EXPECT_EQ(central().statementCount() - start, 4u);
   const QStringList names = outcomes::sheetNames(data, u"M"_s);
   ASSERT_EQ(names.size(), 8);

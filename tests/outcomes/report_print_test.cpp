@@ -204,6 +204,7 @@ TEST_F(ReportPrintTest, TheBookletOnLegalPaperOverSeveralPagesWithALongText) {
   const QString file = print(u'M', 1, {{.kind = Box::Info, .text = outcomes::legalPaperText()}});
   ASSERT_FALSE(file.isEmpty());
   const auto info = testsupport::pdfInfo(file);
+  EXPECT_EQ(info.title, u"Informe de Unidad Pedagógica"_s) << "the form's own name";
   EXPECT_GE(info.pages, 2);
   EXPECT_NEAR(info.widthPt, 612, 1);
   EXPECT_NEAR(info.heightPt, 1008, 1);

@@ -4,17 +4,17 @@
 // magnifier, the page-range dialog, the page set-up and printing, the PDF
 // files and the e-mail PDF, with a scripted user.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QWindow>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -725,6 +726,58 @@ TEST_F(Preview, EnviarPdfNamesWritesOrRefuses) {
     user.verifyDone();
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// "Enviar PDF" offers the document name as the file's name, without the dots
+// and blanks it ends with; the person keeps it, and the PDF's title is the
+// form's own name (the document name when the job gives none).
+TEST_F(Preview, EnviarPdfOffersTheDocumentNameAndTitlesThePdfWithTheForm) {
+  struct Case {
+    const char* name;
+    QString document;
+    QString title;
+    QString offered;
+    QString pdfTitle;
+  };
+  const std::vector<Case> cases = {
+      {"a name ending in dots", u"Vista previa impresión del Informe de la Planilla..."_s,
+       u"Planilla Registro Calificaciones"_s, u"Vista previa impresión del Informe de la Planilla.pdf"_s,
+       u"Planilla Registro Calificaciones"_s},
+      {"dots and blanks, a title of its own", u"Informe .. . "_s, u"Informe de Progreso Escolar"_s,
+       u"Informe.pdf"_s, u"Informe de Progreso Escolar"_s},
+      {"a plain name, no title", u"Calificaciones"_s, QString(), u"Calificaciones.pdf"_s,
+       u"Calificaciones"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prn = Printer::begin({.document = c.document, .title = c.title, .paper = kit::print::Paper::A4});
+    prn->StartPage();
+    prn->CmSay(2, 2, u"Pagina1"_s, prn->font(u"Tahoma"_s, 12));
+    prn->EndPage();
+    prn->End();
+    TPreview* p = current();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->window()->windowTitle(), c.document);
+    ScriptedUser user;
+    QString offered;
+    user.onFileDialog([&](QFileDialog& d) {
+      auto* name = d.findChild<QLineEdit*>(u"fileNameEdit"_s);
+      ASSERT_TRUE(name);
+      offered = name->text();
+      // The person keeps the name, in a folder of the test's.
+      testsupport::chooseFile(d, dir.filePath(offered));
+    });
+    const QString want = dir.filePath(c.offered);
+    user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + want + u"?"_s, .answer = Answer::No});
+    clickOn(*p, button(*p, u"pdf"_s));
+    user.verifyDone();
+    EXPECT_EQ(offered, c.offered);
+    ASSERT_TRUE(QFile::exists(want));
+    EXPECT_EQ(testsupport::pdfInfo(want).title, c.pdfTitle);
+    QFile::remove(want);
+    p->window()->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(Preview, APdfThatCannotBeWrittenIsTold) {

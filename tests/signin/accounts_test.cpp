@@ -2,8 +2,11 @@
 // the forgotten-password dialog, driven through the sign-in dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QStyle>
+#include <QTest>
+#include <QWindow>
 
 #include "fixture.h"
 #include "kit/gui/controls.h"
@@ -226,6 +229,71 @@ TEST_F(Accounts, ChangeChecksTheOldAnswerFirstAndNeverShowsThePassword) {
   EXPECT_EQ(column(u"11111111"_s, u"pregunta"_s), u"6"_s);
   EXPECT_EQ(column(u"11111111"_s, u"email"_s), u"jose.n@escuela.example"_s);
   EXPECT_EQ(column(u"11111111"_s, u"fallas_respuesta"_s), u"0"_s);
+}
+
+// Once the account dialogs close, saved or cancelled, the sign-in dialog is
+// the active window with the focus on its password field: what the teacher
+// types next, without a click, goes into it, and Enter signs in.
+TEST_F(Accounts, AfterTheAccountDialogsTheSignInDialogHasTheKeyboardOnThePassword) {
+  loadDemoSchool();  // 20111222 has a blank password
+  struct Case {
+    const char* name;
+    QString document;
+    int button;
+    std::function<void()> dialogs;  // queues what the teacher does in them
+    QString password;               // then typed; empty: a password of nobody's
+  };
+  const std::vector<Case> cases = {
+      {"the creation cancelled", u"20111222"_s, 31,
+       [&] {
+         box(Box::Info, kNoPasswordYet, u"Información"_s);
+         user_->onDialog(u"A_CONTRA"_s, [](DialogDriver& d) { d.press(22); });
+       },
+       QString()},
+      {"a new password saved", u"20111222"_s, 31,
+       [&] {
+         box(Box::Info, kNoPasswordYet, u"Información"_s);
+         user_->onDialog(u"A_CONTRA"_s, [&](DialogDriver& d) {
+           saveNew(d, 12, 21, {u"Clave1"_s, u"Clave1"_s, 5, u"Firulais"_s, u"maria@escuela.example"_s},
+                   kCreated);
+         });
+       },
+       u"Clave1"_s},
+      {"a changed password", u"11111111"_s, 32,
+       [&] {
+         user_->onDialog(u"M_CONTRA"_s, [&](DialogDriver& d) {
+           d.type(13, u"Firulais"_s);
+           saveNew(d, 15, 22, {u"Nueva12"_s, u"Nueva12"_s, 6, u"Milanesa"_s, u"jose@escuela.example"_s},
+                   kChanged);
+         });
+       },
+       u"Nueva12"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool signedIn = signIn([&](DialogDriver& d) {
+      c.dialogs();
+      typeDocument(d, c.document);
+      d.press(c.button);
+      ASSERT_TRUE(d.isOpen());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d.dialog(); }, 2000))
+          << "the sign-in dialog is the active window";
+      EXPECT_EQ(QApplication::focusWidget(), d.control(20)) << "with the focus on the password";
+      QWindow* keyboard = QGuiApplication::focusWindow();
+      ASSERT_NE(keyboard, nullptr) << "a window has the keyboard";
+      const QString typed = c.password.isEmpty() ? u"xyz"_s : c.password;
+      for (QChar ch : typed) QTest::keyClick(keyboard, ch.toLatin1());
+      EXPECT_EQ(d.control<QLineEdit>(20)->text(), typed);
+      if (c.password.isEmpty()) return;
+      // Enter goes on to "Ingresar", and Enter there signs in.
+      expectSignedIn();
+      QTest::keyClick(keyboard, Qt::Key_Return);
+      EXPECT_EQ(QApplication::focusWidget(), d.control(30));
+      QTest::keyClick(keyboard, Qt::Key_Return);
+    });
+    EXPECT_EQ(signedIn, !c.password.isEmpty());
+    user_->verifyDone();
+  }
 }
 
 TEST_F(Accounts, ThirdWrongAnswerAtTheSaveLocksTheAccountAndEndsTheClient) {

@@ -135,6 +135,45 @@ TEST_F(Directory, SearchingTheListOpensTheTeacherAndAPostsTimetable) {
   user_->verifyDone();
 }
 
+// The columns of numbers, addresses to write to, courses, levels and hours
+// show every value whole, wider than their widths where the value needs it:
+// the directory, a teacher's posts (opened by Enter) and the school e-mails.
+TEST_F(Directory, ShortValuesShowWholeInEveryGrid) {
+  db().exec(
+      u"UPDATE personal SET te='(0351) 4222-1234 / 4222-5678', celular='(0351) 15-555-1234 / 555-9876',"
+      " email='carlos.perez.secundario@institutosanmartin.edu.ar' WHERE codigo='23444555'"_s);
+  db().exec(u"UPDATE niveles SET nombre='NIVEL SUPERIOR NO UNIVERSITARIO' WHERE colegio='0087'"_s);
+  db().exec(u"UPDATE parametros SET ini=1, pri=1, med=1, ter=1"_s);
+  const auto expectWhole = [](kit::gui::Grid* grid, std::initializer_list<int> columns) {
+    ASSERT_GT(grid->rowCount(), 0);
+    for (int c : columns)
+      for (int r = 0; r < grid->rowCount(); ++r)
+        EXPECT_FALSE(grid->isCellCut(r, c))
+            << grid->column(c).header.toStdString() << ": " << grid->cellText(r, c).toStdString();
+  };
+  user_->onDialog(u"DOCENTES"_s, [&](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(101);
+    expectWhole(grid, {2, 5, 6, 7});
+    grid->view()->setFocus();
+    d.typeHere(u"PÉ"_s);
+    d.key(Qt::Key_Return);
+    d.press(111);
+  });
+  user_->onDialog(u"FICHAINDIVIDUAL"_s, [&](DialogDriver& d) {
+    auto* posts = d.control<kit::gui::Grid>(999);
+    expectWhole(posts, {3, 4, 5});
+    d.press(102);
+  });
+  staff::BASEDOCENTES();
+  user_->verifyDone();
+  user_->onDialog(u"EMAILS"_s, [&](DialogDriver& d) {
+    expectWhole(d.control<kit::gui::Grid>(100), {2, 3});
+    d.press(4001);
+  });
+  staff::CONSUEMAILS();
+  user_->verifyDone();
+}
+
 // The search compares as the database's collation does: "PE" finds PÉREZ.
 TEST_F(Directory, TheSearchIgnoresCaseAndAccents) {
   user_->onDialog(u"DOCENTES"_s, [](DialogDriver& d) {

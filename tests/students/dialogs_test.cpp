@@ -225,9 +225,11 @@ TEST_F(Dialogs, PhotoFromTheCameraOrAFileAndSalirPutsBackThePath) {
   // The camera: the window's menu follows the connection; the picture becomes a JPG and the window closes.
   user.onDialog(QStringLiteral("FOTOS"), [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Fotografía del Alumnos"));
+    EXPECT_EQ(testsupport::cutCaptions(d.dialog()), QStringList()) << "every caption shows whole";
     EXPECT_FALSE(d.control<kit::gui::Image>(100)->isEmpty());
     user.onWindow(QStringLiteral("CAPTURA"), [&](kit::gui::Window& w) {
       EXPECT_EQ(w.windowTitle(), QStringLiteral("Capturar Fotografía"));
+      EXPECT_EQ(testsupport::cutCaptions(w), QStringList()) << "every caption shows whole";
       const auto menu = captureMenu(w);
       ASSERT_EQ(menu.size(), 4u);
       EXPECT_EQ(menu[0]->text(), QStringLiteral("Iniciar Dispositivo de Captura..."));

@@ -39,6 +39,9 @@ PdfInfo pdfInfo(const QString& file) {
   const QString out = run(u"pdfinfo"_s, {file});
   const auto pages = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(out);
   if (pages.hasMatch()) info.pages = pages.captured(1).toInt();
+  const auto title =
+      QRegularExpression(u"^Title:[ \\t]*(.*)$"_s, QRegularExpression::MultilineOption).match(out);
+  if (title.hasMatch()) info.title = title.captured(1).trimmed();
   const QSizeF size = pdfPageSize(file, 1);
   info.widthPt = size.width();
   info.heightPt = size.height();

@@ -13,6 +13,7 @@ namespace testsupport {
 struct PdfInfo {
   int pages = 0;
   double widthPt = 0, heightPt = 0;  // of page 1
+  QString title;                     // of the document's information
 };
 PdfInfo pdfInfo(const QString& file);
 // The size of one page, in points.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/gui/ending.h"
+#include "kit/gui/template.h"
 
 namespace testsupport {
 namespace {
@@ -184,6 +186,73 @@ QWidget* DialogDriver::focused() const {
   return dialog_.focusWidget();
 }
 
+namespace {
+
+// The caption as a control shows it: a button's "&" marks its mnemonic.
+QString shownCaption(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
+    out += text.at(i);
+  }
+  return out;
+}
+
+// Why a control cuts its caption; empty when it shows whole.
+QString cutCaption(const QWidget* w) {
+  const QFontMetrics fm(w->font());
+  const auto widest = [&](const QString& text, QChar apart) {
+    int most = 0;
+    for (const QString& part : text.split(apart)) most = std::max(most, fm.horizontalAdvance(part));
+    return most;
+  };
+  const auto say = [&](const QString& text, int need, int room) {
+    return need <= room ? QString()
+                        : u'"' + text + QStringLiteral("\" needs ") + QString::number(need) +
+                              QStringLiteral(" pixels, has ") + QString::number(room);
+  };
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
+    const QRect room = label->contentsRect();
+    if (label->wordWrap()) {
+      // No word is broken, and the lines it wraps into fit its height.
+      QString simple = label->text();
+      simple.replace(u'\n', u' ');
+      const QString wide = say(label->text(), widest(simple, u' '), room.width());
+      return wide.isEmpty() ? say(label->text(), label->heightForWidth(room.width()), room.height()) : wide;
+    }
+    const int lines = int(label->text().count(u'\n')) + 1;
+    const QString wide = say(label->text(), widest(label->text(), u'\n'), room.width());
+    return wide.isEmpty() ? say(label->text(), lines * fm.height(), room.height()) : wide;
+  }
+  if (auto* box = qobject_cast<const QCheckBox*>(w); box && !box->text().isEmpty())
+    return say(box->text(), box->sizeHint().width(), box->width());
+  if (auto* radio = qobject_cast<const QRadioButton*>(w); radio && !radio->text().isEmpty())
+    return say(radio->text(), radio->sizeHint().width(), radio->width());
+  if (auto* button = qobject_cast<const QPushButton*>(w);
+      button && !button->text().isEmpty() && button->icon().isNull()) {
+    // The style draws the caption inside the button's frame.
+    const QString text = shownCaption(button->text());
+    const QString wide = say(text, widest(text, u'\n') + 6, button->width());
+    return wide.isEmpty() ? say(text, int(text.count(u'\n') + 1) * fm.height() + 4, button->height()) : wide;
+  }
+  if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
+    return say(group->title(), fm.horizontalAdvance(shownCaption(group->title())) + 12, group->width());
+  return {};
+}
+
+}  // namespace
+
+QStringList cutCaptions(const QWidget& window, int* counted) {
+  QStringList cut;
+  for (const QWidget* w : window.findChildren<QWidget*>()) {
+    if (counted) ++*counted;
+    const QString why = cutCaption(w);
+    if (!why.isEmpty()) cut << w->objectName() + QStringLiteral(": ") + why;
+  }
+  return cut;
+}
+
 QStringList cutHeadings(const kit::gui::Grid& grid) {
   QStringList cut;
   const QHeaderView* header = grid.view()->horizontalHeader();
@@ -339,6 +408,12 @@ void ScriptedUser::dialogOpened(kit::gui::Dialog& dialog) {
     dialog.reject();
     return;
   }
+  // Its captions are checked at its template's font: no code gives a
+  // dialog another one.
+  const QFont own = kit::gui::templateFont(name);
+  if (dialog.font() != own)
+    ADD_FAILURE() << "dialog " << s(name) << " is shown in " << s(dialog.font().toString())
+                  << ", not in its template's " << s(own.toString());
   makeActive(&dialog);
   DialogDriver driver(dialog);
   handler(driver);

@@ -156,6 +156,12 @@ class ScriptedUser : public kit::gui::UserHook {
 // The headings of a grid's shown columns that the person cannot read whole.
 QStringList cutHeadings(const kit::gui::Grid& grid);
 
+// The captions of a window's labels, buttons, check boxes, radio buttons and
+// group boxes that do not show whole in their controls at their fonts, each
+// with what it needs and has; `counted` (when given) grows by the controls
+// looked at.
+QStringList cutCaptions(const QWidget& window, int* counted = nullptr);
+
 // Types the path into an open file chooser and accepts it, as a person
 // would; an empty path cancels.
 void chooseFile(QFileDialog& dialog, const QString& path);

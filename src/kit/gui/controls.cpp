@@ -8,9 +8,10 @@
 #include <QMovie>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QValidator>
+#include <algorithm>
 #include <utility>
 
 #include "kit/db/cp1252.h"
@@ -429,15 +430,24 @@ bool isDateSeparator(const QString& t) {
 
 }  // namespace
 
-DateField::DateField(QWidget* parent) : Entry(parent) { setInputMask(kDateMask); }
+DateField::DateField(QWidget* parent) : Entry(parent) {
+  setInputMask(kDateMask);
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    QDate d;
+    if (parseDateText(text(), &d) && d.isValid()) heldYear_ = d.year();
+  });
+}
 
 QString DateField::typed() const {
   // The mask leaves its dashes in the text of an empty field ("--").
   const QString t = text();
-  for (QChar c : t) {
-    if (c.isDigit()) return t;
-  }
-  return QString();
+  if (std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); })) return QString();
+  const QString shown = displayText();
+  const QString day = shown.mid(0, 2).trimmed();
+  const QString month = shown.mid(kMonthStart, 2).trimmed();
+  if (day.isEmpty() || month.isEmpty() || !shown.mid(kYearStart).trimmed().isEmpty()) return t;
+  const int year = heldYear_ > 0 ? heldYear_ : workingDate().year();
+  return day + u'-' + month + u'-' + QString::number(year);
 }
 
 QDate DateField::date() const {
@@ -445,7 +455,10 @@ QDate DateField::date() const {
   return parseDateText(typed(), &d) ? d : QDate();
 }
 
-void DateField::setDate(const QDate& date) { setText(dateText(date)); }
+void DateField::setDate(const QDate& date) {
+  heldYear_ = date.isValid() ? date.year() : 0;
+  setText(dateText(date));
+}
 
 void DateField::setRange(const QDate& first, const QDate& last) {
   first_ = first;

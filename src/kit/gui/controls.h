@@ -145,7 +145,10 @@ class Entry : public QLineEdit {
 // place, typed digit by digit over what it holds from where the cursor
 // stands; a two-digit year falls in 1980-2079. A dash, slash or point after
 // a single digit of the day or the month ends that part ("1/3/24" is
-// 01-03-2024). An optional range is checked when the field is left.
+// 01-03-2024). A day and a month typed without a year keep the year of the
+// date the field held, or the working year when it held none ("9-12" over
+// 16-12-2026 is 09-12-2026). An optional range is checked when the field is
+// left.
 class DateField : public Entry {
   Q_OBJECT
  public:
@@ -162,11 +165,13 @@ class DateField : public Entry {
   bool ownKey(QKeyEvent* event) override;
 
  private:
-  // The text typed, empty while no digit is.
+  // The text typed, empty while no digit is; a day and a month without a
+  // year carry the held year.
   QString typed() const;
 
   QDate first_;
   QDate last_;
+  int heldYear_ = 0;  // of the last date the field held; 0: none
 };
 
 // Multi-line edit with a maximum length (0: none). Like an entry field, it

@@ -102,8 +102,6 @@ RadioGroup* Dialog::radios(std::initializer_list<int> ids) {
 
 void Dialog::setIcon(const QString& resource) { setWindowIcon(icon(resource)); }
 
-void Dialog::setDialogFont(const QFont& font) { setFont(font); }
-
 void Dialog::onButton(int id, std::function<void()> action) { button(id)->onClick(std::move(action)); }
 
 Timer* Dialog::addTimer(int intervalMs, std::function<void()> action, bool singleShot) {
@@ -127,7 +125,20 @@ int Dialog::exec() {
   QMetaObject::invokeMethod(this, [this] { started(); }, Qt::QueuedConnection);
   const int result = QDialog::exec();
   running_ = false;
+  giveKeyboardBack();
   return result;
+}
+
+void Dialog::giveKeyboardBack() {
+  // Closed, the dialog gives the keyboard back to the window it opened over
+  // unless another window has it: without a window manager nothing else
+  // would, and one may give it to no window when dialogs close one after
+  // the other (a box, the dialog it came from).
+  QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!below || !below->isVisible() || ending()) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != this && active->isVisible()) return;
+  raiseWindow(below);
 }
 
 void Dialog::started() {

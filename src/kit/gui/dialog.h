@@ -27,8 +27,10 @@ bool dialogGradient();
 QWidget* firstTypingControl(QWidget* window);
 
 // A modal dialog: the template resources/dialogs/<resource>.ui, centred over
-// the window below it, Tahoma 11 unless the template or the code says
-// otherwise, with its own event loop. Controls are found by number.
+// the window below it, in the template's font (Tahoma 11 when it gives
+// none: the template is the one place a dialog's font is set, so that its
+// captions can be checked at it), with its own event loop. Controls are
+// found by number.
 // The window below is its parent (by default the innermost open dialog):
 // a Dialog object lives no longer than that window, as a local of the code
 // that opens it.
@@ -61,8 +63,6 @@ class Dialog : public QDialog {
 
   void setTitle(const QString& title) { setWindowTitle(title); }
   void setIcon(const QString& resource);
-  // The dialog's font for every control that has none of its own.
-  void setDialogFont(const QFont& font);
   // A right click on the dialog opens this help topic, and so does F1, at
   // the dialog's section of it where the help index names one
   // (kit/gui/help.h); -1 (the default): none.
@@ -100,6 +100,7 @@ class Dialog : public QDialog {
  private:
   void started();
   void centre();
+  void giveKeyboardBack();
 
   QString resource_;
   int helpTopic_ = -1;

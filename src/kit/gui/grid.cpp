@@ -332,9 +332,13 @@ void Grid::measureFits() {
   for (size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
     if (!c.fit || !c.text) continue;
-    // As wide as its widest text, the cell's padding and grid line added.
+    // As wide as its widest text, measured as a cell lays it out (a text's
+    // advance can fall a pixel short of that), the cell's padding and grid
+    // line added.
     int widest = 0;
-    for (int r = 0; r < rows_; ++r) widest = std::max(widest, cells.horizontalAdvance(c.text(r)));
+    for (int r = 0; r < rows_; ++r)
+      widest = std::max(
+          widest, cells.boundingRect(QRect(0, 0, 1 << 20, 1 << 10), Qt::TextWordWrap, c.text(r)).width());
     fitted_[i] = widest + 2 * kCellPadding + 1 + (c.edit ? kEditButton + 2 : 0);
   }
 }

@@ -39,8 +39,8 @@ class TemplateError : public std::runtime_error {
 // holds something this loader does not build.
 void loadTemplate(const QString& name, QWidget* root);
 
-// The font a template's dialog units are measured with: its own root font,
-// else Tahoma 11.
+// A template's dialog font, which its dialog units are measured with: its own
+// root font, else Tahoma 11.
 QFont templateFont(const QString& name);
 
 // Dialog units to pixels with the metrics of a font.

@@ -41,6 +41,23 @@ QString dateText(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString();
 }
 
+namespace {
+
+std::function<QDate()>& workingDateSource() {
+  static std::function<QDate()> source;
+  return source;
+}
+
+}  // namespace
+
+void setWorkingDate(std::function<QDate()> date) { workingDateSource() = std::move(date); }
+
+QDate workingDate() {
+  const auto& source = workingDateSource();
+  const QDate d = source ? source() : QDate();
+  return d.isValid() ? d : QDate::currentDate();
+}
+
 int fullYear(int twoDigitYear) { return twoDigitYear >= 80 ? 1900 + twoDigitYear : 2000 + twoDigitYear; }
 
 bool parseDateText(const QString& text, QDate* date) {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 // Texts as the screens show them.
 namespace kit::gui {
@@ -29,5 +30,10 @@ bool parseDateText(const QString& text, QDate* date);
 
 // The year of a two-digit year: 80-99 in the 1900s, 00-79 in the 2000s.
 int fullYear(int twoDigitYear);
+
+// The date the program dates its work with: today's date until the program
+// gives its own (an empty function puts today back).
+void setWorkingDate(std::function<QDate()> date);
+QDate workingDate();
 
 }  // namespace kit::gui

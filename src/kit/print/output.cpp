@@ -70,7 +70,7 @@ bool writePdf(const Printer& printer, const QString& file, int first, int last) 
   bool ok = false;
   {
     QPdfWriter pdf(&out);
-    pdf.setTitle(printer.cDocument());
+    pdf.setTitle(printer.title());
     pdf.setCreator(QStringLiteral("QUELVAR"));
     pdf.setResolution(Printer::kDpi);
     pdf.setPageLayout(jobLayout(printer));

@@ -51,6 +51,7 @@ enum class Orientation { Portrait = 1, Landscape = 2 };
 
 struct JobOptions {
   QString document;                 // cDocument: the preview's title and the PDF's name
+  QString title;                    // the form's own name, the PDF's title; empty: the document name
   bool preview = true;              // false: End() prints every page on the job's printer
   bool modal = false;               // lPrvModal: End() returns once the preview has closed
   Paper paper = Paper::Default;     // Default: the default printer's paper, A4 without one
@@ -90,6 +91,8 @@ class Printer : public std::enable_shared_from_this<Printer> {
 
   // The job.
   const QString& cDocument() const { return options_.document; }
+  // The form's name, for the PDF's information.
+  const QString& title() const { return options_.title.isEmpty() ? options_.document : options_.title; }
   bool lPrvModal() const { return options_.modal; }
   bool isPreview() const { return options_.preview; }
   int GetOrientation() const { return static_cast<int>(options_.orientation); }

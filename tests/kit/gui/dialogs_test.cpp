@@ -405,57 +405,8 @@ TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
   for (int topic : topics) testsupport::expectUsefulHelpPage(topic);
 }
 
-namespace {
-
-// The caption as a control shows it: a button's "&" marks its mnemonic.
-QString shownCaption(const QString& text, bool mnemonic) {
-  if (!mnemonic) return text;
-  QString out;
-  for (int i = 0; i < text.size(); ++i) {
-    if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
-    out += text.at(i);
-  }
-  return out;
-}
-
-// Why a control of a template cuts its caption; empty when it shows whole.
-QString cutCaption(const QWidget* w) {
-  const QFontMetrics fm(w->font());
-  const auto widest = [&](const QString& text) {
-    int most = 0;
-    for (const QString& line : text.split(u'\n')) most = std::max(most, fm.horizontalAdvance(line));
-    return most;
-  };
-  const auto say = [&](const QString& text, int need, int room) {
-    return need <= room ? QString()
-                        : u"\""_s + text + u"\" needs "_s + QString::number(need) + u" pixels, has "_s +
-                              QString::number(room);
-  };
-  if (auto* label = qobject_cast<const QLabel*>(w)) {
-    if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
-    const QRect room = label->contentsRect();
-    if (label->wordWrap()) return say(label->text(), label->heightForWidth(room.width()), room.height());
-    const int lines = int(label->text().count(u'\n')) + 1;
-    const QString wide = say(label->text(), widest(label->text()), room.width());
-    return wide.isEmpty() ? say(label->text(), lines * fm.height(), room.height()) : wide;
-  }
-  if (auto* box = qobject_cast<const QCheckBox*>(w); box && !box->text().isEmpty())
-    return say(box->text(), box->sizeHint().width(), box->width());
-  if (auto* radio = qobject_cast<const QRadioButton*>(w); radio && !radio->text().isEmpty())
-    return say(radio->text(), radio->sizeHint().width(), radio->width());
-  if (auto* button = qobject_cast<const QPushButton*>(w); button && !button->text().isEmpty() &&
-                                                          button->icon().isNull()) {
-    const QString text = shownCaption(button->text(), true);
-    return say(text, widest(text) + 6, button->width());
-  }
-  if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
-    return say(group->title(), fm.horizontalAdvance(shownCaption(group->title(), true)) + 12, group->width());
-  return {};
-}
-
-}  // namespace
-
-// The fixed captions of every template show whole in their controls.
+// The fixed captions of every template show whole in their controls, at
+// the dialog's font (the template's: no code sets a dialog's font).
 TEST(Templates, EveryCaptionShowsWhole) {
   QStringList names;
   for (QDirIterator it(u":/dialogs"_s); it.hasNext();) names << QFileInfo(it.next()).completeBaseName();
@@ -463,13 +414,9 @@ TEST(Templates, EveryCaptionShowsWhole) {
   int captions = 0;
   for (const QString& name : names) {
     Dialog dialog(name);
-    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
-      if (w->parentWidget() && w->parentWidget()->inherits("QAbstractButton")) continue;
-      const QString why = cutCaption(w);
-      ++captions;
-      EXPECT_TRUE(why.isEmpty()) << name.toStdString() << " " << w->objectName().toStdString() << ": "
-                                 << why.toStdString();
-    }
+    EXPECT_EQ(dialog.font(), kit::gui::templateFont(name)) << name.toStdString();
+    for (const QString& why : testsupport::cutCaptions(dialog, &captions))
+      ADD_FAILURE() << name.toStdString() << " " << why.toStdString();
   }
   EXPECT_GT(captions, 500);
 }

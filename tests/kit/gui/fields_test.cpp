@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -409,8 +410,8 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
     d.click(20);
-    d.typeHere(u"5.3"_s);
-    EXPECT_EQ(date->text(), u"05-3-"_s) << "the year not typed yet";
+    d.typeHere(u"5.3.2"_s);
+    EXPECT_EQ(date->text(), u"05-03-2"_s) << "the year not typed whole";
     d.key(Qt::Key_Tab);
     EXPECT_EQ(d.focused(), date);
     d.retype(20, QString());
@@ -419,6 +420,57 @@ TEST(Fields, DateFieldCanBeEmptyAndChecksItsRange) {
     EXPECT_NE(d.focused(), date);
     EXPECT_TRUE(date->date().isNull());
   });
+}
+
+// A day and a month typed without a year keep the year of the date the
+// field held; a field that held none takes the working year. Typed by a
+// click and the keys, and left with Tab.
+TEST(Fields, ADayAndAMonthWithoutAYearKeepTheYearTheFieldHeld) {
+  kit::gui::setWorkingDate([] { return QDate(2025, 3, 15); });
+  const auto restore = qScopeGuard([] { kit::gui::setWorkingDate({}); });
+  struct Case {
+    const char* name;
+    QDate held;       // what the screen put in the field
+    QString typed;    // after a click, over the selected date
+    QString text;     // once left
+    QString refusal;  // the box, when refused
+  };
+  const QString kFormat =
+      u"La fecha ingresada no es válida, debe escribirse como dd-mm-aaaa - Verifique..."_s;
+  const std::vector<Case> cases = {
+      {"separated, over a date", QDate(2026, 12, 16), u"9-12"_s, u"09-12-2026"_s, {}},
+      {"packed, over a date", QDate(2026, 12, 16), u"0912"_s, u"09-12-2026"_s, {}},
+      {"a slash and one digit each", QDate(2024, 7, 1), u"1/3"_s, u"01-03-2024"_s, {}},
+      {"an empty field: the working year", QDate(), u"1/3"_s, u"01-03-2025"_s, {}},
+      {"the held year's range still holds",
+       QDate(2026, 12, 16),
+       u"21-12"_s,
+       {},
+       u"La fecha no puede ser posterior al 20-12-2026 - Verifique..."_s},
+      {"a day without a month is no date", QDate(2026, 12, 16), u"9"_s, {}, kFormat},
+      {"the 29th of February of a year without it", QDate(2026, 1, 5), u"29-2"_s, {}, kFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Campos campos;
+    kit::gui::DateField* date = campos.dialog.dateField(20);
+    date->setRange(QDate(), QDate(2026, 12, 20));
+    // A date the screen showed before, then what it shows now.
+    date->setDate(QDate(2023, 4, 4));
+    date->setDate(c.held);
+    if (!c.refusal.isEmpty()) campos.user.expectBox({.kind = Box::Stop, .text = c.refusal});
+    campos.run([&](DialogDriver& d) {
+      d.click(20);
+      d.typeHere(c.typed);
+      d.key(Qt::Key_Tab);
+      if (c.refusal.isEmpty()) {
+        EXPECT_NE(d.focused(), date);
+        EXPECT_EQ(date->text(), c.text);
+      } else {
+        EXPECT_EQ(d.focused(), date) << "refused: the field keeps the focus";
+      }
+    });
+  }
 }
 
 // A fixed-width column arrives padded with blanks. The field shows what it
@@ -589,6 +641,11 @@ TEST(Fields, EveryNumberAndDateFieldOfEveryTemplateTakesANewValueByAClickAndItsK
           here.click(id);
           here.typeHere(u"18122026"_s);
           EXPECT_EQ(date->date(), QDate(2026, 12, 18));
+          // Left and typed again without its year, the date keeps the one it held.
+          here.key(Qt::Key_Tab);
+          here.click(id);
+          here.typeHere(u"9-12"_s);
+          EXPECT_EQ(date->date(), QDate(2026, 12, 9));
           ++dates;
         } else {
           const int decimals = e->picture().decimals();

@@ -212,6 +212,11 @@ TEST(Grid, AFittingColumnShowsEveryTextWhole) {
     grid->refresh(3);
     EXPECT_FALSE(grid->isCellCut(2, 2)) << "the longer course after the refresh";
     EXPECT_FALSE(grid->isCellCut(0, 2));
+    // A text whose advance falls a pixel short of what its cell lays out.
+    courses.push_back(u"carlos.perez.secundario@institutosanmartin.edu.ar"_s);
+    dates.push_back(u"01-03-2026"_s);
+    grid->refresh(4);
+    EXPECT_FALSE(grid->isCellCut(3, 2)) << courses.back().toStdString();
   });
 }
 
@@ -320,7 +325,7 @@ TEST(Grid, AColumnIsAtLeastAsWideAsItsHeading) {
     QToolTip::hideText();
 
     // A larger font: the heading still fits.
-    g.dialog.setDialogFont(kit::gui::font(u"Tahoma"_s, 16, true));
+    g.dialog.setFont(kit::gui::font(u"Tahoma"_s, 16, true));
     EXPECT_TRUE(fits(h, 2, u"OCol.1T"_s)) << h->sectionSize(2);
     grid->setHeader(4, u"Cd.1 Trimestre"_s);
     EXPECT_TRUE(fits(h, 3, u"Cd.1 Trimestre"_s)) << h->sectionSize(3);
