@@ -1,0 +1,236 @@
+// Connection and failover: the hosts of a connection's list, opening a
+// session on the first that answers (or, after a loss, on the next one),
+// the session's own settings in front of its first exchange, ending it, and
+// opening it again when it is lost, with the open queries run again.
+#include "kit/db/server.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include "kit/db/cp1252.h"
+#include "kit/db/server_internal.h"
+
+namespace kit::db {
+namespace {
+
+bool isLocalHost(const QString& host) {
+  return host.isEmpty() || host == u"localhost" || host == u"127.0.0.1" || host == u"::1";
+}
+
+}  // namespace
+
+std::vector<Endpoint> endpointsOf(const ConnectParams& params) {
+  std::vector<Endpoint> out;
+  auto portOf = [](const QString& text, unsigned* port) {
+    bool ok = false;
+    const unsigned p = text.toUInt(&ok);
+    if (ok && p > 0 && p < 65536) *port = p;
+    return ok && p > 0 && p < 65536;
+  };
+  for (const QString& raw : params.host.split(u',')) {
+    const QString item = raw.trimmed();
+    if (item.isEmpty()) continue;
+    Endpoint e{item, params.port};
+    if (item.startsWith(u'[')) {
+      // [address]:port, for addresses that hold colons themselves
+      const qsizetype close = item.indexOf(u']');
+      if (close > 0) {
+        e.host = item.mid(1, close - 1);
+        if (item.mid(close + 1).startsWith(u':')) portOf(item.mid(close + 2), &e.port);
+      }
+    } else if (item.count(u':') == 1) {
+      const qsizetype colon = item.indexOf(u':');
+      if (portOf(item.mid(colon + 1), &e.port)) e.host = item.left(colon).trimmed();
+    }
+    out.push_back(e);
+  }
+  if (out.empty()) out.push_back(Endpoint{params.host.trimmed(), params.port});
+  return out;
+}
+
+unsigned long Server::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+QString Server::endpoint() const {
+  if (!mysql_) return QString();
+  if (!params_.socket.isEmpty()) return params_.socket;
+  if (current_ >= endpoints_.size()) return QString();
+  const Endpoint& e = endpoints_[current_];
+  return e.host + u':' + QString::number(e.port);
+}
+
+bool Server::connect(const ConnectParams& params) {
+  end();
+  params_ = params;
+  timeZone_.clear();  // another connection: its first session shows its time zone again
+  endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
+  current_ = 0;
+  Measure measure(*this);
+  if (!open(true)) return false;
+  if (onConnect_ && !onConnect_(*this)) {
+    end();
+    return false;
+  }
+  return true;
+}
+
+MYSQL* Server::openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText) {
+  MYSQL* m = mysql_init(nullptr);
+  if (!m) {
+    *errorNumber = CR_OUT_OF_MEMORY;
+    *errorText = QStringLiteral("mysql_init");
+    return nullptr;
+  }
+  unsigned timeout = params_.connectTimeoutSeconds;
+  mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  unsigned readTimeout = params_.readTimeoutSeconds, writeTimeout = params_.writeTimeoutSeconds;
+  if (readTimeout) mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  if (writeTimeout) mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+  mysql_options(m, MYSQL_SET_CHARSET_NAME, "latin1");
+  my_bool off = 0;
+  mysql_options(m, MYSQL_OPT_RECONNECT, &off);
+  mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &off);
+  mysql_options(m, MYSQL_OPT_NONBLOCK, nullptr);
+  const bool local = !params_.socket.isEmpty() || isLocalHost(at.host);
+  const bool tls = params_.tls == ConnectParams::Tls::Required ||
+                   (params_.tls == ConnectParams::Tls::Auto && !local);
+  const QByteArray ca = params_.caFile.toLocal8Bit();
+  if (tls) {
+    my_bool on = 1;
+    mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    mysql_options(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    if (!ca.isEmpty()) mysql_options(m, MYSQL_OPT_SSL_CA, ca.constData());
+  }
+  QByteArray host, user, password, db;
+  toCp1252(at.host, &host);
+  toCp1252(params_.user, &user);
+  toCp1252(params_.password, &password);
+  toCp1252(params_.database, &db);
+  const QByteArray socket = params_.socket.toLocal8Bit();
+  const bool useSocket = !socket.isEmpty();
+  // Matched rows, not changed ones, are counted: an update that writes the
+  // values a row already holds still finds its row. Several statements per
+  // exchange are allowed by the server; the kit sends them only from batch()
+  // and refuses a text that holds more than one anywhere else.
+  MYSQL* connected = nullptr;
+  int status = mysql_real_connect_start(&connected, m, useSocket ? "localhost" : host.constData(), user.constData(),
+                                        password.constData(), db.isEmpty() ? nullptr : db.constData(), at.port,
+                                        useSocket ? socket.constData() : nullptr,
+                                        CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS);
+  while (status) status = mysql_real_connect_cont(&connected, m, awaitSocket(m, status));
+  if (!connected) {
+    *errorNumber = mysql_errno(m);
+    *errorText = QString::fromUtf8(mysql_error(m));
+    mysql_close(m);
+    return nullptr;
+  }
+  return m;
+}
+
+bool Server::open(bool first) {
+  Measure measure(*this);
+  unsigned number = 0;
+  QString text;
+  // The first opening tries the hosts in order; after a loss the ones after
+  // the lost host come first and the lost one last.
+  MYSQL* m = nullptr;
+  const size_t n = endpoints_.size();
+  for (size_t k = 0; k < n && !m; ++k) {
+    const size_t i = first ? k : (current_ + 1 + k) % n;
+    m = openRaw(endpoints_[i], &number, &text);
+    if (m) current_ = i;
+  }
+  if (!m) {
+    // A connection that is lost and cannot be opened again is told once.
+    if (first || !lost_) report(number, text, true);
+    return false;
+  }
+  mysql_ = m;
+  ++session_;
+  // The session's own settings, whatever the server's global ones: they go
+  // in front of the first exchange, before any statement of the caller.
+  // Autocommit is on between user actions (a server whose global default is
+  // off would hold every read in a transaction); the time zone is the first
+  // session's, so that NOW() keeps its meaning when another host serves.
+  pending_.clear();
+  auto settings = std::make_unique<Statement>();
+  settings->sql = QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1";
+  if (!timeZone_.isEmpty()) settings->sql += ", time_zone='" + timeZone_ + '\'';
+  settings->counted = false;
+  settings->kitOwn = true;
+  pending_.push_back(std::move(settings));
+  if (timeZone_.isEmpty()) {
+    // The first session's offset from UTC, read as it is now.
+    zoneRead_ = std::make_unique<Result>();
+    auto zone = std::make_unique<Statement>();
+    zone->sql = "SELECT TIME_FORMAT(TIMEDIFF(NOW(), UTC_TIMESTAMP()), '%H:%i')";
+    zone->counted = false;
+    zone->kitOwn = true;
+    zone->result = zoneRead_.get();
+    pending_.push_back(std::move(zone));
+  }
+  return true;
+}
+
+void Server::detachQueries() {
+  for (Query* q : queries_) q->server_ = nullptr;
+  queries_.clear();
+}
+
+void Server::end() {
+  if (mysql_ && !lost_ && !inWaitHandler_ && endCheck()) endCheck()(*this);
+  detachQueries();
+  lost_ = false;
+  pending_.clear();
+  deferUpdates_ = false;
+  if (mysql_) {
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+  }
+  columns_.clear();
+  // Whatever was open there is rolled back by the server with the session.
+  bracket_.lost(false);
+  bracket_.ended(false);
+  stagedOn_ = 0;
+}
+
+bool Server::recoverLostConnection(bool keepTransaction) {
+  // The server has gone away: a transaction in progress is lost with it,
+  // unless nothing of it had reached the server (`keepTransaction`): then it
+  // travels on the connection opened again.
+  const bool keep = keepTransaction && bracket_.state() == Bracket::State::Begun;
+  const bool deferring = deferUpdates_;
+  std::vector<std::unique_ptr<Statement>> kept;
+  if (keep)
+    for (auto& p : pending_)
+      if (p->transactional) kept.push_back(std::move(p));
+  bracket_.lost(keep);
+  if (mysql_) mysql_close(mysql_);
+  mysql_ = nullptr;
+  columns_.clear();
+  pending_.clear();
+  deferUpdates_ = false;
+  recovering_ = true;
+  bool ok = open(false) && (!onConnect_ || onConnect_(*this));
+  lost_ = !ok;
+  if (ok) {
+    ++reconnects_;
+    const std::vector<Query*> open = queries_;
+    for (Query* q : open)
+      if (q->rerun_) q->refresh();
+  } else if (mysql_) {
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+  }
+  recovering_ = false;
+  if (keep) {
+    if (ok) {
+      for (auto& k : kept) pending_.push_back(std::move(k));
+      deferUpdates_ = deferring;
+    } else {
+      bracket_.lost(false);
+    }
+  }
+  return ok;
+}
+
+}  // namespace kit::db
