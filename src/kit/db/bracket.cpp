@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 
 namespace kit::db {
 namespace {
@@ -23,7 +24,30 @@ constexpr int kOldMarkersAtOnce = 500;
 // few are kept, beyond that they are left to the deletion by age.
 constexpr size_t kStaleKept = 16;
 
+// What each state lets an exchange carry: the one rule of the bracket. A
+// transaction Begun has sent nothing: its commit, with nothing written,
+// sends nothing, and one with writes waiting sends them first (Work), which
+// opens it; neither Idle nor Begun holds anything to roll back. Failed, the
+// server still holds it: only its roll-back goes. Abandoned, the server
+// holds nothing of it: only the settle of a lost commit goes, on the new
+// session, to ask what became of it.
+// clang-format off
+constexpr bool Y = true, n = false;
+constexpr bool kLets[][5] = {
+    //                 Session  Work  Commit  Rollback  Settle
+    /* Idle      */ {  Y,       Y,    n,      n,        n  },
+    /* Begun     */ {  Y,       Y,    n,      n,        n  },
+    /* Open      */ {  Y,       Y,    Y,      Y,        n  },
+    /* Failed    */ {  Y,       n,    n,      Y,        n  },
+    /* Abandoned */ {  Y,       n,    n,      n,        Y  },
+};
+// clang-format on
+static_assert(std::size(kLets) == int(Bracket::State::Abandoned) + 1);
+static_assert(std::size(kLets[0]) == int(Bracket::Carry::Settle) + 1);
+
 }  // namespace
+
+bool Bracket::lets(Carry carry) const { return kLets[int(state_)][int(carry)]; }
 
 bool Bracket::begin(const QString& markerTable) {
   if (state_ != State::Idle) {

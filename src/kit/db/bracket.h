@@ -23,6 +23,21 @@ class Bracket {
     Abandoned,  // failed while the server holds nothing (never sent, or its session is gone)
   };
 
+  // What an exchange carries, as the bracket sees it.
+  enum class Carry {
+    Session,   // a session's own set-up as it opens, outside whatever transaction waits for it
+    Work,      // the caller's statements, with the kit's own that ride with them
+    Commit,    // the commit, alone
+    Rollback,  // the roll-back, with the session's autocommit given back
+    Settle,    // the marker row written again after the connection was lost with the commit on its way
+  };
+  // Whether an exchange may carry that in the present state (the table in
+  // bracket.cpp). A transaction whose session was replaced after any of it
+  // had reached the server is Abandoned: nothing but its settle is sent for
+  // it, its commit least of all, since the server rolled it back with that
+  // session. One that failed on its own session is only rolled back.
+  bool lets(Carry carry) const;
+
   State state() const { return state_; }
   bool active() const { return state_ != State::Idle; }
   bool failed() const { return state_ == State::Failed || state_ == State::Abandoned; }

@@ -120,22 +120,26 @@ class ContentStatement {
 
 bool ContentStatement::ready(Server& s) {
   // A transaction that has sent nothing yet goes on on a connection opened again.
-  const bool unsent = s.bracket_.state() == Bracket::State::Begun;
-  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(unsent)) return false;
+  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(s.bracket_.state() == Bracket::State::Begun))
+    return false;
   if (!s.mysql_) {
     if (!s.lost_) s.report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
-  // Ended by the server while idle: opened again before anything is sent.
-  if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(!s.bracket_.active() || unsent)) return false;
-  if (s.bracket_.failed()) return false;
-  // What waits (the opening of the transaction, deferred updates, the
-  // session's own settings) goes first: a prepared statement cannot carry it.
-  if (!s.pending_.empty() || s.bracket_.state() == Bracket::State::Begun) {
+  for (;;) {
+    // Ended by the server while idle: opened again before anything is sent.
+    // What the bracket lets an exchange carry then decides, as in exchange().
+    s.endSessionIfAsked();
+    const bool unsent = s.bracket_.state() == Bracket::State::Begun;
+    if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(!s.bracket_.active() || unsent)) return false;
+    if (!s.mysql_ || !s.bracket_.lets(s.recovering_ ? Bracket::Carry::Session : Bracket::Carry::Work)) return false;
+    // What waits (the opening of the transaction, deferred updates, the
+    // session's own settings) goes first, in an exchange of its own: a
+    // prepared statement cannot carry it.
+    if (s.pending_.empty() && s.bracket_.state() != Bracket::State::Begun) return true;
     std::vector<Server::Statement*> none;
     if (!s.exchange(none)) return false;
   }
-  return s.mysql_ && !s.bracket_.failed();
 }
 
 bool ContentStatement::run(Server& s, const QString& sql, const Contents& contents, qsizetype rowsNamed,
@@ -146,7 +150,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   if (!s.encode(sql, &text) || !ready(s)) return false;
   if (!s.recovering_) s.lossAfterSend_ = false;
   bool loseAnswer = false;
-  if (s.fault_ != Server::Fault::None && s.statements_ + 1 == s.faultAt_) {
+  if (s.fault_ != Server::Fault::None && s.fault_ != Server::Fault::SessionEnded && s.statements_ + 1 == s.faultAt_) {
     const Server::Fault fault = s.fault_;
     s.fault_ = Server::Fault::None;
     ++s.statements_;

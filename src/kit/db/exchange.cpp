@@ -180,7 +180,13 @@ void Server::dropFromOutside() {
 
 void Server::injectFault(Fault fault, quint64 n) {
   fault_ = fault;
-  faultAt_ = fault == Fault::None ? 0 : statements_ + n;
+  faultAt_ = fault == Fault::None ? 0 : (fault == Fault::SessionEnded ? exchanges_ : statements_) + n;
+}
+
+void Server::endSessionIfAsked() {
+  if (fault_ != Fault::SessionEnded || exchanges_ + 1 < faultAt_ || !mysql_ || recovering_) return;
+  fault_ = Fault::None;
+  dropFromOutside();
 }
 
 namespace {
@@ -277,6 +283,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
     return false;
   }
   Measure measure(*this);
+  endSessionIfAsked();
   const bool unsent = bracket_.state() == Bracket::State::Begun;
   if (!mysql_ && lost_ && !recovering_) {
     // A connection lost earlier: each exchange tries to open it again; the
@@ -299,14 +306,12 @@ bool Server::exchange(std::vector<Statement*>& own) {
     if (!lost_) report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
-  const bool ending = std::any_of(own.begin(), own.end(), [](const Statement* st) { return st->ends; });
-  // While the session is opened again, its own set-up runs outside the
-  // transaction that waits for it.
-  const bool inTransaction = bracket_.active() && !recovering_;
-  if (inTransaction && bracket_.failed() && !ending) {
-    // A failed transaction is only rolled back; nothing more is written in it.
-    return false;
-  }
+  // What the bracket lets this exchange carry decides whether it goes. While
+  // the session is opened again, its own set-up runs outside the transaction
+  // that waits for it.
+  const Bracket::Carry carry = recovering_ ? Bracket::Carry::Session : own.empty() ? Bracket::Carry::Work : own.front()->carry;
+  if (!bracket_.lets(carry)) return false;
+  const bool inTransaction = bracket_.active() && carry != Bracket::Carry::Session;
   const bool opens = inTransaction && bracket_.state() == Bracket::State::Begun;
   if (opens && stagedOn_ != 0 && stagedOn_ != session_) {
     // The contents the transaction writes were staged on a session that has
@@ -370,7 +375,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
   // the roll-back carry nothing after them.
   Result markerSeen;
   Statement* markerCheck = nullptr;
-  if (inTransaction && !ending && bracket_.hasMarker() &&
+  if (inTransaction && carry == Bracket::Carry::Work && bracket_.hasMarker() &&
       std::any_of(all.begin(), all.end(), [](const Statement* st) { return !st->opening && !st->kitOwn; })) {
     markerCheck = kitStatement({bracket_.markerCheck(), false, true});
     markerCheck->result = &markerSeen;
@@ -400,7 +405,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
   for (size_t i = 0; i < seq.size(); ++i) {
     if (!seq[i]->counted) continue;
     ++count;
-    if (fault_ != Fault::None && count == faultAt_) {
+    if (fault_ != Fault::None && fault_ != Fault::SessionEnded && count == faultAt_) {
       at = i;
       break;
     }

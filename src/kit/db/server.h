@@ -220,13 +220,17 @@ class Server {
   // Exchanges with the server (one per round trip a statement or a batch costs).
   quint64 exchangeCount() const { return exchanges_; }
   void resetExchangeCount() { exchanges_ = 0; }
-  enum class Fault { None, Fail, Drop, LoseAnswer };
+  enum class Fault { None, Fail, Drop, LoseAnswer, SessionEnded };
   // The n-th statement from now (1 = the next one) fails without being sent,
   // or meets a connection that the server has dropped: Drop ends the session
   // from a second connection, as a real loss is, and waits until the server
   // has rolled back its open transaction. LoseAnswer lets the statement (and
   // those before it in its exchange) reach the server and run, then ends
   // the session and loses the answer, as a link that breaks on the way back.
+  // SessionEnded counts exchanges, not statements: the server ends the
+  // session (a KILL from a second connection, as a node restart or a DBA's
+  // kill does) between exchange n-1 and n from now, so the kit finds it
+  // ended when it is about to send the n-th.
   void injectFault(Fault fault, quint64 n);
   quint64 reconnectCount() const { return reconnects_; }
 
@@ -278,6 +282,8 @@ class Server {
   bool open(bool first);
   st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
+  // Fault::SessionEnded, when the exchange about to leave is the one asked for.
+  void endSessionIfAsked();
   void report(unsigned number, const QString& text, bool connecting = false);
   bool recoverLostConnection(bool keepTransaction = false);
   bool rollbackOnServer();

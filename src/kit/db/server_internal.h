@@ -30,7 +30,9 @@ struct Server::Statement {
   bool markerRow = false;      // on the marker table: refused for lack of rights, markers are given up
   bool probe = false;          // the marker table's probe: its failure is never the exchange's
   bool quiet = false;          // its failure is not reported, only kept in `error`
-  bool ends = false;           // ends the transaction (commit, roll-back, settling): nothing of it after
+  // What it is to the transaction: the caller's work, or one of the kit's
+  // statements that end it (commit, roll-back, settle), after which nothing of it goes.
+  Bracket::Carry carry = Bracket::Carry::Work;
   unsigned error = 0;
   qsizetype namedRows = 0;     // rows an update by row id must match
   Result* result = nullptr;    // where the rows of a SELECT go

@@ -39,12 +39,13 @@ bool Server::begin(const QString& markerTable) {
 }
 
 unsigned Server::quietStatement(const QByteArray& sql) {
-  // Part of ending the transaction: sent whatever became of it.
+  // The settle's statement, sent for a transaction its session has lost;
+  // its failure is not reported, its number is the answer.
   Statement st;
   st.sql = sql;
   st.counted = false;
   st.quiet = true;
-  st.ends = true;
+  st.carry = Bracket::Carry::Settle;
   std::vector<Statement*> own{&st};
   if (exchange(own)) return 0;
   return st.error ? st.error : unsigned(kNotConnected);
@@ -105,7 +106,7 @@ bool Server::commit() {
   // is needed to leave the session as it is between user actions.
   Statement st;
   st.sql = Bracket::commitStatement();
-  st.ends = true;
+  st.carry = Bracket::Carry::Commit;
   std::vector<Statement*> own{&st};
   if (exchange(own)) {
     bracket_.ended(true);
@@ -146,22 +147,24 @@ bool Server::rollbackOnServer() {
   // ROLLBACK, then autocommit given back, in one exchange.
   Statement back, on;
   back.sql = Bracket::rollbackStatement();
-  back.ends = true;
+  back.carry = Bracket::Carry::Rollback;
   on.sql = Bracket::autocommitStatement();
   on.counted = false;
   on.kitOwn = true;
-  on.ends = true;
+  on.carry = Bracket::Carry::Rollback;
   std::vector<Statement*> own{&back, &on};
+  const quint64 session = session_;
   if (exchange(own)) return true;
-  if (mysql_ && !lost_) {
-    // The session could not be given back its autocommit: it is ended, and
-    // the server rolls back what it held; the next exchange opens another.
-    mysql_close(mysql_);
-    mysql_ = nullptr;
-    lost_ = true;
-    columns_.clear();
-    pending_.clear();
-  }
+  // The session is gone: the server rolled back what it held with it, and
+  // the one opened again (if any) is at autocommit 1.
+  if (session_ != session || !mysql_ || lost_) return true;
+  // The session could not be given back its autocommit: it is ended, and
+  // the server rolls back what it held; the next exchange opens another.
+  mysql_close(mysql_);
+  mysql_ = nullptr;
+  lost_ = true;
+  columns_.clear();
+  pending_.clear();
   return false;
 }
 

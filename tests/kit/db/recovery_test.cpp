@@ -11,6 +11,7 @@
 #include "bench/proxy.h"
 #include "database.h"
 #include "ports.h"
+#include "kit/db/contents.h"
 #include "kit/db/server.h"
 
 using kit::db::ConnectParams;
@@ -163,6 +164,48 @@ TEST_F(Recovery, AConnectionEndedWhileIdleIsOpenedAgainBeforeTheNextExchange) {
   EXPECT_EQ(count(u"nombre='perdido'"_s), 0);
   EXPECT_EQ(server().lastCommit(), Commit::Failed);
   EXPECT_EQ(setups, 4);
+  EXPECT_TRUE(log_.empty());
+}
+
+// The server ends the session once a write of the transaction has reached
+// it (a node restarted, a DBA's KILL): it rolled the transaction back with
+// the session, so the transaction has failed whatever comes next, and its
+// commit is never sent on the session opened again.
+TEST_F(Recovery, ATransactionWhoseSessionTheServerEndedFailsWhateverComesNext) {
+  const QString first = u"sql_rowid="_s + QString::number(ids_[0]), second = u"sql_rowid="_s + QString::number(ids_[1]);
+  const struct {
+    const char* name;
+    std::function<void()> next;
+  } cases[] = {
+      {"the commit, with nothing waiting", [] {}},
+      {"an update waiting for the commit",
+       [&] {
+         server().deferUpdates();
+         server().update(u"kr"_s, {u"nombre"_s}, {u"otro"_s}, second);
+       }},
+      {"another update", [&] { EXPECT_FALSE(server().update(u"kr"_s, {u"nombre"_s}, {u"otro"_s}, second)); }},
+      {"a statement with contents",
+       [&] {
+         EXPECT_FALSE(kit::db::executeWithContents(server(), u"UPDATE kr SET nombre=? WHERE "_s + second,
+                                                   {QByteArray("otro")}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const quint64 reconnects = server().reconnectCount();
+    {
+      kit::db::Transaction tx(server(), kMarkers);
+      ASSERT_TRUE(server().update(u"kr"_s, {u"nombre"_s}, {u"perdido"_s}, first));
+      endFromOutside(server());
+      c.next();
+      EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_EQ(server().lastCommit(), Commit::Failed);
+    EXPECT_EQ(server().reconnectCount(), reconnects + 1);
+    EXPECT_EQ(count(u"nombre IN ('perdido', 'otro')"_s), 0);
+    EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the next transaction commits";
+    EXPECT_EQ(count(u"nombre LIKE 'a%'"_s), 3);
+  }
   EXPECT_TRUE(log_.empty());
 }
 

@@ -4,6 +4,8 @@
 // session at autocommit 1 with nothing open, so that a statement outside a
 // transaction commits at once and reads see what others committed; an idle
 // client holds no transaction.
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "database.h"
@@ -133,6 +135,67 @@ TEST_F(TransactionEnds, EveryWayASaveEndsLeavesTheSessionAsBetweenUserActions) {
     EXPECT_EQ(takeErrors(), c.errors);
     EXPECT_FALSE(server().inTransaction());
     expectBetweenActions(round);
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
+// What each state of the bracket lets an exchange carry, as the server
+// sees it: what a statement, the commit and the roll-back each send (in
+// exchanges) in each state, and what they answer. A transaction whose
+// session the server ended after a write (as a node restart or a DBA's
+// KILL ends it) has nothing left on the server: none of it is sent again,
+// its commit least of all.
+TEST_F(TransactionEnds, EachStateSendsOnlyWhatTheBracketLetsIt) {
+  const auto into = [this](const std::string& state) {
+    if (state == "Idle") return;
+    ASSERT_TRUE(server().begin(kMarkers));
+    if (state == "Begun") return;
+    ASSERT_TRUE(write(0, u"escrito"_s));
+    if (state == "Open") return;
+    if (state == "Failed") {
+      EXPECT_FALSE(server().execute(u"UPDATE kx SET nada=1"_s));
+      EXPECT_EQ(takeErrors(), std::vector<unsigned>{1054});
+      return;
+    }
+    // Abandoned: the server ends the session; the call that follows finds it so.
+    const unsigned long id = server().threadId();
+    db().exec(u"KILL CONNECTION "_s + QString::number(id));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s +
+                             QString::number(id)) == 0;
+        },
+        10'000));
+  };
+  enum Call { Statement, Commit, Rollback };
+  const struct {
+    const char* state;
+    Call call;
+    bool answer;
+    quint64 exchanges;
+  } cases[] = {
+      {"Idle", Statement, true, 1},       {"Idle", Commit, false, 0},       {"Idle", Rollback, false, 0},
+      {"Begun", Statement, true, 1},      {"Begun", Commit, true, 0},       {"Begun", Rollback, true, 0},
+      {"Open", Statement, true, 1},       {"Open", Commit, true, 1},        {"Open", Rollback, true, 1},
+      {"Failed", Statement, false, 0},    {"Failed", Commit, false, 1},     {"Failed", Rollback, true, 1},
+      {"Abandoned", Statement, false, 0}, {"Abandoned", Commit, false, 0},  {"Abandoned", Rollback, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << ", " << (c.call == Statement ? "a statement" : c.call == Commit ? "the commit" : "the roll-back"));
+    ASSERT_TRUE(testsupport::renameRows(server(), u"kx"_s, ids_, u"antes"_s, kMarkers));
+    into(c.state);
+    const quint64 exchanges = server().exchangeCount();
+    switch (c.call) {
+      case Statement: EXPECT_EQ(write(2, u"dos"_s), c.answer); break;
+      case Commit: EXPECT_EQ(server().commit(), c.answer); break;
+      case Rollback: EXPECT_EQ(server().rollback(), c.answer); break;
+    }
+    EXPECT_EQ(server().exchangeCount() - exchanges, c.exchanges);
+    const bool committed = c.call == Commit && c.answer && std::string(c.state) == "Open";
+    server().rollback();
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM kx WHERE nombre='escrito'"_s), committed ? 1 : 0);
+    EXPECT_FALSE(server().inTransaction());
+    expectBetweenActions(0);
   }
   EXPECT_TRUE(log_.empty());
 }
