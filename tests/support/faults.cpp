@@ -29,13 +29,36 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     EXPECT_TRUE(save()) << "the save without a fault";
   }
   reset();
-  const quint64 start = server.statementCount();
+  const quint64 start = server.statementCount(), round = server.exchangeCount();
   {
     ScriptedUser user;
     EXPECT_TRUE(save()) << "the save without a fault";
   }
   const quint64 statements = server.statementCount() - start;
+  const quint64 exchanges = server.exchangeCount() - round;
   EXPECT_GT(statements, 0u);
+  // The session ended by the server between two of the save's exchanges:
+  // its transaction went with it, and the save fails. The connection is
+  // then idle, and the next save works.
+  for (quint64 k = 1; k < exchanges; ++k) {
+    SCOPED_TRACE(testing::Message() << "the session ended between exchange " << k << " and " << k + 1 << " of "
+                                    << exchanges);
+    reset();
+    {
+      ScriptedUser user;
+      user.expectBox({.kind = Box::Stop, .text = failureText});
+      server.injectFault(kit::db::Server::Fault::SessionEnded, k + 1);
+      EXPECT_FALSE(save());
+      server.injectFault(kit::db::Server::Fault::None, 0);
+      EXPECT_EQ(user.boxes().size(), 1u);
+      user.verifyDone();
+    }
+    unchanged();
+    expectIdleSession(server);
+    reset();
+    ScriptedUser user;
+    EXPECT_TRUE(save()) << "the next save";
+  }
   forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
     reset();
     ScriptedUser user;

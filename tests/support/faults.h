@@ -20,7 +20,9 @@ void forEachStatementFault(quint64 count,
 // and again with the connection dropped there. Before every run `reset`
 // brings back the starting state (database and memory); after a faulted run
 // the save must have returned false with one stop box (`failureText`, any
-// text when empty) and `unchanged` checks that nothing moved. Last, the
+// text when empty) and `unchanged` checks that nothing moved; so again with
+// the session ended by the server between each two of its exchanges (the
+// save's transaction begins at its first exchange). Last, the
 // connection is lost once the server has run the save's last statement (its
 // commit), with the answer on its way back: the save must find itself
 // stored and be done. The state is reset once more at the end. Returns the

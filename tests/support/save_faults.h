@@ -9,20 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include "database.h"
 #include "faults.h"
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/ending.h"
 #include "scripted_user.h"
 
-// Fault injection for saves: a save is run once to count its statements,
-// then, from a freshly built state each time, each of its statements in
-// turn fails or meets a dropped connection. Every time the save must
-// return false, show exactly one box (its failure message) and leave the
-// database and the program's memory as they were. Last, the connection is
-// lost once the server has run the save's commit (its last statement before
-// `afterCommit`), with the answer on its way back: the save must find
-// itself stored and be done, as any save that is.
+// Fault injection for saves: a save is run once to count its statements
+// and exchanges, then, from a freshly built state each time, each of its
+// statements in turn fails or meets a dropped connection. Every time the
+// save must return false, show exactly one box (its failure message) and
+// leave the database and the program's memory as they were. Then the
+// server ends the session between each two of its exchanges (a node
+// restarted, a DBA's kill): the save fails so, or, when nothing of its
+// transaction had reached the ended session, is done on the one opened
+// again; either way the connection is left idle and the next save works.
+// Last, the connection is lost once the server has run the save's commit
+// (its last statement before `afterCommit`), with the answer on its way
+// back: the save must find itself stored and be done, as any save that is.
 namespace testsupport {
 
 struct SaveCase {
@@ -81,17 +86,20 @@ inline void commitAnswerLost(const SaveCase& c) {
 }
 
 // Builds the case and runs its save once without a fault; returns how many
-// statements it sent.
-inline quint64 statementsOfTheSave(const SaveCase& c) {
+// statements it sent (and, when asked, in how many exchanges).
+inline quint64 statementsOfTheSave(const SaveCase& c, quint64* exchanges = nullptr) {
   c.build();
   kit::db::Server& server = c.server();
-  const quint64 start = server.statementCount();
+  const quint64 start = server.statementCount(), round = server.exchangeCount();
   ScriptedUser user;
   EXPECT_TRUE(c.save()) << "the save itself must succeed";
   const quint64 statements = server.statementCount() - start;
+  if (exchanges) *exchanges = server.exchangeCount() - round;
   if (c.saved) c.saved();
   return statements;
 }
+
+inline void everySessionEnded(const SaveCase& c);
 
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
@@ -123,6 +131,7 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
         server.injectFault(kit::db::Server::Fault::None, 0);
         EXPECT_EQ(c.state(), before);
       });
+  everySessionEnded(c);
   commitAnswerLost(c);
   return statements;
 }
@@ -160,6 +169,28 @@ class BoxLog : public kit::gui::UserHook {
   kit::gui::UserHook* previous_;
 };
 
+// How a save may end after a fault that can come once it is stored, or
+// before anything of it reached the server: failed, with its one box and
+// nothing changed, or done, without a box and with everything written
+// (`saved` checks what). True when done.
+inline bool failedOrDone(const SaveCase& c, const std::vector<QStringList>& before, bool saved,
+                         const std::vector<BoxLog::Shown>& boxes) {
+  if (saved) {
+    EXPECT_TRUE(boxes.empty()) << "a save reported done shows no box; first: " << boxes.front().text.toStdString();
+    EXPECT_NE(c.state(), before) << "a save reported done is stored";
+    if (c.saved) c.saved();
+    return true;
+  }
+  EXPECT_EQ(boxes.size(), 1u) << "one message";
+  if (boxes.size() == 1) {
+    EXPECT_EQ(boxes[0].kind, Box::Stop);
+    EXPECT_EQ(boxes[0].text.toStdString(), c.failureText.toStdString());
+    EXPECT_EQ(boxes[0].caption.toStdString(), c.failureCaption.toStdString());
+  }
+  EXPECT_EQ(c.state(), before);
+  return false;
+}
+
 // Lost answers: each statement of the save in turn reaches the server and
 // runs, and then the connection goes with its answer, as a link that breaks
 // on the way back. Whatever had reached the server, the save must end one
@@ -186,20 +217,46 @@ inline void everyAnswerLost(const SaveCase& c) {
       boxes = log.boxes;
     }
     server.injectFault(kit::db::Server::Fault::None, 0);
-    if (saved) {
-      ++done;
-      EXPECT_TRUE(boxes.empty()) << "a save reported done shows no box; first: " << boxes.front().text.toStdString();
-      EXPECT_NE(c.state(), before);
-      if (c.saved) c.saved();
-    } else {
-      ASSERT_EQ(boxes.size(), 1u) << "one message";
-      EXPECT_EQ(boxes[0].kind, Box::Stop);
-      EXPECT_EQ(boxes[0].text.toStdString(), c.failureText.toStdString());
-      EXPECT_EQ(boxes[0].caption.toStdString(), c.failureCaption.toStdString());
-      EXPECT_EQ(c.state(), before);
-    }
+    done += failedOrDone(c, before, saved, boxes) ? 1 : 0;
   }
   EXPECT_GE(done, 1u) << "the COMMIT's answer lost, the save is done";
+}
+
+// The session ended by the server between exchange k and k+1 of the save,
+// for every k (the drop fault ends it inside an exchange, this between
+// two). A transaction that had sent anything on the ended session was
+// rolled back there with it: the save fails, with its one box. One that had
+// not goes on the session opened again and is done. The connection is then
+// idle, and the next save works.
+inline void everySessionEnded(const SaveCase& c) {
+  // The faults before may have opened the connection again (and emptied its
+  // caches): a first run fills them, the next counts the exchanges.
+  quint64 exchanges = 0;
+  for (int run = 0; run < 2; ++run) statementsOfTheSave(c, &exchanges);
+  for (quint64 k = 1; k < exchanges; ++k) {
+    SCOPED_TRACE(testing::Message() << c.name << ", the session ended between exchange " << k << " and " << k + 1
+                                    << " of " << exchanges);
+    c.build();
+    const std::vector<QStringList> before = c.state();
+    kit::db::Server& server = c.server();
+    const quint64 reconnects = server.reconnectCount();
+    server.injectFault(kit::db::Server::Fault::SessionEnded, k + 1);
+    bool saved = false;
+    std::vector<BoxLog::Shown> boxes;
+    {
+      BoxLog log;
+      saved = c.save();
+      boxes = log.boxes;
+    }
+    server.injectFault(kit::db::Server::Fault::None, 0);
+    failedOrDone(c, before, saved, boxes);
+    EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "the session was ended and opened again";
+    expectIdleSession(server);
+    c.build();
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "the next save";
+    if (c.saved) c.saved();
+  }
 }
 
 }  // namespace testsupport
