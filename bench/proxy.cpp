@@ -29,6 +29,7 @@ struct Pair {
   std::deque<Chunk> toServer, toClient;
   bool clientSpoke = false;  // the client spoke last
   bool closing = false;
+  bool silent = false;  // gone silent for good: never read, written or closed
 };
 
 void noDelay(int fd) {
@@ -50,6 +51,11 @@ bool writeAll(int fd, const std::vector<char>& bytes) {
 
 LatencyProxy::LatencyProxy(QString targetHost, quint16 targetPort)
     : targetHost_(std::move(targetHost)), targetPort_(targetPort) {}
+
+void LatencyProxy::silenceOpenLinks() {
+  const int asked = ++silenceAsked_;
+  while (silenceDone_ != asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 LatencyProxy::~LatencyProxy() {
   stop_ = true;
@@ -77,9 +83,13 @@ void LatencyProxy::run() {
   std::vector<std::unique_ptr<Pair>> pairs;
   const QByteArray host = targetHost_.toLatin1();
   while (!stop_) {
+    if (const int asked = silenceAsked_; asked != silenceDone_) {
+      for (auto& p : pairs) p->silent = true;
+      silenceDone_ = asked;
+    }
     std::vector<pollfd> fds{{listener_, POLLIN, 0}};
     for (const auto& p : pairs) {
-      const short events = p->closing ? 0 : POLLIN;
+      const short events = p->closing || p->silent ? 0 : POLLIN;
       fds.push_back({p->client, events, 0});
       fds.push_back({p->server, events, 0});
     }
@@ -88,7 +98,7 @@ void LatencyProxy::run() {
     const auto now = Clock::now();
     for (const auto& p : pairs)
       for (const auto* q : {&p->toServer, &p->toClient})
-        if (!q->empty() && !stalled_)
+        if (!q->empty() && !stalled_ && !p->silent)
           wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(q->front().due - now) +
                                     std::chrono::milliseconds(1));
     ::poll(fds.data(), fds.size(), int(std::max<long long>(0, wait.count())));
@@ -117,6 +127,7 @@ void LatencyProxy::run() {
     const auto half = std::chrono::microseconds(latencyMs_ * 500);
     for (size_t i = 0; i + 1 < fds.size(); i += 2) {
       Pair& p = *pairs[i / 2];
+      if (p.silent) continue;
       char buffer[65536];
       if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
         const ssize_t n = ::recv(p.client, buffer, sizeof buffer, 0);
@@ -142,6 +153,7 @@ void LatencyProxy::run() {
     const auto due = Clock::now();
     for (auto& p : pairs) {
       if (stalled_) break;
+      if (p->silent) continue;
       while (!p->toServer.empty() && p->toServer.front().due <= due) {
         if (!writeAll(p->server, p->toServer.front().bytes)) p->closing = true;
         p->toServer.pop_front();
@@ -153,7 +165,7 @@ void LatencyProxy::run() {
     }
     for (auto it = pairs.begin(); it != pairs.end();) {
       Pair& p = **it;
-      if (p.closing && p.toServer.empty() && p.toClient.empty()) {
+      if (p.closing && !p.silent && p.toServer.empty() && p.toClient.empty()) {
         ::close(p.client);
         ::close(p.server);
         it = pairs.erase(it);

@@ -28,6 +28,11 @@ class LatencyProxy {
   // While stalled nothing is passed on in either direction, as on a link
   // that stops answering without closing; what arrives is held until then.
   void setStalled(bool stalled) { stalled_ = stalled; }
+  // The links open now go silent for good, as links a NAT or a Wi-Fi has
+  // forgotten: nothing passes on in either direction and neither end's
+  // close reaches the other (the server keeps its session). Links opened
+  // later pass as usual. Returns once the relay holds them so.
+  void silenceOpenLinks();
 
  private:
   void run();
@@ -41,6 +46,7 @@ class LatencyProxy {
   std::atomic<quint64> bytesToClient_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> stalled_{false};
+  std::atomic<int> silenceAsked_{0}, silenceDone_{0};
   std::thread thread_;
 };
 

@@ -61,7 +61,7 @@ QString Server::endpoint() const {
 bool Server::connect(const ConnectParams& params) {
   end();
   params_ = params;
-  timeZone_.clear();  // another connection: its first session shows its time zone again
+  facts_.forget();  // another connection: its first session shows its server again
   endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
   current_ = 0;
   Measure measure(*this);
@@ -146,29 +146,41 @@ bool Server::open(bool first) {
   }
   mysql_ = m;
   ++session_;
-  // The session's own settings, whatever the server's global ones: they go
-  // in front of the first exchange, before any statement of the caller.
-  // Autocommit is on between user actions (a server whose global default is
-  // off would hold every read in a transaction); the time zone is the first
-  // session's, so that NOW() keeps its meaning when another host serves.
+  // The session's own settings, whatever the server's global ones, and
+  // the read of its server's facts (see SessionFacts): they go in front of
+  // the first exchange, before any statement of the caller. Autocommit is
+  // on between user actions (a server whose global default is off would
+  // hold every read in a transaction); the time zone is the one the first
+  // session's server runs, so that NOW() keeps its meaning when another host
+  // serves. A session given up on is ended there, when this one reaches its
+  // server.
   pending_.clear();
-  auto settings = std::make_unique<Statement>();
-  settings->sql = QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1";
-  if (!timeZone_.isEmpty()) settings->sql += ", time_zone='" + timeZone_ + '\'';
-  settings->counted = false;
-  settings->kitOwn = true;
-  pending_.push_back(std::move(settings));
-  if (timeZone_.isEmpty()) {
-    // The first session's offset from UTC, read as it is now.
-    zoneRead_ = std::make_unique<Result>();
-    auto zone = std::make_unique<Statement>();
-    zone->sql = "SELECT TIME_FORMAT(TIMEDIFF(NOW(), UTC_TIMESTAMP()), '%H:%i')";
-    zone->counted = false;
-    zone->kitOwn = true;
-    zone->result = zoneRead_.get();
-    pending_.push_back(std::move(zone));
-  }
+  auto kitOwn = [this](QByteArray sql, bool optional) {
+    auto st = std::make_unique<Statement>();
+    st->sql = std::move(sql);
+    st->counted = false;
+    st->kitOwn = true;
+    st->optional = optional;
+    pending_.push_back(std::move(st));
+    return pending_.back().get();
+  };
+  kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1" + facts_.zoneSetting(), false);
+  if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
+  factsRead_ = std::make_unique<Result>();
+  kitOwn(SessionFacts::read(), true)->result = factsRead_.get();
   return true;
+}
+
+void Server::closeSession() {
+  // The client gives it up; the server may hold it still (a link gone
+  // silent): the next session ends it there.
+  if (mysql_) {
+    facts_.abandonCurrent();
+    mysql_close(mysql_);
+  }
+  mysql_ = nullptr;
+  columns_.clear();
+  pending_.clear();
 }
 
 void Server::detachQueries() {
@@ -204,10 +216,7 @@ bool Server::recoverLostConnection(bool keepTransaction) {
     for (auto& p : pending_)
       if (p->transactional) kept.push_back(std::move(p));
   bracket_.lost(keep);
-  if (mysql_) mysql_close(mysql_);
-  mysql_ = nullptr;
-  columns_.clear();
-  pending_.clear();
+  closeSession();
   deferUpdates_ = false;
   recovering_ = true;
   bool ok = open(false) && (!onConnect_ || onConnect_(*this));

@@ -344,14 +344,14 @@ bool Server::exchange(std::vector<Statement*>& own) {
   std::vector<Bracket::Piece> probes;
   if (!inTransaction || opens) probes = bracket_.takeProbes();
   if (opens) {
-    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::probe));
+    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::optional));
     for (const auto& piece : bracket_.opening()) all.push_back(kitStatement(piece, &Statement::opening));
   }
   for (auto& w : waiting)
     if (w->transactional) all.push_back(w.get());
   all.insert(all.end(), own.begin(), own.end());
   if (!opens)
-    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::probe));
+    for (const auto& piece : probes) all.push_back(kitStatement(piece, &Statement::optional));
   std::vector<Statement*> seq;
   for (size_t i = 0; i < all.size(); ++i) {
     seq.push_back(all[i]);
@@ -382,11 +382,9 @@ bool Server::exchange(std::vector<Statement*>& own) {
     seq.push_back(markerCheck);
   }
   auto done = [&](bool sent) {
-    if (zoneRead_ && !zoneRead_->rows.empty()) {
-      // "-03:00" or "03:00": the first session's offset, pinned from now on.
-      const QByteArray offset = zoneRead_->rows.front().front().value_or(QByteArray());
-      if (offset.size() >= 5) timeZone_ = offset.startsWith('-') ? offset : '+' + offset;
-      zoneRead_.reset();
+    if (factsRead_ && !factsRead_->rows.empty()) {
+      facts_.take(factsRead_->rows.front());
+      factsRead_.reset();
     }
     if (!sent || !markerCheck || !markerCheck->ok || !markerSeen.rows.empty()) return sent;
     report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
@@ -489,12 +487,13 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
         drainResults();
         return false;
       }
-      if (st.probe || (st.markerRow && refusedForRights(number))) {
-        // The marker table cannot be used here (or, for a probe, is busy):
-        // the server ran nothing after this statement, and the rest goes
-        // again, without the marker rows when they are refused.
+      if (st.optional || (st.markerRow && refusedForRights(number))) {
+        // The marker table cannot be used here (or, for a probe, is busy),
+        // or the server cannot answer one of the session's own reads: the
+        // server ran nothing after this statement, and the rest goes again,
+        // without the marker rows when they are refused.
         drainResults();
-        if (!st.probe || refusedForRights(number)) bracket_.refuseMarkers();
+        if (st.markerRow && refusedForRights(number)) bracket_.refuseMarkers();
         std::vector<Statement*> rest;
         for (size_t k = i + 1; k < to; ++k)
           if (!seq[k]->markerRow || !bracket_.markerTable().isEmpty()) rest.push_back(seq[k]);

@@ -13,6 +13,7 @@
 #include "kit/db/bracket.h"
 #include "kit/db/literal.h"
 #include "kit/db/record.h"
+#include "kit/db/session_facts.h"
 #include "kit/db/value.h"
 
 struct st_mysql;
@@ -282,6 +283,9 @@ class Server {
   bool open(bool first);
   st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
+  // Closes the session on the client's side (a session the server may still
+  // hold is ended from the next one).
+  void closeSession();
   // Fault::SessionEnded, when the exchange about to leave is the one asked for.
   void endSessionIfAsked();
   void report(unsigned number, const QString& text, bool connecting = false);
@@ -310,8 +314,8 @@ class Server {
   Bracket bracket_;
   quint64 session_ = 0;    // counts the sessions opened on this object
   quint64 stagedOn_ = 0;   // the session that holds staged contents (0: none)
-  QByteArray timeZone_;    // the first session's, as "+hh:mm"; pinned on every later one
-  std::unique_ptr<Result> zoneRead_;  // where the first session's time zone is read
+  SessionFacts facts_;     // the servers behind the sessions: the time zone followed, sessions given up on
+  std::unique_ptr<Result> factsRead_;  // where the new session's facts are read
   Commit lastCommit_ = Commit::Failed;
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange

@@ -28,7 +28,8 @@ struct Server::Statement {
   bool rowCheck = false;       // the kit's check of the update before it
   bool kitOwn = false;         // the kit's own bookkeeping (marker rows), not a write of the caller
   bool markerRow = false;      // on the marker table: refused for lack of rights, markers are given up
-  bool probe = false;          // the marker table's probe: its failure is never the exchange's
+  bool optional = false;       // its failure is never the exchange's (the marker table's probes, the
+                               // session's own reads): the rest of the exchange goes again without it
   bool quiet = false;          // its failure is not reported, only kept in `error`
   // What it is to the transaction: the caller's work, or one of the kit's
   // statements that end it (commit, roll-back, settle), after which nothing of it goes.

@@ -160,11 +160,8 @@ bool Server::rollbackOnServer() {
   if (session_ != session || !mysql_ || lost_) return true;
   // The session could not be given back its autocommit: it is ended, and
   // the server rolls back what it held; the next exchange opens another.
-  mysql_close(mysql_);
-  mysql_ = nullptr;
+  closeSession();
   lost_ = true;
-  columns_.clear();
-  pending_.clear();
   return false;
 }
 

@@ -1,8 +1,8 @@
 // Saves on the three-node cluster of the test suite (scripts/test --cluster;
 // on a single server these are skipped): clients on different nodes writing
 // the same rows at once, and a client whose node dies. And, on either, a
-// connection opened again on a server whose time zone has changed. These
-// tests run alone (one kills a node, one changes a server's time zone).
+// connection opened again after a server's time zone has changed. These
+// tests run alone (one kills a node, one changes the servers' time zones).
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -198,38 +198,114 @@ TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
   // tests after this one, which use nodes 1 and 3.
 }
 
-// Not on the cluster alone: the test changes a server's time zone, which
-// only a test that runs alone may do. The connection's hosts are nodes 1 and
-// 3 (node 2 may have been killed; on one server, that server twice).
-class SessionZone : public DbTest {};
+// Not on the cluster alone: the test changes the time zone of the servers,
+// which only a test that runs alone may do. The connection's hosts are
+// nodes 1 and 3 (node 2 may have been killed; on one server, that server
+// twice); every server's zone is SYSTEM again afterwards.
+class SessionZone : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ASSERT_TRUE(node3_.connect(testsupport::nodeParams(3)));
+  }
+  void TearDown() override {
+    for (Server* s : {&db().admin(), &node3_}) {
+      s->execute(u"SET GLOBAL time_zone='SYSTEM'"_s);
+      dropZone(*s);
+    }
+    node3_.end();
+    DbTest::TearDown();
+  }
+  // A named zone of the server's own tables, three hours behind UTC.
+  static void loadZone(Server& s) {
+    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone (Use_leap_seconds) VALUES ('N')"_s));
+    EXPECT_TRUE(s.execute(u"SET @zona=LAST_INSERT_ID()"_s));
+    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_name (Name, Time_zone_id) VALUES ('"_s + kZone + u"', @zona)"_s));
+    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_transition_type (Time_zone_id, Transition_type_id, `Offset`,"
+                          u" Is_DST, Abbreviation) VALUES (@zona, 0, -10800, 0, 'QPR')"_s));
+  }
+  static void dropZone(Server& s) {
+    s.execute(u"SET @zona=(SELECT Time_zone_id FROM mysql.time_zone_name WHERE Name='"_s + kZone + u"')"_s);
+    for (const char* table : {"time_zone_transition_type", "time_zone_name", "time_zone"})
+      s.execute(u"DELETE FROM mysql."_s + QString::fromLatin1(table) + u" WHERE Time_zone_id=@zona"_s);
+  }
+  // NOW()'s offset from UTC, in minutes, on a connection, and on a new
+  // client of the first server.
+  static int offset(Server& s) { return s.query(kOffset)->value(0).toInt(); }
+  int newClientsOffset() {
+    Server fresh;
+    fresh.setErrorHandler(log_.handler());
+    EXPECT_TRUE(fresh.connect(testsupport::nodeParams(1)));
+    return offset(fresh);
+  }
+  static QString hosts(bool both) {
+    const QString first = u"127.0.0.1:"_s + QString::number(testsupport::nodeParams(1).port);
+    return both ? first + u",127.0.0.1:"_s + QString::number(testsupport::nodeParams(3).port) : first;
+  }
+  static inline const QString kZone = u"Quelvar/Prueba"_s;
+  static inline const QString kOffset = u"SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())"_s;
+  Server node3_;
+};
 
-TEST_F(SessionZone, AConnectionOpenedAgainKeepsItsFirstSessionsTimeZone) {
-  Server client;
-  client.setErrorHandler(log_.handler());
-  kit::db::ConnectParams p = testsupport::nodeParams(1, db().name());
-  p.socket.clear();
-  p.host = u"127.0.0.1:"_s + QString::number(testsupport::nodeParams(1).port) + u",127.0.0.1:"_s +
-           QString::number(testsupport::nodeParams(3).port);
-  ASSERT_TRUE(client.connect(p));
-  const QString offset = u"SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())"_s;
-  const int first = client.query(offset)->value(0).toInt();
-  // The host it is opened on again now runs another zone.
-  Server next;
-  next.setErrorHandler(log_.handler());
-  ASSERT_TRUE(next.connect(testsupport::nodeParams(3)));
-  ASSERT_TRUE(next.execute(first == 330 ? u"SET GLOBAL time_zone='+06:30'"_s : u"SET GLOBAL time_zone='+05:30'"_s));
-  struct Restored {
-    Server& next;
-    ~Restored() { next.execute(u"SET GLOBAL time_zone='SYSTEM'"_s); }
-  } restored{next};
-  client.injectFault(Server::Fault::Drop, 1);
-  EXPECT_FALSE(client.execute(u"SELECT 1"_s));
-  EXPECT_EQ(client.reconnectCount(), 1u);
-  EXPECT_EQ(client.query(offset)->value(0).toInt(), first) << "NOW() as the first session had it";
-  Server fresh;
-  fresh.setErrorHandler(log_.handler());
-  ASSERT_TRUE(fresh.connect(testsupport::nodeParams(3)));
-  EXPECT_NE(fresh.query(offset)->value(0).toInt(), first) << "the host's own zone is another";
+// A connection opened again reads NOW() as a new client of its first server
+// does, whatever changed since its first session: that server's offset (a
+// change of summer time), or the zone of the node it is opened on now.
+TEST_F(SessionZone, NowAfterAReconnectionReadsAsOnANewClientOfTheFirstServer) {
+  const struct {
+    const char* name;
+    bool bothHosts;
+    std::function<void(Server& first, Server& third)> before;  // before the client connects
+    std::function<void(Server& first, Server& third, int offset)> between;  // between its two sessions
+    bool zoneNameKept;  // the session runs the first server's zone by its name
+  } cases[] = {
+      {"the first server's offset moves", false, [](Server&, Server&) {},
+       [](Server& first, Server&, int offset) {
+         EXPECT_TRUE(first.execute(offset == 60 ? u"SET GLOBAL time_zone='+02:00'"_s : u"SET GLOBAL time_zone='+01:00'"_s));
+       },
+       false},
+      {"the next node runs another zone", true, [](Server&, Server&) {},
+       [](Server&, Server& third, int offset) {
+         EXPECT_TRUE(third.execute(offset == 330 ? u"SET GLOBAL time_zone='+06:30'"_s : u"SET GLOBAL time_zone='+05:30'"_s));
+       },
+       false},
+      {"the first server runs a named zone the next node knows", true,
+       [](Server& first, Server& third) {
+         loadZone(first);
+         if (testsupport::onCluster()) loadZone(third);
+         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + kZone + u"'"_s));
+       },
+       [](Server&, Server&, int) {}, true},
+      {"the first server runs a named zone the next node does not know", true,
+       [](Server& first, Server&) {
+         loadZone(first);
+         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + kZone + u"'"_s));
+       },
+       [](Server&, Server&, int) {}, !testsupport::onCluster()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(db().admin(), node3_);
+    Server client;
+    client.setErrorHandler(log_.handler());
+    kit::db::ConnectParams p = testsupport::nodeParams(1, db().name());
+    p.socket.clear();
+    p.host = hosts(c.bothHosts);
+    ASSERT_TRUE(client.connect(p));
+    const int first = offset(client);
+    EXPECT_EQ(first, newClientsOffset());
+    c.between(db().admin(), node3_, first);
+    client.injectFault(Server::Fault::Drop, 1);
+    EXPECT_FALSE(client.execute(u"SELECT 1"_s));
+    EXPECT_EQ(client.reconnectCount(), 1u);
+    EXPECT_EQ(offset(client), newClientsOffset()) << "NOW() as a new client of the first server reads it";
+    const QString zone = client.query(u"SELECT @@session.time_zone"_s)->value(0).toString();
+    if (c.zoneNameKept) EXPECT_EQ(zone, kZone);
+    else EXPECT_NE(zone, kZone);
+    for (Server* s : {&db().admin(), &node3_}) {
+      EXPECT_TRUE(s->execute(u"SET GLOBAL time_zone='SYSTEM'"_s));
+      dropZone(*s);
+    }
+  }
   EXPECT_TRUE(log_.empty());
 }
 

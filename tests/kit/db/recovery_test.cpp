@@ -389,6 +389,56 @@ TEST_F(StalledLink, ACommitWhoseOutcomeCannotBeFoundOutIsUnknown) {
       << "the transaction committed after the client had given up on it";
 }
 
+// A link that goes silent without closing (a Wi-Fi, a NAT that forgot it)
+// leaves the server's side of the session open, holding the transaction's
+// rows. When the session opened again reaches the same server (here by
+// another way to it), it ends that one first: the commit lost on its way is
+// known not done, and the save's repeat is stored at once. A session on
+// another node of a cluster is never ended by its thread id, which there
+// names another session or none; that node's cluster aborts the old
+// transaction once a write of the new session reaches it.
+TEST_F(StalledLink, ASessionGivenUpOnHoldsNoRowsOnceTheNextOneReachesItsServer) {
+  Server client;
+  client.setErrorHandler(log_.handler());
+  ConnectParams p = tcp(at(relay_->port()) + u',' + at(testsupport::nodeParams(3).port));
+  p.readTimeoutSeconds = 1;
+  ASSERT_TRUE(client.connect(p));
+  const QString row = u"sql_rowid="_s + QString::number(ids_[0]);
+  ASSERT_TRUE(client.execute(u"SELECT 1"_s));
+  const unsigned long old = client.threadId();
+  {
+    kit::db::Transaction tx(client, kMarkers);
+    ASSERT_TRUE(client.update(u"kr"_s, {u"nombre"_s}, {u"perdido"_s}, row));
+    relay_->silenceOpenLinks();
+    EXPECT_FALSE(tx.commit());
+  }
+  EXPECT_EQ(client.endpoint(), at(testsupport::nodeParams(3).port));
+  EXPECT_EQ(client.lastCommit(), Commit::NotDoneAfterLoss) << "settled at once, nothing held the marker row";
+  EXPECT_TRUE(log_.empty());
+  const auto alive = [&] {
+    return db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s + QString::number(old));
+  };
+  if (testsupport::onCluster()) {
+    EXPECT_EQ(alive(), 1) << "a session of another node is not ended by its thread id";
+    db().exec(u"KILL CONNECTION "_s + QString::number(old));
+  } else {
+    EXPECT_TRUE(sessionGone(old)) << "the session given up on was ended on its server";
+  }
+  // The server's own lock wait made short: a row still held fails the repeat.
+  ASSERT_TRUE(client.execute(u"SET SESSION innodb_lock_wait_timeout=5"_s));
+  QElapsedTimer t;
+  t.start();
+  {
+    kit::db::Transaction tx(client, kMarkers);
+    EXPECT_TRUE(client.update(u"kr"_s, {u"nombre"_s}, {u"repetido"_s}, row));
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_LT(t.elapsed(), 2'000) << "the repeat is stored at once";
+  EXPECT_EQ(count(u"nombre='repetido'"_s), 1);
+  EXPECT_EQ(count(u"nombre='perdido'"_s), 0);
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(StalledLink, AWaitPastTheThresholdIsToldUntilTheAnswerComes) {
   std::vector<Server::Wait> told;
   QElapsedTimer since;
