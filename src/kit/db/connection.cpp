@@ -140,10 +140,13 @@ bool Server::open(bool first) {
     if (m) current_ = i;
   }
   if (!m) {
-    // A connection that is lost and cannot be opened again is told once.
-    if (first || !lost_) report(number, text, true);
+    // A connection that is lost and cannot be opened again is told once,
+    // at the first try after the loss.
+    if (first || !lossTold_) report(number, text, true);
+    lossTold_ = !first;
     return false;
   }
+  lossTold_ = false;
   mysql_ = m;
   ++session_;
   // The session's own settings, whatever the server's global ones, and

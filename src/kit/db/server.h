@@ -322,6 +322,7 @@ class Server {
   QHash<QString, std::vector<ColumnInfo>> columns_;
   bool recovering_ = false;
   bool lost_ = false;
+  bool lossTold_ = false;  // the connection could not be opened again, and that was told
   bool deferUpdates_ = false;
   quint64 lastInsertId_ = 0;
   quint64 affectedRows_ = 0;

@@ -439,6 +439,38 @@ TEST_F(StalledLink, ASessionGivenUpOnHoldsNoRowsOnceTheNextOneReachesItsServer) 
   EXPECT_TRUE(log_.empty());
 }
 
+// A roll-back that meets a lost connection, or that the server refuses:
+// either way the next exchange opens a session again, and when that cannot
+// be done it is told, as after any loss.
+TEST_F(StalledLink, AFailedReconnectionAfterARollBackIsTold) {
+  const struct {
+    const char* name;
+    Fault fault;
+    std::vector<unsigned> before;  // what the roll-back itself reports
+  } cases[] = {
+      {"its answer lost", Fault::LoseAnswer, {}},
+      {"refused", Fault::Fail, {kit::db::kInjectedFault}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      kit::db::Transaction tx(remote_, kMarkers);
+      ASSERT_TRUE(remote_.update(u"kr"_s, {u"nombre"_s}, {u"deshecho"_s}, u"sql_rowid="_s + QString::number(ids_[0])));
+      remote_.injectFault(c.fault, 1);  // the ROLLBACK
+      tx.rollback();
+    }
+    EXPECT_EQ(remoteLog_.numbers(), c.before);
+    remoteLog_.clear();
+    relay_->setStalled(true);
+    EXPECT_FALSE(remote_.query(u"SELECT nombre FROM kr"_s)->ok());
+    ASSERT_EQ(remoteLog_.errors.size(), 1u) << "the connection could not be opened again: told";
+    EXPECT_TRUE(remoteLog_.errors[0].connecting);
+    remoteLog_.clear();
+    relay_->setStalled(false);
+    EXPECT_EQ(remote_.query(u"SELECT COUNT(*) FROM kr WHERE nombre='deshecho'"_s)->value(0).toInt(), 0);
+  }
+}
+
 TEST_F(StalledLink, AWaitPastTheThresholdIsToldUntilTheAnswerComes) {
   std::vector<Server::Wait> told;
   QElapsedTimer since;
