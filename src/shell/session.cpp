@@ -127,6 +127,8 @@ kit::db::ConnectParams connectParams(const QString& group) {
 QString MIERROR_CAPTION(unsigned number) { return QStringLiteral("Error: ") + QString::number(number); }
 
 QString MIERROR_TEXT(unsigned number, const QString& kitText) {
+  // Another user's write came first, wherever it was met: never a fault of the connection.
+  if (isWriteConflict(number)) return writeConflictText();
   switch (number) {
     case 1045: return QStringLiteral("No está definido el Usuario de la Base de Datos!");
     case 1054: return QStringLiteral("No encuentra uno o uno de los campos en la tabla!");

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "gradesave/grabator.h"
 #include "gradesave/working.h"
+#include "database.h"
 #include "save_faults.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -277,32 +278,66 @@ TEST_F(FaultTest, SecondaryAreaWithTranscriptAndStageFlags) {
 
 // The edited row was deleted by someone else after the sheet was read: the
 // locking read finds it gone, so nothing of the save is written and the
-// teacher is told another user changed the grades.
+// teacher is told another user changed the grades, in one box, and the
+// sheet reads the rows again. So too when a cluster node refuses any
+// statement of it for another user's write (1213), the reading again after
+// the roll-back included, where a node tells the abort of the rolled-back
+// transaction once more.
 TEST_F(FaultTest, ARowDeletedMeanwhileIsToldAndNothingIsWritten) {
-  school(u'P', u'O', {{u"101"_s, u"A1"_s}, {u"102"_s, u"A1"_s}});
   std::vector<qlonglong> ids;
-  for (int n = 1; n <= 2; ++n) {
-    student(n);
-    ids.push_back(grade(u"primario"_s, n, u"L101"_s, {{u"rasgos_2"_s, u"viejo"_s}}));
-    grade(u"primario"_s, n, u"L102"_s, {{u"rasgos_2"_s, u"viejo"_s}});
-  }
-  Scenario sc{sheet(u"primario"_s, ids), lists()};
-  sc.lists.scale = primaryScale();
-  sc.lists.setSlot(22, u"Trabajados nuevos"_s);
-  sc.lists.choices = {position(sc.lists.scale, u"MB"_s), 0, 0, 0, 0, 0, 0};
-  db().exec(u"DELETE FROM primario WHERE sql_rowid=%1;"_s.arg(ids[0]));
-  const auto before = snapshot();
-  const grading::GradeRows rows = sc.sheet.rows;
-  auto c = connection();
+  Scenario sc;
+  std::vector<QStringList> before;
+  grading::GradeRows rows;
+  std::unique_ptr<kit::db::Server> c;
   std::vector<unsigned> errors;
-  c->setErrorHandler([&](const kit::db::Error& e) { errors.push_back(e.number); });
-  testsupport::ScriptedUser user;
-  user.expectBox({.kind = Box::Stop, .text = gradesave::changedGradesText(), .caption = u"Atención"_s});
-  EXPECT_EQ(gradesave::saveGrades(*c, studentRecord(1), sc.sheet, 0, sc.lists), gradesave::Saving::Changed);
-  EXPECT_EQ(user.boxes().size(), 1u);
-  EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(snapshot(), before) << "nothing of the save is kept";
-  EXPECT_TRUE(sameRows(sc.sheet.rows, rows)) << "the rows read again are those stored; the deleted one as it was";
+  const auto build = [&] {
+    db().reset();
+    school(u'P', u'O', {{u"101"_s, u"A1"_s}, {u"102"_s, u"A1"_s}});
+    ids.clear();
+    for (int n = 1; n <= 2; ++n) {
+      student(n);
+      ids.push_back(grade(u"primario"_s, n, u"L101"_s, {{u"rasgos_2"_s, u"viejo"_s}}));
+      grade(u"primario"_s, n, u"L102"_s, {{u"rasgos_2"_s, u"viejo"_s}});
+    }
+    sc = Scenario{sheet(u"primario"_s, ids), lists()};
+    sc.lists.scale = primaryScale();
+    sc.lists.setSlot(22, u"Trabajados nuevos"_s);
+    sc.lists.choices = {position(sc.lists.scale, u"MB"_s), 0, 0, 0, 0, 0, 0};
+    db().exec(u"DELETE FROM primario WHERE sql_rowid=%1;"_s.arg(ids[0]));
+    before = snapshot();
+    rows = sc.sheet.rows;
+    c = connection();
+    errors.clear();
+    c->setErrorHandler([&](const kit::db::Error& e) {
+      errors.push_back(e.number);
+      shell::MIERROR(e, true);
+    });
+  };
+  const auto refused = [&](quint64 conflictAt) {
+    SCOPED_TRACE(conflictAt ? testing::Message() << "refused for a conflict at statement " << conflictAt
+                            : testing::Message() << "no conflict");
+    build();
+    if (conflictAt) c->injectFault(kit::db::Server::Fault::Conflict, conflictAt);
+    const quint64 start = c->statementCount();
+    {
+      testsupport::ScriptedUser user;
+      user.expectBox({.kind = Box::Stop, .text = gradesave::changedGradesText(), .caption = u"Atención"_s});
+      EXPECT_EQ(gradesave::saveGrades(*c, studentRecord(1), sc.sheet, 0, sc.lists), gradesave::Saving::Changed);
+      user.verifyDone();
+      EXPECT_EQ(user.boxes().size(), 1u) << "one box";
+    }
+    c->injectFault(kit::db::Server::Fault::None, 0);
+    if (!conflictAt) {
+      EXPECT_TRUE(errors.empty());
+    }
+    EXPECT_EQ(snapshot(), before) << "nothing of the save is kept";
+    EXPECT_TRUE(sameRows(sc.sheet.rows, rows)) << "the rows read again are those stored; the deleted one as it was";
+    testsupport::expectIdleSession(*c);
+    EXPECT_EQ(c->reconnectCount(), 0u) << "a roll-back refused so goes once more on its session";
+    return c->statementCount() - start;
+  };
+  const quint64 statements = refused(0);
+  for (quint64 n = 1; n <= statements; ++n) refused(n);
 }
 
 }  // namespace

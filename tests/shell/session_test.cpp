@@ -58,6 +58,7 @@ TEST_F(Session, EachErrorNumberHasItsTextAndCaption) {
              u"servicio...\r\nSepa disculparnos por las molestias ocasionadas!"_s},
       {2013, u"Se ha perdido la conexión con la Base de Datos, verifique la conexión a Internet y reinicie el sistema!"_s},
       {9012, u"Error en la grabación de datos de la tabla!"_s},
+      {1213, shell::writeConflictText()},
       {1062, generic},
       {9001, generic},
   };

@@ -147,6 +147,7 @@ bool Server::open(bool first) {
     return false;
   }
   lossTold_ = false;
+  staleConflict_ = false;
   mysql_ = m;
   ++session_;
   // The session's own settings, whatever the server's global ones, and

@@ -9,6 +9,7 @@
 
 #include "kit/db/cp1252.h"
 #include "kit/db/server.h"
+#include "kit/db/server_internal.h"
 
 namespace kit::db {
 
@@ -154,8 +155,9 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     const Server::Fault fault = s.fault_;
     s.fault_ = Server::Fault::None;
     ++s.statements_;
-    if (fault == Server::Fault::Fail) {
-      s.report(kInjectedFault, QStringLiteral("falla provocada"));
+    if (fault == Server::Fault::Fail || fault == Server::Fault::Conflict) {
+      s.report(fault == Server::Fault::Fail ? unsigned(kInjectedFault) : kAbortedByConflict,
+               QStringLiteral("falla provocada"));
       return false;
     }
     if (fault == Server::Fault::LoseAnswer) loseAnswer = true;

@@ -341,6 +341,12 @@ bool Server::exchange(std::vector<Statement*>& own) {
   std::vector<Statement*> all;
   for (auto& w : waiting)
     if (!w->transactional) all.push_back(w.get());
+  // The first exchange after a transaction rolled back on this session,
+  // outside any: a cluster node may refuse it for that transaction's abort,
+  // told once more (1213 at its first statement, before anything of it ran):
+  // it goes once more, and that answer is its own.
+  retryConflict_ = std::exchange(staleConflict_, false) && !inTransaction && carry == Bracket::Carry::Work;
+  conflictRefused_ = false;
   std::vector<Bracket::Piece> probes;
   if (!inTransaction || opens) probes = bracket_.takeProbes();
   if (opens) {
@@ -395,6 +401,8 @@ bool Server::exchange(std::vector<Statement*>& own) {
     if (std::any_of(seq.begin() + qsizetype(from), seq.begin() + qsizetype(to),
                     [](const Statement* st) { return st->opening; }))
       bracket_.opened();
+    if (sendSegment(seq, from, to)) return true;
+    if (!std::exchange(conflictRefused_, false)) return false;
     return sendSegment(seq, from, to);
   };
   // A fault asked for at one of these statements.
@@ -418,6 +426,14 @@ bool Server::exchange(std::vector<Statement*>& own) {
     return loseAnswer(seq, 0, at + 1);
   }
   if (at > 0 && !send(0, at)) return done(false);
+  if (f == Fault::Conflict) {
+    // As the node answers, refusing this statement and all after it.
+    if (at == 0 && std::exchange(retryConflict_, false)) return done(send(0, seq.size()));
+    retryConflict_ = false;
+    seq[at]->error = kAbortedByConflict;
+    report(kAbortedByConflict, QStringLiteral("conflicto provocado"));
+    return false;
+  }
   if (f == Fault::Fail) {
     report(kInjectedFault, QStringLiteral("falla provocada"));
     return false;
@@ -487,6 +503,11 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
         drainResults();
         return false;
       }
+      if (number == kAbortedByConflict && i == 0 && std::exchange(retryConflict_, false)) {
+        conflictRefused_ = true;
+        drainResults();
+        return false;
+      }
       if (st.optional || (st.markerRow && refusedForRights(number))) {
         // The marker table cannot be used here (or, for a probe, is busy),
         // or the server cannot answer one of the session's own reads: the
@@ -535,6 +556,7 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       lastInsertId_ = mysql_insert_id(mysql_);
     }
     st.ok = true;
+    retryConflict_ = false;  // refused after this, the exchange ran something
     if (st.namedRows > 0 && st.affected < quint64(st.namedRows) && (i + 1 == to || !seq[i + 1]->rowCheck)) {
       // The row was deleted meanwhile: nothing (or not everything) was written.
       st.ok = false;

@@ -221,7 +221,7 @@ class Server {
   // Exchanges with the server (one per round trip a statement or a batch costs).
   quint64 exchangeCount() const { return exchanges_; }
   void resetExchangeCount() { exchanges_ = 0; }
-  enum class Fault { None, Fail, Drop, LoseAnswer, SessionEnded };
+  enum class Fault { None, Fail, Drop, LoseAnswer, SessionEnded, Conflict };
   // The n-th statement from now (1 = the next one) fails without being sent,
   // or meets a connection that the server has dropped: Drop ends the session
   // from a second connection, as a real loss is, and waits until the server
@@ -231,7 +231,10 @@ class Server {
   // SessionEnded counts exchanges, not statements: the server ends the
   // session (a KILL from a second connection, as a node restart or a DBA's
   // kill does) between exchange n-1 and n from now, so the kit finds it
-  // ended when it is about to send the n-th.
+  // ended when it is about to send the n-th. Conflict refuses the n-th
+  // statement as a cluster node refuses one after it aborted the session's
+  // transaction for a conflicting write (1213): neither it nor those after
+  // it in its exchange run.
   void injectFault(Fault fault, quint64 n);
   quint64 reconnectCount() const { return reconnects_; }
 
@@ -323,6 +326,11 @@ class Server {
   bool recovering_ = false;
   bool lost_ = false;
   bool lossTold_ = false;  // the connection could not be opened again, and that was told
+  // The session's last transaction was rolled back there: a cluster node
+  // may tell the abort of it once more, refusing the next statement (1213).
+  bool staleConflict_ = false;
+  bool retryConflict_ = false;  // the exchange being sent goes once more when so refused at its first statement
+  bool conflictRefused_ = false;  // it was
   bool deferUpdates_ = false;
   quint64 lastInsertId_ = 0;
   quint64 affectedRows_ = 0;

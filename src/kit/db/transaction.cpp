@@ -154,10 +154,22 @@ bool Server::rollbackOnServer() {
   on.carry = Bracket::Carry::Rollback;
   std::vector<Statement*> own{&back, &on};
   const quint64 session = session_;
-  if (exchange(own)) return true;
-  // The session is gone: the server rolled back what it held with it, and
-  // the one opened again (if any) is at autocommit 1.
-  if (session_ != session || !mysql_ || lost_) return true;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (exchange(own)) {
+      // The same node may tell that abort once more, at the next statement.
+      staleConflict_ = true;
+      return true;
+    }
+    // The session is gone: the server rolled back what it held with it, and
+    // the one opened again (if any) is at autocommit 1.
+    if (session_ != session || !mysql_ || lost_) return true;
+    // A cluster node tells the abort of a transaction by a conflicting write
+    // at the session's next statement, the roll-back among them: the
+    // transaction is gone already, and the roll-back goes once more for the
+    // session's autocommit.
+    if (back.error != kAbortedByConflict) break;
+    back.error = 0;
+  }
   // The session could not be given back its autocommit: it is ended, and
   // the server rolls back what it held; the next exchange opens another.
   closeSession();
