@@ -11,6 +11,7 @@
 #include <atomic>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,12 @@
 #include "database.h"
 #include "kit/gui/hook.h"
 #include "scripted_user.h"
+#include "shell/guard.h"
 #include "shell/session.h"
 #include "shell/state.h"
 
 using kit::db::Server;
+using testsupport::Box;
 using testsupport::DbTest;
 using namespace Qt::StringLiterals;
 
@@ -151,6 +154,39 @@ TEST_F(Cluster, ASaveToldDoneIsStoredAndOneToldFailedLeftNothing) {
             << " refused for the other client's write (" << theirs.load() << " writes)\n";
 }
 
+// A save that another node's write aborts while it waits between its
+// exchanges (its locking read done, its rows found changed): the node tells
+// the abort at the save's roll-back, which goes once more; the user reads
+// the save's one box, and the session goes on at autocommit 1.
+TEST_F(Cluster, ASaveAnotherNodesWriteAbortsIsOneBoxAndItsSessionGoesOn) {
+  const std::vector<qlonglong> ids = gradeRows();
+  auto teacher = client(node(1));
+  ASSERT_TRUE(teacher);
+  Server other;
+  other.setErrorHandler(log_.handler());
+  ASSERT_TRUE(other.connect(testsupport::nodeParams(3, db().name())));
+  const QString row = u" FROM medio WHERE sql_rowid="_s + QString::number(ids[0]);
+  testsupport::ScriptedUser user;
+  user.expectBox({.kind = Box::Stop, .text = u"Cambiado"_s, .caption = u"Atención"_s});
+  const shell::Guarded saved = shell::saveUnlessChanged(
+      *teacher,
+      [&] {
+        EXPECT_TRUE(teacher->query(u"SELECT e1_1"_s + row + u" FOR UPDATE"_s)->ok());
+        // The other teacher's write, applied on node 1 over this save's lock.
+        EXPECT_TRUE(other.execute(u"UPDATE medio SET posicion=7"_s + row.mid(row.indexOf(u" WHERE"_s))));
+        EXPECT_EQ(db().scalar(u"SELECT posicion"_s + row), 7);
+        return shell::Guarded::Changed;
+      },
+      u"Cambiado"_s);
+  EXPECT_EQ(saved, shell::Guarded::Changed);
+  user.verifyDone();
+  EXPECT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(teacher->reconnectCount(), 0u);
+  testsupport::expectIdleSession(*teacher);
+  EXPECT_EQ(teacher->query(u"SELECT posicion"_s + row)->value(0).toInt(), 7);
+  EXPECT_TRUE(user.boxes().size() == 1u) << "the read after it shows no box";
+}
+
 TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
   const std::vector<qlonglong> ids = gradeRows();
   // The client's host list starts at node 2, the node that will die.
@@ -211,23 +247,30 @@ class SessionZone : public DbTest {
   void TearDown() override {
     for (Server* s : {&db().admin(), &node3_}) {
       s->execute(u"SET GLOBAL time_zone='SYSTEM'"_s);
-      dropZone(*s);
+      dropZones(*s);
     }
     node3_.end();
     DbTest::TearDown();
   }
-  // A named zone of the server's own tables, three hours behind UTC.
-  static void loadZone(Server& s) {
+  // A named zone of the server's own tables, three hours behind UTC. A
+  // server keeps a zone it has used until it stops: each case has its own
+  // name, which no server of the suite knew before.
+  static QString zone(int n) { return u"Quelvar/Prueba%1_%2"_s.arg(::getpid()).arg(n); }
+  static void loadZone(Server& s, const QString& name) {
     EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone (Use_leap_seconds) VALUES ('N')"_s));
     EXPECT_TRUE(s.execute(u"SET @zona=LAST_INSERT_ID()"_s));
-    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_name (Name, Time_zone_id) VALUES ('"_s + kZone + u"', @zona)"_s));
+    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_name (Name, Time_zone_id) VALUES ('"_s + name + u"', @zona)"_s));
     EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_transition_type (Time_zone_id, Transition_type_id, `Offset`,"
                           u" Is_DST, Abbreviation) VALUES (@zona, 0, -10800, 0, 'QPR')"_s));
   }
-  static void dropZone(Server& s) {
-    s.execute(u"SET @zona=(SELECT Time_zone_id FROM mysql.time_zone_name WHERE Name='"_s + kZone + u"')"_s);
-    for (const char* table : {"time_zone_transition_type", "time_zone_name", "time_zone"})
-      s.execute(u"DELETE FROM mysql."_s + QString::fromLatin1(table) + u" WHERE Time_zone_id=@zona"_s);
+  static void dropZones(Server& s) {
+    const QString ids =
+        s.query(u"SELECT GROUP_CONCAT(Time_zone_id) FROM mysql.time_zone_name WHERE Name LIKE 'Quelvar/%'"_s)
+            ->value(0)
+            .toString();
+    if (ids.isEmpty()) return;
+    for (const char* table : {"time_zone_transition_type", "time_zone", "time_zone_name"})
+      s.execute(u"DELETE FROM mysql."_s + QString::fromLatin1(table) + u" WHERE Time_zone_id IN ("_s + ids + u')');
   }
   // NOW()'s offset from UTC, in minutes, on a connection, and on a new
   // client of the first server.
@@ -242,7 +285,6 @@ class SessionZone : public DbTest {
     const QString first = u"127.0.0.1:"_s + QString::number(testsupport::nodeParams(1).port);
     return both ? first + u",127.0.0.1:"_s + QString::number(testsupport::nodeParams(3).port) : first;
   }
-  static inline const QString kZone = u"Quelvar/Prueba"_s;
   static inline const QString kOffset = u"SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())"_s;
   Server node3_;
 };
@@ -254,37 +296,39 @@ TEST_F(SessionZone, NowAfterAReconnectionReadsAsOnANewClientOfTheFirstServer) {
   const struct {
     const char* name;
     bool bothHosts;
-    std::function<void(Server& first, Server& third)> before;  // before the client connects
+    std::function<void(Server& first, Server& third, const QString& zone)> before;  // before the client connects
     std::function<void(Server& first, Server& third, int offset)> between;  // between its two sessions
     bool zoneNameKept;  // the session runs the first server's zone by its name
   } cases[] = {
-      {"the first server's offset moves", false, [](Server&, Server&) {},
+      {"the first server's offset moves", false, [](Server&, Server&, const QString&) {},
        [](Server& first, Server&, int offset) {
          EXPECT_TRUE(first.execute(offset == 60 ? u"SET GLOBAL time_zone='+02:00'"_s : u"SET GLOBAL time_zone='+01:00'"_s));
        },
        false},
-      {"the next node runs another zone", true, [](Server&, Server&) {},
+      {"the next node runs another zone", true, [](Server&, Server&, const QString&) {},
        [](Server&, Server& third, int offset) {
          EXPECT_TRUE(third.execute(offset == 330 ? u"SET GLOBAL time_zone='+06:30'"_s : u"SET GLOBAL time_zone='+05:30'"_s));
        },
        false},
       {"the first server runs a named zone the next node knows", true,
-       [](Server& first, Server& third) {
-         loadZone(first);
-         if (testsupport::onCluster()) loadZone(third);
-         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + kZone + u"'"_s));
+       [](Server& first, Server& third, const QString& zone) {
+         loadZone(first, zone);
+         if (testsupport::onCluster()) loadZone(third, zone);
+         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + zone + u"'"_s));
        },
        [](Server&, Server&, int) {}, true},
       {"the first server runs a named zone the next node does not know", true,
-       [](Server& first, Server&) {
-         loadZone(first);
-         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + kZone + u"'"_s));
+       [](Server& first, Server&, const QString& zone) {
+         loadZone(first, zone);
+         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + zone + u"'"_s));
        },
        [](Server&, Server&, int) {}, !testsupport::onCluster()},
   };
+  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    c.before(db().admin(), node3_);
+    const QString named = zone(++n);
+    c.before(db().admin(), node3_, named);
     Server client;
     client.setErrorHandler(log_.handler());
     kit::db::ConnectParams p = testsupport::nodeParams(1, db().name());
@@ -299,11 +343,11 @@ TEST_F(SessionZone, NowAfterAReconnectionReadsAsOnANewClientOfTheFirstServer) {
     EXPECT_EQ(client.reconnectCount(), 1u);
     EXPECT_EQ(offset(client), newClientsOffset()) << "NOW() as a new client of the first server reads it";
     const QString zone = client.query(u"SELECT @@session.time_zone"_s)->value(0).toString();
-    if (c.zoneNameKept) EXPECT_EQ(zone, kZone);
-    else EXPECT_NE(zone, kZone);
+    if (c.zoneNameKept) EXPECT_EQ(zone, named);
+    else EXPECT_NE(zone, named);
     for (Server* s : {&db().admin(), &node3_}) {
       EXPECT_TRUE(s->execute(u"SET GLOBAL time_zone='SYSTEM'"_s));
-      dropZone(*s);
+      dropZones(*s);
     }
   }
   EXPECT_TRUE(log_.empty());
