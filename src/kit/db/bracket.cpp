@@ -158,6 +158,12 @@ std::vector<Bracket::Piece> Bracket::takeProbes() {
            false, true}};
 }
 
+void Bracket::newSession() {
+  if (!refused_ || table_.isEmpty()) return;
+  refused_ = false;
+  probesDue_ = true;
+}
+
 void Bracket::refuseMarkers() {
   refused_ = true;
   probesDue_ = false;

@@ -94,8 +94,11 @@ class Bracket {
   // (and the rows older than a day deleted): statements for the next
   // exchange outside a transaction, where their failure costs nothing.
   std::vector<Piece> takeProbes();
-  // A statement on the marker table was refused: no markers from now on.
+  // A statement on the marker table was refused: no markers from now on,
+  // until the next session, which tries the table again (it may have been
+  // refused while it was rebuilt).
   void refuseMarkers();
+  void newSession();
 
  private:
   State state_ = State::Idle;

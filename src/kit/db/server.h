@@ -180,8 +180,8 @@ class Server {
   // connection. The first exchange outside a transaction after the first
   // such call also finds out whether the account may write, read and delete
   // rows there (and deletes the rows older than a day); when it may not,
-  // commitMarkers() is blank from then on and saves go on without markers,
-  // as with no table.
+  // commitMarkers() is blank and saves go on without markers, as with no
+  // table, until the next session tries the table again.
   void setCommitMarkers(const QString& table) { bracket_.setMarkerTable(table); }
   QString commitMarkers() const { return bracket_.markerTable(); }
   // Rolls back and returns false when a statement of the transaction failed.

@@ -349,6 +349,27 @@ TEST_F(Recovery, AnAccountThatMayNotWriteMarkerRowsSavesWithoutThem) {
   }
 }
 
+// A marker table refused once (being rebuilt, say) is not given up for the
+// rest of the run: the next session tries it again, and a lost commit is
+// settled by its row once more.
+TEST_F(Recovery, TheMarkerTableRefusedIsTriedAgainOnTheNextSession) {
+  db().exec(u"RENAME TABLE grabaciones TO grabaciones_fuera"_s);
+  ASSERT_TRUE(renameAll(server(), u"a"_s)) << "saved without a marker row";
+  EXPECT_TRUE(server().commitMarkers().isEmpty());
+  db().exec(u"RENAME TABLE grabaciones_fuera TO grabaciones"_s);
+  ASSERT_TRUE(renameAll(server(), u"b"_s));
+  EXPECT_TRUE(server().commitMarkers().isEmpty()) << "not on the same session";
+  endFromOutside(server());
+  EXPECT_TRUE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(server().commitMarkers(), kMarkers);
+  server().columnsOf(u"kr"_s);                 // read again on the new session
+  server().injectFault(Fault::LoseAnswer, 5);  // BEGIN, three updates, the commit
+  EXPECT_TRUE(renameAll(server(), u"c"_s));
+  EXPECT_EQ(server().lastCommit(), Commit::DoneAfterLoss);
+  EXPECT_EQ(count(u"nombre LIKE 'c%'"_s), 3);
+  EXPECT_TRUE(log_.empty());
+}
+
 // A connection through a relay that can stop passing anything on.
 class StalledLink : public Recovery {
  protected:
