@@ -218,6 +218,11 @@ void expectIdleSession(kit::db::Server& server) {
     ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left inside a transaction of the kit";
   const auto session = server.checkSession();
   if (!session) return;  // ended by the server meanwhile: nothing is held there
+  if (session->failed) {
+    ADD_FAILURE() << "a connection (" << where.toStdString() << ") could not be checked: the server answered "
+                  << session->failed;
+    return;
+  }
   if (!session->autocommit)
     ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left at autocommit 0";
   if (session->transactionOpen)

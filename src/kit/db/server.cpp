@@ -8,6 +8,7 @@
 #include "kit/db/server.h"
 
 #include <mysql.h>
+#include <errmsg.h>
 
 #include <algorithm>
 #include <mutex>
@@ -62,14 +63,22 @@ std::optional<Server::SessionCheck> Server::checkSession() {
   // The server's own flags of the session. (Its list of InnoDB transactions
   // is a copy refreshed only when nobody has read it for 0.1 s: with other
   // clients reading it, it can be stale either way.)
-  if (wireQuery("SELECT @@autocommit, @@in_transaction") != 0) return std::nullopt;
+  const auto failed = [this]() -> std::optional<SessionCheck> {
+    const unsigned number = mysql_errno(mysql_);
+    if (isLostConnection(number)) return std::nullopt;
+    SessionCheck check;
+    check.failed = number ? number : unsigned(CR_UNKNOWN_ERROR);
+    return check;
+  };
+  if (wireQuery("SELECT @@autocommit, @@in_transaction") != 0) return failed();
   MYSQL_RES* res = wireStoreResult();
-  if (!res) return std::nullopt;
-  std::optional<SessionCheck> check;
+  if (!res) return failed();
+  SessionCheck check;
+  check.failed = CR_UNKNOWN_ERROR;
   if (MYSQL_ROW row = mysql_fetch_row(res); row && mysql_num_fields(res) == 2 && row[0] && row[1]) {
-    check = SessionCheck{};
-    check->autocommit = QByteArray(row[0]) == "1";
-    check->transactionOpen = QByteArray(row[1]) != "0";
+    check.failed = 0;
+    check.autocommit = QByteArray(row[0]) == "1";
+    check.transactionOpen = QByteArray(row[1]) != "0";
   }
   mysql_free_result(res);
   drainResults();

@@ -240,10 +240,13 @@ class Server {
 
   // What the session holds on the server, read on the connection as it is
   // (nothing waiting is sent, nothing is counted): for the checks between
-  // user actions of the test suite. None when there is no open connection.
+  // user actions of the test suite. None when there is no open connection,
+  // or the server has ended it (it holds nothing then); `failed` is the
+  // server's number when it answered the check with an error.
   struct SessionCheck {
     bool autocommit = false;
     bool transactionOpen = true;  // the server's own flag of the session
+    unsigned failed = 0;
   };
   std::optional<SessionCheck> checkSession();
   // Called with every connection that is about to be ended while open (and

@@ -6,7 +6,9 @@
 // client holds no transaction.
 #include <QTest>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "database.h"
 #include "kit/db/server.h"
@@ -198,6 +200,41 @@ TEST_F(TransactionEnds, EachStateSendsOnlyWhatTheBracketLetsIt) {
     expectBetweenActions(0);
   }
   EXPECT_TRUE(log_.empty());
+}
+
+// The check between user actions fails the test when the server does not
+// answer it, as surely as when it finds a transaction open: a check that
+// cannot be made proves nothing.
+TEST_F(TransactionEnds, ACheckOfTheSessionThatTheServerRefusesFailsTheTest) {
+  const QString account = u"kguarda_"_s + QString::number(::getpid());
+  db().exec(u"CREATE USER '"_s + account + u"'@'localhost' WITH MAX_QUERIES_PER_HOUR 4"_s);
+  db().exec(u"GRANT SELECT ON "_s + db().name() + u".* TO '"_s + account + u"'@'localhost'"_s);
+  struct Dropped {
+    QString account;
+    ~Dropped() { testsupport::TestDatabase::instance().exec(u"DROP USER '"_s + account + u"'@'localhost'"_s); }
+  } dropped{account};
+  Server s;
+  testsupport::ErrorLog log;
+  s.setErrorHandler(log.handler());
+  kit::db::ConnectParams p = db().params();
+  p.user = account;
+  ASSERT_TRUE(s.connect(p));
+  // Its statements until the server refuses any more for the hour.
+  for (int i = 0; i < 10 && s.execute(u"SELECT 1"_s); ++i) {
+  }
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.errors.back().number, 1226u);
+  EXPECT_NONFATAL_FAILURE(testsupport::expectIdleSession(s), "could not be checked");
+  // Ended by the server, it holds nothing, and there is nothing to check.
+  const unsigned long id = s.threadId();
+  db().exec(u"KILL CONNECTION "_s + QString::number(id));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s + QString::number(id)) ==
+               0;
+      },
+      10'000));
+  testsupport::expectIdleSession(s);
 }
 
 // The session's transaction ends with its commit: nothing runs after it
