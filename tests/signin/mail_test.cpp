@@ -239,15 +239,16 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
   ASSERT_TRUE(start());
   const QString personal = u"SELECT * FROM personal ORDER BY sql_rowid"_s;
   const auto before = db().rows(personal);
-  // The statements of the recovery button, counted on one that succeeds.
-  quint64 statements = 0;
+  // The statements and exchanges of the recovery button, counted on one that succeeds.
+  quint64 statements = 0, exchanges = 0;
   const auto recover = [&](const std::function<void()>& arm) {
     signIn([&](DialogDriver& d) {
       typeDocument(d, u"11111111"_s);
       arm();
-      const quint64 from = shell::OSERVER().statementCount();
+      const quint64 from = shell::OSERVER().statementCount(), round = shell::OSERVER().exchangeCount();
       d.press(33);
       statements = shell::OSERVER().statementCount() - from;
+      exchanges = shell::OSERVER().exchangeCount() - round;
     });
   };
   // The first run also reads the table's columns, once per connection.
@@ -262,7 +263,9 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
   }
   ASSERT_EQ(sink_.messages().size(), 2u);
   EXPECT_EQ(statements, 4u) << "the clock, BEGIN, the store and COMMIT";
-  testsupport::forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
+  EXPECT_EQ(exchanges, 3u) << "the clock; BEGIN and the store; COMMIT";
+  const quint64 counted = statements, rounds = exchanges;
+  testsupport::forEachStatementFault(counted, [&](kit::db::Server::Fault fault, quint64 n) {
     db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
     ASSERT_EQ(db().rows(personal), before);
     confirm(u"RECUPERACIÓN"_s);
@@ -272,6 +275,35 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
     user_->verifyDone();
     EXPECT_EQ(db().rows(personal), before);
     EXPECT_EQ(sink_.messages().size(), 2u) << "no further mail";
+  });
+  // The faults opened the connection again: a clean run fills its caches,
+  // so that the exchanges below are those counted.
+  db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
+  confirm(u"RECUPERACIÓN"_s);
+  box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
+  box(Box::Info, QString(), u"Información"_s);
+  recover([] {});
+  user_->verifyDone();
+  // The server ends the session between two of its exchanges. After the
+  // clock, nothing of the transaction had reached it: the store goes on
+  // the session opened again, and the mail goes. After the store, the
+  // transaction went with the session: nothing is stored, nothing sent.
+  testsupport::forEachSessionEnd(rounds, [&](quint64 k) {
+    db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
+    const size_t mails = sink_.messages().size();
+    confirm(u"RECUPERACIÓN"_s);
+    if (k == 1) {
+      box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
+      box(Box::Info, QString(), u"Información"_s);
+    } else {
+      box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    }
+    recover([&] { shell::OSERVER().injectFault(kit::db::Server::Fault::SessionEnded, k + 1); });
+    shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+    user_->verifyDone();
+    EXPECT_EQ(db().rows(personal) != before, k == 1) << "stored only when the mail went";
+    EXPECT_EQ(sink_.messages().size(), mails + (k == 1 ? 1 : 0));
+    testsupport::expectIdleSession(shell::OSERVER());
   });
 }
 

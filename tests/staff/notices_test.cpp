@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
+#include "faults.h"
 #include "fixture.h"
 #include "kit/gui/grid.h"
 #include "kit/gui/text.h"
@@ -222,8 +223,28 @@ TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
   box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
   box(Box::Info, kSent, u"Información"_s);
   shell::OSERVER().resetStatementCount();
+  const quint64 round = shell::OSERVER().exchangeCount();
   EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
   EXPECT_EQ(shell::OSERVER().statementCount(), kStatements);
+  // The server ends the session between two of its exchanges: the save's
+  // transaction, begun at the first, goes with it, and the save fails so.
+  testsupport::forEachSessionEnd(shell::OSERVER().exchangeCount() - round, [&](quint64 k) {
+    const QStringList stored = row(id);
+    QString conversation = list[0].conversation, answer = u"Otra vez"_s;
+    box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+    box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    shell::OSERVER().injectFault(kit::db::Server::Fault::SessionEnded, k + 1);
+    EXPECT_FALSE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true));
+    shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+    user_->verifyDone();
+    EXPECT_EQ(answer, u"Otra vez"_s);
+    EXPECT_EQ(row(id), stored);
+    testsupport::expectIdleSession(shell::OSERVER());
+  });
+  answer = u"Listo"_s;
+  box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+  box(Box::Info, kSent, u"Información"_s);
+  EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true)) << "the next save";
 }
 
 TEST_F(Notices, FullListShowsTheReadMarksAndTheNoticeSavesFromItsDialog) {

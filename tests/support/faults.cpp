@@ -18,6 +18,14 @@ void forEachStatementFault(quint64 count,
   }
 }
 
+void forEachSessionEnd(quint64 exchanges, const std::function<void(quint64 k)>& attempt) {
+  for (quint64 k = 1; k < exchanges; ++k) {
+    SCOPED_TRACE(testing::Message() << "the session ended between exchange " << k << " and " << k + 1 << " of "
+                                    << exchanges);
+    attempt(k);
+  }
+}
+
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText) {
@@ -40,9 +48,7 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
   // The session ended by the server between two of the save's exchanges:
   // its transaction went with it, and the save fails. The connection is
   // then idle, and the next save works.
-  for (quint64 k = 1; k < exchanges; ++k) {
-    SCOPED_TRACE(testing::Message() << "the session ended between exchange " << k << " and " << k + 1 << " of "
-                                    << exchanges);
+  forEachSessionEnd(exchanges, [&](quint64 k) {
     reset();
     {
       ScriptedUser user;
@@ -58,7 +64,7 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     reset();
     ScriptedUser user;
     EXPECT_TRUE(save()) << "the next save";
-  }
+  });
   forEachStatementFault(statements, [&](kit::db::Server::Fault fault, quint64 n) {
     reset();
     ScriptedUser user;

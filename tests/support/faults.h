@@ -15,6 +15,12 @@ namespace testsupport {
 void forEachStatementFault(quint64 count,
                            const std::function<void(kit::db::Server::Fault fault, quint64 n)>& attempt);
 
+// The loop of the faults between exchanges: for each k from 1 to
+// `exchanges` - 1, `attempt` runs (under a trace naming it) to have the
+// server end the session between exchange k and k+1 of the save: it arms
+// Fault::SessionEnded at k + 1.
+void forEachSessionEnd(quint64 exchanges, const std::function<void(quint64 k)>& attempt);
+
 // Fault injection for a save: one clean run counts the save's statements;
 // then, for each statement, the save runs again with that statement failed
 // and again with the connection dropped there. Before every run `reset`

@@ -233,9 +233,8 @@ inline void everySessionEnded(const SaveCase& c) {
   // caches): a first run fills them, the next counts the exchanges.
   quint64 exchanges = 0;
   for (int run = 0; run < 2; ++run) statementsOfTheSave(c, &exchanges);
-  for (quint64 k = 1; k < exchanges; ++k) {
-    SCOPED_TRACE(testing::Message() << c.name << ", the session ended between exchange " << k << " and " << k + 1
-                                    << " of " << exchanges);
+  SCOPED_TRACE(c.name);
+  forEachSessionEnd(exchanges, [&](quint64 k) {
     c.build();
     const std::vector<QStringList> before = c.state();
     kit::db::Server& server = c.server();
@@ -256,7 +255,7 @@ inline void everySessionEnded(const SaveCase& c) {
     ScriptedUser user;
     EXPECT_TRUE(c.save()) << "the next save";
     if (c.saved) c.saved();
-  }
+  });
 }
 
 }  // namespace testsupport
