@@ -169,7 +169,8 @@ bool Server::open(bool first) {
     pending_.push_back(std::move(st));
     return pending_.back().get();
   };
-  kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1" + facts_.zoneSetting(), false);
+  kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1" + facts_.zoneSetting(),
+         false);
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
   factsRead_ = std::make_unique<Result>();
   kitOwn(SessionFacts::read(), true)->result = factsRead_.get();

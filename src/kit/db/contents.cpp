@@ -121,8 +121,8 @@ class ContentStatement {
 
 bool ContentStatement::ready(Server& s) {
   // A transaction that has sent nothing yet goes on on a connection opened again.
-  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(s.bracket_.state() == Bracket::State::Begun))
-    return false;
+  const bool unsent = s.bracket_.state() == Bracket::State::Begun;
+  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(unsent)) return false;
   if (!s.mysql_) {
     if (!s.lost_) s.report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
@@ -131,9 +131,10 @@ bool ContentStatement::ready(Server& s) {
     // Ended by the server while idle: opened again before anything is sent.
     // What the bracket lets an exchange carry then decides, as in exchange().
     s.endSessionIfAsked();
-    const bool unsent = s.bracket_.state() == Bracket::State::Begun;
-    if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(!s.bracket_.active() || unsent)) return false;
-    if (!s.mysql_ || !s.bracket_.lets(s.recovering_ ? Bracket::Carry::Session : Bracket::Carry::Work)) return false;
+    const bool keep = !s.bracket_.active() || s.bracket_.state() == Bracket::State::Begun;
+    if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(keep)) return false;
+    const Bracket::Carry carry = s.recovering_ ? Bracket::Carry::Session : Bracket::Carry::Work;
+    if (!s.mysql_ || !s.bracket_.lets(carry)) return false;
     // What waits (the opening of the transaction, deferred updates, the
     // session's own settings) goes first, in an exchange of its own: a
     // prepared statement cannot carry it.
@@ -151,7 +152,8 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   if (!s.encode(sql, &text) || !ready(s)) return false;
   if (!s.recovering_) s.lossAfterSend_ = false;
   bool loseAnswer = false;
-  if (s.fault_ != Server::Fault::None && s.fault_ != Server::Fault::SessionEnded && s.statements_ + 1 == s.faultAt_) {
+  const bool statementFault = s.fault_ != Server::Fault::None && s.fault_ != Server::Fault::SessionEnded;
+  if (statementFault && s.statements_ + 1 == s.faultAt_) {
     const Server::Fault fault = s.fault_;
     s.fault_ = Server::Fault::None;
     ++s.statements_;

@@ -309,7 +309,9 @@ bool Server::exchange(std::vector<Statement*>& own) {
   // What the bracket lets this exchange carry decides whether it goes. While
   // the session is opened again, its own set-up runs outside the transaction
   // that waits for it.
-  const Bracket::Carry carry = recovering_ ? Bracket::Carry::Session : own.empty() ? Bracket::Carry::Work : own.front()->carry;
+  const Bracket::Carry carry = recovering_   ? Bracket::Carry::Session
+                               : own.empty() ? Bracket::Carry::Work
+                                             : own.front()->carry;
   if (!bracket_.lets(carry)) return false;
   const bool inTransaction = bracket_.active() && carry != Bracket::Carry::Session;
   const bool opens = inTransaction && bracket_.state() == Bracket::State::Begun;

@@ -332,7 +332,7 @@ class Server {
   // The session's last transaction was rolled back there: a cluster node
   // may tell the abort of it once more, refusing the next statement (1213).
   bool staleConflict_ = false;
-  bool retryConflict_ = false;  // the exchange being sent goes once more when so refused at its first statement
+  bool retryConflict_ = false;    // the exchange being sent goes once more when so refused at its start
   bool conflictRefused_ = false;  // it was
   bool deferUpdates_ = false;
   quint64 lastInsertId_ = 0;

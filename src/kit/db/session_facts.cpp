@@ -54,9 +54,8 @@ QByteArray SessionFacts::zoneSetting() const {
   serves += ')';
   // Another gets the zone by its name where it knows it (a name it does not
   // know converts to NULL), else by the offset.
-  const QByteArray pinned =
-      system_ ? offset_
-              : "IF(CONVERT_TZ('2000-01-01 00:00:00', " + zone_ + ", '+00:00') IS NULL, " + offset_ + ", " + zone_ + ')';
+  const QByteArray known = "CONVERT_TZ('2000-01-01 00:00:00', " + zone_ + ", '+00:00') IS NOT NULL";
+  const QByteArray pinned = system_ ? offset_ : "IF(" + known + ", " + zone_ + ", " + offset_ + ')';
   return ", time_zone=IF(" + serves + ", @@global.time_zone, " + pinned + ')';
 }
 

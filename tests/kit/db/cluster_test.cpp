@@ -259,7 +259,8 @@ class SessionZone : public DbTest {
   static void loadZone(Server& s, const QString& name) {
     EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone (Use_leap_seconds) VALUES ('N')"_s));
     EXPECT_TRUE(s.execute(u"SET @zona=LAST_INSERT_ID()"_s));
-    EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_name (Name, Time_zone_id) VALUES ('"_s + name + u"', @zona)"_s));
+    EXPECT_TRUE(
+        s.execute(u"INSERT INTO mysql.time_zone_name (Name, Time_zone_id) VALUES ('"_s + name + u"', @zona)"_s));
     EXPECT_TRUE(s.execute(u"INSERT INTO mysql.time_zone_transition_type (Time_zone_id, Transition_type_id, `Offset`,"
                           u" Is_DST, Abbreviation) VALUES (@zona, 0, -10800, 0, 'QPR')"_s));
   }
@@ -302,12 +303,12 @@ TEST_F(SessionZone, NowAfterAReconnectionReadsAsOnANewClientOfTheFirstServer) {
   } cases[] = {
       {"the first server's offset moves", false, [](Server&, Server&, const QString&) {},
        [](Server& first, Server&, int offset) {
-         EXPECT_TRUE(first.execute(offset == 60 ? u"SET GLOBAL time_zone='+02:00'"_s : u"SET GLOBAL time_zone='+01:00'"_s));
+         EXPECT_TRUE(first.execute(u"SET GLOBAL time_zone='"_s + (offset == 60 ? u"+02:00"_s : u"+01:00"_s) + u"'"_s));
        },
        false},
       {"the next node runs another zone", true, [](Server&, Server&, const QString&) {},
        [](Server&, Server& third, int offset) {
-         EXPECT_TRUE(third.execute(offset == 330 ? u"SET GLOBAL time_zone='+06:30'"_s : u"SET GLOBAL time_zone='+05:30'"_s));
+         EXPECT_TRUE(third.execute(u"SET GLOBAL time_zone='"_s + (offset == 330 ? u"+06:30"_s : u"+05:30"_s) + u"'"_s));
        },
        false},
       {"the first server runs a named zone the next node knows", true,

@@ -183,7 +183,8 @@ TEST_F(TransactionEnds, EachStateSendsOnlyWhatTheBracketLetsIt) {
       {"Abandoned", Statement, false, 0}, {"Abandoned", Commit, false, 0},  {"Abandoned", Rollback, true, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.state << ", " << (c.call == Statement ? "a statement" : c.call == Commit ? "the commit" : "the roll-back"));
+    const char* call = c.call == Statement ? "a statement" : c.call == Commit ? "the commit" : "the roll-back";
+    SCOPED_TRACE(testing::Message() << c.state << ", " << call);
     ASSERT_TRUE(testsupport::renameRows(server(), u"kx"_s, ids_, u"antes"_s, kMarkers));
     into(c.state);
     const quint64 exchanges = server().exchangeCount();
