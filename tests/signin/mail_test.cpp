@@ -251,8 +251,8 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
       exchanges = shell::OSERVER().exchangeCount() - round;
     });
   };
-  // The first run also reads the table's columns, once per connection.
-  for (int run = 1; run <= 2; ++run) {
+  // The recovery without a fault: the temporary password stored and mailed.
+  const auto recovered = [&] {
     db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
     confirm(u"RECUPERACIÓN"_s);
     box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
@@ -260,7 +260,9 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
     recover([] {});
     user_->verifyDone();
     EXPECT_NE(db().rows(personal), before) << "the temporary password was stored";
-  }
+  };
+  // The first run also reads the table's columns, once per connection.
+  for (int run = 1; run <= 2; ++run) recovered();
   ASSERT_EQ(sink_.messages().size(), 2u);
   EXPECT_EQ(statements, 4u) << "the clock, BEGIN, the store and COMMIT";
   EXPECT_EQ(exchanges, 3u) << "the clock; BEGIN and the store; COMMIT";
@@ -278,12 +280,7 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
   });
   // The faults opened the connection again: a clean run fills its caches,
   // so that the exchanges below are those counted.
-  db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
-  confirm(u"RECUPERACIÓN"_s);
-  box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
-  box(Box::Info, QString(), u"Información"_s);
-  recover([] {});
-  user_->verifyDone();
+  recovered();
   // The server ends the session between two of its exchanges. After the
   // clock, nothing of the transaction had reached it: the store goes on
   // the session opened again, and the mail goes. After the store, the

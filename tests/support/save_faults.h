@@ -169,13 +169,39 @@ class BoxLog : public kit::gui::UserHook {
   kit::gui::UserHook* previous_;
 };
 
+// One run of the save from a freshly built state with a fault armed, every
+// box it shows recorded.
+struct FaultedSave {
+  std::vector<QStringList> before;  // the state it started from
+  bool saved = false;
+  std::vector<BoxLog::Shown> boxes;
+  quint64 reconnects = 0;  // how often the connection was opened again meanwhile
+};
+inline FaultedSave saveWithFault(const SaveCase& c, kit::db::Server::Fault fault, quint64 n) {
+  FaultedSave run;
+  c.build();
+  run.before = c.state();
+  kit::db::Server& server = c.server();
+  const quint64 reconnects = server.reconnectCount();
+  server.injectFault(fault, n);
+  {
+    BoxLog log;
+    run.saved = c.save();
+    run.boxes = log.boxes;
+  }
+  server.injectFault(kit::db::Server::Fault::None, 0);
+  run.reconnects = server.reconnectCount() - reconnects;
+  return run;
+}
+
 // How a save may end after a fault that can come once it is stored, or
 // before anything of it reached the server: failed, with its one box and
 // nothing changed, or done, without a box and with everything written
 // (`saved` checks what). True when done.
-inline bool failedOrDone(const SaveCase& c, const std::vector<QStringList>& before, bool saved,
-                         const std::vector<BoxLog::Shown>& boxes) {
-  if (saved) {
+inline bool failedOrDone(const SaveCase& c, const FaultedSave& run) {
+  const std::vector<QStringList>& before = run.before;
+  const std::vector<BoxLog::Shown>& boxes = run.boxes;
+  if (run.saved) {
     EXPECT_TRUE(boxes.empty()) << "a save reported done shows no box; first: " << boxes.front().text.toStdString();
     EXPECT_NE(c.state(), before) << "a save reported done is stored";
     if (c.saved) c.saved();
@@ -205,19 +231,7 @@ inline void everyAnswerLost(const SaveCase& c) {
   quint64 done = 0;
   for (quint64 n = 1; n <= statements; ++n) {
     SCOPED_TRACE(testing::Message() << "answer of statement " << n << " of " << statements << " lost");
-    c.build();
-    const std::vector<QStringList> before = c.state();
-    kit::db::Server& server = c.server();
-    server.injectFault(kit::db::Server::Fault::LoseAnswer, n);
-    bool saved = false;
-    std::vector<BoxLog::Shown> boxes;
-    {
-      BoxLog log;
-      saved = c.save();
-      boxes = log.boxes;
-    }
-    server.injectFault(kit::db::Server::Fault::None, 0);
-    done += failedOrDone(c, before, saved, boxes) ? 1 : 0;
+    done += failedOrDone(c, saveWithFault(c, kit::db::Server::Fault::LoseAnswer, n)) ? 1 : 0;
   }
   EXPECT_GE(done, 1u) << "the COMMIT's answer lost, the save is done";
 }
@@ -235,22 +249,10 @@ inline void everySessionEnded(const SaveCase& c) {
   for (int run = 0; run < 2; ++run) statementsOfTheSave(c, &exchanges);
   SCOPED_TRACE(c.name);
   forEachSessionEnd(exchanges, [&](quint64 k) {
-    c.build();
-    const std::vector<QStringList> before = c.state();
-    kit::db::Server& server = c.server();
-    const quint64 reconnects = server.reconnectCount();
-    server.injectFault(kit::db::Server::Fault::SessionEnded, k + 1);
-    bool saved = false;
-    std::vector<BoxLog::Shown> boxes;
-    {
-      BoxLog log;
-      saved = c.save();
-      boxes = log.boxes;
-    }
-    server.injectFault(kit::db::Server::Fault::None, 0);
-    failedOrDone(c, before, saved, boxes);
-    EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "the session was ended and opened again";
-    expectIdleSession(server);
+    const FaultedSave run = saveWithFault(c, kit::db::Server::Fault::SessionEnded, k + 1);
+    failedOrDone(c, run);
+    EXPECT_EQ(run.reconnects, 1u) << "the session was ended and opened again";
+    expectIdleSession(c.server());
     c.build();
     ScriptedUser user;
     EXPECT_TRUE(c.save()) << "the next save";

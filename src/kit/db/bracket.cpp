@@ -1,18 +1,13 @@
 #include "kit/db/bracket.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <algorithm>
 #include <iterator>
 
+#include "kit/db/literal.h"
+
 namespace kit::db {
 namespace {
-
-bool plainName(const QString& name) {
-  static const QRegularExpression re(
-      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?")));
-  return re.match(name).hasMatch();
-}
 
 // Marker rows older than this are of no use to anyone: a transaction's row
 // is read again within seconds of its commit, or never.
@@ -57,7 +52,7 @@ bool Bracket::begin(const QString& markerTable) {
   state_ = State::Begun;
   marker_.clear();
   deletingStale_ = 0;
-  if (markerTable.isEmpty() || !plainName(markerTable)) return true;
+  if (markerTable.isEmpty() || !isIdentifier(markerTable)) return true;
   if (markerTable.compare(table_, Qt::CaseInsensitive) != 0) {
     // Another table than the session's: its own rows, no old ones.
     if (!table_.isEmpty()) stale_.clear();
@@ -139,7 +134,7 @@ void Bracket::setMarkerTable(const QString& table) {
   if (table.compare(table_, Qt::CaseInsensitive) == 0 && !table_.isEmpty()) return;
   stale_.clear();
   refused_ = false;
-  table_ = plainName(table) ? table : QString();
+  table_ = isIdentifier(table) ? table : QString();
   probesDue_ = !table_.isEmpty();
 }
 

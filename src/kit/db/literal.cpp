@@ -1,5 +1,6 @@
 #include "kit/db/literal.h"
 
+#include <QRegularExpression>
 #include <QtNumeric>
 #include <cmath>
 
@@ -132,6 +133,13 @@ QString inList(const QStringList& codes) {
   QStringList parts;
   for (const QString& c : codes) parts << sqlLiteral(c, SqlType::Memo);
   return parts.join(u',');
+}
+
+bool isIdentifier(const QString& name) {
+  // Anchored on the whole text: "$" alone would let a trailing line break through.
+  static const QRegularExpression re(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?")));
+  return re.match(name).hasMatch();
 }
 
 }  // namespace kit::db

@@ -57,6 +57,11 @@ QString numberText(qlonglong value);
 
 SqlType typeOf(const QVariant& value);
 
+// A table or column name that is a plain identifier ("name" or
+// "database.name"), anchored on the whole text: the kit writes no other
+// name into a statement.
+bool isIdentifier(const QString& name);
+
 // "'a','b'" for an IN list of program-held codes, each escaped (a blank
 // code is '', never NULL).
 QString inList(const QStringList& codes);

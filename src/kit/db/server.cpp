@@ -90,10 +90,11 @@ void Server::report(unsigned number, const QString& text, bool connecting) {
   if (onError_) onError_(Error{number, text, connecting});
 }
 
-bool Server::run(const QString& sql, Result* result) {
+bool Server::run(const QString& sql, Result* result, qsizetype namedRows) {
   Statement st;
   if (!prepare(sql, &st)) return false;
   st.result = result;
+  st.namedRows = namedRows;
   std::vector<Statement*> own{&st};
   const bool ok = exchange(own);
   affectedRows_ = st.affected;

@@ -262,7 +262,8 @@ class Server {
   struct Statement;
   class Measure;
   void tell(Wait wait);
-  bool run(const QString& sql, Result* result);
+  // One statement in an exchange of its own; an update by row id names its rows.
+  bool run(const QString& sql, Result* result, qsizetype namedRows = 0);
   bool prepare(const QString& sql, Statement* statement);
   // For ContentStatement: the bytes of one statement, checked as prepare()
   // checks them, and a statement of the kit's own (not counted) sent in

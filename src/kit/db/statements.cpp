@@ -16,13 +16,6 @@
 namespace kit::db {
 namespace {
 
-bool isIdentifier(const QString& name) {
-  // Anchored on the whole text: "$" alone would let a trailing line break through.
-  static const QRegularExpression re(
-      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?")));
-  return re.match(name).hasMatch();
-}
-
 // The number of rows an update condition names by row id, or 0 when it does
 // not address rows by id.
 qsizetype rowsNamedById(const QString& where) {
@@ -219,13 +212,7 @@ bool Server::update(const QString& table, const QStringList& columns, const QVar
     pending_.push_back(std::move(st));
     return true;
   }
-  Statement st;
-  if (!prepare(sql, &st)) return false;
-  st.namedRows = named;
-  std::vector<Statement*> own{&st};
-  const bool ok = exchange(own);
-  affectedRows_ = st.affected;
-  return ok;
+  return run(sql, nullptr, named);
 }
 
 }  // namespace kit::db
