@@ -102,9 +102,12 @@ class Query;
 // server, a lost cluster node) is found before the next exchange and opened
 // again first, so that exchange is sent on the new one; a transaction that
 // had already sent something is lost with it.
-// Every (re)connection pins the session's autocommit to 1, its sql_mode and,
-// once the first connection has shown it, its time zone: a session opened
-// again on another host runs as the first one did.
+// Every (re)connection pins the session's autocommit to 1 and its sql_mode,
+// and gives it the time zone of the first session's server (see
+// SessionFacts): NOW() reads on a session opened again, on that server or
+// another host, as on a new client of that server. A session the client
+// gave up on while the server may still hold it (a link gone silent) is
+// ended from the next session, when that reaches the same server.
 // Rows are counted as matched, not changed: an update by row id
 // ("sql_rowid=N", "sql_rowid IN (...)", or "id=N") that matches fewer rows
 // than it names fails with kRowMissing.
