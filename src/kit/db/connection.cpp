@@ -158,7 +158,7 @@ bool Server::open(bool first) {
   // hold every read in a transaction); the time zone is the one the first
   // session's server runs, so that NOW() keeps its meaning when another host
   // serves. A session given up on is ended there, when this one reaches its
-  // server.
+  // server; one left idle in a transaction is ended by the server itself.
   pending_.clear();
   auto kitOwn = [this](QByteArray sql, bool optional) {
     auto st = std::make_unique<Statement>();
@@ -171,6 +171,8 @@ bool Server::open(bool first) {
   };
   kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1" + facts_.zoneSetting(),
          false);
+  if (params_.idleTransactionSeconds > 0)
+    kitOwn("SET SESSION idle_transaction_timeout=" + QByteArray::number(params_.idleTransactionSeconds), true);
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
   factsRead_ = std::make_unique<Result>();
   kitOwn(SessionFacts::read(), true)->result = factsRead_.get();

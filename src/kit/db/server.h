@@ -71,6 +71,13 @@ struct ConnectParams {
   // connection.
   unsigned readTimeoutSeconds = 30;
   unsigned writeTimeoutSeconds = 30;
+  // The server ends a session that has waited this long for the client
+  // inside a transaction (0: never). Between user actions the kit holds no
+  // transaction, and inside one it waits for nothing but the server: a
+  // session idle in one belongs to a client that is gone, and its rows are
+  // freed then. Shorter than the wait of a lost commit's settle, so that
+  // the settle finds the row free.
+  unsigned idleTransactionSeconds = 10;
 };
 
 // One host of a connection's list.

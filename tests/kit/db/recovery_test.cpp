@@ -381,6 +381,9 @@ class StalledLink : public Recovery {
     p.connectTimeoutSeconds = 1;
     p.readTimeoutSeconds = 1;
     p.writeTimeoutSeconds = 1;
+    // The server keeps a session that waits for its client, however long:
+    // what the link holds may reach it late.
+    p.idleTransactionSeconds = 0;
     remote_.setErrorHandler(remoteLog_.handler());
     ASSERT_TRUE(remote_.connect(p));
   }
@@ -457,6 +460,35 @@ TEST_F(StalledLink, ASessionGivenUpOnHoldsNoRowsOnceTheNextOneReachesItsServer) 
   EXPECT_LT(t.elapsed(), 2'000) << "the repeat is stored at once";
   EXPECT_EQ(count(u"nombre='repetido'"_s), 1);
   EXPECT_EQ(count(u"nombre='perdido'"_s), 0);
+  EXPECT_TRUE(log_.empty());
+}
+
+// A session given up on that no later session reaches (its client is gone,
+// or opened again elsewhere): the server ends it once it has waited idle in
+// its transaction for the session's time-out, and its rows are free.
+TEST_F(StalledLink, ATransactionLeftIdleIsEndedByTheServerAndHoldsNoRows) {
+  Server client;
+  client.setErrorHandler(log_.handler());
+  ConnectParams p = tcp(at(relay_->port()));
+  p.readTimeoutSeconds = 1;
+  p.idleTransactionSeconds = 2;
+  ASSERT_TRUE(client.connect(p));
+  const QString row = u"sql_rowid="_s + QString::number(ids_[0]);
+  Server other;
+  other.setErrorHandler(log_.handler());
+  ASSERT_TRUE(other.connect(db().params()));
+  ASSERT_TRUE(other.execute(u"SET SESSION innodb_lock_wait_timeout=20"_s));
+  {
+    kit::db::Transaction tx(client, kMarkers);
+    ASSERT_TRUE(client.update(u"kr"_s, {u"nombre"_s}, {u"abandonado"_s}, row));
+    relay_->silenceOpenLinks();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(other.execute(u"UPDATE kr SET nombre='otro' WHERE "_s + row));
+    EXPECT_LT(t.elapsed(), 8'000) << "the row was free once the session's time-out had passed";
+  }
+  EXPECT_EQ(count(u"nombre='otro'"_s), 1);
+  EXPECT_EQ(count(u"nombre='abandonado'"_s), 0);
   EXPECT_TRUE(log_.empty());
 }
 
