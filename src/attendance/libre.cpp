@@ -80,9 +80,9 @@ bool CTROLANOTA(kit::db::Server& server, const QString& school, const QString& s
   QString text;
   // A read of the save: its failure is told by the save's message.
   if (!shell::readForSave([&] {
-        auto q = server.query(examGateSql(school, student));
-        text = examGateText(*q);
-        return q->ok();
+        bool failed = false;
+        text = examGateText(server, school, student, &failed);
+        return !failed;
       }))
     return true;
   if (text.isEmpty()) return false;
