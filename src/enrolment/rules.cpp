@@ -161,14 +161,12 @@ ValidatorResult VALIDADOR(const ValidatorInput& in, const Asker& ask) {
                repeatsGradeYear(in.student, in.cancelledThisYear, in.attendedYear, in.chosen)) {
       // After this year's cancellation the box may be asked once too often:
       // it also enrols her as not repeating, as the save's question does.
-      const QString text = u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair;
-      if (in.cancelledThisYear) {
-        const int pressed = ask.choice(
-            {QStringLiteral("Matricula como Repitiente"), QStringLiteral("Matricula"), QStringLiteral("Cancela")}, text);
-        r.caso = pressed == 1 ? 3 : pressed == 2 ? 1 : 0;
-      } else {
-        r.caso = ask.choice({QStringLiteral("Matricula como Repitiente"), QStringLiteral("Cancela")}, text) == 1 ? 3 : 0;
-      }
+      QStringList captions{QStringLiteral("Matricula como Repitiente")};
+      if (in.cancelledThisYear) captions << QStringLiteral("Matricula");
+      captions << QStringLiteral("Cancela");
+      const int pressed = ask.choice(
+          captions, u"Está seleccionando el mismo grado/curso respecto al grabado en el año anterior" + pair);
+      r.caso = pressed == 1 ? 3 : pressed == 2 && in.cancelledThisYear ? 1 : 0;
       r.repeatAnswered = true;
     } else if (chosenLevel != u'T' && chosenYear > year + 1) {
       if (ask.choice({QStringLiteral("Matricula"), QStringLiteral("Cancela")},
