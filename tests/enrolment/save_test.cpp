@@ -721,6 +721,16 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     std::function<void(SaveInput&)> edit;
     std::function<void(testsupport::TestDatabase&)> before = {};  // the rows as the save finds them
   };
+  // 50000004 as this year's cancellation leaves her (her grade rows and unpaid charges gone), `set` added.
+  auto cancelledBefore = [](const QString& set) {
+    return [set](testsupport::TestDatabase& d) {
+      d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10'"_s + set +
+             u" WHERE colegio='0042' AND codigo='50000004'"_s);
+      d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
+      d.exec(
+          u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
+    };
+  };
   const std::vector<Scenario> scenarios = {
       {"not enrolled, transfer", u"50000001"_s, u"0201M0003M00"_s, 1, [](SaveInput& in) { in.transfer = true; }},
       {"not enrolled, member fees, enrolment fee paid", u"50000001"_s, u"0201M0003M00"_s, 1,
@@ -765,20 +775,10 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          in.pays = in.paid = true;
          in.amountHundredths = 150000;
        },
-       [](testsupport::TestDatabase& d) {
-         d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE colegio='0042' AND "
-                u"codigo='50000004'"_s);
-         d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
-         d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
-       }},
+       cancelledBefore(QString())},
       {"enrolled again after this year's cancellation, the member's category gone", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.enrolmentFeeOpen); },
-       [](testsupport::TestDatabase& d) {
-         d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10', categoria='C' WHERE "
-                u"colegio='0042' AND codigo='50000004'"_s);
-         d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
-         d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
-       }},
+       cancelledBefore(u", categoria='C'"_s)},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
