@@ -406,7 +406,8 @@ TEST(Help, EveryTopicTheProgramOpensHasItsPage) {
 }
 
 // The fixed captions of every template show whole in their controls, at
-// the dialog's font (the template's: no code sets a dialog's font).
+// the dialog's font (the template's: no code sets a dialog's font), and
+// every control stands within its dialog.
 TEST(Templates, EveryCaptionShowsWhole) {
   QStringList names;
   for (QDirIterator it(u":/dialogs"_s); it.hasNext();) names << QFileInfo(it.next()).completeBaseName();
@@ -417,6 +418,19 @@ TEST(Templates, EveryCaptionShowsWhole) {
     EXPECT_EQ(dialog.font(), kit::gui::templateFont(name)) << name.toStdString();
     for (const QString& why : testsupport::cutCaptions(dialog, &captions))
       ADD_FAILURE() << name.toStdString() << " " << why.toStdString();
+    // Each control within the dialog or the control that holds it: a
+    // template property out of place (a font inside the geometry) leaves
+    // the dialog without its size.
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+      const QWidget* in = w->parentWidget();
+      if (w->isWindow() || kit::gui::controlId(w) == 0 || !in ||
+          (in != &dialog && kit::gui::controlId(in) == 0))
+        continue;
+      EXPECT_TRUE(in->rect().contains(w->geometry()))
+          << name.toStdString() << " " << w->objectName().toStdString() << " at " << w->x() << "," << w->y()
+          << " " << w->width() << "x" << w->height() << " is outside " << in->objectName().toStdString()
+          << " of " << in->width() << "x" << in->height();
+    }
   }
   EXPECT_GT(captions, 500);
 }
