@@ -539,7 +539,7 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
       std::vector<GradeRowRef> refs;
       for (const Record& r : read[next++]->records())
         refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
-      const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
+      const std::vector<qlonglong> gone = obsoleteRows(refs, clave, in.chosen, cursado, in.caso);
       if (!gone.empty())
         sql << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " + kit::db::rowIdCondition(gone) +
                    u" AND " + who;

@@ -219,12 +219,12 @@ QString entryNovelty(const Cursado& before, int caso, bool transfer) {
 }
 
 std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
-                                    const Cursado& cursado, int caso) {
+                                    const CourseKey& chosen, const Cursado& cursado, int caso) {
   std::vector<qlonglong> ids;
   if (attending(cursado) || (caso != 3 && caso != 4)) return ids;
   for (const GradeRowRef& r : rows) {
     const PlanCode plan(r.curso.left(15));
-    if (caso == 3 ? plan.yearNumber() == clave.yearNumber()
+    if (caso == 3 ? plan.yearNumber() == chosen.yearNumber()
                   : plan.modality() == clave.modality() && plan.yearNumber() >= clave.yearNumber())
       ids.push_back(r.rowId);
   }

@@ -136,9 +136,12 @@ struct GradeRowRef {
   qlonglong rowId = 0;
   QString curso;
 };
-// BOARCH: the grade rows made obsolete by a repeated year (case 3) or a plan change (case 4).
+// BOARCH: the grade rows made obsolete by a repeated year (case 3: those of
+// the grade year repeated, the chosen course's; after this year's
+// cancellation `clave` may name another) or a plan change (case 4: those of
+// `clave`'s modality from its grade year on).
 std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
-                                    const Cursado& cursado, int caso);
+                                    const CourseKey& chosen, const Cursado& cursado, int caso);
 
 // The grade rows of the chosen course this year.
 struct GradePlan {

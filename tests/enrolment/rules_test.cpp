@@ -306,13 +306,28 @@ TEST(EnrolmentRules, ObsoleteGradeRows) {
       {3, QStringLiteral("0087030003M0000M01")}, {4, QStringLiteral("0087020006M0000M01")},
       {5, QStringLiteral("0087020003M0000T02")},
   };
-  const CourseKey second = key("0201M0003M00");
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 3), (std::vector<qlonglong>{2, 4, 5}));
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 4), (std::vector<qlonglong>{2, 3, 5}));
-  EXPECT_TRUE(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 1).empty());
-  // Nothing goes while the student is enrolled and attending.
-  EXPECT_TRUE(obsoleteRows(rows, second, Cursado(QStringLiteral("00 ")), 3).empty());
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("002")), 3), (std::vector<qlonglong>{2, 4, 5}));
+  const CourseKey first = key("0101M0003M00"), second = key("0201M0003M00"), technical = key("0101M0006M00");
+  const Cursado notEnrolled(QStringLiteral("14 "));
+  struct Case {
+    const char* name;
+    CourseKey clave, chosen;
+    Cursado cursado;
+    int caso;
+    std::vector<qlonglong> gone;
+  };
+  const std::vector<Case> cases = {
+      {"repeat: the grade year repeated, any modality or division", second, second, notEnrolled, 3, {2, 4, 5}},
+      {"repeat of 2º with 1º in `clave` (a cancellation named it): 2º's rows, 1º's stay", first, second, notEnrolled,
+       3, {2, 4, 5}},
+      {"plan change: `clave`'s modality from its grade year on", second, technical, notEnrolled, 4, {2, 3, 5}},
+      {"a normal enrolment", second, second, notEnrolled, 1, {}},
+      {"enrolled and attending: nothing", second, second, Cursado(QStringLiteral("00 ")), 3, {}},
+      {"enrolled, left this year", second, second, Cursado(QStringLiteral("002")), 3, {2, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(obsoleteRows(rows, c.clave, c.chosen, c.cursado, c.caso), c.gone);
+  }
 }
 
 TEST(EnrolmentRules, GradeRowPlan) {

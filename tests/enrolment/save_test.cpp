@@ -390,6 +390,45 @@ TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
   EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"00"_s}));
 }
 
+// CORIA passed 1º in 2024 and attended 2º in 2025; enrolled in 3º this
+// year, she is cancelled back to 1º (the cancellation lists every course of
+// the level) and enrolled in 2º as repeating it, whether the list's box or
+// the save's question made the repeat. The repeat deletes the rows of the
+// grade year repeated, 2º of 2025; her 1º of 2024, the grade year the
+// cancellation named, stays.
+TEST_F(EnrolmentSave, ARepeatAfterACancellationDeletesOnlyTheRepeatedGradeYearsRows) {
+  const QStringList passed2024 = medio("50000003", "0042010003M000001M", "L101", 1, "N", "7", "20111222", 2024);
+  struct Case {
+    const char* name;
+    bool answeredByTheList;  // "Matricula como Repitiente"; else the save's question, Sí
+  };
+  for (const Case& c : {Case{"the list's box", true}, Case{"the save's question", false}}) {
+    SCOPED_TRACE(c.name);
+    load();
+    db().exec(u"INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES ('0042', '0042030003M0000', 'TERCER AÑO - "
+              u"BACHILLER', 1)"_s);
+    db().exec(u"INSERT INTO cursos (colegio, codigo, plan, actual) VALUES ('0042', '0301M0003M00', '0042030003M0000', 1)"_s);
+    db().exec(u"INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet, promexa) VALUES "
+              u"('0042', '0042030003M0000', '101', 1, 'N', 'P')"_s);
+    testsupport::ScriptedUser user;
+    SaveInput third = input(u"50000003"_s, u"0301M0003M00"_s);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), third, kNoChange));
+    ASSERT_TRUE(writeCancellation(conn(), context(), third.student, u"0101M0003M00"_s, 1));
+    SaveInput in = input(u"50000003"_s, u"0201M0003M00"_s, c.answeredByTheList ? 3 : 1);
+    ASSERT_EQ(in.attendedYear, 2) << "2025's 2º";
+    in.repeatAnswered = c.answeredByTheList;
+    if (!c.answeredByTheList) user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::Yes});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(gradeRows(u"medio"_s, u"50000003"_s),
+              (std::vector<QStringList>{passed2024, medio("50000003", "0042020003M000001M", "L101", 1, "N"),
+                                        medio("50000003", "0042020003M000001M", "L102", 2, "N"),
+                                        medio("50000003", "0042020003M000001M", "L104", 3, "N")}));
+    EXPECT_EQ(studentRow(u"50000003"_s).mid(0, 3), (QStringList{u"0201M0003M00"_s, u"01"_s, u"0"_s}));
+    EXPECT_EQ(novelties(u"50000003"_s), (std::vector<QStringList>{{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
+  }
+}
+
 // The cancellation takes the unpaid enrolment-fee charge away with the
 // other unpaid charges. Enrolled again as the member she still is, the fee
 // can be entered again: its charge (and payment, when paid) is written with
@@ -740,6 +779,12 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          in.category = in.collector = 0;
        }},
       {"repeat", u"50000002"_s, u"0201M0003M00"_s, 3, [](SaveInput&) {}},
+      {"repeat of the grade year attended before, after this year's cancellation named an earlier one", u"50000003"_s,
+       u"0201M0003M00"_s, 3, [](SaveInput& in) { in.repeatAnswered = true; },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET clave='0101M0003M00', cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE "
+                u"colegio='0042' AND codigo='50000003'"_s);
+       }},
       {"plan change", u"50000003"_s, u"0101M0006M00"_s, 4, [](SaveInput&) {}},
       {"same course, one unticked", u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput& in) {
