@@ -1,5 +1,7 @@
 #include "enrolment/rules.h"
 
+#include "students/fees.h"
+
 namespace enrolment {
 
 QString courseLabel(const CourseKey& key) {
@@ -255,10 +257,13 @@ GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursad
   return p;
 }
 
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled, bool categoryListed) {
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, int lastMonth, bool enrolled,
+                        bool categoryListed) {
   FeeDefaults d;
   d.hasRows = !rows.empty();
+  QList<int> charged;
   for (const FeeRow& r : rows) {
+    if (r.cuota) charged << r.mes;
     if (r.mes != firstMonth - 1) continue;
     if (r.cuota) {
       d.pays = true;
@@ -267,7 +272,11 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool en
       d.paid = true;
     }
   }
-  d.enrolmentFeeOpen = !d.hasRows || (!enrolled && !d.pays && categoryListed);
+  const bool kept = d.hasRows && !enrolled;
+  d.enrolmentFeeOpen = !d.hasRows || (kept && !d.pays);
+  d.chooseCategory = kept && !categoryListed;
+  if (!charged.contains(students::kYearlyFeeMonth))
+    for (int m = firstMonth; m <= lastMonth && !d.monthsUncharged; ++m) d.monthsUncharged = !charged.contains(m);
   return d;
 }
 

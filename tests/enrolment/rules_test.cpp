@@ -378,23 +378,46 @@ TEST(EnrolmentRules, GradeRowPlan) {
 }
 
 TEST(EnrolmentRules, FeeAndTransferDefaults) {
-  const FeeDefaults none = feeDefaults({}, 3, false, false);
-  EXPECT_FALSE(none.hasRows || none.pays || none.paid);
-  EXPECT_EQ(none.amountHundredths, 0);
-  EXPECT_TRUE(none.enrolmentFeeOpen);
-  // The enrolment fee is the row of the month before the first fee month.
-  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3, false, true);
-  EXPECT_TRUE(paid.hasRows && paid.pays && paid.paid);
-  EXPECT_EQ(paid.amountHundredths, 150000);
-  EXPECT_FALSE(paid.enrolmentFeeOpen);
-  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3, true, true);
-  EXPECT_TRUE(monthly.hasRows);
-  EXPECT_FALSE(monthly.pays || monthly.paid);
-  EXPECT_FALSE(monthly.enrolmentFeeOpen) << "enrolled: the rows stay as they are";
-  // Rows a cancellation kept without the enrolment fee's charge: it may be
-  // charged again, in the category she is a member of while it is listed.
-  EXPECT_TRUE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, true).enrolmentFeeOpen);
-  EXPECT_FALSE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, false).enrolmentFeeOpen);
+  // Fee months from March (3) to December (12); the enrolment fee is the row of February.
+  std::vector<FeeRow> allMonths;
+  for (int m = 3; m <= 12; ++m) allMonths.push_back({m, true, 120000});
+  struct FeeCase {
+    const char* name;
+    std::vector<FeeRow> rows;
+    bool enrolled, listed;
+    bool hasRows, pays, paid;
+    qlonglong amount;
+    bool open, choose, uncharged;
+  };
+  const std::vector<FeeCase> feeCases = {
+      {"no rows", {}, false, false, false, false, false, 0, true, false, true},
+      {"the enrolment fee charged and paid", {{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, false, true,
+       true, true, true, 150000, false, false, true},
+      {"enrolled: the rows stay as they are", {{3, true, 50000}, {4, false, 50000}}, true, true, true, false, false, 0,
+       false, false, true},
+      // Rows a cancellation kept without the enrolment fee's charge: it may be
+      // charged again, in her category or, when the school no longer lists
+      // it, in one chosen from the list.
+      {"kept by a cancellation, her category listed", {{3, true, 50000}, {3, false, 50000}}, false, true, true, false,
+       false, 0, true, false, true},
+      {"kept by a cancellation, her category withdrawn", {{3, true, 50000}, {3, false, 50000}}, false, false, true,
+       false, false, 0, true, true, true},
+      {"every month still charged", allMonths, false, false, true, false, false, 0, true, true, false},
+      {"the yearly charge kept", {{99, true, 900000}}, false, false, true, false, false, 0, true, true, false},
+      {"a withdrawn category of an enrolled student is not chosen again", {{3, true, 50000}}, true, false, true, false,
+       false, 0, false, false, true},
+  };
+  for (const FeeCase& c : feeCases) {
+    SCOPED_TRACE(c.name);
+    const FeeDefaults d = feeDefaults(c.rows, 3, 12, c.enrolled, c.listed);
+    EXPECT_EQ(d.hasRows, c.hasRows);
+    EXPECT_EQ(d.pays, c.pays);
+    EXPECT_EQ(d.paid, c.paid);
+    EXPECT_EQ(d.amountHundredths, c.amount);
+    EXPECT_EQ(d.enrolmentFeeOpen, c.open);
+    EXPECT_EQ(d.chooseCategory, c.choose);
+    EXPECT_EQ(d.monthsUncharged, c.uncharged);
+  }
 
   struct Case {
     const char* cursado;

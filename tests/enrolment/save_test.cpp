@@ -78,8 +78,9 @@ class EnrolmentSave : public testsupport::DbTest {
     in.collectors = data.collectors;
     in.noFeeRows = data.fees.empty();
     in.attendedYear = data.attendedYear;
-    const FeeDefaults fee = data.feeDefaults(in.student, 3);
+    const FeeDefaults fee = data.feeDefaults(in.student, 3, 12);
     in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+    in.monthsUncharged = fee.monthsUncharged;
     in.pays = fee.pays;
     in.paid = fee.paid;
     in.amountHundredths = fee.amountHundredths;
@@ -491,6 +492,98 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
   }
 }
 
+// DOMÍNGUEZ is a member in category C, which the school has since withdrawn
+// (its list holds A and B): March is charged in C and paid, April charged
+// and unpaid. The cancellation keeps March and takes April away. Enrolled
+// again with something to charge (months left without a charge, or the
+// enrolment fee entered), the save first refuses, naming C, before sending
+// anything; with A chosen from the list it charges them in A, which becomes
+// her category. With nothing to charge it saves as before, without a
+// category.
+TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheChargesAreWrittenAgain) {
+  std::vector<QStringList> keptMarch = {{u"3"_s, u"1"_s, u"C"_s, u"1200.00"_s, u"1200.00"_s},
+                                        {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}};
+  std::vector<QStringList> monthsInA = keptMarch, everyMonthPaid = keptMarch;
+  for (int m = 4; m <= 12; ++m) {
+    monthsInA.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s});
+    everyMonthPaid.push_back({QString::number(m), u"1"_s, u"C"_s, u"1200.00"_s, u"1200.00"_s});
+  }
+  const std::vector<QStringList> feeInA = {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s},
+                                           {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s}};
+  auto with = [](std::vector<QStringList> first, const std::vector<QStringList>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+  };
+  struct Case {
+    const char* name;
+    bool everyMonthPaid;  // before the cancellation: it keeps them all
+    bool pays;            // the enrolment fee entered, 1500 paid
+    bool refused;         // without a category chosen
+    std::vector<QStringList> fees;
+    QString categoria;
+  };
+  const std::vector<Case> cases = {
+      {"the months left without a charge", false, false, true, monthsInA, u"A"_s},
+      {"the months and the enrolment fee", false, true, true, with(feeInA, monthsInA), u"A"_s},
+      {"every month kept, the enrolment fee entered", true, true, true, with(feeInA, everyMonthPaid), u"A"_s},
+      {"nothing to charge", true, false, false, everyMonthPaid, u"C"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load();
+    db().exec(u"UPDATE alumnos SET categoria='C' WHERE colegio='0042' AND codigo='50000004'"_s);
+    db().exec(u"UPDATE deu_soc SET categoria='C' WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1"_s);
+    if (c.everyMonthPaid) {
+      db().exec(u"UPDATE deu_soc SET pago=importe WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s);
+      for (int m = 5; m <= 12; ++m)
+        db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+                  u"('0042', '50000004', 2026, "_s +
+                  QString::number(m) + u", 1, 'C', 1200.00, 1200.00, '20111222')"_s);
+    }
+    kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+    {
+      testsupport::ScriptedUser user;
+      user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+      ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+    }
+    SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+    ASSERT_EQ(in.category, -1) << "no category shown";
+    if (c.pays) {
+      in.pays = in.paid = true;
+      in.amountHundredths = 150000;
+    }
+    testsupport::ScriptedUser user;
+    if (c.refused) {
+      const auto before = everything();
+      const quint64 start = conn().statementCount();
+      user.expectBox({.kind = Box::Stop,
+                      .text = u"La categoría de socio \"C\" del alumno ya no figura entre las categorías del "
+                              u"establecimiento: elija una de la lista de categorías para registrar las cuotas que "
+                              u"adeuda y vuelva a grabar..."_s,
+                      .caption = u"Atención"_s});
+      Field focus = Field::None;
+      EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+      user.verifyDone();
+      EXPECT_EQ(focus, Field::Category);
+      EXPECT_EQ(conn().statementCount(), start);
+      EXPECT_EQ(everything(), before);
+      in.category = 0;  // A-ACTIVO- 1200.00
+    }
+    user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::No});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(fees(u"50000004"_s), c.fees);
+    const QStringList row = studentRow(u"50000004"_s);
+    EXPECT_EQ(row.mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+    EXPECT_EQ(row[7], c.categoria);
+    EXPECT_EQ(row[10], u"-"_s) << "a member again: the date of leaving goes";
+    // Saved again in the category she now has: nothing more is charged.
+    SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+    EXPECT_EQ(fees(u"50000004"_s), c.fees);
+  }
+}
+
 // A change of division to a course of the same year and modality under
 // another plan code: the year's rows move onto that plan where it has the
 // subject; a subject it lacks keeps its row under the old plan code, with
@@ -821,9 +914,22 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          in.amountHundredths = 150000;
        },
        cancelledBefore(QString())},
-      {"enrolled again after this year's cancellation, the member's category gone", u"50000004"_s,
-       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.enrolmentFeeOpen); },
+      {"enrolled again after this year's cancellation, the member's category gone, another chosen", u"50000004"_s,
+       u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         EXPECT_TRUE(in.enrolmentFeeOpen && in.monthsUncharged);
+         in.category = 1;  // B, yearly
+         in.pays = true;
+         in.amountHundredths = 150000;
+       },
        cancelledBefore(u", categoria='C'"_s)},
+      {"enrolled again after this year's cancellation, the member's category gone, nothing left to charge",
+       u"50000004"_s, u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.monthsUncharged); },
+       [cancelledBefore](testsupport::TestDatabase& d) {
+         cancelledBefore(u", categoria='C'"_s)(d);
+         d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+                u"('0042', '50000004', 2026, 99, 1, 'C', 9000.00, 9000.00, '20111222')"_s);
+       }},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
