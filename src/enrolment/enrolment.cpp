@@ -127,8 +127,9 @@ int categoryIndex(const std::vector<Category>& categories, const QString& code) 
   return -1;
 }
 
-FeeDefaults StudentData::feeDefaults(const Record& student, int firstMonth) const {
-  return enrolment::feeDefaults(fees, firstMonth, Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
+FeeDefaults StudentData::feeDefaults(const Record& student, int firstMonth, int lastMonth) const {
+  return enrolment::feeDefaults(fees, firstMonth, lastMonth,
+                                Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
                                 categoryIndex(categories, student.value(QStringLiteral("categoria")).toString()) >= 0);
 }
 
@@ -141,6 +142,14 @@ QString keptPaymentsText() {
 QString notSavedText() {
   return QStringLiteral(
       "La matrícula del alumno no fue grabada: verifique el Grado/Curso seleccionado y vuelva a grabar...");
+}
+
+QString withdrawnCategoryText(const QString& code) {
+  const QString which = code.trimmed().isEmpty()
+                            ? QStringLiteral("El alumno no tiene una categoría de socio")
+                            : u"La categoría de socio \"" + code.trimmed() +
+                                  u"\" del alumno ya no figura entre las categorías del establecimiento";
+  return which + u": elija una de la lista de categorías para registrar las cuotas que adeuda y vuelva a grabar...";
 }
 
 QString changedMeanwhileText() {
@@ -423,6 +432,28 @@ bool refuse(const QString& text, Field field, Field* focus) {
   return false;
 }
 
+// Fee rows kept by this year's cancellation of a student not enrolled now
+// (those that carry money): the save charges again what the cancellation
+// took away.
+bool keptFees(const SaveInput& in) {
+  return !in.noFeeRows && in.fees && !Cursado(in.student.value(QStringLiteral("cursado")).toString()).enrolled();
+}
+
+// The position of the category she is a member of in the school's list; -1
+// when the school no longer lists it.
+int memberCategory(const SaveInput& in) {
+  return categoryIndex(in.categories, in.student.value(QStringLiteral("categoria")).toString());
+}
+
+// The category the save charges again in after a cancellation: the one she
+// is a member of while the school lists it, else the one chosen from the
+// list; none when neither.
+const Category* rechargeCategory(const SaveInput& in) {
+  const int member = memberCategory(in);
+  const int at = member >= 0 ? member : in.category;
+  return at >= 0 && at < int(in.categories.size()) ? &in.categories[size_t(at)] : nullptr;
+}
+
 }  // namespace
 
 bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus) {
@@ -438,6 +469,10 @@ bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& chan
     return refuse(QStringLiteral("La fecha de Matriculación no corresponde con el Ciclo Lectivo..."), Field::Date, focus);
   if (in.enrolmentFeeOpen && in.fees && in.pays && in.amountHundredths == 0)
     return refuse(QStringLiteral("El importe de la Matrícula no puede ser Cero..."), Field::Amount, focus);
+  // The months and the enrolment fee a cancellation took away are charged
+  // again only in a category the school lists.
+  if (keptFees(in) && !rechargeCategory(in) && (in.monthsUncharged || (in.enrolmentFeeOpen && in.pays)))
+    return refuse(withdrawnCategoryText(st.value(QStringLiteral("categoria")).toString()), Field::Category, focus);
   // A question answered so that nothing is saved says so; the dialog's
   // values change only once every check has passed.
   auto notSaved = [focus] {
@@ -502,12 +537,10 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
   const Collector* collector =
       in.collector >= 0 && in.collector < int(in.collectors.size()) ? &in.collectors[size_t(in.collector)] : nullptr;
   const bool newFees = in.noFeeRows && in.fees;
-  // Fee rows kept by a cancellation (those that carry money): a student
-  // enrolled anew gets the charges of the months left without one, in the
-  // category the student is a member of.
-  const int member = categoryIndex(in.categories, st.value(QStringLiteral("categoria")).toString());
-  const Category* kept =
-      !in.noFeeRows && in.fees && !cursado.enrolled() && member >= 0 ? &in.categories[size_t(member)] : nullptr;
+  // Fee rows kept by a cancellation: a student enrolled anew gets the
+  // charges of the months left without one, in the category she is a member
+  // of, or in the one chosen when the school no longer lists hers.
+  const Category* kept = keptFees(in) ? rechargeCategory(in) : nullptr;
   const QString who = studentTest(ctx.school, code);
   const QString year = n(ctx.schoolYear);
   const QString chosenTable = grading::gradeTable(in.chosen.level());
@@ -539,7 +572,7 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
       std::vector<GradeRowRef> refs;
       for (const Record& r : read[next++]->records())
         refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
-      const std::vector<qlonglong> gone = obsoleteRows(refs, clave, cursado, in.caso);
+      const std::vector<qlonglong> gone = obsoleteRows(refs, clave, in.chosen, cursado, in.caso);
       if (!gone.empty())
         sql << u"DELETE FROM " + grading::gradeTable(clave.level()) + u" WHERE " + kit::db::rowIdCondition(gone) +
                    u" AND " + who;
@@ -656,9 +689,12 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
           .number(QStringLiteral("titular_recibo"), qlonglong(4));
       if (category) student.text(QStringLiteral("categoria"), category->code);
       if (collector) student.number(QStringLiteral("cobrador"), qlonglong(collector->code));
-    } else if (kept) {
-      // A member again: the date of leaving the cancellation wrote goes.
+    } else if (keptFees(in)) {
+      // A member again, whether her category is listed or not: the date of
+      // leaving the cancellation wrote goes, and a category chosen in place of
+      // one the school withdrew is hers.
       student.date(QStringLiteral("fechabaja"), QDate());
+      if (kept && memberCategory(in) < 0) student.text(QStringLiteral("categoria"), kept->code);
     }
     if (!server.update(QStringLiteral("alumnos"), student.names(), student.values(),
                        u"sql_rowid=" + n(st.value(QStringLiteral("sql_rowid")).toLongLong()) + u" AND colegio=" +

@@ -112,9 +112,9 @@ struct StudentData {
   // propose), and what its subject list is built from.
   CourseChoice proposed;
   students::EnrolmentPlanRows proposedRows;
-  // The dialog's fee defaults for the student as read: those of her fee
-  // rows, the enrolment fee open only where the save can charge it.
-  FeeDefaults feeDefaults(const kit::db::Record& student, int firstMonth) const;
+  // The dialog's fee defaults for the student as read, over the fee months
+  // from `firstMonth` to `lastMonth`.
+  FeeDefaults feeDefaults(const kit::db::Record& student, int firstMonth, int lastMonth) const;
 };
 // Whether a cancellation of this school year left the student.
 bool cancelledThisYear(const kit::db::Record& student, int schoolYear);
@@ -123,7 +123,7 @@ StudentData readStudentData(kit::db::Server& server, const Context& ctx, const k
 
 // --- the save ------------------------------------------------------------
 
-enum class Field { None, Course, Date, Amount };
+enum class Field { None, Course, Date, Amount, Category };
 
 struct SaveInput {
   kit::db::Record student;  // as the dialog read it (sql_rowid, codigo, clave, cursado, fecing, asociado ...)
@@ -144,6 +144,7 @@ struct SaveInput {
   qlonglong amountHundredths = 0;
   bool noFeeRows = true;
   bool enrolmentFeeOpen = true;  // the enrolment fee may be charged (FeeDefaults)
+  bool monthsUncharged = false;  // FeeDefaults::monthsUncharged
   int attendedYear = 0;     // StudentData::attendedYear
   QDate changeOn;           // a change of division or speciality: its date
   std::vector<Category> categories;
@@ -180,6 +181,10 @@ QString keptPaymentsText();
 QString changedMeanwhileText();
 // The box after a question of the save answered so that nothing is saved.
 QString notSavedText();
+// The refusal of a save that has charges to write again after a
+// cancellation in the member's category `code`, which the school no longer
+// lists, while no listed category is chosen.
+QString withdrawnCategoryText(const QString& code);
 
 // The student's row as the list reads it.
 kit::db::Record readStudent(kit::db::Server& server, const QString& school, qlonglong rowId);

@@ -14,6 +14,9 @@ struct FormModel {
   // The enrolment fee may be charged: always without fee rows; with the rows
   // a cancellation kept, while none of them is its charge.
   bool enrolmentFeeOpen = true;
+  // With the rows a cancellation kept, the member's category is no longer
+  // listed: the category list opens to choose the one charged.
+  bool chooseCategory = false;
   // State.
   bool fees = false;   // 110 "Ingresa cuota?"
   bool pays = false;   // 114 "Debe abonar matrícula?"
@@ -48,7 +51,7 @@ struct FormModel {
   bool enabled(int id) const {
     switch (id) {
       case 110: return !feeRowsExist;
-      case 112:
+      case 112: return fees && (!feeRowsExist || chooseCategory);
       case 113: return fees && !feeRowsExist;
       case 114: return fees && (!feeRowsExist || enrolmentFeeOpen);
       case 115:

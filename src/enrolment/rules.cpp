@@ -1,5 +1,7 @@
 #include "enrolment/rules.h"
 
+#include "students/fees.h"
+
 namespace enrolment {
 
 QString courseLabel(const CourseKey& key) {
@@ -219,12 +221,12 @@ QString entryNovelty(const Cursado& before, int caso, bool transfer) {
 }
 
 std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
-                                    const Cursado& cursado, int caso) {
+                                    const CourseKey& chosen, const Cursado& cursado, int caso) {
   std::vector<qlonglong> ids;
   if (attending(cursado) || (caso != 3 && caso != 4)) return ids;
   for (const GradeRowRef& r : rows) {
     const PlanCode plan(r.curso.left(15));
-    if (caso == 3 ? plan.yearNumber() == clave.yearNumber()
+    if (caso == 3 ? plan.yearNumber() == chosen.yearNumber()
                   : plan.modality() == clave.modality() && plan.yearNumber() >= clave.yearNumber())
       ids.push_back(r.rowId);
   }
@@ -255,10 +257,13 @@ GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursad
   return p;
 }
 
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled, bool categoryListed) {
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, int lastMonth, bool enrolled,
+                        bool categoryListed) {
   FeeDefaults d;
   d.hasRows = !rows.empty();
+  QList<int> charged;
   for (const FeeRow& r : rows) {
+    if (r.cuota) charged << r.mes;
     if (r.mes != firstMonth - 1) continue;
     if (r.cuota) {
       d.pays = true;
@@ -267,7 +272,11 @@ FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool en
       d.paid = true;
     }
   }
-  d.enrolmentFeeOpen = !d.hasRows || (!enrolled && !d.pays && categoryListed);
+  const bool kept = d.hasRows && !enrolled;
+  d.enrolmentFeeOpen = !d.hasRows || (kept && !d.pays);
+  d.chooseCategory = kept && !categoryListed;
+  if (!charged.contains(students::kYearlyFeeMonth))
+    for (int m = firstMonth; m <= lastMonth && !d.monthsUncharged; ++m) d.monthsUncharged = !charged.contains(m);
   return d;
 }
 

@@ -136,9 +136,12 @@ struct GradeRowRef {
   qlonglong rowId = 0;
   QString curso;
 };
-// BOARCH: the grade rows made obsolete by a repeated year (case 3) or a plan change (case 4).
+// BOARCH: the grade rows made obsolete by a repeated year (case 3: those of
+// the grade year repeated, the chosen course's; after this year's
+// cancellation `clave` may name another) or a plan change (case 4: those of
+// `clave`'s modality from its grade year on).
 std::vector<qlonglong> obsoleteRows(const std::vector<GradeRowRef>& rows, const CourseKey& clave,
-                                    const Cursado& cursado, int caso);
+                                    const CourseKey& chosen, const Cursado& cursado, int caso);
 
 // The grade rows of the chosen course this year.
 struct GradePlan {
@@ -163,12 +166,18 @@ struct FeeDefaults {
   qlonglong amountHundredths = 0;
   // The enrolment fee may still be charged: no fee rows, or rows kept by
   // this year's cancellation of a student not enrolled now that hold no
-  // enrolment-fee charge (it went with the cancellation when unpaid), while
-  // the category she is a member of is still in the school's catalogue (the
-  // save charges the fee in it).
+  // enrolment-fee charge (it went with the cancellation when unpaid).
   bool enrolmentFeeOpen = true;
+  // Rows kept by this year's cancellation while the category she is a member
+  // of is no longer in the school's catalogue: what the save charges again
+  // takes a category chosen from the catalogue, and the category list opens.
+  bool chooseCategory = false;
+  // A fee month from the first to the last without a charge (and no yearly
+  // charge): after a cancellation, a month the save charges again.
+  bool monthsUncharged = false;
 };
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, bool enrolled, bool categoryListed);
+FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, int lastMonth, bool enrolled,
+                        bool categoryListed);
 
 // "Ingresa con Pase?" at opening.
 bool transferDefault(const Cursado& cursado, int borra);

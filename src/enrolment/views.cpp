@@ -380,11 +380,14 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   for (const Category& c : data.categories) categoryLabels << c.label();
   for (const Collector& c : data.collectors) collectorLabels << c.label();
   int categoryAt = categoryLabels.isEmpty() ? 0 : 1, collectorAt = collectorLabels.isEmpty() ? 0 : 1;
-  const FeeDefaults fee = data.feeDefaults(student, ctx.firstMonth);
+  const FeeDefaults fee = data.feeDefaults(student, ctx.firstMonth, ctx.lastMonth);
   in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+  in.monthsUncharged = fee.monthsUncharged;
   model.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+  model.chooseCategory = fee.chooseCategory;
   if (fee.hasRows) {
-    // The category she is a member of; none shown when the catalogue no longer has it.
+    // The category she is a member of; none shown when the catalogue no
+    // longer has it (the list then opens to choose one).
     categoryAt = categoryIndex(data.categories, student.value(QStringLiteral("categoria")).toString()) + 1;
     for (size_t i = 0; i < data.collectors.size(); ++i)
       if (data.collectors[i].code == student.value(QStringLiteral("cobrador")).toInt()) collectorAt = int(i) + 1;
@@ -470,6 +473,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
       case Field::Course: courseCombo->setFocus(); break;
       case Field::Date: date->setFocus(); break;
       case Field::Amount: amount->setFocus(); break;
+      case Field::Category: categoryCombo->setFocus(); break;
       case Field::None: break;
     }
   });

@@ -306,13 +306,28 @@ TEST(EnrolmentRules, ObsoleteGradeRows) {
       {3, QStringLiteral("0087030003M0000M01")}, {4, QStringLiteral("0087020006M0000M01")},
       {5, QStringLiteral("0087020003M0000T02")},
   };
-  const CourseKey second = key("0201M0003M00");
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 3), (std::vector<qlonglong>{2, 4, 5}));
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 4), (std::vector<qlonglong>{2, 3, 5}));
-  EXPECT_TRUE(obsoleteRows(rows, second, Cursado(QStringLiteral("14 ")), 1).empty());
-  // Nothing goes while the student is enrolled and attending.
-  EXPECT_TRUE(obsoleteRows(rows, second, Cursado(QStringLiteral("00 ")), 3).empty());
-  EXPECT_EQ(obsoleteRows(rows, second, Cursado(QStringLiteral("002")), 3), (std::vector<qlonglong>{2, 4, 5}));
+  const CourseKey first = key("0101M0003M00"), second = key("0201M0003M00"), technical = key("0101M0006M00");
+  const Cursado notEnrolled(QStringLiteral("14 "));
+  struct Case {
+    const char* name;
+    CourseKey clave, chosen;
+    Cursado cursado;
+    int caso;
+    std::vector<qlonglong> gone;
+  };
+  const std::vector<Case> cases = {
+      {"repeat: the grade year repeated, any modality or division", second, second, notEnrolled, 3, {2, 4, 5}},
+      {"repeat of 2º with 1º in `clave` (a cancellation named it): 2º's rows, 1º's stay", first, second, notEnrolled,
+       3, {2, 4, 5}},
+      {"plan change: `clave`'s modality from its grade year on", second, technical, notEnrolled, 4, {2, 3, 5}},
+      {"a normal enrolment", second, second, notEnrolled, 1, {}},
+      {"enrolled and attending: nothing", second, second, Cursado(QStringLiteral("00 ")), 3, {}},
+      {"enrolled, left this year", second, second, Cursado(QStringLiteral("002")), 3, {2, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(obsoleteRows(rows, c.clave, c.chosen, c.cursado, c.caso), c.gone);
+  }
 }
 
 TEST(EnrolmentRules, GradeRowPlan) {
@@ -363,23 +378,46 @@ TEST(EnrolmentRules, GradeRowPlan) {
 }
 
 TEST(EnrolmentRules, FeeAndTransferDefaults) {
-  const FeeDefaults none = feeDefaults({}, 3, false, false);
-  EXPECT_FALSE(none.hasRows || none.pays || none.paid);
-  EXPECT_EQ(none.amountHundredths, 0);
-  EXPECT_TRUE(none.enrolmentFeeOpen);
-  // The enrolment fee is the row of the month before the first fee month.
-  const FeeDefaults paid = feeDefaults({{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, 3, false, true);
-  EXPECT_TRUE(paid.hasRows && paid.pays && paid.paid);
-  EXPECT_EQ(paid.amountHundredths, 150000);
-  EXPECT_FALSE(paid.enrolmentFeeOpen);
-  const FeeDefaults monthly = feeDefaults({{3, true, 50000}, {4, false, 50000}}, 3, true, true);
-  EXPECT_TRUE(monthly.hasRows);
-  EXPECT_FALSE(monthly.pays || monthly.paid);
-  EXPECT_FALSE(monthly.enrolmentFeeOpen) << "enrolled: the rows stay as they are";
-  // Rows a cancellation kept without the enrolment fee's charge: it may be
-  // charged again, in the category she is a member of while it is listed.
-  EXPECT_TRUE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, true).enrolmentFeeOpen);
-  EXPECT_FALSE(feeDefaults({{3, true, 50000}, {3, false, 50000}}, 3, false, false).enrolmentFeeOpen);
+  // Fee months from March (3) to December (12); the enrolment fee is the row of February.
+  std::vector<FeeRow> allMonths;
+  for (int m = 3; m <= 12; ++m) allMonths.push_back({m, true, 120000});
+  struct FeeCase {
+    const char* name;
+    std::vector<FeeRow> rows;
+    bool enrolled, listed;
+    bool hasRows, pays, paid;
+    qlonglong amount;
+    bool open, choose, uncharged;
+  };
+  const std::vector<FeeCase> feeCases = {
+      {"no rows", {}, false, false, false, false, false, 0, true, false, true},
+      {"the enrolment fee charged and paid", {{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, false, true,
+       true, true, true, 150000, false, false, true},
+      {"enrolled: the rows stay as they are", {{3, true, 50000}, {4, false, 50000}}, true, true, true, false, false, 0,
+       false, false, true},
+      // Rows a cancellation kept without the enrolment fee's charge: it may be
+      // charged again, in her category or, when the school no longer lists
+      // it, in one chosen from the list.
+      {"kept by a cancellation, her category listed", {{3, true, 50000}, {3, false, 50000}}, false, true, true, false,
+       false, 0, true, false, true},
+      {"kept by a cancellation, her category withdrawn", {{3, true, 50000}, {3, false, 50000}}, false, false, true,
+       false, false, 0, true, true, true},
+      {"every month still charged", allMonths, false, false, true, false, false, 0, true, true, false},
+      {"the yearly charge kept", {{99, true, 900000}}, false, false, true, false, false, 0, true, true, false},
+      {"a withdrawn category of an enrolled student is not chosen again", {{3, true, 50000}}, true, false, true, false,
+       false, 0, false, false, true},
+  };
+  for (const FeeCase& c : feeCases) {
+    SCOPED_TRACE(c.name);
+    const FeeDefaults d = feeDefaults(c.rows, 3, 12, c.enrolled, c.listed);
+    EXPECT_EQ(d.hasRows, c.hasRows);
+    EXPECT_EQ(d.pays, c.pays);
+    EXPECT_EQ(d.paid, c.paid);
+    EXPECT_EQ(d.amountHundredths, c.amount);
+    EXPECT_EQ(d.enrolmentFeeOpen, c.open);
+    EXPECT_EQ(d.chooseCategory, c.choose);
+    EXPECT_EQ(d.monthsUncharged, c.uncharged);
+  }
 
   struct Case {
     const char* cursado;

@@ -78,8 +78,9 @@ class EnrolmentSave : public testsupport::DbTest {
     in.collectors = data.collectors;
     in.noFeeRows = data.fees.empty();
     in.attendedYear = data.attendedYear;
-    const FeeDefaults fee = data.feeDefaults(in.student, 3);
+    const FeeDefaults fee = data.feeDefaults(in.student, 3, 12);
     in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
+    in.monthsUncharged = fee.monthsUncharged;
     in.pays = fee.pays;
     in.paid = fee.paid;
     in.amountHundredths = fee.amountHundredths;
@@ -390,6 +391,45 @@ TEST_F(EnrolmentSave, AfterACancellationTheRepeatOfTheGradeYearAttendedBefore) {
   EXPECT_EQ(studentRow(u"50000002"_s).mid(0, 2), (QStringList{u"0201M0003M00"_s, u"00"_s}));
 }
 
+// CORIA passed 1º in 2024 and attended 2º in 2025; enrolled in 3º this
+// year, she is cancelled back to 1º (the cancellation lists every course of
+// the level) and enrolled in 2º as repeating it, whether the list's box or
+// the save's question made the repeat. The repeat deletes the rows of the
+// grade year repeated, 2º of 2025; her 1º of 2024, the grade year the
+// cancellation named, stays.
+TEST_F(EnrolmentSave, ARepeatAfterACancellationDeletesOnlyTheRepeatedGradeYearsRows) {
+  const QStringList passed2024 = medio("50000003", "0042010003M000001M", "L101", 1, "N", "7", "20111222", 2024);
+  struct Case {
+    const char* name;
+    bool answeredByTheList;  // "Matricula como Repitiente"; else the save's question, Sí
+  };
+  for (const Case& c : {Case{"the list's box", true}, Case{"the save's question", false}}) {
+    SCOPED_TRACE(c.name);
+    load();
+    db().exec(u"INSERT INTO c_plan (colegio, codigo, plan, actual) VALUES ('0042', '0042030003M0000', 'TERCER AÑO - "
+              u"BACHILLER', 1)"_s);
+    db().exec(u"INSERT INTO cursos (colegio, codigo, plan, actual) VALUES ('0042', '0301M0003M00', '0042030003M0000', 1)"_s);
+    db().exec(u"INSERT INTO m_plan (colegio, codigo, materia, posicion, numolet, promexa) VALUES "
+              u"('0042', '0042030003M0000', '101', 1, 'N', 'P')"_s);
+    testsupport::ScriptedUser user;
+    SaveInput third = input(u"50000003"_s, u"0301M0003M00"_s);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), third, kNoChange));
+    ASSERT_TRUE(writeCancellation(conn(), context(), third.student, u"0101M0003M00"_s, 1));
+    SaveInput in = input(u"50000003"_s, u"0201M0003M00"_s, c.answeredByTheList ? 3 : 1);
+    ASSERT_EQ(in.attendedYear, 2) << "2025's 2º";
+    in.repeatAnswered = c.answeredByTheList;
+    if (!c.answeredByTheList) user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::Yes});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(gradeRows(u"medio"_s, u"50000003"_s),
+              (std::vector<QStringList>{passed2024, medio("50000003", "0042020003M000001M", "L101", 1, "N"),
+                                        medio("50000003", "0042020003M000001M", "L102", 2, "N"),
+                                        medio("50000003", "0042020003M000001M", "L104", 3, "N")}));
+    EXPECT_EQ(studentRow(u"50000003"_s).mid(0, 3), (QStringList{u"0201M0003M00"_s, u"01"_s, u"0"_s}));
+    EXPECT_EQ(novelties(u"50000003"_s), (std::vector<QStringList>{{u"0042"_s, u"R"_s, u"2026-03-09"_s, u"0"_s, u"-"_s}}));
+  }
+}
+
 // The cancellation takes the unpaid enrolment-fee charge away with the
 // other unpaid charges. Enrolled again as the member she still is, the fee
 // can be entered again: its charge (and payment, when paid) is written with
@@ -449,6 +489,98 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
     EXPECT_FALSE(again.enrolmentFeeOpen);
     ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
     EXPECT_EQ(fees(u"50000004"_s), expected);
+  }
+}
+
+// DOMÍNGUEZ is a member in category C, which the school has since withdrawn
+// (its list holds A and B): March is charged in C and paid, April charged
+// and unpaid. The cancellation keeps March and takes April away. Enrolled
+// again with something to charge (months left without a charge, or the
+// enrolment fee entered), the save first refuses, naming C, before sending
+// anything; with A chosen from the list it charges them in A, which becomes
+// her category. With nothing to charge it saves as before, without a
+// category.
+TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheChargesAreWrittenAgain) {
+  std::vector<QStringList> keptMarch = {{u"3"_s, u"1"_s, u"C"_s, u"1200.00"_s, u"1200.00"_s},
+                                        {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}};
+  std::vector<QStringList> monthsInA = keptMarch, everyMonthPaid = keptMarch;
+  for (int m = 4; m <= 12; ++m) {
+    monthsInA.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s});
+    everyMonthPaid.push_back({QString::number(m), u"1"_s, u"C"_s, u"1200.00"_s, u"1200.00"_s});
+  }
+  const std::vector<QStringList> feeInA = {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s},
+                                           {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s}};
+  auto with = [](std::vector<QStringList> first, const std::vector<QStringList>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+  };
+  struct Case {
+    const char* name;
+    bool everyMonthPaid;  // before the cancellation: it keeps them all
+    bool pays;            // the enrolment fee entered, 1500 paid
+    bool refused;         // without a category chosen
+    std::vector<QStringList> fees;
+    QString categoria;
+  };
+  const std::vector<Case> cases = {
+      {"the months left without a charge", false, false, true, monthsInA, u"A"_s},
+      {"the months and the enrolment fee", false, true, true, with(feeInA, monthsInA), u"A"_s},
+      {"every month kept, the enrolment fee entered", true, true, true, with(feeInA, everyMonthPaid), u"A"_s},
+      {"nothing to charge", true, false, false, everyMonthPaid, u"C"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load();
+    db().exec(u"UPDATE alumnos SET categoria='C' WHERE colegio='0042' AND codigo='50000004'"_s);
+    db().exec(u"UPDATE deu_soc SET categoria='C' WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1"_s);
+    if (c.everyMonthPaid) {
+      db().exec(u"UPDATE deu_soc SET pago=importe WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s);
+      for (int m = 5; m <= 12; ++m)
+        db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+                  u"('0042', '50000004', 2026, "_s +
+                  QString::number(m) + u", 1, 'C', 1200.00, 1200.00, '20111222')"_s);
+    }
+    kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+    {
+      testsupport::ScriptedUser user;
+      user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+      ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+    }
+    SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
+    ASSERT_EQ(in.category, -1) << "no category shown";
+    if (c.pays) {
+      in.pays = in.paid = true;
+      in.amountHundredths = 150000;
+    }
+    testsupport::ScriptedUser user;
+    if (c.refused) {
+      const auto before = everything();
+      const quint64 start = conn().statementCount();
+      user.expectBox({.kind = Box::Stop,
+                      .text = u"La categoría de socio \"C\" del alumno ya no figura entre las categorías del "
+                              u"establecimiento: elija una de la lista de categorías para registrar las cuotas que "
+                              u"adeuda y vuelva a grabar..."_s,
+                      .caption = u"Atención"_s});
+      Field focus = Field::None;
+      EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+      user.verifyDone();
+      EXPECT_EQ(focus, Field::Category);
+      EXPECT_EQ(conn().statementCount(), start);
+      EXPECT_EQ(everything(), before);
+      in.category = 0;  // A-ACTIVO- 1200.00
+    }
+    user.expectBox({.kind = Box::YesNo, .text = repeatQuestion(), .answer = Answer::No});
+    ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+    user.verifyDone();
+    EXPECT_EQ(fees(u"50000004"_s), c.fees);
+    const QStringList row = studentRow(u"50000004"_s);
+    EXPECT_EQ(row.mid(0, 3), (QStringList{u"0101M0003M00"_s, u"00"_s, u"0"_s}));
+    EXPECT_EQ(row[7], c.categoria);
+    EXPECT_EQ(row[10], u"-"_s) << "a member again: the date of leaving goes";
+    // Saved again in the category she now has: nothing more is charged.
+    SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
+    ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+    EXPECT_EQ(fees(u"50000004"_s), c.fees);
   }
 }
 
@@ -740,6 +872,12 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          in.category = in.collector = 0;
        }},
       {"repeat", u"50000002"_s, u"0201M0003M00"_s, 3, [](SaveInput&) {}},
+      {"repeat of the grade year attended before, after this year's cancellation named an earlier one", u"50000003"_s,
+       u"0201M0003M00"_s, 3, [](SaveInput& in) { in.repeatAnswered = true; },
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE alumnos SET clave='0101M0003M00', cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE "
+                u"colegio='0042' AND codigo='50000003'"_s);
+       }},
       {"plan change", u"50000003"_s, u"0101M0006M00"_s, 4, [](SaveInput&) {}},
       {"same course, one unticked", u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput& in) {
@@ -776,9 +914,22 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          in.amountHundredths = 150000;
        },
        cancelledBefore(QString())},
-      {"enrolled again after this year's cancellation, the member's category gone", u"50000004"_s,
-       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.enrolmentFeeOpen); },
+      {"enrolled again after this year's cancellation, the member's category gone, another chosen", u"50000004"_s,
+       u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         EXPECT_TRUE(in.enrolmentFeeOpen && in.monthsUncharged);
+         in.category = 1;  // B, yearly
+         in.pays = true;
+         in.amountHundredths = 150000;
+       },
        cancelledBefore(u", categoria='C'"_s)},
+      {"enrolled again after this year's cancellation, the member's category gone, nothing left to charge",
+       u"50000004"_s, u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.monthsUncharged); },
+       [cancelledBefore](testsupport::TestDatabase& d) {
+         cancelledBefore(u", categoria='C'"_s)(d);
+         d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+                u"('0042', '50000004', 2026, 99, 1, 'C', 9000.00, 9000.00, '20111222')"_s);
+       }},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;

@@ -213,26 +213,46 @@ TEST_F(EnrolmentScreen, AfterACancellationTheListsCourseOffersToEnrolWithoutARep
 }
 
 // After this year's cancellation, a member whose category is no longer in
-// the school's catalogue: the save could charge no enrolment fee in it, so
-// "Debe abonar matrícula?" stays closed, as it is while fee rows exist, and
-// no category is shown. The enrolment saves without fee rows.
-TEST_F(EnrolmentScreen, AfterACancellationTheEnrolmentFeeStaysClosedWithoutTheMembersCategory) {
+// the school's catalogue: no category is shown, and the list opens to choose
+// one. Saved without one, the months the cancellation left without a charge
+// cannot be charged: the save says so, naming her category, and the focus
+// goes to the list; with a category chosen she is enrolled, and the months
+// and the enrolment fee entered are charged in it.
+TEST_F(EnrolmentScreen, AfterACancellationAWithdrawnCategoryIsChosenFromTheList) {
   db().exec(u"UPDATE alumnos SET categoria='C' WHERE colegio='0042' AND codigo='50000004'"_s);
   testsupport::ScriptedUser user;
   cancelOnTheProposedCourse(user);
-  const auto fees = db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s);
-  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+  user.onDialog(u"MATRICULALUMNO"_s, [this, &user](DialogDriver& d) {
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
-    for (int id : {110, 112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    for (int id : {110, 113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
     EXPECT_EQ(d.control<QComboBox>(112)->currentIndex(), -1) << "no category shown";
+    EXPECT_TRUE(enabled(d, 112));
+    EXPECT_TRUE(enabled(d, 114)) << "the enrolment fee's charge went with the cancellation";
+    const auto before = db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s);
+    user.expectBox({.kind = testsupport::Box::Stop, .text = withdrawnCategoryText(u"C"_s)});
+    d.press(1001);
+    user.verifyDone();
+    EXPECT_TRUE(d.isOpen());
+    EXPECT_EQ(d.focused(), d.control(112));
+    EXPECT_EQ(db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s), before);
+    d.choose(112, 1);  // A-ACTIVO- 1200.00
+    d.check(114, true);
+    d.retype(116, u"1500.00"_s);
     user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
     d.press(1001);
   });
   EXPECT_TRUE(open(u"50000004"_s));
   user.verifyDone();
-  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra FROM alumnos WHERE colegio='0042' AND codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s}}));
-  EXPECT_EQ(db().rows(u"SELECT * FROM deu_soc ORDER BY sql_rowid"_s), fees);
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' "
+                      u"AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"A"_s, u"-"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT mes,categoria,importe,pago FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND "
+                      u"ano=2026 AND cuota=1 AND mes<>3 ORDER BY mes"_s),
+            ([] {
+              std::vector<QStringList> charged = {{u"2"_s, u"A"_s, u"1500.00"_s, u"0.00"_s}};
+              for (int m = 4; m <= 12; ++m) charged.push_back({QString::number(m), u"A"_s, u"1200.00"_s, u"0.00"_s});
+              return charged;
+            }()));
   EXPECT_TRUE(log_.empty());
 }
 
