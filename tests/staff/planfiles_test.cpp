@@ -360,7 +360,9 @@ TEST_F(PlanFiles, TwoFirstUploadsFromTwoClientsLeaveOneRow) {
 }
 
 TEST_F(PlanFiles, DownloadedNamesStayInsideTheChosenFolder) {
-  const QString target = folder(u"destino"_s);
+  // Two levels down, so that a name that escaped would land in the test's
+  // own folder, never in the shared temporary folder above it.
+  const QString target = folder(u"escuela/destino"_s);
   struct Case {
     QString stored;
     QString lands;  // empty: refused
@@ -384,8 +386,8 @@ TEST_F(PlanFiles, DownloadedNamesStayInsideTheChosenFolder) {
     }
   }
   EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(u"escuela/x"_s)));
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath(u"x"_s)));
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir_.path()).dir().filePath(u"x"_s)));
 }
 
 TEST_F(PlanFiles, FailedDownloadLeavesTheExistingFileWholeAndAGoneRowIsSaid) {
