@@ -169,13 +169,13 @@ bool Server::open(bool first) {
     pending_.push_back(std::move(st));
     return pending_.back().get();
   };
-  kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1" + facts_.zoneSetting(),
-         false);
+  kitOwn(QByteArray("SET SESSION sql_mode='") + kSessionSqlMode + "', autocommit=1", false);
+  if (const QByteArray zone = facts_.zoneSetting(); !zone.isEmpty()) kitOwn(zone, true);
   if (params_.idleTransactionSeconds > 0)
     kitOwn("SET SESSION idle_transaction_timeout=" + QByteArray::number(params_.idleTransactionSeconds), true);
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
   factsRead_ = std::make_unique<Result>();
-  kitOwn(SessionFacts::read(), true)->result = factsRead_.get();
+  kitOwn(facts_.read(), true)->result = factsRead_.get();
   return true;
 }
 

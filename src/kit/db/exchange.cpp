@@ -341,6 +341,11 @@ bool Server::exchange(std::vector<Statement*>& own) {
     return made.back().get();
   };
   std::vector<Statement*> all;
+  // A session pinned to an offset of the zone it follows moves with it,
+  // before anything of the exchange reads the clock.
+  if (carry == Bracket::Carry::Work && !recovering_)
+    if (const QByteArray move = facts_.zoneDue(); !move.isEmpty())
+      all.push_back(kitStatement({move}, &Statement::optional));
   for (auto& w : waiting)
     if (!w->transactional) all.push_back(w.get());
   // The first exchange after a transaction rolled back on this session,

@@ -1,6 +1,9 @@
 #include "kit/db/session_facts.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 #include "kit/db/cp1252.h"
 #include "kit/db/literal.h"
@@ -29,6 +32,39 @@ QByteArray number(const std::optional<QByteArray>& value) {
   return ok ? QByteArray::number(n) : QByteArray();
 }
 
+// The offset from UTC, in seconds, of the zone `zone` at the instant `t`
+// (seconds since 1970), both SQL expressions.
+QByteArray offsetAt(const QByteArray& zone, const QByteArray& t) {
+  const QByteArray utc = "(TIMESTAMP'1970-01-01 00:00:00'+INTERVAL " + t + " SECOND)";
+  return "TIMESTAMPDIFF(SECOND," + utc + ",CONVERT_TZ(" + utc + ",'+00:00'," + zone + "))";
+}
+
+// What a zone does from the instant `start` on, for 400 days: its offset
+// then and each change after it, to the second, in seconds since 1970 and
+// seconds east of UTC ("-10800;1805000400,-7200;1825560000,-10800"); NULL
+// for a zone the server does not know. Two servers give the same text for
+// zones that do the same, whatever their names and labels. The days are
+// looked at one by one (400 of them made of 20 by 20: a recursion that
+// long would cost more than the rest); a change between two is placed by
+// halving, its offset before it carried along.
+QByteArray rulesOf(const QByteArray& zone, const QByteArray& start) {
+  const QByteArray mid = "(lo+hi) DIV 2", before = offsetAt(zone, mid) + "=o";
+  return "(WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM k WHERE i<19),d(t) AS (SELECT " +
+         start + "+(a.i*20+b.i)*86400 FROM k a,k b),c(lo,hi,o) AS (SELECT t,t+86400," + offsetAt(zone, "t") +
+         " FROM d WHERE " + offsetAt(zone, "t") + "<>" + offsetAt(zone, "t+86400") + " UNION ALL SELECT IF(" +
+         before + "," + mid + ",lo),IF(" + before + ",hi," + mid +
+         "),o FROM c WHERE hi-lo>1) SELECT CONCAT(" + offsetAt(zone, start) +
+         ",IFNULL(CONCAT(';',GROUP_CONCAT(hi,','," + offsetAt(zone, "hi") +
+         " ORDER BY hi SEPARATOR ';')),'')) FROM c WHERE hi-lo=1)";
+}
+
+// An offset in seconds as the server writes a session's fixed zone: "-03:00".
+QByteArray offsetText(int seconds) {
+  const int minutes = std::abs(seconds) / 60;
+  return (seconds < 0 ? "-" : "+") + QByteArray::number(minutes / 60).rightJustified(2, '0') + ':' +
+         QByteArray::number(minutes % 60).rightJustified(2, '0');
+}
+
 }  // namespace
 
 QByteArray SessionFacts::Server::isThisOne() const {
@@ -44,19 +80,44 @@ void SessionFacts::abandonCurrent() {
   }
   current_ = Server();
   thread_ = 0;
+  pinned_ = false;  // the next session's read tells
+}
+
+QByteArray SessionFacts::pinned() const {
+  if (offsets_.size() == 1) return '\'' + offsetText(offsets_.front().seconds) + '\'';
+  QByteArray sql = "CASE";
+  for (size_t i = 1; i < offsets_.size(); ++i)
+    sql += " WHEN UNIX_TIMESTAMP()<" + QByteArray::number(offsets_[i].from) + " THEN '" +
+           offsetText(offsets_[i - 1].seconds) + '\'';
+  return sql + " ELSE '" + offsetText(offsets_.back().seconds) + "' END";
 }
 
 QByteArray SessionFacts::zoneSetting() const {
-  if (!origin_.known() || zone_.isEmpty() || offset_.isEmpty()) return {};
-  // The first session's server, or one that runs its zone, keeps its own.
-  QByteArray serves = "(" + origin_.isThisOne() + ") OR (@@global.time_zone=" + zone_;
-  if (system_) serves += " AND @@system_time_zone=" + label_;
-  serves += ')';
-  // Another gets the zone by its name where it knows it (a name it does not
-  // know converts to NULL), else by the offset.
-  const QByteArray known = "CONVERT_TZ('2000-01-01 00:00:00', " + zone_ + ", '+00:00') IS NOT NULL";
-  const QByteArray pinned = system_ ? offset_ : "IF(" + known + ", " + zone_ + ", " + offset_ + ')';
-  return ", time_zone=IF(" + serves + ", @@global.time_zone, " + pinned + ')';
+  if (!origin_.known() || offsets_.empty()) return {};
+  // The first session's server keeps its own zone, and so does a server
+  // whose zone does the same; another gets the zone by its name where it
+  // knows the name and the zone does the same there (a name it does not
+  // know gives NULL), else the offset the zone has now.
+  const QByteArray start = QByteArray::number(start_), rules = text(rules_);
+  QByteArray sql = "SET SESSION time_zone=CASE WHEN " + origin_.isThisOne() +
+                   " THEN @@global.time_zone WHEN " + rulesOf("@@global.time_zone", start) + "=" + rules +
+                   " THEN @@global.time_zone";
+  if (!system_) sql += " WHEN " + rulesOf(zone_, start) + "=" + rules + " THEN " + zone_;
+  return sql + " ELSE " + pinned() + " END";
+}
+
+QByteArray SessionFacts::zoneDue() {
+  if (!pinned_) return {};
+  const qint64 now = (QDateTime::currentMSecsSinceEpoch() + clockSkewMs_) / 1000;
+  int seconds = offsets_.front().seconds;
+  for (const Offset& o : offsets_)
+    if (o.from <= now) seconds = o.seconds;
+  const QByteArray offset = offsetText(seconds);
+  if (offset == sessionZone_) return {};
+  // Taken as run: a session lost with it is read anew, and a server that
+  // refuses the offset refused it at the session's start too.
+  sessionZone_ = offset;
+  return "SET SESSION time_zone='" + offset + '\'';
 }
 
 QByteArray SessionFacts::endAbandoned() {
@@ -72,14 +133,21 @@ QByteArray SessionFacts::endAbandoned() {
   return sql + " END";
 }
 
-QByteArray SessionFacts::read() {
+QByteArray SessionFacts::read() const {
+  // The zone's offsets are read from the start of the day on the first
+  // server (or while it is not known), from where they were read there on
+  // another: the two texts then compare.
+  QByteArray start = "UNIX_TIMESTAMP() DIV 86400*86400";
+  if (origin_.known())
+    start = "IF(" + origin_.isThisOne() + "," + start + "," + QByteArray::number(start_) + ')';
   return QByteArray("SELECT @@server_id, @@hostname, @@port, ") + kStarted +
-         ", CONNECTION_ID(), @@global.time_zone, @@system_time_zone, "
-         "TIME_FORMAT(TIMEDIFF(NOW(), UTC_TIMESTAMP()), '%H:%i')";
+         ", CONNECTION_ID(), @@global.time_zone, @@session.time_zone, "
+         "TIMESTAMPDIFF(MICROSECOND, TIMESTAMP'1970-01-01 00:00:00', UTC_TIMESTAMP(6)) DIV 1000, " +
+         start + ", " + rulesOf("@@session.time_zone", start);
 }
 
 void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row) {
-  if (row.size() < 8) return;
+  if (row.size() < 10) return;
   Server s{number(row[0]), text(row[1]), number(row[2]), number(row[3]).toLongLong()};
   const QByteArray thread = number(row[4]);
   if (s.id.isEmpty() || s.port.isEmpty() || thread.isEmpty()) return;
@@ -87,17 +155,34 @@ void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row) {
   ending_ = 0;
   current_ = s;
   thread_ = thread.toULong();
-  // The first server's zone, as it runs it now.
-  if (!origin_.known() || origin_.sameServer(s)) {
+  // The first server's zone, as it runs it now, and what it does.
+  const QByteArray rules = row[9].value_or(QByteArray());
+  const bool origin = !origin_.known() || origin_.sameServer(s);
+  if (origin) {
     origin_ = s;
     zone_ = text(row[5]);
-    label_ = text(row[6]);
     system_ = row[5].value_or(QByteArray()).compare("SYSTEM", Qt::CaseInsensitive) == 0;
+    start_ = number(row[8]).toLongLong();
+    rules_ = rules;
+    offsets_.clear();
+    const QList<QByteArray> parts = rules.split(';');
+    bool ok = !rules.isEmpty();
+    for (qsizetype i = 0; ok && i < parts.size(); ++i) {
+      const QList<QByteArray> pair = parts[i].split(',');
+      bool fromOk = i == 0, secondsOk = false;
+      const qint64 from = i == 0 ? std::numeric_limits<qint64>::min() : pair.front().toLongLong(&fromOk);
+      const int seconds = pair.back().toInt(&secondsOk);
+      ok = fromOk && secondsOk && pair.size() == (i == 0 ? 1 : 2);
+      if (ok) offsets_.push_back({from, seconds});
+    }
+    if (!ok) offsets_.clear();
   }
-  // "-03:00" or "03:00": the followed zone's offset, on this session as on
-  // every session (its own zone or the one set for it).
-  const QByteArray offset = row[7].value_or(QByteArray());
-  if (offset.size() >= 5) offset_ = '\'' + (offset.startsWith('-') ? offset : '+' + offset) + '\'';
+  // A session of another server that does not run what that zone does runs
+  // the zone's offset (or its own zone, when the setting failed there).
+  pinned_ = !origin && !offsets_.empty() && rules != rules_;
+  sessionZone_ = row[6].value_or(QByteArray());
+  const QByteArray clock = number(row[7]);
+  clockSkewMs_ = clock.isEmpty() ? 0 : clock.toLongLong() - QDateTime::currentMSecsSinceEpoch();
 }
 
 }  // namespace kit::db

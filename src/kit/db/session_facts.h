@@ -13,13 +13,17 @@ namespace kit::db {
 // them (a link gone silent leaves the server's side of it open, holding its
 // transaction's rows).
 //
-// The time zone is the one the first session's server runs. A later session
-// keeps its server's own zone when that is the same server (so it follows
-// what the server runs now, a change of its zone included) or a server of
-// the same zone; another server gets that zone by its name, where it has
-// one and the other server knows it, else by the offset last read from a
-// session of that zone. NOW() then reads on every session of a connection as
-// on a new client of the first server.
+// The time zone is the one the first session's server runs, as it runs it
+// now: what it does is read from every session of that server (its offset
+// at the start of the day and each change of it over the next 400 days, to
+// the second). A later session keeps its server's own zone when that is the
+// same server (so it follows what the server runs now, a change of its zone
+// included) or when its server's zone does the same, whatever its name or
+// the label it started under; else it gets the zone by its name, where its
+// server knows that name and the zone does the same there; else it is
+// pinned to the offset the zone has, and moved to the next one when the
+// zone's offset changes. NOW() then reads on every session of a connection
+// as on a new client of the first server.
 //
 // A session given up on is ended from its successor, by thread id, only when
 // the successor reaches the same server in the same run of it: thread ids
@@ -32,16 +36,22 @@ class SessionFacts {
   // side only); its successor ends it on the server.
   void abandonCurrent();
 
-  // The time zone part of the session's settings, after its other settings
-  // in one SET (", time_zone=..."): empty while nothing is known.
+  // The statement that gives a new session the zone followed, in front of
+  // the read of the facts; empty while nothing is known (the first session
+  // runs its server's own). Its own failure leaves the session to zoneDue().
   QByteArray zoneSetting() const;
   // The statement that ends the sessions given up on, where the new session
   // reaches their server; empty when there are none. Its own failure (a
   // server without compound statements) is of no consequence.
   QByteArray endAbandoned();
   // The read of the facts, and the taking of its one row.
-  static QByteArray read();
+  QByteArray read() const;
   void take(const std::vector<std::optional<QByteArray>>& row);
+  // For a session pinned to an offset, in front of an exchange: the
+  // statement that moves it to the offset the zone followed has now (by the
+  // clock of the session's server, as the client reckons it), once that
+  // differs from the one it runs; empty otherwise.
+  QByteArray zoneDue();
 
   // Of the session in use, once read (0 before).
   unsigned long threadId() const { return thread_; }
@@ -61,12 +71,23 @@ class SessionFacts {
     unsigned long thread = 0;
   };
 
-  Server origin_;          // the first session's server, whose zone is followed
-  QByteArray zone_;        // its @@global.time_zone, as a literal: SYSTEM, a name or an offset
-  QByteArray label_;       // its @@system_time_zone, as a literal (for SYSTEM)
-  bool system_ = false;    // zone_ is SYSTEM
-  QByteArray offset_;      // the followed zone's offset, as last read: '+hh:mm'
-  Server current_;         // the session in use
+  // From `from` on (seconds since 1970), the zone's offset is `seconds`.
+  struct Offset {
+    qint64 from;
+    int seconds;
+  };
+  QByteArray pinned() const;  // the offset of the zone followed, by the server's clock
+
+  Server origin_;                // the first session's server, whose zone is followed
+  QByteArray zone_;              // its @@global.time_zone, as a literal: SYSTEM, a name or an offset
+  bool system_ = false;          // zone_ is SYSTEM
+  qint64 start_ = 0;             // the day the zone's offsets were read from, as a UTC instant
+  QByteArray rules_;             // the zone's offsets from then on, as the server writes them
+  std::vector<Offset> offsets_;  // the same, taken apart; empty while unknown
+  bool pinned_ = false;          // the session in use runs a fixed offset that zoneDue() moves
+  QByteArray sessionZone_;       // its time_zone, as read or as last moved
+  qint64 clockSkewMs_ = 0;       // its server's clock ahead of the client's
+  Server current_;               // the session in use
   unsigned long thread_ = 0;
   std::vector<Abandoned> abandoned_;
   size_t ending_ = 0;  // how many of them the session being opened ends
