@@ -36,13 +36,42 @@ QString textAfter(const QString& text, const QStringList& lines) {
   for (const QString& line : lines) {
     for (qsizetype k = 0; k < line.size(); ++k) {
       if (line.at(k) == u' ') continue;
-      while (at < text.size() && text.at(at) == u' ') ++at;
+      while (at < text.size() && (text.at(at) == u' ' || text.at(at) == u'\n')) ++at;
       if (at < text.size() && text.at(at) == line.at(k)) {
         ++at;
       }  // else: the hyphen the line's broken word carries
     }
   }
   return text.mid(at).trimmed();
+}
+
+// A text for a place of several lines: its line breaks kept, each as one
+// LF, as many as the place has lines for (`lines` 0: any); its tabs, and
+// the breaks beyond those, blanks.
+QString severalLinesText(const QString& text, int lines) {
+  QString out;
+  out.reserve(text.size());
+  int kept = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+      // A break before any text, or right after another, starts no line.
+      const bool starts = !out.trimmed().isEmpty() && !out.endsWith(u'\n');
+      if (starts && (lines == 0 || kept + 1 < lines)) {
+        while (out.endsWith(u' ')) out.chop(1);
+        out += u'\n';
+        ++kept;
+      } else if (!out.endsWith(u'\n') && !out.endsWith(u' ')) {
+        out += u' ';
+      }
+    } else if (c == u' ' || c == u'\t') {
+      if (!out.endsWith(u'\n')) out += u' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 bool fitsWidth(const Metrics& m, const QStringList& lines, const Font& font, double width) {
@@ -113,7 +142,10 @@ QStringList wrapText(const Metrics& m, const QString& text, const Font& font, do
 }
 
 Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, const Place& place) {
-  const QString text = oneLineText(given);
+  const bool severalLines = place.lines != 1 || place.grows;
+  const QString text = severalLines ? severalLinesText(given, place.grows ? 0 : place.lines) : oneLineText(given);
+  // The text's own line breaks, where the place has lines for them.
+  const bool breaks = severalLines && text.trimmed().contains(u'\n');
   const auto lay = [&](const Font& f, const QStringList& lines, bool whole) {
     Fitted out;
     out.font = f;
@@ -129,17 +161,21 @@ Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, cons
     }
     return out;
   };
-  // What fits prints as given.
-  if (place.width <= 0 || m.width(text, font) <= place.width) return lay(font, {text}, true);
   const QString trimmed = text.trimmed();
+  if (breaks && place.width <= 0) return lay(font, trimmed.split(u'\n'), true);
+  // What fits prints as given.
+  if (!breaks && (place.width <= 0 || m.width(text, font) <= place.width)) return lay(font, {text}, true);
+  // The lines the place has: a place that grows has those its breaks start.
+  const int has = breaks && place.grows && place.lines != 0 ? std::max(place.lines, int(trimmed.count(u'\n')) + 1)
+                                                             : place.lines;
   // The lines at a size, when they keep within the place: on the lines it
   // has, or (`more`) on as many as they take; none where a number is wider
   // than the width.
   const auto linesAt = [&](const Font& f, bool more) -> std::optional<QStringList> {
-    if (m.width(trimmed, f) <= place.width) return QStringList{trimmed};
-    if (place.lines == 1 && !more) return std::nullopt;
+    if (!breaks && m.width(trimmed, f) <= place.width) return QStringList{trimmed};
+    if (has == 1 && !more) return std::nullopt;
     const QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-    if (!more && place.lines != 0 && lines.size() > place.lines) return std::nullopt;
+    if (!more && has != 0 && lines.size() > has) return std::nullopt;
     if (!fitsWidth(m, lines, f, place.width)) return std::nullopt;
     return lines;
   };
@@ -162,12 +198,12 @@ Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, cons
     }
   }
   QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-  const qsizetype keep = std::max(1, place.lines);
+  const qsizetype keep = std::max(1, has);
   if (lines.size() > keep) {
     lines = lines.mid(0, keep - 1);
     // The rest, cut at the width as the text output cuts: characters leave
     // its end (its start when it is right-aligned).
-    lines << fitText(textAfter(trimmed, lines), place.width, place.align, [&](const QString& t) {
+    lines << fitText(oneLineText(textAfter(trimmed, lines)), place.width, place.align, [&](const QString& t) {
                return m.width(t, f);
              }).trimmed();
   }

@@ -22,9 +22,10 @@
 // smaller, half a point at a time, down to kSmallestPoints. What still does
 // not fit there takes further lines when its place grows (a row the form
 // repeats, a heading line); otherwise, as a last resort, it is cut at the
-// width. Nothing is cut while it can be made to fit. A text is placed on
-// one line of the page's (oneLineText): a line break in a field prints as
-// a blank. A word wider than the width breaks with a hyphen; a number
+// width. Nothing is cut while it can be made to fit. In a place of one
+// line a line break prints as a blank (oneLineText); in a place of several
+// lines (or one that grows) it starts a new line. A tab is a blank in
+// either. A word wider than the width breaks with a hyphen; a number
 // never breaks and is never cut: it is set smaller until it fits whole.
 namespace kit::print {
 
