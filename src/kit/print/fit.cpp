@@ -298,13 +298,16 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   // Then texts are set smaller, one at a time, each alone: first those
   // that take more lines than their place has, then those that take more
   // than one; each to the largest size at which it takes a line less, or
-  // half a point smaller where none does (not below the smallest), the one
-  // whose step ends the block highest first.
+  // half a point smaller where none does (not below the smallest). A step
+  // that takes a line less goes first, the one that ends the block highest;
+  // among those that take none, the one that leaves its text the most of
+  // its size, so that texts that only get lower lines give way in turn.
   const auto lineCount = [&](size_t i, double at) { return fitted(i, at, 0).lines.size(); };
   std::vector<size_t> smaller;  // the texts set smaller, in turn
   for (;;) {
     std::optional<size_t> pick;
     double pickPoints = 0;
+    bool pickLess = false;  // its step takes a line less
     Block pickBlock;
     for (const bool beyondPlace : {true, false}) {
       for (size_t i = 0; i < n; ++i) {
@@ -313,7 +316,7 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
         if (!t.place.grows || t.place.width <= 0 ||
             lines <= size_t(beyondPlace ? std::max(1, t.place.lines) : 1))
           continue;
-        const double least = std::min(t.font.points, kSmallestPoints);
+        const double least = std::min(t.font.points, std::max(kSmallestPoints, t.smallest));
         if (points[i] <= least + kEpsilon) continue;
         std::optional<double> step;
         for (double at = points[i] - kStepPoints; at >= least - kEpsilon; at -= kStepPoints) {
@@ -323,14 +326,25 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
           }
         }
         // No size takes a line less: half a point, for lines less high.
+        const bool less = step.has_value();
         if (!step) step = std::max(least, points[i] - kStepPoints);
         std::vector<double> trial = points;
         trial[i] = *step;
         Block b = layout(trial, 0);
-        if (!pick || b.foot < pickBlock.foot - kEpsilon ||
-            (b.foot < pickBlock.foot + kEpsilon && points[i] - *step < points[*pick] - pickPoints)) {
+        bool better = true;
+        if (pick && less != pickLess) {
+          better = less;
+        } else if (pick && less) {
+          better = b.foot < pickBlock.foot - kEpsilon ||
+                   (b.foot < pickBlock.foot + kEpsilon && points[i] - *step < points[*pick] - pickPoints);
+        } else if (pick) {
+          const double keeps = *step / t.font.points, pickKeeps = pickPoints / texts[*pick].font.points;
+          better = keeps > pickKeeps + kEpsilon || (keeps > pickKeeps - kEpsilon && b.foot < pickBlock.foot - kEpsilon);
+        }
+        if (better) {
           pick = i;
           pickPoints = *step;
+          pickLess = less;
           pickBlock = std::move(b);
         }
       }

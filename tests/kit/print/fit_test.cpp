@@ -166,6 +166,33 @@ TEST(FitBlock, ABandGrowsFirstThenOnlyWhatDoesNotFitIsSetSmaller) {
   EXPECT_NEAR(b.shift, 0.1, 1e-9);
 }
 
+// Two headings that take two lines at any size down to 6 pt: a step of
+// either only makes its lines lower. They give way in turn, each keeping
+// about as much of its size as the other, not one down to the smallest
+// while the other keeps its own; and never below a text's own smallest
+// size.
+TEST(FitBlock, TextsThatOnlyGetLowerLinesGiveWayInTurn) {
+  using kit::print::BlockText;
+  const auto block = [](double bottom, double smallest) {
+    std::vector<BlockText> texts{
+        {u"abcd efgh"_s, pt(10), {.row = 1, .column = 0, .width = 5, .lines = 2, .grows = true}},
+        {u"ijkl mnop"_s, pt(8), {.row = 1.6, .column = 0, .width = 5, .lines = 2, .grows = true}, smallest}};
+    return kit::print::fitBlock(kChars, texts, bottom);
+  };
+  // At their sizes the two end at 2.9 (lines of 0.5, then of 0.4).
+  auto b = block(2.5, kit::print::kSmallestPoints);
+  ASSERT_EQ(b.texts[0].lines.size(), 2u);
+  ASSERT_EQ(b.texts[1].lines.size(), 2u);
+  EXPECT_LE(b.foot, 2.5 + 1e-9);
+  EXPECT_LT(b.texts[0].font.points, 10);
+  EXPECT_LT(b.texts[1].font.points, 8);
+  EXPECT_NEAR(b.texts[0].font.points / 10, b.texts[1].font.points / 8, 0.07) << "each keeps about as much of its size";
+  // The second may not go below 7.5: the first gives way the more.
+  b = block(2.5, 7.5);
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 7.5);
+  EXPECT_LE(b.foot, 2.5 + 1e-9);
+}
+
 TEST(PictureAbove, KeptClearOfTheCaptionBelowIt) {
   using kit::print::Frame;
   struct Case {
