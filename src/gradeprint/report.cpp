@@ -86,6 +86,8 @@ double lowestRow(const Printer& p, const Font& f) {
 // Places of the report's fields: a field keeps this far from what stands
 // beside it, and from the printable area's edge (0.3 cm in from the paper's).
 constexpr double kGap = 0.2;
+// Two lines of a heading, one under the other, keep this far apart.
+constexpr double kLineGap = 0.1;
 constexpr double kPortraitRight = 21.0 - 0.3 - 0.1;    // A4 portrait, less the margin
 constexpr double kLandscapeRight = 29.7 - 0.3 - 0.1;   // A4 landscape
 constexpr double kPortraitWidth = 2 * (10.5 - 0.4);    // centred on 10.5
@@ -118,10 +120,13 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
   // The heading block: the school's name and address across the page, the
   // student's name up to the label beside it.
   const QString clave = s.row.value(u"clave"_s).toString();
+  const kit::print::Metrics m = kit::print::metricsOf(p);
+  // The address stands a gap below the line of the school's name.
+  const double addressRow = std::max(0.8, 0.1 + m.lineHeight(f[6]) + kLineGap);
   const kit::print::Block head = kit::print::fitBlock(
-      kit::print::metricsOf(p),
+      m,
       {{level.value(u"nomcolegio"_s).trimmed(), f[6], across(0.1, 10.5, kPortraitWidth)},
-       {level.value(u"direcole"_s).trimmed(), f[5], across(0.8, 10.5, kPortraitWidth)},
+       {level.value(u"direcole"_s).trimmed(), f[5], across(addressRow, 10.5, kPortraitWidth)},
        {u"Informe de Progreso Escolar"_s, f[6], {.row = 1.3, .column = 10.5, .align = Centre}},
        {label + u":"_s, f[4], {.row = 2.3, .column = 1.1}},
        {name, f[5], field(2.3, 2.6, 13 - kGap - 2.6)},

@@ -31,6 +31,8 @@ constexpr double kBimesterNameWidth = 8 - 1.6 - 0.2;
 constexpr double kAbsenceNameWidth = 7 - 1.6 - 0.2;
 // The bimester sheet's captions of its 1 cm columns keep clear of the rules.
 constexpr double kCaptionWidth = 1 - 0.1;
+// What stands in a cell of the bimester sheet keeps this far from its rules.
+constexpr double kCellGap = 0.1;
 
 QString lit(const QVariant& v) { return kit::db::sqlLiteral(v); }
 
@@ -572,9 +574,13 @@ void ReportPrinter::bimesters() {
                       if (i >= n) return;
                       const kit::db::Record& g = d_.grades[size_t(i)];
                       lines(page, name, y + 0.35, 1.6, kBimesterNameWidth, f(4));
-                      for (int b = 0; b < 4; ++b)
-                        say(page, y + 0.35, 8.3 + b,
-                            bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble()), f(4));
+                      for (int b = 0; b < 4; ++b) {
+                        // A grade begins at its column; one that would reach its
+                        // cell's rule ("10.0") ends a gap before it.
+                        const QString grade = bimesterGrade(g.value(QStringLiteral("e1_%1").arg(b + 1)).toDouble());
+                        const double width = p_.textWidth(grade, f(4)) / p_.lengthToDots(1.0);
+                        say(page, y + 0.35, std::min(8.3 + b, 9.0 + b - kCellGap - width), grade, f(4));
+                      }
                       say(page, y + 0.35, 12.8, bimesterAverage(g.value(QStringLiteral("definitiva")).toDouble()), f(4));
                     });
 

@@ -517,6 +517,7 @@ void addLines(std::vector<SlipItem>& items, const kit::print::Fitted& t, SlipFon
 struct LaidLine {
   std::vector<SlipItem> items;
   double lastRow = 0;  // the row of its last line
+  double bottom = 0;   // where its lowest text ends
 };
 LaidLine layLine(const SlipLine& line, double row, const kit::print::Metrics& m) {
   static const std::array<double, 3> amountColumns{9.8, 11.8, 13.8};
@@ -526,13 +527,21 @@ LaidLine layLine(const SlipLine& line, double row, const kit::print::Metrics& m)
   const kit::print::Fitted n = kit::print::fitInPlace(m, line.name, slipFont(F::F3), name);
   addLines(out.items, n, F::F3, A::Left);
   out.lastRow = n.lines.back().row;
+  out.bottom = n.bottom();
   for (size_t c = 0; c < 3; ++c) {
     kit::print::Place amount{.row = row, .column = amountColumns[c], .width = kAmountWidth, .align = kit::print::Right};
-    addLines(out.items, kit::print::fitInPlace(m, positiveAmountText(line.amounts[c], blank), slipFont(F::F3), amount),
-             F::F3, A::Right);
+    const kit::print::Fitted a =
+        kit::print::fitInPlace(m, positiveAmountText(line.amounts[c], blank), slipFont(F::F3), amount);
+    addLines(out.items, a, F::F3, A::Right);
+    out.bottom = std::max(out.bottom, a.bottom());
   }
   return out;
 }
+
+// How far the head's two bands move what stands below them.
+struct Head {
+  double headingShift = 0, teacherShift = 0;
+};
 
 }  // namespace
 
@@ -543,59 +552,105 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
   const std::vector<Entry>& table = leftCopy();
 
   // The slip's lines by page, from the row the first goes on: a line goes
-  // on the next page when its last row would pass the lowest a line may
-  // start on. Each line's height is its own, wherever it stands.
-  std::vector<double> heights;
-  for (const SlipLine& line : data.lines) heights.push_back(layLine(line, 0, m).lastRow);
+  // on the next page when its texts would reach the table's foot rule.
+  // Each line's height is its own, wherever it stands.
+  std::vector<LaidLine> shapes;
+  for (const SlipLine& line : data.lines) shapes.push_back(layLine(line, 0, m));
   const auto paginate = [&](double first) {
     std::vector<std::vector<double>> rows(1);  // each page's rows of its lines
     double row = first;
-    for (double height : heights) {
-      if (row + height > kLastLineRow + 1e-9 && !rows.back().empty()) {
+    for (const LaidLine& shape : shapes) {
+      if (row + shape.bottom > kLinesFoot + 1e-9 && !rows.back().empty()) {
         rows.emplace_back();
         row = first;
       }
       rows.back().push_back(row);
-      row += height + step;
+      row += shape.lastRow + step;
     }
     return rows;
   };
-  // The head's two bands, set together, each within `room` below its rule:
-  // each takes the height it needs while the room lasts and moves what
-  // stands below it. Returns how far the table moves.
-  std::vector<kit::print::Fitted> fitted(table.size());
-  double headingShift = 0, teacherShift = 0;
-  const auto fitHead = [&](double room) {
-    headingShift = teacherShift = 0;
-    for (Band band : {Band::Heading, Band::Teacher}) {
-      std::vector<kit::print::BlockText> texts;
-      std::vector<size_t> at;
-      for (size_t i = 0; i < table.size(); ++i) {
-        const Entry& e = table[i];
-        if (e.band != band) continue;
-        texts.push_back(
-            {e.fixed + fieldText(e.field, data, totals), slipFont(e.font), placeOf(e, e.row + headingShift)});
-        at.push_back(i);
-      }
-      const double above = (band == Band::Heading ? kHeadingRule : kTeacherRule + headingShift) - kGap;
-      const kit::print::Block block = kit::print::fitBlock(m, texts, above + room);
-      for (size_t k = 0; k < at.size(); ++k) fitted[at[k]] = block.texts[k];
-      const double shift = std::max(0.0, block.foot - above);
-      (band == Band::Heading ? headingShift : teacherShift) = shift;
-      room = std::max(0.0, room - shift);
+
+  // The head's two bands, each set within the room it is given below its
+  // rule: a band takes the height it needs while its room lasts and moves
+  // what stands below it. `level` is how far (in points) a band's texts may
+  // be set below their sizes.
+  const auto bandTexts = [&](Band band, double offset, double level) {
+    std::vector<kit::print::BlockText> texts;
+    for (const Entry& e : table) {
+      if (e.band != band) continue;
+      const kit::print::Font font = slipFont(e.font);
+      texts.push_back({e.fixed + fieldText(e.field, data, totals), font, placeOf(e, e.row + offset),
+                       std::max(kit::print::kSmallestPoints, font.points - level)});
     }
-    return headingShift + teacherShift;
+    return texts;
+  };
+  const auto above = [](Band band) { return (band == Band::Heading ? kHeadingRule : kTeacherRule) - kGap; };
+  const auto fitBand = [&](Band band, double offset, double level, double room) {
+    return kit::print::fitBlock(m, bandTexts(band, offset, level), above(band) + offset + room);
+  };
+  const auto moves = [&](Band band, double offset, const kit::print::Block& block) {
+    return std::max(0.0, block.foot - (above(band) + offset));
+  };
+  // The room each band needs with its texts at most a level of half points
+  // below their sizes, from none down to the smallest size.
+  constexpr double kLevelStep = 0.5;
+  std::array<std::vector<double>, 2> need;  // heading, teacher: by level
+  for (int k = 0; k < 2; ++k) {
+    const Band band = k == 0 ? Band::Heading : Band::Teacher;
+    double deepest = 0;
+    for (const Entry& e : table) {
+      if (e.band == band) deepest = std::max(deepest, slipFont(e.font).points - kit::print::kSmallestPoints);
+    }
+    for (int l = 0; l <= int(std::lround(deepest / kLevelStep)); ++l) {
+      need[size_t(k)].push_back(moves(band, 0, fitBand(band, 0, l * kLevelStep, 0)));
+    }
+  }
+  // The room shared between the bands: both start as small as they can be
+  // set; then the band whose texts stand further below their sizes takes
+  // back half a point, the teacher's first when they stand as far, while
+  // the room holds both. A band stays set smaller only where the room has
+  // nothing for it that the other band does not need as much.
+  std::vector<kit::print::Fitted> fitted(table.size());
+  const auto fitHead = [&](double room) {
+    std::array<int, 2> level{int(need[0].size()) - 1, int(need[1].size()) - 1};
+    std::array<bool, 2> done{false, false};
+    while (!done[0] || !done[1]) {
+      size_t k = 1;  // the teacher's band
+      if (done[1] || (!done[0] && level[0] > level[1])) k = 0;
+      const size_t other = 1 - k;
+      if (level[k] == 0 || need[k][size_t(level[k] - 1)] + need[other][size_t(level[other])] > room + 1e-9) {
+        done[k] = true;
+      } else {
+        --level[k];
+      }
+    }
+    // The heading takes the room the teacher's band leaves it at its
+    // level; the teacher's band what the heading leaves.
+    Head head;
+    const kit::print::Block heading =
+        fitBand(Band::Heading, 0, level[0] * kLevelStep, std::max(0.0, room - need[1][size_t(level[1])]));
+    head.headingShift = moves(Band::Heading, 0, heading);
+    const kit::print::Block teacher = fitBand(Band::Teacher, head.headingShift, level[1] * kLevelStep,
+                                              std::max(0.0, room - head.headingShift));
+    head.teacherShift = moves(Band::Teacher, head.headingShift, teacher);
+    size_t h = 0, t = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (table[i].band == Band::Heading) fitted[i] = heading.texts[h++];
+      if (table[i].band == Band::Teacher) fitted[i] = teacher.texts[t++];
+    }
+    return head;
   };
   // The room the table leaves the head: how far its lines can move down and
   // still go on as many pages as they take with the head at its least.
-  const size_t pageCount = paginate(5 + fitHead(0)).size();
+  const size_t pageCount = paginate(5 + need[0].back() + need[1].back()).size();
   double room = 0;
-  for (double more = kLastLineRow - 5, less = 0; more - less > 1e-3;) {
+  for (double more = kLinesFoot - 5, less = 0; more - less > 1e-3;) {
     const double at = (more + less) / 2;
     (paginate(5 + at).size() <= pageCount ? less : more) = at;
     room = less;
   }
-  fitHead(room);
+  const Head head = fitHead(room);
+  const double headingShift = head.headingShift, teacherShift = head.teacherShift;
   // How far an entry's row moves with the bands above it.
   const auto moved = [&](double row) {
     if (row < kHeadingRule - 1e-9 || row >= kTableFoot - 1e-9) return row;

@@ -113,16 +113,20 @@ struct SlipData {
   std::vector<SlipLine> lines;
 };
 
-// The lowest row a slip line starts on; the lines after it continue on
-// the next page (26 lines of one line each to a page).
-constexpr double kLastLineRow = 5 + 25 * 0.35;
+// How low a slip line's texts may reach: clear of the table's foot rule at
+// 14 cm. The lines that would pass it continue on the next page (25 lines
+// of one line each to a page).
+constexpr double kLinesFoot = 14 - 0.05;
 // Distance between lines: 0.5 cm, 0.35 cm for slips of more than 18 lines.
 double lineStep(int lineCount);
 // The pages of a slip, each text within its place (`metrics` measures
 // them): each page holds both copies; the totals, the net and the words
 // are on the last page only. A heading or post that takes more lines than
-// its row has moves the table down; an item name that takes more lines
-// makes its row higher, and fewer lines go on the page.
+// its row has moves the table down, as far as the lines leave room without
+// taking a page more; where the room is short, the head's two bands are
+// set smaller half a point at a time, the one further below its sizes
+// first. An item name that takes more lines makes its row higher, and
+// fewer lines go on the page.
 std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::print::Metrics& metrics);
 // Distance of the right copy from the left one, and of its signature block.
 constexpr double kRightCopyShift = 13.8;

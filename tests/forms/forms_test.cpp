@@ -1,11 +1,14 @@
 // Every printed form of the client, on the longest data it takes, read back
 // from its PDF: no word over another, none past the printable area, across
-// its cell's rules or under a picture, none smaller than 6 pt (or than the
-// row allows); every field the form prints, at its column's whole width in
-// the schema, found whole at its own place, each word apart from its
-// neighbours. One table of forms and stress data; each row fills the
+// its cell's rules (touching none, on the forms that keep their words clear
+// of them) or under a picture, none smaller than 6 pt (or than the row
+// allows); every field the form prints, at its column's whole width in the
+// schema, found whole at its own place, each word apart from its neighbours,
+// a line break of the school's beginning a new line where the place has
+// lines for it. One table of forms and stress data; each row fills the
 // database as the program stores it and prints as the program prints, and
-// states the smallest size the form printed at.
+// states the smallest size the form printed at (and the pages it takes, where
+// the row says).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -152,7 +155,68 @@ struct Printed {
   QStringList data;     // the fields, each at its place
   QStringList flowing;  // the memo texts
   bool cells = true;    // false: a grid of text, the check of rules does not apply
+  bool clear = false;   // its words keep clear of its rules, touching none
+  std::vector<std::pair<QString, QString>> apart;  // fields one above the other, kept apart
 };
+
+// The head of a pay slip: the school, its signer and the teacher's post.
+struct SlipHead {
+  QString school, address, signer, condition, name, subject, denomination;
+  bool wide = false;  // every field at its column's whole width
+};
+// Every field at its column's whole width.
+SlipHead wideHead() {
+  return {kSlipSchool, kSlipAddress, kSigner, kCondition, kStaffName, subjectNames()[0], kDenomination, true};
+}
+// The same with the line breaks and the tab some schools store in them.
+SlipHead brokenHead() {
+  return {kBrokenSlipSchool, kBrokenSlipAddress, kBrokenSigner, kBrokenCondition, kStaffName, subjectNames()[0],
+          kDenomination, true};
+}
+// A long head as a school writes it: the school's name at its whole width,
+// the teacher's name, condition and post as long as they come.
+SlipHead longHead() {
+  return {u"INSTITUTO PROVINCIAL DE EDUCACIÓN MEDIA Nº 315 JOSÉ MARÍA PAZ - ANEXO B. ALBERDI"_s,
+          u"Bv. San Juan 1234, Bº Alberdi, X5000JJQ Córdoba - Tel. (0351) 422-1234"_s,
+          u"DIRECTORA - PROF. MARÍA ALEJANDRA FERNÁNDEZ"_s,
+          u"SUPLENTE INTERINO EN CARGO VACANTE"_s,
+          u"FERNÁNDEZ DE LA TORRE GUTIÉRREZ, MARÍA ALEJANDRA"_s,
+          u"MATEMÁTICA"_s,
+          kDenomination};
+}
+// An ordinary long school name on two lines, the rest short.
+SlipHead ordinaryHead() {
+  return {u"INSTITUTO PROVINCIAL DE EDUCACIÓN MEDIA Nº 315 JOSÉ MARÍA PAZ"_s,
+          u"Bv. San Juan 1234, Bº Alberdi, Córdoba"_s,
+          u"DIRECTORA"_s,
+          u"TITULAR"_s,
+          u"GÓMEZ, MARÍA LAURA"_s,
+          u"MATEMÁTICA"_s,
+          u"PROFESOR"_s};
+}
+// The amounts of a realistic slip of `count` lines: 50.000,00 on each but
+// the last, a deduction of 25.000,00.
+std::vector<std::array<qint64, 3>> realisticAmounts(int count) {
+  std::vector<std::array<qint64, 3>> lines(size_t(count - 1), {5000000, 0, 0});
+  lines.push_back({0, 0, 2500000});
+  return lines;
+}
+// Pay items as a slip lists them, each on one line.
+QStringList realisticItems(int count) {
+  static const QStringList names{
+      u"SUELDO BÁSICO"_s,         u"ANTIGÜEDAD"_s,          u"ADICIONAL ZONA DESFAVORABLE"_s,
+      u"PRESENTISMO"_s,           u"ESTADO DOCENTE"_s,      u"FONID"_s,
+      u"CONECTIVIDAD"_s,          u"MATERIAL DIDÁCTICO"_s,  u"TÍTULO"_s,
+      u"HORAS CÁTEDRA"_s,         u"COMPENSACIÓN TRANSITORIA"_s, u"SUMA FIJA NO REMUNERATIVA"_s,
+      u"JUBILACIÓN 18%"_s,        u"OBRA SOCIAL APROSS"_s,  u"SEGURO DE VIDA"_s,
+      u"CUOTA SINDICAL UEPC"_s,   u"FONDO COMPENSADOR"_s,   u"AYUDA ESCOLAR"_s,
+      u"ASIGNACIÓN POR HIJO"_s,   u"APORTE SOLIDARIO"_s,    u"IMPUESTO A LAS GANANCIAS"_s,
+      u"EMBARGO JUDICIAL"_s,      u"ANTICIPO DE HABERES"_s, u"DÍAS DE ENFERMEDAD"_s,
+      u"REINTEGRO"_s,             u"CAJA COMPLEMENTARIA"_s, u"MUTUAL DOCENTE"_s,
+      u"PRÉSTAMO PERSONAL"_s,     u"COSEGURO"_s,            u"PLUS VACACIONAL"_s,
+  };
+  return names.mid(0, count);
+}
 
 class Forms;
 struct FormCase {
@@ -160,6 +224,7 @@ struct FormCase {
   const char* data;
   std::function<Printed(Forms&)> print;
   double leastPoints = kit::print::kSmallestPoints;  // the smallest size a word of it may print at
+  int pages = 0;  // the pages it takes (0: as many as it needs)
 };
 std::vector<FormCase> formCases();
 
@@ -300,6 +365,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     const QString name = kFirstNames + u' ' + kSurname;
     Printed out;
     if (layout == 1) {
+      out.apart.emplace_back(kSchoolName, kAddress);
       out.data << kSchoolName << kAddress << u"Informe de Progreso Escolar"_s << u"Alumna:"_s << name
                << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s << u"Sala:"_s << u"5 Años 'A'- MAÑANA"_s
                << u"Ciclo Lectivo:"_s << (stage == 1 ? u"Primera Etapa/2026"_s : u"Segunda Etapa/2026"_s);
@@ -390,8 +456,11 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       out.data << (lvl == u'P' ? u"Firma de la Maestra"_s : u"Firma del Director/a"_s);
     }
     out.data << u"Firma del Padre, Madre o Tutor"_s;
-    if (!booklet) out.data << schoolName;
+    // The footer's place has one line: a line break prints there as a blank.
+    if (!booklet) out.data << schoolName.simplified();
     const bool bimesters = school == u"0087";
+    // The bimester sheet's grades and counts keep clear of their cells' rules.
+    out.clear = bimesters;
     int position = 0;
     const auto text = [&](const QString& materia, const std::array<QString, 4>& t) {
       insert(u"informe_pedagogico"_s, {{u"colegio"_s, school}, {u"codigo"_s, doc(1)}, {u"c_lectivo"_s, kYear},
@@ -490,31 +559,32 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     return out;
   }
 
-  // A pay slip of the longest item names, one line for each of `amounts`
-  // (remuneration, bonus, deduction, in cents), whose words line reads
-  // `words`; headed by the school, or by the level where it has a CUIT;
-  // with `breaks`, its one-line fields hold line breaks and tabs and its
-  // first item is one long word.
+  // A pay slip with one line for each of `amounts` (remuneration, bonus,
+  // deduction, in cents), whose words line reads `words`, under `head`;
+  // headed by the school, or by the level where it has a CUIT. Its items
+  // are `names`, then the longest item names (at their column's width).
   Printed paySlip(const std::vector<std::array<qint64, 3>>& amounts, const QString& words,
-                  bool levelCuit = false, bool breaks = false) {
-    const QString schoolName = breaks ? kBrokenSlipSchool : kSlipSchool,
-                  address = breaks ? kBrokenSlipAddress : kSlipAddress,
-                  signer = breaks ? kBrokenSigner : kSigner,
-                  condition = breaks ? kBrokenCondition : kCondition;
+                  const SlipHead& head = wideHead(), bool levelCuit = false, const QStringList& names = {}) {
+    // A text of the head, checked to be as wide as its column when the head is.
+    const auto field = [&](const QString& table, const QString& column, const QString& text) {
+      return head.wide ? wide(table, column, text) : text;
+    };
+    const QString &schoolName = head.school, &address = head.address, &signer = head.signer,
+                  &condition = head.condition;
     const qint64 net = staff::netCents(staff::columnTotals([&] {
       std::vector<staff::SlipLine> l;
       for (const auto& a : amounts) l.push_back({{}, {}, a});
       return l;
     }()));
-    insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, wide(u"personal"_s, u"nombre"_s, kStaffName)},
+    insert(u"personal"_s, {{u"codigo"_s, kTeacher}, {u"nombre"_s, field(u"personal"_s, u"nombre"_s, head.name)},
                            {u"cuil"_s, wide(u"personal"_s, u"cuil"_s, u"27-28111222-4"_s)},
                            {u"antiguedad"_s, QDate(1998, 3, 1)}});
     insert(u"parametros"_s, {{u"codigo"_s, kSchool},
-                             {u"colegio"_s, wide(u"parametros"_s, u"colegio"_s, schoolName)},
-                             {u"direccion"_s, wide(u"parametros"_s, u"direccion"_s, address)},
+                             {u"colegio"_s, field(u"parametros"_s, u"colegio"_s, schoolName)},
+                             {u"direccion"_s, field(u"parametros"_s, u"direccion"_s, address)},
                              {u"cuit"_s, u"30-12345678-9"_s},
                              {u"firma"_s, testsupport::smallJpeg()},
-                             {u"detalle_firma"_s, wide(u"parametros"_s, u"detalle_firma"_s, signer)}});
+                             {u"detalle_firma"_s, field(u"parametros"_s, u"detalle_firma"_s, signer)}});
     // A level without a CUIT is headed by the school's name and address; one
     // with a CUIT by its short name and its address up to the fax.
     if (levelCuit) {
@@ -523,34 +593,35 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     } else {
       schoolLevel(u'M');
     }
-    subject(u'M', u"101"_s, subjectNames()[0]);
+    subject(u'M', u"101"_s, head.subject);
     insert(u"condicio"_s,
-           {{u"codigo"_s, u"T"_s}, {u"nombre"_s, wide(u"condicio"_s, u"nombre"_s, condition)}});
+           {{u"codigo"_s, u"T"_s}, {u"nombre"_s, field(u"condicio"_s, u"nombre"_s, condition)}});
     insert(u"e_sueldo"_s, {{u"colegio"_s, kSchool},
                            {u"codigo"_s, kTeacher},
                            {u"ano"_s, kYear},
                            {u"mes"_s, 9},
                            {u"numero"_s, 7},
                            {u"clave"_s, u"M101T0101A T123M--"_s},
-                           {u"denoca"_s, wide(u"e_sueldo"_s, u"denoca"_s, kDenomination)},
+                           {u"denoca"_s, field(u"e_sueldo"_s, u"denoca"_s, head.denomination)},
                            {u"fec_liq"_s, QDate(kYear, 10, 5)},
                            {u"horas"_s, 9999.99},
                            // The header's net within its column; the slip prints the net of its lines.
                            {u"neto"_s, money(std::min(net, kWidestAmount))}});
     Printed out;
+    out.clear = true;
     // Both copies, left then right, print every field.
     const QString cuit = levelCuit ? u"C.U.I.T.: 30-87654321-0"_s : u"C.U.I.T.: 30-12345678-9"_s;
     out.data << twice(
         levelCuit
             ? QStringList{kShortName, kLateFaxAddress.left(kLateFaxAddress.indexOf(u"- TELEFAX"_s)).trimmed()}
             : QStringList{schoolName, address});
-    out.data << twice({cuit, u"Apellido y Nombre:"_s, kStaffName, u"C.U.I.L.: 27-28111222-4"_s,
+    out.data << twice({cuit, u"Apellido y Nombre:"_s, head.name, u"C.U.I.L.: 27-28111222-4"_s,
                        u"Escalafón: 03-1998"_s, u"Sit.Rev.: "_s + condition,
-                       u"Cargo : "_s + subjectNames()[0] + u" ("_s + kDenomination + u")"_s,
+                       u"Cargo : "_s + head.subject + u" ("_s + head.denomination + u")"_s,
                        u"Horas   : 10000.0"_s});
     QStringList items;
     for (int i = 1; i <= int(amounts.size()); ++i) {
-      const QString item = wide(u"codsuel"_s, u"nombre"_s, breaks && i == 1 ? kOneWordItem : payItem(i));
+      const QString item = i <= names.size() ? names[i - 1] : wide(u"codsuel"_s, u"nombre"_s, payItem(i));
       insert(u"codsuel"_s, {{u"codigo"_s, QString::number(i)}, {u"nombre"_s, item}, {u"tipo"_s, u"1"_s}, {u"remune"_s, u"S"_s}});
       const auto& a = amounts[size_t(i - 1)];
       insert(u"c_sueldo"_s, {{u"colegio"_s, kSchool}, {u"numero"_s, 7}, {u"codsuel"_s, QString::number(i)},
@@ -683,18 +754,52 @@ std::vector<FormCase> formCases() {
        [](Forms& f) {
          return f.paySlip({{123456789, 0, 0}},
                           u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s,
-                          true);
+                          wideHead(), true);
        },
        7},
+      // The school's line breaks begin new lines where its place has several
+      // (the heading, the signer's caption); in a place of one line (Sit.Rev.)
+      // a tab prints as a blank.
       {"recibo de sueldo",
-       "saltos de línea y tabuladores en campos de una línea, un concepto de una sola palabra",
+       "saltos de línea y tabuladores en los campos de la escuela, del firmante y de la situación, un concepto de una "
+       "sola palabra",
        [](Forms& f) {
          return f.paySlip(
              {{123456789, 0, 0}},
              u"Son Pesos: ÚN MILLON DOSCIENTOS TREINTA Y CUATRO MIL QUINIENTOS SESENTA Y SIETE con 89/100"_s,
-             false, true);
+             brokenHead(), false, {f.wide(u"codsuel"_s, u"nombre"_s, kOneWordItem)});
        },
        7},
+      // Lines of a realistic slip down to the last row of a page, clear of
+      // the table's foot rule, under a long head that takes the room the
+      // lines leave it: 15 items of 50.000,00 and a deduction of 25.000,00.
+      {"recibo de sueldo", "encabezado largo de la escuela, 16 conceptos hasta la última fila de la página",
+       [](Forms& f) {
+         return f.paySlip(realisticAmounts(16), u"Son Pesos: SETECIENTOS VEINTICINCO MIL con 00/100"_s, longHead(),
+                          false, realisticItems(16));
+       },
+       6, 1},
+      // The same under a head of every field at its column's whole width.
+      {"recibo de sueldo", "encabezado al ancho completo de sus columnas, 16 conceptos hasta la última fila",
+       [](Forms& f) {
+         return f.paySlip(realisticAmounts(16), u"Son Pesos: SETECIENTOS VEINTICINCO MIL con 00/100"_s, wideHead(),
+                          false, realisticItems(16));
+       },
+       6, 1},
+      // 17 items under the long head: the head's growth takes no page more,
+      // and both its bands give way.
+      {"recibo de sueldo", "encabezado largo de la escuela, 17 conceptos en una página",
+       [](Forms& f) {
+         return f.paySlip(realisticAmounts(17), u"Son Pesos: SETECIENTOS SETENTA Y CINCO MIL con 00/100"_s,
+                          longHead(), false, realisticItems(17));
+       },
+       6, 1},
+      {"recibo de sueldo", "nombre de escuela largo común, 26 conceptos: la primera página hasta su última fila",
+       [](Forms& f) {
+         return f.paySlip(realisticAmounts(26), u"Son Pesos: ÚN MILLON DOSCIENTOS VEINTICINCO MIL con 00/100"_s,
+                          ordinaryHead(), false, realisticItems(26));
+       },
+       7, 2},
       {"recibo de sueldo", "los mayores importes que guardan las columnas",
        [](Forms& f) {
          return f.paySlip({{kWidestAmount, 0, 0}, {0, kWidestAmount, 0}, {0, 0, kWidestAmount}},
@@ -720,9 +825,18 @@ TEST_P(Forms, ReadsWholeOnStressData) {
   Printed printed = c.print(*this);
   ASSERT_TRUE(printed.job);
   ASSERT_GT(printed.job->pageCount(), 0);
+  if (c.pages > 0) {
+    EXPECT_EQ(printed.job->pageCount(), c.pages);
+  }
   const QString pdf = folder_.filePath(u"form.pdf"_s);
-  const QStringList faults = testsupport::legibilityFaults(*printed.job, pdf, printed.data, printed.cells,
-                                                           printed.flowing, c.leastPoints);
+  testsupport::LegibleForm form;
+  form.pdf = pdf;
+  form.data = printed.data;
+  form.flowing = printed.flowing;
+  form.leastPoints = c.leastPoints;
+  form.clearOfRules = printed.clear;
+  form.apart = printed.apart;
+  const QStringList faults = testsupport::legibilityFaults(*printed.job, form, printed.cells);
   EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString();
   // The smallest size the form printed at, read back from its PDF.
   const double smallest = testsupport::pdfSmallestPoints(pdf);

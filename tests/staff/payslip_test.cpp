@@ -251,7 +251,7 @@ TEST(SlipPage, LineStepAndContinuationPages) {
     size_t pages;
     double step;
   };
-  for (const Case& c : {Case{18, 1, 0.5}, Case{19, 1, 0.35}, Case{26, 1, 0.35}, Case{27, 2, 0.35}}) {
+  for (const Case& c : {Case{18, 1, 0.5}, Case{19, 1, 0.35}, Case{25, 1, 0.35}, Case{26, 2, 0.35}}) {
     SCOPED_TRACE(c.lines);
     const auto pages = pagesOf(slip(c.lines));
     ASSERT_EQ(pages.size(), c.pages);
@@ -260,11 +260,12 @@ TEST(SlipPage, LineStepAndContinuationPages) {
     ASSERT_TRUE(first && second);
     EXPECT_DOUBLE_EQ(first->row, 5);
     EXPECT_NEAR(second->row - first->row, c.step, 1e-9);
-    // No line reaches the totals' row.
+    // Every line, its name and its amounts, ends clear of the table's foot rule.
+    const double lineHeight = kMetrics.lineHeight(staff::slipFont(staff::SlipFont::F3));
     for (const auto& page : pages) {
       for (const SlipItem& i : page) {
-        if (i.text.startsWith(u"CONCEPTO")) {
-          EXPECT_LT(i.row, 14);
+        if (i.kind == SlipItem::Kind::Text && i.row > 4.7 && i.row < 14) {
+          EXPECT_LE(i.row + lineHeight, 14 - 0.05 + 1e-9) << i.text.toStdString();
         }
       }
     }
@@ -274,8 +275,8 @@ TEST(SlipPage, LineStepAndContinuationPages) {
       EXPECT_EQ(findText(pages[n], u"TOTALES:"_s) != nullptr, n + 1 == pages.size());
     }
   }
-  const auto two = pagesOf(slip(27));
-  const SlipItem* last = findText(two[1], u"CONCEPTO 27"_s);
+  const auto two = pagesOf(slip(26));
+  const SlipItem* last = findText(two[1], u"CONCEPTO 26"_s);
   ASSERT_TRUE(last);
   EXPECT_DOUBLE_EQ(last->row, 5);
 }
@@ -399,15 +400,49 @@ TEST(SlipPage, TheHeadGrowsIntoTheRoomTheTableLeaves) {
   // the second line takes (4.1 - 3.95): the table moves down that far.
   EXPECT_NEAR(first->row, 5 + 0.15, 1e-9);
 
-  // 26 lines fill the page to its last row: the post alone is set smaller.
-  pages = pagesOf(withPost(26));
+  // 25 lines fill the page to its last row and leave the head 0.25 cm: a
+  // post of three lines at 7 pt (0.45 more) is set at 6.5 on two (0.11
+  // more), the rest of the head keeps its size, the lines their page.
+  staff::SlipData full = slip(25);
+  full.post = u"TALLER DE PRODUCCIÓN Y ANÁLISIS DE TEXTOS ACADÉMICOS, CIENTÍFICOS Y TÉCNICOS"_s;
+  full.denomination = u"PROFESOR DE ENSEÑANZA MEDIA"_s;
+  pages = pagesOf(full);
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(smaller(pages[0]),
-            QStringList{u"Cargo : TALLER DE PRODUCCIÓN Y ANÁLISIS DE TEXTOS (PROFESOR)"_s});
-  EXPECT_DOUBLE_EQ(textsOf(pages[0], u"Cargo"_s).front()->points, 6.5);
-  first = findText(pages[0], u"CONCEPTO 1"_s);
-  ASSERT_TRUE(first);
-  EXPECT_DOUBLE_EQ(first->row, 5);
+  const auto post = textsOf(pages[0], u"Cargo"_s);
+  ASSERT_EQ(post.size(), 1u);
+  EXPECT_DOUBLE_EQ(post.front()->points, 6.5);
+  EXPECT_EQ(smaller(pages[0]).size(), 2u) << smaller(pages[0]).join(u" / ").toStdString();
+  const SlipItem* last = findText(pages[0], u"CONCEPTO 25"_s);
+  ASSERT_TRUE(last);
+  EXPECT_LE(last->row + kMetrics.lineHeight(staff::slipFont(staff::SlipFont::F3)), 14 - 0.05 + 1e-9);
+}
+
+// A long head over 17 lines: at their sizes its two bands would push the
+// last line onto a page of its own. Both give way, each set smaller in turn,
+// and the slip keeps to one page, its last line clear of the foot rule.
+TEST(SlipPage, TheHeadsTwoBandsShareTheRoomTheLinesLeave) {
+  staff::SlipData d = slip(17);
+  d.heading1 = u"INSTITUTO PROVINCIAL DE EDUCACIÓN MEDIA Nº 315 JOSÉ MARÍA PAZ - ANEXO B. ALBERDI"_s;
+  d.heading2 = u"Bv. San Juan 1234, Bº Alberdi, X5000JJQ Córdoba - Tel. (0351) 422-1234"_s;
+  d.teacherName = u"FERNÁNDEZ DE LA TORRE GUTIÉRREZ, MARÍA ALEJANDRA"_s;
+  d.condition = u"SUPLENTE INTERINO EN CARGO VACANTE"_s;
+  d.post = u"MATEMÁTICA"_s;
+  d.denomination = u"PROFESOR DE ENSEÑANZA MEDIA - HORAS CÁTEDRA NIVEL SECUNDARIO"_s;
+  const auto pages = pagesOf(d);
+  ASSERT_EQ(pages.size(), 1u);
+  // How far each band's texts stand below their sizes, on the left copy.
+  double heading = 0, teacher = 0;
+  for (const SlipItem& i : pages[0]) {
+    if (i.kind != SlipItem::Kind::Text || i.col > 14 || i.row > 4.7 || i.points == 0) continue;
+    const bool head = i.font == staff::SlipFont::F1 || i.font == staff::SlipFont::F2;
+    double& below = head ? heading : teacher;
+    below = std::max(below, staff::slipFont(i.font).points - i.points);
+  }
+  EXPECT_GT(heading, 0) << "the heading gives way too";
+  EXPECT_GT(teacher, 0);
+  const SlipItem* last = findText(pages[0], u"CONCEPTO 17"_s);
+  ASSERT_TRUE(last);
+  EXPECT_LE(last->row + kMetrics.lineHeight(staff::slipFont(staff::SlipFont::F3)), 14 - 0.05 + 1e-9);
 }
 
 // A number never breaks and is never cut: a total too wide for its place

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -68,17 +69,22 @@ bool overlap(const PdfWord& wa, const PdfWord& wb) {
   return x > kSidePt && y > kSharedHeight * std::min(height(wa), height(wb));
 }
 
-bool crosses(const PageRule& r, const PdfWord& word) {
+// A rule across a word's letters; with `clear`, also one that touches its
+// box: under its letters, in the room the box keeps below them (where it
+// reads as an underline), or beside them.
+bool crosses(const PageRule& r, const PdfWord& word, bool clear) {
   const PdfWord w = ink(word);
   const double inset = kRuleInset * height(word);
+  const double side = clear ? 0 : kSidePt;
+  const double foot = clear ? word.yMax : w.yMax - inset;
   const double dx = std::abs(r.to.x() - r.from.x()), dy = std::abs(r.to.y() - r.from.y());
   const double x1 = std::min(r.from.x(), r.to.x()), x2 = std::max(r.from.x(), r.to.x());
   const double y1 = std::min(r.from.y(), r.to.y()), y2 = std::max(r.from.y(), r.to.y());
   if (dy < 0.5) {  // across
-    return y1 > w.yMin + inset && y1 < w.yMax - inset && std::min(x2, w.xMax) - std::max(x1, w.xMin) > kSidePt;
+    return y1 > w.yMin + inset && y1 < foot && std::min(x2, w.xMax) - std::max(x1, w.xMin) > kSidePt;
   }
   if (dx < 0.5) {  // down
-    return x1 > w.xMin + kSidePt && x1 < w.xMax - kSidePt && std::min(y2, w.yMax - inset) - std::max(y1, w.yMin + inset) > 0;
+    return x1 > w.xMin + side && x1 < w.xMax - side && std::min(y2, w.yMax - inset) - std::max(y1, w.yMin + inset) > 0;
   }
   return false;
 }
@@ -126,14 +132,59 @@ std::optional<qsizetype> wordEnd(const QStringList& words, qsizetype at, const Q
   return std::nullopt;
 }
 
-// Where a field's words end when they stand one after another from `at`.
-std::optional<qsizetype> fieldEnd(const QStringList& words, qsizetype at, const QStringList& field) {
+// Where a field's words end when they stand one after another from `at`;
+// `starts` gets where each of them begins.
+std::optional<qsizetype> fieldEnd(const QStringList& words, qsizetype at, const QStringList& field,
+                                  std::vector<qsizetype>* starts = nullptr) {
+  if (starts) starts->clear();
   for (const QString& w : field) {
     const auto end = wordEnd(words, at, w);
     if (!end) return std::nullopt;
+    if (starts) starts->push_back(at);
     at = *end;
   }
   return at;
+}
+
+// A field's words, and those that its text begins on a line of their own
+// (after a line break).
+struct FieldWords {
+  QStringList words;
+  std::vector<bool> newLine;
+};
+FieldWords fieldWords(const QString& text) {
+  static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+  FieldWords f;
+  for (const QString& line : text.split(lineBreak)) {
+    bool first = true;
+    for (const QString& w : line.split(blanks(), Qt::SkipEmptyParts)) {
+      f.newLine.push_back(first && !f.words.isEmpty());
+      f.words << w;
+      first = false;
+    }
+  }
+  return f;
+}
+
+// The words of a page that count as found, in the order drawn, each with
+// its box.
+struct ReadPage {
+  QStringList words;
+  std::vector<PdfWord> boxes;
+};
+
+// The first place a field stands whole: its page and the range of its words there.
+struct FieldPlace {
+  size_t page = 0;
+  qsizetype from = 0, to = 0;
+};
+std::optional<FieldPlace> firstPlace(const std::vector<ReadPage>& pages, const QStringList& field) {
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (qsizetype k = 0; k < pages[p].words.size(); ++k) {
+      if (const auto end = fieldEnd(pages[p].words, k, field)) return FieldPlace{p, k, *end};
+    }
+  }
+  return std::nullopt;
 }
 
 // The first word of the text not found whole in order among `words`; empty when all are.
@@ -191,7 +242,7 @@ QStringList legibilityFaults(const LegibleForm& form) {
   const int pages = pdfInfo(form.pdf).pages;
   if (pages == 0) return {u"no page"_s};
   // The words that count as found, in the order drawn, page by page.
-  std::vector<QStringList> readable;
+  std::vector<ReadPage> readable;
   for (int p = 1; p <= pages; ++p) {
     const QSizeF size = pdfPageSize(form.pdf, p);
     const std::vector<PdfWord> words = pdfWords(form.pdf, p, true);
@@ -221,26 +272,33 @@ QStringList legibilityFaults(const LegibleForm& form) {
           }
         }
       };
-      hidden(form.rules, crosses, u" is crossed by a rule"_s);
+      hidden(form.rules, [&](const PageRule& r, const PdfWord& word) { return crosses(r, word, form.clearOfRules); },
+             form.clearOfRules ? u" is crossed or touched by a rule"_s : u" is crossed by a rule"_s);
       hidden(form.pictures, covers, u" is covered by a picture"_s);
     }
     // The words that count as found, grid letters joined, and apart at the
     // rule characters of a grid of text.
-    QStringList page;
+    ReadPage joined;
     for (size_t i = 0; i < words.size(); ++i) {
       if (bad[i]) continue;
       const PdfWord& w = words[i];
-      if (i > 0 && !bad[i - 1] && !page.isEmpty() && w.text.size() == 1 && words[i - 1].text.size() == 1 &&
+      if (i > 0 && !bad[i - 1] && !joined.words.isEmpty() && w.text.size() == 1 && words[i - 1].text.size() == 1 &&
           std::abs(w.yMin - words[i - 1].yMin) < 0.1 && std::abs(w.yMax - words[i - 1].yMax) < 0.1 &&
           w.xMin - words[i - 1].xMax < kLetterGap * height(w)) {
-        page.back() += w.text;
+        joined.words.back() += w.text;
+        joined.boxes.back().xMax = w.xMax;
       } else {
-        page << w.text;
+        joined.words << w.text;
+        joined.boxes.push_back(w);
       }
     }
-    QStringList apart;
-    for (const QString& w : page) apart << w.split(gridRules(), Qt::SkipEmptyParts);
-    page = apart;
+    ReadPage page;
+    for (qsizetype i = 0; i < joined.words.size(); ++i) {
+      for (const QString& piece : joined.words[i].split(gridRules(), Qt::SkipEmptyParts)) {
+        page.words << piece;
+        page.boxes.push_back(joined.boxes[size_t(i)]);
+      }
+    }
     if (form.leastPoints > 0) {
       const std::vector<double> points = pdfWordPoints(form.pdf, p, words);
       for (size_t i = 0; i < words.size(); ++i) {
@@ -255,16 +313,21 @@ QStringList legibilityFaults(const LegibleForm& form) {
   // A field whole at a place of its own: its words one after another, each
   // whole, apart from the words beside it; the k-th listing of a text is
   // its k-th run on the pages.
+  // A line break in its text begins a line: the word after it stands
+  // below the one before it.
+  QStringList all;
+  for (const ReadPage& page : readable) all << page.words;
   std::map<QString, std::pair<int, qsizetype>> next;  // text -> page index, position after its last run
   for (const QString& text : form.data) {
-    const QStringList field = text.split(blanks(), Qt::SkipEmptyParts);
-    if (field.isEmpty()) continue;
-    auto& [page, at] = next[field.join(u' ')];
+    const FieldWords field = fieldWords(text);
+    if (field.words.isEmpty()) continue;
+    auto& [page, at] = next[field.words.join(u' ')];
     bool found = false;
+    std::vector<qsizetype> starts;
     for (; size_t(page) < readable.size(); ++page, at = 0) {
-      const QStringList& words = readable[size_t(page)];
-      for (qsizetype k = at; k < words.size(); ++k) {
-        if (const auto end = fieldEnd(words, k, field)) {
+      const ReadPage& words = readable[size_t(page)];
+      for (qsizetype k = at; k < words.words.size(); ++k) {
+        if (const auto end = fieldEnd(words.words, k, field.words, &starts)) {
           at = *end;
           found = true;
           break;
@@ -273,15 +336,38 @@ QStringList legibilityFaults(const LegibleForm& form) {
       if (found) break;
     }
     if (!found) {
-      QStringList all;
-      for (const QStringList& words : readable) all << words;
       const QString lost = lostWord(all, text);
       faults << (lost.isEmpty() ? u"'%1' not found whole at a place of its own"_s.arg(text.left(80))
                                 : u"missing '%1' of '%2'"_s.arg(lost, text.left(80)));
+      continue;
+    }
+    const std::vector<PdfWord>& boxes = readable[size_t(page)].boxes;
+    for (size_t j = 1; j < starts.size(); ++j) {
+      const PdfWord& before = boxes[size_t(starts[j] - 1)];
+      if (field.newLine[j] && boxes[size_t(starts[j])].yMin < before.yMin + height(before) / 2) {
+        faults << u"'%1' does not begin a line of its own after the line break in '%2'"_s.arg(
+            field.words[qsizetype(j)], QString(text).simplified().left(80));
+      }
     }
   }
-  QStringList all;
-  for (const QStringList& words : readable) all << words;
+  // Fields one above the other that keep apart: no line of the lower one
+  // reaches into the upper one's.
+  for (const auto& [upper, lower] : form.apart) {
+    const auto top = firstPlace(readable, fieldWords(upper).words);
+    const auto under = firstPlace(readable, fieldWords(lower).words);
+    if (!top || !under || top->page != under->page) {
+      faults << u"'%1' and '%2' not found one above the other"_s.arg(upper.left(40), lower.left(40));
+      continue;
+    }
+    const std::vector<PdfWord>& boxes = readable[top->page].boxes;
+    double foot = 0, head = std::numeric_limits<double>::infinity();
+    for (qsizetype k = top->from; k < top->to; ++k) foot = std::max(foot, boxes[size_t(k)].yMax);
+    for (qsizetype k = under->from; k < under->to; ++k) head = std::min(head, boxes[size_t(k)].yMin);
+    if (head < foot) {
+      faults << u"'%1' reaches %2 pt into the lines of '%3'"_s.arg(lower.left(40)).arg(foot - head, 0, 'f', 1).arg(
+          upper.left(40));
+    }
+  }
   for (const QString& text : form.flowing) {
     const QString lost = lostWord(all, text);
     if (!lost.isEmpty()) faults << u"missing '%1' of '%2'"_s.arg(lost, text.left(60));
@@ -289,17 +375,21 @@ QStringList legibilityFaults(const LegibleForm& form) {
   return faults;
 }
 
-QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells, const QStringList& flowing, double leastPoints) {
-  if (!kit::print::writePdf(job, pdf)) return {u"the PDF could not be written"_s};
-  LegibleForm form;
-  form.pdf = pdf;
+QStringList legibilityFaults(const kit::print::Printer& job, LegibleForm form, bool cells) {
+  if (!kit::print::writePdf(job, form.pdf)) return {u"the PDF could not be written"_s};
   if (cells) form.rules = pageRules(job);
   form.pictures = pagePictures(job);
+  return legibilityFaults(form);
+}
+
+QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
+                             bool cells, const QStringList& flowing, double leastPoints) {
+  LegibleForm form;
+  form.pdf = pdf;
   form.data = data;
   form.flowing = flowing;
   form.leastPoints = leastPoints;
-  return legibilityFaults(form);
+  return legibilityFaults(job, form, cells);
 }
 
 }  // namespace testsupport

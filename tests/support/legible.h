@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace kit::print {
@@ -36,11 +37,20 @@ struct LegibleForm {
   // (a field that wraps goes on on its next line), each word whole and
   // apart from the words beside it (a word broken at a line's end carries
   // a hyphen there). A repeat elsewhere does not stand for a field that is
-  // lost: a text listed twice is to be found at two places.
+  // lost: a text listed twice is to be found at two places. A line break in
+  // a field's text is where the form begins a new line: the word after it
+  // stands below the one before it.
   QStringList data;
   // Long texts (memos) that may go on over pages and share their lines with
   // another column: their words found whole in the order they are written.
   QStringList flowing;
+  // Fields one above the other (upper, lower) whose lines keep apart: no
+  // line of the lower reaches into the upper's.
+  std::vector<std::pair<QString, QString>> apart;
+  // Words keep clear of the rules: a rule that touches a word's box, under
+  // its letters (where it reads as an underline) or beside them, is a fault
+  // as one across its letters is.
+  bool clearOfRules = false;
   double marginPt = 3 / 25.4 * 72;  // the unprintable margin on every side
   // The smallest size a word may be set at, in points (0: any).
   double leastPoints = 6;
@@ -55,7 +65,9 @@ struct LegibleForm {
 // or reaches past the area does not count as found.
 QStringList legibilityFaults(const LegibleForm& form);
 
-// Writes the job as `pdf` and checks it with its own rules and pictures.
+// Writes the job as `form.pdf` and checks it with the job's pictures and,
+// with `cells`, its rules.
+QStringList legibilityFaults(const kit::print::Printer& job, LegibleForm form, bool cells = true);
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
                              bool cells = true, const QStringList& flowing = {}, double leastPoints = 6);
 

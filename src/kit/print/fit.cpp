@@ -36,13 +36,42 @@ QString textAfter(const QString& text, const QStringList& lines) {
   for (const QString& line : lines) {
     for (qsizetype k = 0; k < line.size(); ++k) {
       if (line.at(k) == u' ') continue;
-      while (at < text.size() && text.at(at) == u' ') ++at;
+      while (at < text.size() && (text.at(at) == u' ' || text.at(at) == u'\n')) ++at;
       if (at < text.size() && text.at(at) == line.at(k)) {
         ++at;
       }  // else: the hyphen the line's broken word carries
     }
   }
   return text.mid(at).trimmed();
+}
+
+// A text for a place of several lines: its line breaks kept, each as one
+// LF, as many as the place has lines for (`lines` 0: any); its tabs, and
+// the breaks beyond those, blanks.
+QString severalLinesText(const QString& text, int lines) {
+  QString out;
+  out.reserve(text.size());
+  int kept = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+      // A break before any text, or right after another, starts no line.
+      const bool starts = !out.trimmed().isEmpty() && !out.endsWith(u'\n');
+      if (starts && (lines == 0 || kept + 1 < lines)) {
+        while (out.endsWith(u' ')) out.chop(1);
+        out += u'\n';
+        ++kept;
+      } else if (!out.endsWith(u'\n') && !out.endsWith(u' ')) {
+        out += u' ';
+      }
+    } else if (c == u' ' || c == u'\t') {
+      if (!out.endsWith(u'\n')) out += u' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 bool fitsWidth(const Metrics& m, const QStringList& lines, const Font& font, double width) {
@@ -113,7 +142,10 @@ QStringList wrapText(const Metrics& m, const QString& text, const Font& font, do
 }
 
 Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, const Place& place) {
-  const QString text = oneLineText(given);
+  const bool severalLines = place.lines != 1 || place.grows;
+  const QString text = severalLines ? severalLinesText(given, place.grows ? 0 : place.lines) : oneLineText(given);
+  // The text's own line breaks, where the place has lines for them.
+  const bool breaks = severalLines && text.trimmed().contains(u'\n');
   const auto lay = [&](const Font& f, const QStringList& lines, bool whole) {
     Fitted out;
     out.font = f;
@@ -129,17 +161,21 @@ Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, cons
     }
     return out;
   };
-  // What fits prints as given.
-  if (place.width <= 0 || m.width(text, font) <= place.width) return lay(font, {text}, true);
   const QString trimmed = text.trimmed();
+  if (breaks && place.width <= 0) return lay(font, trimmed.split(u'\n'), true);
+  // What fits prints as given.
+  if (!breaks && (place.width <= 0 || m.width(text, font) <= place.width)) return lay(font, {text}, true);
+  // The lines the place has: a place that grows has those its breaks start.
+  const int has = breaks && place.grows && place.lines != 0 ? std::max(place.lines, int(trimmed.count(u'\n')) + 1)
+                                                             : place.lines;
   // The lines at a size, when they keep within the place: on the lines it
   // has, or (`more`) on as many as they take; none where a number is wider
   // than the width.
   const auto linesAt = [&](const Font& f, bool more) -> std::optional<QStringList> {
-    if (m.width(trimmed, f) <= place.width) return QStringList{trimmed};
-    if (place.lines == 1 && !more) return std::nullopt;
+    if (!breaks && m.width(trimmed, f) <= place.width) return QStringList{trimmed};
+    if (has == 1 && !more) return std::nullopt;
     const QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-    if (!more && place.lines != 0 && lines.size() > place.lines) return std::nullopt;
+    if (!more && has != 0 && lines.size() > has) return std::nullopt;
     if (!fitsWidth(m, lines, f, place.width)) return std::nullopt;
     return lines;
   };
@@ -162,12 +198,12 @@ Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, cons
     }
   }
   QStringList lines = wrapText(m, trimmed, f, place.width, place.breakAtRuns);
-  const qsizetype keep = std::max(1, place.lines);
+  const qsizetype keep = std::max(1, has);
   if (lines.size() > keep) {
     lines = lines.mid(0, keep - 1);
     // The rest, cut at the width as the text output cuts: characters leave
     // its end (its start when it is right-aligned).
-    lines << fitText(textAfter(trimmed, lines), place.width, place.align, [&](const QString& t) {
+    lines << fitText(oneLineText(textAfter(trimmed, lines)), place.width, place.align, [&](const QString& t) {
                return m.width(t, f);
              }).trimmed();
   }
@@ -262,13 +298,16 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   // Then texts are set smaller, one at a time, each alone: first those
   // that take more lines than their place has, then those that take more
   // than one; each to the largest size at which it takes a line less, or
-  // half a point smaller where none does (not below the smallest), the one
-  // whose step ends the block highest first.
+  // half a point smaller where none does (not below the smallest). A step
+  // that takes a line less goes first, the one that ends the block highest;
+  // among those that take none, the one that leaves its text the most of
+  // its size, so that texts that only get lower lines give way in turn.
   const auto lineCount = [&](size_t i, double at) { return fitted(i, at, 0).lines.size(); };
   std::vector<size_t> smaller;  // the texts set smaller, in turn
   for (;;) {
     std::optional<size_t> pick;
     double pickPoints = 0;
+    bool pickLess = false;  // its step takes a line less
     Block pickBlock;
     for (const bool beyondPlace : {true, false}) {
       for (size_t i = 0; i < n; ++i) {
@@ -277,7 +316,7 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
         if (!t.place.grows || t.place.width <= 0 ||
             lines <= size_t(beyondPlace ? std::max(1, t.place.lines) : 1))
           continue;
-        const double least = std::min(t.font.points, kSmallestPoints);
+        const double least = std::min(t.font.points, std::max(kSmallestPoints, t.smallest));
         if (points[i] <= least + kEpsilon) continue;
         std::optional<double> step;
         for (double at = points[i] - kStepPoints; at >= least - kEpsilon; at -= kStepPoints) {
@@ -287,14 +326,25 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
           }
         }
         // No size takes a line less: half a point, for lines less high.
+        const bool less = step.has_value();
         if (!step) step = std::max(least, points[i] - kStepPoints);
         std::vector<double> trial = points;
         trial[i] = *step;
         Block b = layout(trial, 0);
-        if (!pick || b.foot < pickBlock.foot - kEpsilon ||
-            (b.foot < pickBlock.foot + kEpsilon && points[i] - *step < points[*pick] - pickPoints)) {
+        bool better = true;
+        if (pick && less != pickLess) {
+          better = less;
+        } else if (pick && less) {
+          better = b.foot < pickBlock.foot - kEpsilon ||
+                   (b.foot < pickBlock.foot + kEpsilon && points[i] - *step < points[*pick] - pickPoints);
+        } else if (pick) {
+          const double keeps = *step / t.font.points, pickKeeps = pickPoints / texts[*pick].font.points;
+          better = keeps > pickKeeps + kEpsilon || (keeps > pickKeeps - kEpsilon && b.foot < pickBlock.foot - kEpsilon);
+        }
+        if (better) {
           pick = i;
           pickPoints = *step;
+          pickLess = less;
           pickBlock = std::move(b);
         }
       }

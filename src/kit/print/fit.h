@@ -22,9 +22,10 @@
 // smaller, half a point at a time, down to kSmallestPoints. What still does
 // not fit there takes further lines when its place grows (a row the form
 // repeats, a heading line); otherwise, as a last resort, it is cut at the
-// width. Nothing is cut while it can be made to fit. A text is placed on
-// one line of the page's (oneLineText): a line break in a field prints as
-// a blank. A word wider than the width breaks with a hyphen; a number
+// width. Nothing is cut while it can be made to fit. In a place of one
+// line a line break prints as a blank (oneLineText); in a place of several
+// lines (or one that grows) it starts a new line. A tab is a blank in
+// either. A word wider than the width breaks with a hyphen; a number
 // never breaks and is never cut: it is set smaller until it fits whole.
 namespace kit::print {
 
@@ -104,14 +105,17 @@ Fitted sayInPlace(Printer& printer, const QString& text, const Font& font, const
 // one at a time, each alone, half a point a step: first a text that takes
 // more lines than its place has, then one that takes more than one; each
 // to the size at which it takes a line less (or half a point smaller, for
-// lower lines), never below the smallest size, the text whose step lets
-// the block end highest first. A text that
-// fits keeps its size. `shift` is how far the block still passes its bottom
-// then: what follows it moves down by that.
+// lower lines), never below the smallest size (or the text's own
+// `smallest`): a step that takes a line less first, the one that lets the
+// block end highest; then, in turn, the text that keeps the most of its
+// size. A text that fits keeps its size. `shift` is how far the block
+// still passes its bottom then: what follows it moves down by that.
 struct BlockText {
   QString text;
   Font font;
   Place place;  // place.upward is not used in a block
+  // The smallest size the block may set it at (never below kSmallestPoints).
+  double smallest = kSmallestPoints;
 };
 struct Block {
   std::vector<Fitted> texts;  // in the order given

@@ -57,9 +57,15 @@ TEST(FitInPlace, WrapsThenSetsSmallerThenGrowsOrCuts) {
        {.row = 2, .width = 6, .align = kit::print::Right}, {u"1234567890123.45"_s}, 3.5},
       {"a number is never split: smaller until it fits its line whole", u"ab 1234567"_s, 10,
        {.row = 2, .width = 5, .lines = 3}, {u"ab"_s, u"1234567"_s}, 7},
-      {"a line break or a tab in the text is a blank", u"ab\r\ncd\tef"_s, 10, {.row = 2, .width = 5, .lines = 2},
-       {u"ab cd"_s, u"ef"_s}, 10},
-      {"on one line when it fits, as a blank", u"ab\ncd"_s, 10, {.row = 2, .width = 5}, {u"ab cd"_s}, 10},
+      {"a place of several lines: a line break starts a new line, a tab is a blank", u"ab\r\ncd\tef"_s, 10,
+       {.row = 2, .width = 5, .lines = 2}, {u"ab"_s, u"cd ef"_s}, 10},
+      {"a line break starts a new line where the text would fit on one", u"ab\ncd"_s, 10,
+       {.row = 2, .width = 9, .lines = 2}, {u"ab"_s, u"cd"_s}, 10},
+      {"breaks beyond the lines of the place are blanks", u"ab\r\ncd\r\n\r\nef"_s, 10,
+       {.row = 2, .width = 9, .lines = 2}, {u"ab"_s, u"cd ef"_s}, 10},
+      {"a place that grows keeps every break", u"ab\ncd\r\nef"_s, 10, {.row = 2, .width = 9, .grows = true},
+       {u"ab"_s, u"cd"_s, u"ef"_s}, 10},
+      {"a place of one line: a line break is a blank", u"ab\ncd"_s, 10, {.row = 2, .width = 5}, {u"ab cd"_s}, 10},
       {"a place that grows: further lines at 6 pt", u"abcdefghij klmnopqrst uvw"_s, 10, {.row = 2, .width = 6, .grows = true},
        {u"abcdefghij"_s, u"klmnopqrst"_s, u"uvw"_s}, 6},
       {"a word wider than the width breaks in it, with a hyphen", u"abcdefghijklmn"_s, 10,
@@ -158,6 +164,33 @@ TEST(FitBlock, ABandGrowsFirstThenOnlyWhatDoesNotFitIsSetSmaller) {
   EXPECT_DOUBLE_EQ(b.texts[1].font.points, 6);
   EXPECT_NEAR(b.texts[3].top(), 1.7, 1e-9);
   EXPECT_NEAR(b.shift, 0.1, 1e-9);
+}
+
+// Two headings that take two lines at any size down to 6 pt: a step of
+// either only makes its lines lower. They give way in turn, each keeping
+// about as much of its size as the other, not one down to the smallest
+// while the other keeps its own; and never below a text's own smallest
+// size.
+TEST(FitBlock, TextsThatOnlyGetLowerLinesGiveWayInTurn) {
+  using kit::print::BlockText;
+  const auto block = [](double bottom, double smallest) {
+    std::vector<BlockText> texts{
+        {u"abcd efgh"_s, pt(10), {.row = 1, .column = 0, .width = 5, .lines = 2, .grows = true}},
+        {u"ijkl mnop"_s, pt(8), {.row = 1.6, .column = 0, .width = 5, .lines = 2, .grows = true}, smallest}};
+    return kit::print::fitBlock(kChars, texts, bottom);
+  };
+  // At their sizes the two end at 2.9 (lines of 0.5, then of 0.4).
+  auto b = block(2.5, kit::print::kSmallestPoints);
+  ASSERT_EQ(b.texts[0].lines.size(), 2u);
+  ASSERT_EQ(b.texts[1].lines.size(), 2u);
+  EXPECT_LE(b.foot, 2.5 + 1e-9);
+  EXPECT_LT(b.texts[0].font.points, 10);
+  EXPECT_LT(b.texts[1].font.points, 8);
+  EXPECT_NEAR(b.texts[0].font.points / 10, b.texts[1].font.points / 8, 0.07) << "each keeps about as much of its size";
+  // The second may not go below 7.5: the first gives way the more.
+  b = block(2.5, 7.5);
+  EXPECT_DOUBLE_EQ(b.texts[1].font.points, 7.5);
+  EXPECT_LE(b.foot, 2.5 + 1e-9);
 }
 
 TEST(PictureAbove, KeptClearOfTheCaptionBelowIt) {

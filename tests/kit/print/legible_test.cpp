@@ -1,8 +1,10 @@
 // The forms' legibility check on small pages made for it: what it must
 // catch (a word under a picture, a field found only in pieces or only once
-// where it is printed twice, words run together, small print) and what it
-// must let pass (a field on two lines, a word broken with a hyphen, a grid
-// drawn letter by letter, a memo beside another column).
+// where it is printed twice, words run together, small print, a field's
+// line break lost, a word on a rule where words keep clear of the rules,
+// two lines one into the other) and what it must let pass (a field on two
+// lines, a word broken with a hyphen, a grid drawn letter by letter, a memo
+// beside another column).
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -24,6 +26,16 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
     std::function<void(kit::print::Printer&, const kit::print::Font&)> draw;
     QStringList data, flowing;
     QString fault;  // a part of the one fault expected; empty: none
+    bool clear = false;  // the words are to keep clear of the rules
+    std::vector<std::pair<QString, QString>> apart;
+  };
+  // A word whose line box ends just under a rule: its baseline on it.
+  const auto underlined = [] {
+    return [](kit::print::Printer& p, const kit::print::Font& f) {
+      p.CmSay(5, 2, u"SUELDO BÁSICO"_s, f);
+      const double height = p.fontHeight(f) / p.heightToDots(1.0);
+      kit::print::XLINEA(p, 5 + height * 0.85, 1.8, 5 + height * 0.85, 8);
+    };
   };
   // A text on a line and the next.
   const auto twoLines = [](const QString& first, const QString& second) {
@@ -86,6 +98,41 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
          p.CmSay(2.5, 2, u"tres"_s, f);
        },
        {}, {u"uno dos tres"_s}, {}},
+      {"a field's line break: the word after it begins a line", twoLines(u"DIRECTORA"_s, u"PROF. GÓMEZ"_s),
+       {u"DIRECTORA\r\nPROF. GÓMEZ"_s}, {}, {}},
+      {"a field's line break printed as a blank",
+       [](kit::print::Printer& p, const kit::print::Font& f) { p.CmSay(5, 2, u"DIRECTORA PROF. GÓMEZ"_s, f); },
+       {u"DIRECTORA\r\nPROF. GÓMEZ"_s}, {}, u"'PROF.' does not begin a line of its own"_s},
+      // A rule right under a word's letters (these have no descenders): the
+      // letters keep clear of it, it reads as an underline.
+      {"a rule under a word: passes where it does not cross the letters", underlined(),
+       {u"SUELDO BÁSICO"_s}, {}, {}},
+      {"a rule under a word: a fault where words keep clear of the rules", underlined(),
+       {u"SUELDO BÁSICO"_s}, {}, u"touched by a rule"_s, true},
+      {"a word that ends on the rule beside it",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 4, u"10.0"_s, f, 0, Qt::black, true, kit::print::Right);
+         kit::print::XLINEA(p, 4.8, 4, 5.6, 4);
+       },
+       {u"10.0"_s}, {}, u"touched by a rule"_s, true},
+      {"a word a gap before the rule beside it",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 3.9, u"10.0"_s, f, 0, Qt::black, true, kit::print::Right);
+         kit::print::XLINEA(p, 4.8, 4, 5.6, 4);
+       },
+       {u"10.0"_s}, {}, {}, true},
+      {"two lines one into the other",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 2, u"INSTITUTO"_s, p.font(u"Tahoma"_s, 15));
+         p.CmSay(5.55, 2, u"AV. VÉLEZ"_s, f);
+       },
+       {u"INSTITUTO"_s, u"AV. VÉLEZ"_s}, {}, u"reaches"_s, false, {{u"INSTITUTO"_s, u"AV. VÉLEZ"_s}}},
+      {"two lines apart",
+       [](kit::print::Printer& p, const kit::print::Font& f) {
+         p.CmSay(5, 2, u"INSTITUTO"_s, p.font(u"Tahoma"_s, 15));
+         p.CmSay(5.8, 2, u"AV. VÉLEZ"_s, f);
+       },
+       {u"INSTITUTO"_s, u"AV. VÉLEZ"_s}, {}, {}, false, {{u"INSTITUTO"_s, u"AV. VÉLEZ"_s}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,8 +141,13 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
     job->StartPage();
     c.draw(*job, job->font(u"Tahoma"_s, 10));
     job->EndPage();
-    const QStringList faults =
-        testsupport::legibilityFaults(*job, dir.filePath(u"page.pdf"_s), c.data, true, c.flowing);
+    testsupport::LegibleForm form;
+    form.pdf = dir.filePath(u"page.pdf"_s);
+    form.data = c.data;
+    form.flowing = c.flowing;
+    form.clearOfRules = c.clear;
+    form.apart = c.apart;
+    const QStringList faults = testsupport::legibilityFaults(*job, form);
     if (c.fault.isEmpty()) {
       EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     } else {
