@@ -109,27 +109,46 @@ void DialogDriver::retype(int id, const QString& text) {
   typeHere(text);
 }
 
-void DialogDriver::typeHere(const QString& text) {
-  for (QChar c : text) {
-    QWidget* target = focused();
-    if (!target) target = &dialog_;
-    const Qt::Key k = c == u'\n' ? Qt::Key_Return : keyOf(c);
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
-    QSpontaneKeyEvent::setSpontaneous(&press);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(c));
-    QSpontaneKeyEvent::setSpontaneous(&release);
-    QApplication::sendEvent(target, &release);
+void DialogDriver::send(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QWidget* target = focused();
+  if (!target) target = &dialog_;
+  if (viaWindow_) {
+    QTest::sendKeyEvent(QTest::Click, target->window()->windowHandle(), key, text, modifiers);
+    return;
   }
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QSpontaneKeyEvent::setSpontaneous(&press);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QSpontaneKeyEvent::setSpontaneous(&release);
+  QApplication::sendEvent(target, &release);
+}
+
+void DialogDriver::typeHere(const QString& text) {
+  for (QChar c : text) send(c == u'\n' ? Qt::Key_Return : keyOf(c), Qt::NoModifier, QString(c));
 }
 
 void DialogDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QWidget* target = focused();
+  if (viaWindow_) {
+    QTest::keyClick((target ? target : &dialog_)->window()->windowHandle(), key, modifiers);
+    return;
+  }
   QTest::keyClick(target ? target : &dialog_, key, modifiers);
 }
 
-DialogDriver DialogDriver::page(int folder, int n) const {
-  return DialogDriver(dialog_, dialog_.folder(folder)->page(n));
+DialogDriver DialogDriver::page(int folder, int n) const { return within(dialog_.folder(folder)->page(n)); }
+
+DialogDriver DialogDriver::within(QWidget* scope) const {
+  DialogDriver d(dialog_, scope);
+  d.viaWindow_ = viaWindow_;
+  return d;
+}
+
+DialogDriver DialogDriver::throughWindow() const {
+  DialogDriver d = *this;
+  d.viaWindow_ = true;
+  return d;
 }
 
 void DialogDriver::press(int id) {
@@ -145,6 +164,11 @@ void DialogDriver::press(int id) {
 void DialogDriver::click(int id) {
   QWidget* w = control(id);
   makeActive(w->window());
+  if (viaWindow_) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      w->mapTo(w->window(), clickPoint(w)));
+    return;
+  }
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, clickPoint(w));
 }
 

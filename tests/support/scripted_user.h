@@ -74,6 +74,12 @@ class DialogDriver {
   }
   // A driver of page n (from 1) of the dialog's folder: pages keep their own numbers.
   DialogDriver page(int folder, int n) const;
+  // A driver of the controls inside `scope` (a frame, a group), driven the same way.
+  DialogDriver within(QWidget* scope) const;
+  // The same driver, whose clicks and keys go through the dialog's window as
+  // the window system delivers them (the window finds the control under the
+  // mouse and the control with the focus), and so do its pages'.
+  DialogDriver throughWindow() const;
 
   // Clicks at the end of what the field shows and types the text after it,
   // as a person adds to a field.
@@ -104,8 +110,12 @@ class DialogDriver {
   // the field cannot take typing) when the focus did not arrive.
   bool clickAtTheEnd(int id);
 
+  // A key, with its text, to the focused control (or the dialog).
+  void send(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text);
+
   kit::gui::Dialog& dialog_;
   QWidget* scope_ = nullptr;
+  bool viaWindow_ = false;
 };
 
 class ScriptedUser : public kit::gui::UserHook {
