@@ -74,7 +74,9 @@ class Entry : public QLineEdit {
   double number() const;  // 0 for a blank field
 
   void setPassword(bool masked);
-  // Typing the last position moves on to the next control (on by default).
+  // Typing the last position moves on to the next control (on by default);
+  // a Tab or Enter pressed right after, before anything else, confirms that
+  // and moves no further.
   void setAutoSkip(bool on) { autoSkip_ = on; }
 
   // The check that runs when the user leaves the field for another control
