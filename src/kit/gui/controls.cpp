@@ -664,14 +664,46 @@ RadioGroup::RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons) : QOb
     // Windows groups radios by the group's own list, not by the parent.
     b->setAutoExclusive(false);
     buttons_.emplace_back(b);
-    connect(b, &QRadioButton::clicked, this, [this, b] {
-      for (auto& other : buttons_) {
-        if (other && other != b) other->setChecked(false);
-      }
-      b->setChecked(true);
-      if (onChange_) onChange_();
-    });
+    connect(b, &QRadioButton::clicked, this, [this, b] { choose(b); });
+    b->installEventFilter(this);
   }
+}
+
+void RadioGroup::choose(QRadioButton* button) {
+  for (auto& other : buttons_) {
+    if (other && other != button) other->setChecked(false);
+  }
+  button->setChecked(true);
+  if (onChange_) onChange_();
+}
+
+bool RadioGroup::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: return false;
+  }
+  const auto at =
+      std::find_if(buttons_.begin(), buttons_.end(), [object](const QPointer<QRadioButton>& b) { return b == object; });
+  if (at == buttons_.end()) return false;
+  // Without a group of its own a button would only move the focus on, out
+  // of the group as well: the group takes the arrows.
+  const int n = int(buttons_.size());
+  const int from = int(at - buttons_.begin());
+  for (int i = 1; i < n; ++i) {
+    QRadioButton* b = buttons_[size_t(((from + step * i) % n + n) % n)];
+    if (!b || !b->isEnabled() || !b->isVisible()) continue;
+    b->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    choose(b);
+    break;
+  }
+  return true;
 }
 
 int RadioGroup::value() const {

@@ -239,7 +239,9 @@ class CheckBox : public QCheckBox {
 };
 
 // Radio buttons that act as one value: the 1-based position of the chosen
-// button, 0 while none is chosen (a group may start that way).
+// button, 0 while none is chosen (a group may start that way). The arrow
+// keys choose too: Right and Down the next button of the group, Left and Up
+// the one before, round the group, past buttons disabled or hidden.
 class RadioGroup : public QObject {
   Q_OBJECT
  public:
@@ -254,7 +256,12 @@ class RadioGroup : public QObject {
   void setEnabled(bool enabled);
   void setVisible(bool visible);
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
+  void choose(QRadioButton* button);
+
   std::vector<QPointer<QRadioButton>> buttons_;
   std::function<void()> onChange_;
 };

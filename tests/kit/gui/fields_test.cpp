@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -431,6 +432,50 @@ TEST(Fields, AFullFieldWhoseCheckKeepsTheFocusTakesTheNextTabAsUsual) {
   f.dialog.exec();
   user.verifyDone();
   EXPECT_EQ(f.checks, 3);
+}
+
+// The arrow keys choose in a radio group as on any desktop: the next or the
+// button before, round the group, past a disabled or hidden one, and the
+// choice's action runs; they never leave the group.
+TEST(Fields, ArrowKeysChooseInARadioGroupAndRunItsAction) {
+  Campos campos;
+  Dialog& dialog = campos.dialog;
+  dialog.resize(dialog.width() + 130, dialog.height());
+  std::vector<QRadioButton*> radios;
+  for (int i = 0; i < 4; ++i) {
+    auto* r = new QRadioButton(u"Opción %1"_s.arg(i + 1), &dialog);
+    r->setObjectName(u"c%1"_s.arg(201 + i));
+    r->setGeometry(dialog.width() - 120, 10 + 24 * i, 100, 20);
+    radios.push_back(r);
+  }
+  auto* group = new kit::gui::RadioGroup(&dialog, radios);
+  std::vector<int> chosen;  // the value each time the action ran
+  group->onChange([&] { chosen.push_back(group->value()); });
+  radios[2]->setEnabled(false);
+  radios[3]->setVisible(false);
+  campos.run([&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    d.click(201);
+    ASSERT_EQ(d.focused(), radios[0]);
+    struct Step {
+      Qt::Key key;
+      int value;  // the button chosen, which has the focus
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Right, 2},
+        {Qt::Key_Right, 1},  // past the disabled and the hidden one, round to the first
+        {Qt::Key_Left, 2},   // round the other way
+        {Qt::Key_Up, 1},
+        {Qt::Key_Down, 2},
+    };
+    for (const Step& step : steps) {
+      d.key(step.key);
+      EXPECT_EQ(group->value(), step.value);
+      EXPECT_EQ(d.focused(), radios[size_t(step.value - 1)]);
+    }
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+    EXPECT_FALSE(radios[0]->isChecked());
+  });
 }
 
 TEST(Fields, FocusedFieldIsBlackOnLightBlue) {
