@@ -182,6 +182,13 @@ TEST_F(Screen, FormInitialStateByModeAndStudent) {
       EXPECT_EQ(p3.control<kit::gui::Label>(111)->text(), e.caption);
       const bool docs = e.student == u"PEREYRA, MILAGROS";
       EXPECT_EQ(enabled(p6, 102), docs);
+      // Every caption, and every entry of every list the school's catalogues
+      // fill, shows whole on every page.
+      for (int p = 1; p <= 6; ++p) {
+        d.dialog().folder(1000)->setCurrentPage(p);
+        EXPECT_EQ(testsupport::cutCaptions(*d.dialog().folder(1000)->page(p)), QStringList()) << "page " << p;
+      }
+      EXPECT_EQ(testsupport::cutCaptions(*d.dialog().control(1001)), QStringList()) << "the footer";
       footer(d).press(104);
     });
     user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,26 @@ QString cutCaption(const QWidget* w) {
     const QString text = shownCaption(button->text());
     const QString wide = say(text, widest(text, u'\n') + 6, button->width());
     return wide.isEmpty() ? say(text, int(text.count(u'\n') + 1) * fm.height() + 4, button->height()) : wide;
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w); combo && !combo->isEditable()) {
+    // Every item shows whole in the closed box, where the chosen one stands
+    // (the list opens as wide as its widest item by itself): the style sets
+    // it in the edit field's room, a pixel in from either side.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = combo->hasFrame();
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+    QString widest;
+    int need = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      const int n = fm.horizontalAdvance(combo->itemText(i));
+      if (n > need) {
+        need = n;
+        widest = combo->itemText(i);
+      }
+    }
+    return say(widest, need, room);
   }
   if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
     return say(group->title(), fm.horizontalAdvance(shownCaption(group->title())) + 12, group->width());

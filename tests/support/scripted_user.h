@@ -167,9 +167,9 @@ class ScriptedUser : public kit::gui::UserHook {
 QStringList cutHeadings(const kit::gui::Grid& grid);
 
 // The captions of a window's labels, buttons, check boxes, radio buttons and
-// group boxes that do not show whole in their controls at their fonts, each
-// with what it needs and has; `counted` (when given) grows by the controls
-// looked at.
+// group boxes, and the items of its lists, that do not show whole in their
+// controls at their fonts, each with what it needs and has; `counted` (when
+// given) grows by the controls looked at.
 QStringList cutCaptions(const QWidget& window, int* counted = nullptr);
 
 // Types the path into an open file chooser and accepts it, as a person
