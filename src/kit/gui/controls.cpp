@@ -383,10 +383,19 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
   if (printable(event) && text() != before && autoSkip_ && isFull()) {
     focusNextChild();
-    // Leaving runs the field's check, which may keep the focus here.
-    QWidget* reached = window()->focusWidget();
-    if (reached && reached != this) FocusGuard::instance().passedTo(reached);
+    passed();
   }
+}
+
+void Entry::passFocusTo(QWidget* next) {
+  next->setFocus();
+  passed();
+}
+
+void Entry::passed() {
+  // Leaving runs the field's check, which may keep the focus here.
+  QWidget* reached = window()->focusWidget();
+  if (reached && reached != this) FocusGuard::instance().passedTo(reached);
 }
 
 void Entry::regainKeyboard() {

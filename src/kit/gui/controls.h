@@ -78,6 +78,10 @@ class Entry : public QLineEdit {
   // a Tab or Enter pressed right after, before anything else, confirms that
   // and moves no further.
   void setAutoSkip(bool on) { autoSkip_ = on; }
+  // Moves the focus on to `next` for this field as it is typed (a lookup
+  // that has found what the field holds), as typing it full does: a Tab or
+  // Enter pressed right after confirms that and moves no further.
+  void passFocusTo(QWidget* next);
 
   // The check that runs when the user leaves the field for another control
   // (Tab, Enter, a click, a mnemonic): false keeps the focus here and the
@@ -112,6 +116,9 @@ class Entry : public QLineEdit {
 
  private:
   bool isFull() const;
+  // The focus has been passed on for the field: where it arrived, the next
+  // Tab or Enter confirms the pass.
+  void passed();
   // A number or a date: typed over as a whole (see the class comment).
   bool takesWholeValue() const;
   void selectWholeValue();
