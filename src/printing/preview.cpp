@@ -93,10 +93,11 @@ QString safeName(const QString& name, bool keepDots = false) {
   return out;
 }
 
-// The file name "Enviar PDF" offers: the document name as a file name, without
-// the dots and blanks it may end with ("Planilla..."), and ".pdf".
-QString offeredPdfName(const QString& document) {
-  QString name = safeName(document, true);
+// The file name "Enviar PDF" offers: the form's name (the PDF's title) as a
+// file name, without the dots and blanks it may end with ("Planilla..."),
+// and ".pdf".
+QString offeredPdfName(const QString& form) {
+  QString name = safeName(form, true);
   while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace())) name.chop(1);
   return name + QStringLiteral(".pdf");
 }
@@ -935,7 +936,7 @@ QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
     // place for the user's files.
     file = kit::gui::chooseFileToSave(QStringLiteral("Fichero a guardar"),
                                       QStringLiteral("PDF Fichero a guardar( *.pdf) |*.pdf|"), QString(),
-                                      offeredPdfName(oDevice->cDocument()));
+                                      offeredPdfName(oDevice->title()));
     if (file.isEmpty()) return QString();
   }
   file = pdfName(file);

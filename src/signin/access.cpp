@@ -176,7 +176,7 @@ void SIEXISTE(Session& s) {
   main.mPROFE = staffRow()->value(QStringLiteral("nombre")).toString();
   name->setText(main.mPROFE);
   s.enable({20, 26}, {});
-  s.passwordField->setFocus();
+  s.documentField->passFocusTo(s.passwordField);
   const PasswordState state = passwordState();
   if (state == PasswordState::Locked) ERRORCLAVE();
   if (state == PasswordState::None)

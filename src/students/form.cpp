@@ -5,6 +5,7 @@
 
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
+#include "kit/gui/fonts.h"
 #include "kit/gui/messages.h"
 #include "shell/inactivity.h"
 #include "shell/state.h"
@@ -158,7 +159,7 @@ void FichaForm::build() {
     pages_.push_back(folder->addPage(u"FICHALUMNO_" + QString::number(p), kPageTitles[p - 1]));
   sex_ = new kit::gui::RadioGroup(dialog_.get(), {at<QRadioButton>(1, 104), at<QRadioButton>(1, 105)});
   courseSet_ = new kit::gui::RadioGroup(dialog_.get(), {at<QRadioButton>(3, 113), at<QRadioButton>(3, 114)});
-  const QFont courier(QStringLiteral("Courier New"), 11);
+  const QFont courier = kit::gui::font(QStringLiteral("Courier New"), 11);
   at<Combo>(4, 113)->setFont(courier);
   at<Combo>(4, 115)->setFont(courier);
   at<CheckBox>(3, 110)->setColor(QColor(0, 0, 255));

@@ -96,8 +96,11 @@ TEST_F(Demo, GradeAnActFromTheMenuAndReadItBack) {
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->cellText(0, 2), u"ALBORNOZ, JUAN CRUZ"_s);
     EXPECT_EQ(list->cellText(0, 1), u"0012"_s);
+    // The date typed full passes on to the list by itself; the Tab that
+    // confirms it stays there.
     a.retype(109, u"18-12-2026"_s);
-    list->setFocus();
+    a.key(Qt::Key_Tab);
+    ASSERT_TRUE(a.focused() == list || list->isAncestorOf(a.focused()));
     const int cases[] = {0, 1, 2};
     const QString grades[] = {u"7.5"_s, u"9"_s, QString()};
     for (int i : cases) {

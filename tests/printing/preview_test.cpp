@@ -728,10 +728,10 @@ TEST_F(Preview, EnviarPdfNamesWritesOrRefuses) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-// "Enviar PDF" offers the document name as the file's name, without the dots
-// and blanks it ends with; the person keeps it, and the PDF's title is the
-// form's own name (the document name when the job gives none).
-TEST_F(Preview, EnviarPdfOffersTheDocumentNameAndTitlesThePdfWithTheForm) {
+// "Enviar PDF" offers the form's own name as the file's name, as the PDF's
+// title (the document name when the job gives none), without the dots and
+// blanks it ends with; the person keeps it.
+TEST_F(Preview, EnviarPdfNamesTheFileAndTitlesThePdfWithTheForm) {
   struct Case {
     const char* name;
     QString document;
@@ -740,11 +740,13 @@ TEST_F(Preview, EnviarPdfOffersTheDocumentNameAndTitlesThePdfWithTheForm) {
     QString pdfTitle;
   };
   const std::vector<Case> cases = {
-      {"a name ending in dots", u"Vista previa impresión del Informe de la Planilla..."_s,
-       u"Planilla Registro Calificaciones"_s, u"Vista previa impresión del Informe de la Planilla.pdf"_s,
+      {"a class sheet", u"Vista previa impresión del Informe de la Planilla..."_s,
+       u"Planilla Registro Calificaciones"_s, u"Planilla Registro Calificaciones.pdf"_s,
        u"Planilla Registro Calificaciones"_s},
-      {"dots and blanks, a title of its own", u"Informe .. . "_s, u"Informe de Progreso Escolar"_s,
-       u"Informe.pdf"_s, u"Informe de Progreso Escolar"_s},
+      {"a form's name of its own", u"Informe .. . "_s, u"Informe de Progreso Escolar"_s,
+       u"Informe de Progreso Escolar.pdf"_s, u"Informe de Progreso Escolar"_s},
+      {"no form's name: the document's, without its dots and blanks", u"Informe de Notas . .."_s, QString(),
+       u"Informe de Notas.pdf"_s, u"Informe de Notas . .."_s},
       {"a plain name, no title", u"Calificaciones"_s, QString(), u"Calificaciones.pdf"_s,
        u"Calificaciones"_s},
   };

@@ -104,6 +104,31 @@ TEST_F(Access, ThirdWrongPasswordEndsWithAccessDenied) {
   EXPECT_EQ(shell::OMAIN().mPUNTEROSEMAFORO, 0);
 }
 
+// The number typed whole is found and the lookup puts the keyboard on the
+// password by itself: the Tab or Enter the teacher presses next, to confirm
+// the number, stays there, so the password typed after it goes into its
+// field and no try is lost. Typed through the dialog's window.
+TEST_F(Access, ATabOrEnterAfterTheNumberIsFoundStaysOnThePassword) {
+  teacher(u"11111111"_s, u"UNO, CON CLAVE"_s, hashed(u"Secreto"_s));
+  for (Qt::Key confirm : {Qt::Key_Tab, Qt::Key_Return}) {
+    SCOPED_TRACE(confirm == Qt::Key_Tab ? "Tab" : "Enter");
+    expectSignedIn();
+    EXPECT_TRUE(signIn([&](DialogDriver& plain) {
+      DialogDriver d = plain.throughWindow();
+      d.click(10);
+      d.typeHere(u"11111111"_s);
+      ASSERT_EQ(focused(d), d.control(20)) << "found: on to the password";
+      d.key(confirm);
+      ASSERT_EQ(focused(d), d.control(20));
+      d.typeHere(u"Secreto"_s);
+      d.key(Qt::Key_Return);  // on to "Ingresar  >>"
+      ASSERT_EQ(focused(d), d.control(30));
+      d.key(Qt::Key_Return);
+    }));
+    user_->verifyDone();  // signed in, with no wrong password told
+  }
+}
+
 // The limit of tries is kept in the teacher's row: starting the client again
 // gives no fresh tries, and only time or a good sign-in starts it again.
 TEST_F(Access, TheTriesLimitHoldsAcrossRunsOfTheClient) {

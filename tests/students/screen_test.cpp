@@ -182,6 +182,13 @@ TEST_F(Screen, FormInitialStateByModeAndStudent) {
       EXPECT_EQ(p3.control<kit::gui::Label>(111)->text(), e.caption);
       const bool docs = e.student == u"PEREYRA, MILAGROS";
       EXPECT_EQ(enabled(p6, 102), docs);
+      // Every caption, and every entry of every list the school's catalogues
+      // fill, shows whole on every page.
+      for (int p = 1; p <= 6; ++p) {
+        d.dialog().folder(1000)->setCurrentPage(p);
+        EXPECT_EQ(testsupport::cutCaptions(*d.dialog().folder(1000)->page(p)), QStringList()) << "page " << p;
+      }
+      EXPECT_EQ(testsupport::cutCaptions(*d.dialog().control(1001)), QStringList()) << "the footer";
       footer(d).press(104);
     });
     user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
@@ -428,3 +435,79 @@ TEST_F(Screen, SubjectsToggleOnlyForAttendingSecondaryStudents) {
 }
 
 }  // namespace
+
+// A new student typed as a person types, through the form's window: a click
+// into a field, its text and Tab. Fields typed full pass the focus on by
+// themselves, and the Tab that confirms them moves no further, so each text
+// lands in its own field; the arrow keys choose the sex and the CUIL
+// follows. The database holds what was typed where it was typed.
+TEST_F(Screen, ANewStudentTypedWithTabAfterFullFieldsKeepsEachTextInItsField) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& form) {
+    DialogDriver d = form.throughWindow();
+    kit::gui::Folder* folder = d.dialog().folder(1000);
+    folder->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    p1.choose(101, 2);  // Documento Nacional de Identidad
+    p1.type(103, QStringLiteral("45123457"));
+    p1.key(Qt::Key_Tab);
+    ASSERT_EQ(p1.focused(), p1.control(104)) << "on to the Sexo radios";
+    auto* cuil = p1.control<kit::gui::Entry>(119);
+    EXPECT_EQ(cuil->value(), students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("F")));
+    p1.key(Qt::Key_Right);
+    EXPECT_TRUE(p1.control<QRadioButton>(105)->isChecked());
+    EXPECT_EQ(cuil->value(), students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("M")));
+    p1.key(Qt::Key_Left);
+    EXPECT_TRUE(p1.control<QRadioButton>(104)->isChecked());
+    EXPECT_EQ(cuil->value(), students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("F")));
+    p1.type(106, QStringLiteral("FERNÁNDEZ"));
+    p1.key(Qt::Key_Tab);
+    p1.typeHere(QStringLiteral("LUCÍA BELÉN"));
+    p1.key(Qt::Key_Tab);
+    p1.typeHere(QStringLiteral("0351-15-4445566"));  // the phone's 15 positions
+    p1.key(Qt::Key_Tab);
+    ASSERT_EQ(p1.focused(), p1.control(109)) << "the Tab after the full phone stays on the birth date";
+    p1.typeHere(QStringLiteral("23042018"));  // the whole date passes on to the address
+    p1.key(Qt::Key_Tab);
+    ASSERT_EQ(p1.focused(), p1.control(110));
+    p1.typeHere(QStringLiteral("SAN MARTÍN 455"));
+    p1.key(Qt::Key_Tab);
+
+    folder->setCurrentPage(2);
+    DialogDriver p2 = d.page(1000, 2);
+    p2.choose(110, 2);
+    p2.type(111, QStringLiteral("30111222"));  // the mother's number, 8 digits
+    p2.key(Qt::Key_Tab);
+    ASSERT_EQ(p2.focused(), p2.control(112)) << "the Tab after her full number stays on her name";
+    p2.typeHere(QStringLiteral("GÓMEZ, ANA"));
+    p2.key(Qt::Key_Tab);
+    p2.typeHere(QStringLiteral("15071985"));
+    p2.key(Qt::Key_Tab);
+    p2.typeHere(QStringLiteral("BELGRANO 12"));
+    p2.key(Qt::Key_Tab);
+
+    folder->setCurrentPage(3);
+    DialogDriver p3 = d.page(1000, 3);
+    p3.choose(101, 2);  // NIVEL PRIMARIO
+    p3.choose(112, 2);  // the course
+    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
+    d.within(d.dialog().control(1001)).press(103);
+    EXPECT_TRUE(d.waitClosed());
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+  const QString cuil = students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("F"));
+  EXPECT_EQ(db().rows(QStringLiteral("SELECT tido,sexo,cuil,sft_apell,sft_nombr,te,fechanaci,direccion,tdoc_mad,doc_mad,"
+                                     "nom_mad,fnac_mad,dir_mad,clave FROM alumnos WHERE colegio='0001' AND "
+                                     "codigo='45123457'")),
+            (std::vector<QStringList>{{QStringLiteral("DNI"), QStringLiteral("F"), cuil, QStringLiteral("FERNÁNDEZ"),
+                                       QStringLiteral("LUCÍA BELÉN"), QStringLiteral("0351-15-4445566"),
+                                       QStringLiteral("2018-04-23"), QStringLiteral("SAN MARTÍN 455"), QStringLiteral("DNI"),
+                                       QStringLiteral("30111222"), QStringLiteral("GÓMEZ, ANA"), QStringLiteral("1985-07-15"),
+                                       QStringLiteral("BELGRANO 12"), QStringLiteral("0301M0002P00")}}));
+}

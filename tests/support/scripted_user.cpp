@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,27 +111,46 @@ void DialogDriver::retype(int id, const QString& text) {
   typeHere(text);
 }
 
-void DialogDriver::typeHere(const QString& text) {
-  for (QChar c : text) {
-    QWidget* target = focused();
-    if (!target) target = &dialog_;
-    const Qt::Key k = c == u'\n' ? Qt::Key_Return : keyOf(c);
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
-    QSpontaneKeyEvent::setSpontaneous(&press);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(c));
-    QSpontaneKeyEvent::setSpontaneous(&release);
-    QApplication::sendEvent(target, &release);
+void DialogDriver::send(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QWidget* target = focused();
+  if (!target) target = &dialog_;
+  if (viaWindow_) {
+    QTest::sendKeyEvent(QTest::Click, target->window()->windowHandle(), key, text, modifiers);
+    return;
   }
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QSpontaneKeyEvent::setSpontaneous(&press);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QSpontaneKeyEvent::setSpontaneous(&release);
+  QApplication::sendEvent(target, &release);
+}
+
+void DialogDriver::typeHere(const QString& text) {
+  for (QChar c : text) send(c == u'\n' ? Qt::Key_Return : keyOf(c), Qt::NoModifier, QString(c));
 }
 
 void DialogDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QWidget* target = focused();
+  if (viaWindow_) {
+    QTest::keyClick((target ? target : &dialog_)->window()->windowHandle(), key, modifiers);
+    return;
+  }
   QTest::keyClick(target ? target : &dialog_, key, modifiers);
 }
 
-DialogDriver DialogDriver::page(int folder, int n) const {
-  return DialogDriver(dialog_, dialog_.folder(folder)->page(n));
+DialogDriver DialogDriver::page(int folder, int n) const { return within(dialog_.folder(folder)->page(n)); }
+
+DialogDriver DialogDriver::within(QWidget* scope) const {
+  DialogDriver d(dialog_, scope);
+  d.viaWindow_ = viaWindow_;
+  return d;
+}
+
+DialogDriver DialogDriver::throughWindow() const {
+  DialogDriver d = *this;
+  d.viaWindow_ = true;
+  return d;
 }
 
 void DialogDriver::press(int id) {
@@ -145,6 +166,11 @@ void DialogDriver::press(int id) {
 void DialogDriver::click(int id) {
   QWidget* w = control(id);
   makeActive(w->window());
+  if (viaWindow_) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      w->mapTo(w->window(), clickPoint(w)));
+    return;
+  }
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, clickPoint(w));
 }
 
@@ -235,6 +261,26 @@ QString cutCaption(const QWidget* w) {
     const QString text = shownCaption(button->text());
     const QString wide = say(text, widest(text, u'\n') + 6, button->width());
     return wide.isEmpty() ? say(text, int(text.count(u'\n') + 1) * fm.height() + 4, button->height()) : wide;
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w); combo && !combo->isEditable()) {
+    // Every item shows whole in the closed box, where the chosen one stands
+    // (the list opens as wide as its widest item by itself): the style sets
+    // it in the edit field's room, a pixel in from either side.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = combo->hasFrame();
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+    QString widest;
+    int need = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      const int n = fm.horizontalAdvance(combo->itemText(i));
+      if (n > need) {
+        need = n;
+        widest = combo->itemText(i);
+      }
+    }
+    return say(widest, need, room);
   }
   if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
     return say(group->title(), fm.horizontalAdvance(shownCaption(group->title())) + 12, group->width());

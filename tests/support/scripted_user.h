@@ -74,6 +74,12 @@ class DialogDriver {
   }
   // A driver of page n (from 1) of the dialog's folder: pages keep their own numbers.
   DialogDriver page(int folder, int n) const;
+  // A driver of the controls inside `scope` (a frame, a group), driven the same way.
+  DialogDriver within(QWidget* scope) const;
+  // The same driver, whose clicks and keys go through the dialog's window as
+  // the window system delivers them (the window finds the control under the
+  // mouse and the control with the focus), and so do its pages'.
+  DialogDriver throughWindow() const;
 
   // Clicks at the end of what the field shows and types the text after it,
   // as a person adds to a field.
@@ -104,8 +110,12 @@ class DialogDriver {
   // the field cannot take typing) when the focus did not arrive.
   bool clickAtTheEnd(int id);
 
+  // A key, with its text, to the focused control (or the dialog).
+  void send(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text);
+
   kit::gui::Dialog& dialog_;
   QWidget* scope_ = nullptr;
+  bool viaWindow_ = false;
 };
 
 class ScriptedUser : public kit::gui::UserHook {
@@ -157,9 +167,9 @@ class ScriptedUser : public kit::gui::UserHook {
 QStringList cutHeadings(const kit::gui::Grid& grid);
 
 // The captions of a window's labels, buttons, check boxes, radio buttons and
-// group boxes that do not show whole in their controls at their fonts, each
-// with what it needs and has; `counted` (when given) grows by the controls
-// looked at.
+// group boxes, and the items of its lists, that do not show whole in their
+// controls at their fonts, each with what it needs and has; `counted` (when
+// given) grows by the controls looked at.
 QStringList cutCaptions(const QWidget& window, int* counted = nullptr);
 
 // Types the path into an open file chooser and accepts it, as a person

@@ -24,9 +24,20 @@
 namespace kit::gui {
 namespace {
 
+bool isModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr;
+}
+
 // When a field refuses to be left by a click, the click that took the focus
 // away must not act either: the press is eaten before its widget sees it.
 // A mnemonic (Alt+letter) runs the field's check before it acts.
+//
+// A field typed full passes the focus on by itself, and most people confirm
+// a field with Tab or Enter all the same: that key, pressed before anything
+// else is typed or clicked, confirms the pass and is eaten, so the focus
+// stays on the control the pass reached (and its selected text stays
+// selected).
 class FocusGuard : public QObject {
  public:
   static FocusGuard& instance() {
@@ -44,11 +55,26 @@ class FocusGuard : public QObject {
     QTimer::singleShot(0, this, [this] { refused_.clear(); });
   }
 
+  // A full field has just passed the focus to `reached`.
+  void passedTo(QWidget* reached) { passed_ = reached; }
+
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     switch (event->type()) {
+      case QEvent::KeyPress:
+        // The window hands the key on to its focused control: that delivery decides.
+        if (passed_ && object->isWidgetType()) return confirmsPass(object, static_cast<QKeyEvent*>(event));
+        break;
+      case QEvent::FocusOut:
+        // Away to a box or another program and back, the pass still stands.
+        if (object == passed_) {
+          const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+          if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) passed_.clear();
+        }
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
+        passed_.clear();
         if (!refused_ || !object->isWidgetType()) break;
         auto* w = static_cast<QWidget*>(object);
         if (w == refused_ || refused_->isAncestorOf(w)) {
@@ -73,7 +99,18 @@ class FocusGuard : public QObject {
   }
 
  private:
+  // The first key after a pass: Tab or Enter confirms it and is eaten; any
+  // other key (a modifier alone aside) ends the pass and goes on as usual.
+  bool confirmsPass(QObject* object, const QKeyEvent* key) {
+    if (isModifierKey(key->key())) return false;
+    const bool here = object == passed_;
+    passed_.clear();
+    if (!here || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  }
+
   QPointer<QWidget> refused_;
+  QPointer<QWidget> passed_;
 };
 
 bool printable(const QKeyEvent* event) {
@@ -324,8 +361,7 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // A modifier pressed alone is not yet a key of its own.
-  const bool modifierAlone =
-      event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control || event->key() == Qt::Key_Alt;
+  const bool modifierAlone = isModifierKey(event->key());
   if (!modifierAlone) selectOnClick_ = false;
   if (printable(event) && !cp1252Ok(event->text())) {
     QApplication::beep();
@@ -345,7 +381,21 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   if (!modifierAlone) fresh_ = false;
   const QString before = text();
   QLineEdit::keyPressEvent(event);
-  if (printable(event) && text() != before && autoSkip_ && isFull()) focusNextChild();
+  if (printable(event) && text() != before && autoSkip_ && isFull()) {
+    focusNextChild();
+    passed();
+  }
+}
+
+void Entry::passFocusTo(QWidget* next) {
+  next->setFocus();
+  passed();
+}
+
+void Entry::passed() {
+  // Leaving runs the field's check, which may keep the focus here.
+  QWidget* reached = window()->focusWidget();
+  if (reached && reached != this) FocusGuard::instance().passedTo(reached);
 }
 
 void Entry::regainKeyboard() {
@@ -623,14 +673,46 @@ RadioGroup::RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons) : QOb
     // Windows groups radios by the group's own list, not by the parent.
     b->setAutoExclusive(false);
     buttons_.emplace_back(b);
-    connect(b, &QRadioButton::clicked, this, [this, b] {
-      for (auto& other : buttons_) {
-        if (other && other != b) other->setChecked(false);
-      }
-      b->setChecked(true);
-      if (onChange_) onChange_();
-    });
+    connect(b, &QRadioButton::clicked, this, [this, b] { choose(b); });
+    b->installEventFilter(this);
   }
+}
+
+void RadioGroup::choose(QRadioButton* button) {
+  for (auto& other : buttons_) {
+    if (other && other != button) other->setChecked(false);
+  }
+  button->setChecked(true);
+  if (onChange_) onChange_();
+}
+
+bool RadioGroup::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: return false;
+  }
+  const auto at =
+      std::find_if(buttons_.begin(), buttons_.end(), [object](const QPointer<QRadioButton>& b) { return b == object; });
+  if (at == buttons_.end()) return false;
+  // Without a group of its own a button would only move the focus on, out
+  // of the group as well: the group takes the arrows.
+  const int n = int(buttons_.size());
+  const int from = int(at - buttons_.begin());
+  for (int i = 1; i < n; ++i) {
+    QRadioButton* b = buttons_[size_t(((from + step * i) % n + n) % n)];
+    if (!b || !b->isEnabled() || !b->isVisible()) continue;
+    b->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    choose(b);
+    break;
+  }
+  return true;
 }
 
 int RadioGroup::value() const {

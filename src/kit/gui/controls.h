@@ -74,8 +74,14 @@ class Entry : public QLineEdit {
   double number() const;  // 0 for a blank field
 
   void setPassword(bool masked);
-  // Typing the last position moves on to the next control (on by default).
+  // Typing the last position moves on to the next control (on by default);
+  // a Tab or Enter pressed right after, before anything else, confirms that
+  // and moves no further.
   void setAutoSkip(bool on) { autoSkip_ = on; }
+  // Moves the focus on to `next` for this field as it is typed (a lookup
+  // that has found what the field holds), as typing it full does: a Tab or
+  // Enter pressed right after confirms that and moves no further.
+  void passFocusTo(QWidget* next);
 
   // The check that runs when the user leaves the field for another control
   // (Tab, Enter, a click, a mnemonic): false keeps the focus here and the
@@ -110,6 +116,9 @@ class Entry : public QLineEdit {
 
  private:
   bool isFull() const;
+  // The focus has been passed on for the field: where it arrived, the next
+  // Tab or Enter confirms the pass.
+  void passed();
   // A number or a date: typed over as a whole (see the class comment).
   bool takesWholeValue() const;
   void selectWholeValue();
@@ -237,7 +246,9 @@ class CheckBox : public QCheckBox {
 };
 
 // Radio buttons that act as one value: the 1-based position of the chosen
-// button, 0 while none is chosen (a group may start that way).
+// button, 0 while none is chosen (a group may start that way). The arrow
+// keys choose too: Right and Down the next button of the group, Left and Up
+// the one before, round the group, past buttons disabled or hidden.
 class RadioGroup : public QObject {
   Q_OBJECT
  public:
@@ -252,7 +263,12 @@ class RadioGroup : public QObject {
   void setEnabled(bool enabled);
   void setVisible(bool visible);
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
+  void choose(QRadioButton* button);
+
   std::vector<QPointer<QRadioButton>> buttons_;
   std::function<void()> onChange_;
 };

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,164 @@ TEST(Fields, TypedFullFieldPassesFocusOnAndNumbersShowThroughThePicture) {
     d.key(Qt::Key_Tab);
     EXPECT_EQ(dialog.entry(10)->text(), u" 8.00"_s);
     EXPECT_DOUBLE_EQ(dialog.entry(10)->number(), 8.0);
+  });
+}
+
+// A field typed full passes the focus on by itself. The Tab or Enter that
+// a person presses next, to confirm the field, confirms that pass and moves
+// no further; the next control keeps its value selected, so that typing
+// replaces it. Shift+Tab goes back; a key or a click in the next control
+// ends the pass, and Tab then moves on as usual. Keys and clicks go through
+// the dialog's window.
+TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
+  struct Kind {
+    const char* name;
+    int id;          // the field typed full
+    QString picture; // empty: a plain text of 4 characters
+    QString typed;
+    QString text;    // the full field's text
+    int next;        // where the pass goes
+    int after;       // the control after it
+  };
+  const std::vector<Kind> kinds = {
+      {"a text", 10, QString(), u"abcd"_s, u"abcd"_s, 11, 12},
+      {"digits", 10, u"99999999"_s, u"12345678"_s, u"12345678"_s, 11, 12},
+      {"a number", 10, u"99.99"_s, u"12.50"_s, u"12.50"_s, 11, 12},
+      {"fixed characters", 10, u"99-99999999-9"_s, u"20123456783"_s, u"20-12345678-3"_s, 11, 12},
+      {"digits before a list", 12, u"99999999"_s, u"12345678"_s, u"12345678"_s, 100, 20},
+      {"a date before a button", 20, QString(), u"18122026"_s, u"18-12-2026"_s, 30, 31},
+  };
+  enum Ends { Next, Full, After };
+  struct Key {
+    const char* name;
+    Qt::Key key;  // Key_unknown: a click on the next control
+    Qt::KeyboardModifiers modifiers;
+    bool typedFirst;  // a digit typed in the next control first
+    Ends ends;        // where the focus is after the key (and a Tab after the digit or click)
+  };
+  const std::vector<Key> keys = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, false, Next},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, false, Next},
+      {"the keypad's Enter", Qt::Key_Enter, Qt::KeypadModifier, false, Next},
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, false, Full},
+      {"a digit, then Tab", Qt::Key_Tab, Qt::NoModifier, true, After},
+      {"a click, then Tab", Qt::Key_unknown, Qt::NoModifier, false, After},
+  };
+  for (const Kind& k : kinds) {
+    for (const Key& key : keys) {
+      SCOPED_TRACE(std::string(k.name) + ", " + key.name);
+      Campos campos;
+      Dialog& dialog = campos.dialog;
+      kit::gui::Entry* full = dialog.entry(k.id);
+      if (k.id == 10 && k.picture.isEmpty()) full->setMaxLength(4);
+      if (!k.picture.isEmpty()) full->setPicture(k.picture);
+      dialog.entry(11)->setPicture(u"99999999"_s);
+      dialog.entry(11)->setValue(u"87654321"_s);
+      dialog.combo(100)->setPosition(2);
+      dialog.memo(40)->setVisible(false);  // the date passes on to "Grabar"
+      int saves = 0;
+      dialog.onButton(30, [&] { ++saves; });
+      campos.run([&](DialogDriver& plain) {
+        DialogDriver d = plain.throughWindow();
+        d.click(k.id);
+        d.typeHere(k.typed);
+        ASSERT_EQ(d.focused(), d.control(k.next)) << "the full field passed the focus on";
+        if (key.key == Qt::Key_unknown) {
+          d.click(k.next);
+          // A click on a list opens it; the person closes it again.
+          if (auto* list = qobject_cast<QComboBox*>(d.control(k.next))) list->hidePopup();
+          d.key(Qt::Key_Tab);
+        } else if (key.typedFirst) {
+          d.typeHere(u"5"_s);
+          d.key(key.key, key.modifiers);
+        } else {
+          d.key(key.key, key.modifiers);
+        }
+        const int ends = key.ends == Next ? k.next : key.ends == Full ? k.id : k.after;
+        EXPECT_EQ(d.focused(), d.control(ends));
+        EXPECT_EQ(full->text(), k.text);
+        if (key.ends != Next) return;
+        EXPECT_EQ(saves, 0) << "Enter confirmed the date; it pressed no button";
+        EXPECT_EQ(dialog.combo(100)->position(), 2);
+        if (k.next != 11) return;
+        auto* next = dialog.entry(11);
+        EXPECT_EQ(next->selectedText(), u"87654321"_s);
+        d.typeHere(u"9"_s);
+        EXPECT_EQ(next->text(), u"9"_s) << "typing replaces the selected value";
+        d.key(Qt::Key_Tab);
+        EXPECT_EQ(d.focused(), d.control(k.after)) << "a Tab after typing moves on";
+      });
+    }
+  }
+}
+
+// A refused pass is no pass: the field that kept the focus takes Tab as
+// ever, and only a pass the check let through is confirmed.
+TEST(Fields, AFullFieldWhoseCheckKeepsTheFocusTakesTheNextTabAsUsual) {
+  ScriptedUser user;
+  FieldDialog f;
+  f.dialog.entry(10)->setMaxLength(3);
+  user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
+  user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
+  user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    d.click(10);
+    d.typeHere(u"MAL"_s);
+    EXPECT_EQ(d.focused(), d.control(10)) << "refused: the pass did not happen";
+    d.key(Qt::Key_Tab);  // the check refuses again
+    EXPECT_EQ(d.focused(), d.control(10));
+    d.retype(10, u"BIE"_s);
+    EXPECT_EQ(d.focused(), d.control(11));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), d.control(11));
+    d.press(31);
+  });
+  f.dialog.exec();
+  user.verifyDone();
+  EXPECT_EQ(f.checks, 3);
+}
+
+// The arrow keys choose in a radio group as on any desktop: the next or the
+// button before, round the group, past a disabled or hidden one, and the
+// choice's action runs; they never leave the group.
+TEST(Fields, ArrowKeysChooseInARadioGroupAndRunItsAction) {
+  Campos campos;
+  Dialog& dialog = campos.dialog;
+  dialog.resize(dialog.width() + 130, dialog.height());
+  std::vector<QRadioButton*> radios;
+  for (int i = 0; i < 4; ++i) {
+    auto* r = new QRadioButton(u"Opción %1"_s.arg(i + 1), &dialog);
+    r->setObjectName(u"c%1"_s.arg(201 + i));
+    r->setGeometry(dialog.width() - 120, 10 + 24 * i, 100, 20);
+    radios.push_back(r);
+  }
+  auto* group = new kit::gui::RadioGroup(&dialog, radios);
+  std::vector<int> chosen;  // the value each time the action ran
+  group->onChange([&] { chosen.push_back(group->value()); });
+  radios[2]->setEnabled(false);
+  radios[3]->setVisible(false);
+  campos.run([&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    d.click(201);
+    ASSERT_EQ(d.focused(), radios[0]);
+    struct Step {
+      Qt::Key key;
+      int value;  // the button chosen, which has the focus
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Right, 2},
+        {Qt::Key_Right, 1},  // past the disabled and the hidden one, round to the first
+        {Qt::Key_Left, 2},   // round the other way
+        {Qt::Key_Up, 1},
+        {Qt::Key_Down, 2},
+    };
+    for (const Step& step : steps) {
+      d.key(step.key);
+      EXPECT_EQ(group->value(), step.value);
+      EXPECT_EQ(d.focused(), radios[size_t(step.value - 1)]);
+    }
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+    EXPECT_FALSE(radios[0]->isChecked());
   });
 }
 
