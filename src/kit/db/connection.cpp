@@ -150,6 +150,7 @@ bool Server::open(bool first) {
   staleConflict_ = false;
   mysql_ = m;
   ++session_;
+  armNextSessionFault();
   bracket_.newSession();
   // The session's own settings, whatever the server's global ones, and
   // the read of its server's facts (see SessionFacts): they go in front of

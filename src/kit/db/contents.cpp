@@ -166,6 +166,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     else s.dropFromOutside();
   } else {
     ++s.statements_;
+    loseAnswer = s.nextSessionFaultDue(Server::Fault::LoseAnswer);
   }
 
   closeLast(s);

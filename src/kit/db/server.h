@@ -244,8 +244,17 @@ class Server {
   // ended when it is about to send the n-th. Conflict refuses the n-th
   // statement as a cluster node refuses one after it aborted the session's
   // transaction for a conflicting write (1213): neither it nor those after
-  // it in its exchange run.
+  // it in its exchange run. injectFault(Fault::None, 0) disarms every fault.
   void injectFault(Fault fault, quint64 n);
+  // Two losses in a row: once the fault above has had the connection opened
+  // again, the server ends the session opened then too, at its n-th
+  // exchange, every exchange of that session counted, the kit's own
+  // included (1: its set-up): SessionEnded before that exchange leaves,
+  // LoseAnswer once it has run, with its answer lost. Armed alone, it
+  // applies to the next session opened.
+  void injectNextSessionFault(Fault fault, quint64 n);
+  // A fault injected that has not happened yet.
+  bool faultArmed() const { return fault_ != Fault::None || nextFault_ != Fault::None; }
   quint64 reconnectCount() const { return reconnects_; }
 
   // What the session holds on the server, read on the connection as it is
@@ -303,8 +312,14 @@ class Server {
   // Closes the session on the client's side (a session the server may still
   // hold is ended from the next one).
   void closeSession();
-  // Fault::SessionEnded, when the exchange about to leave is the one asked for.
+  // Fault::SessionEnded, when the exchange about to leave is the one asked
+  // for, or the next session's fault of that kind.
   void endSessionIfAsked();
+  // The next session's fault: armed as a session opens after the first
+  // fault happened; due (and so taken) when it is of that kind and the
+  // exchange about to leave is the one asked for.
+  void armNextSessionFault();
+  bool nextSessionFaultDue(Fault fault);
   void report(unsigned number, const QString& text, bool connecting = false);
   bool recoverLostConnection(bool keepTransaction = false);
   bool rollbackOnServer();
@@ -353,6 +368,10 @@ class Server {
   quint64 reconnects_ = 0;
   Fault fault_ = Fault::None;
   quint64 faultAt_ = 0;
+  Fault nextFault_ = Fault::None;  // for the session opened after fault_ (injectNextSessionFault)
+  quint64 nextAt_ = 0;             // its exchange, counted from that session's first
+  quint64 nextSession_ = 0;        // that session, once opened (0: not yet)
+  quint64 nextFrom_ = 0;           // the exchanges counted when it was opened
 };
 
 // The rows of one SELECT, stored on the client side. Positions are 1-based;
