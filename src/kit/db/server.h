@@ -200,9 +200,11 @@ class Server {
   // and it gives the session back its autocommit: nothing runs after it
   // inside the transaction. When the connection is lost after the commit
   // was sent, the connection is opened again and the transaction's marker
-  // row written again: a duplicate means it committed (true), a success
-  // that it never will (false). Without a marker, or when that cannot be
-  // done, the outcome is unknown: false, and kCommitUnknown is reported.
+  // row written again as a settle writes it, and read: the transaction's
+  // own row means it committed (true), a settle's that it never will
+  // (false); so again, once, when that session is lost too. Without a
+  // marker, or when that cannot be done or told, the outcome is unknown:
+  // false, and kCommitUnknown is reported.
   bool commit();
   // How the last transaction ended (Failed until its commit() succeeds).
   enum class Commit { Done, Failed, DoneAfterLoss, NotDoneAfterLoss, Unknown };
@@ -302,8 +304,9 @@ class Server {
   int wireNextResult();
   st_mysql_res* wireStoreResult();
   bool endedByServer() const;
-  unsigned quietStatement(const QByteArray& sql);
   Commit settleAfterLoss();
+  // One settle on the session in use: its outcome, or none (and the error that stopped it).
+  std::optional<Commit> settle(unsigned* error);
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
   bool open(bool first);

@@ -251,6 +251,54 @@ TEST_F(Recovery, ALossWithTheCommitOnItsWayIsSettledByTheMarkerRow) {
   EXPECT_TRUE(log_.empty());
 }
 
+// Two losses in a row: the session ends as the commit goes (before it
+// arrives, or once it ran with its answer lost), and the session opened to
+// settle it ends too, before its settle leaves or once the settle ran with
+// its answer lost. A settle's row is told from the transaction's, so the
+// settle on the third session tells the commit as it ended, whichever of
+// the two wrote the row it meets. (Without session statements here, the
+// new session's first exchange is the settle, its set-up in front.)
+TEST_F(Recovery, ACommitSettledAcrossTwoLossesIsToldAsItEnded) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));  // the table's columns are known from here on
+  const qlonglong lockWait = db().scalar(u"SELECT @@global.innodb_lock_wait_timeout"_s);
+  // Counted statements: BEGIN, three updates, COMMIT.
+  const struct {
+    const char* name;
+    Fault atCommit;
+    bool committed;
+  } commits[] = {
+      {"the session ended before the COMMIT arrived", Fault::Drop, false},
+      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true},
+  };
+  const struct {
+    const char* name;
+    Fault fault;
+  } settles[] = {
+      {"the settle's session ended before it", Fault::SessionEnded},
+      {"the settle ran and its answer was lost", Fault::LoseAnswer},
+  };
+  int round = 0;
+  for (const auto& c : commits) {
+    for (const auto& settle : settles) {
+      SCOPED_TRACE(std::string(c.name) + ", " + settle.name);
+      const QString prefix = u"r"_s + QString::number(++round);
+      const quint64 reconnects = server().reconnectCount();
+      server().injectFault(c.atCommit, 5);
+      server().injectNextSessionFault(settle.fault, 1);
+      EXPECT_EQ(renameAll(server(), prefix), c.committed);
+      EXPECT_FALSE(server().faultArmed()) << "both losses came";
+      EXPECT_EQ(server().lastCommit(), c.committed ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+      EXPECT_EQ(server().reconnectCount(), reconnects + 2);
+      EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), c.committed ? 3 : 0);
+      EXPECT_EQ(count(u"nombre LIKE 'a%'"_s), c.committed ? 0 : 3) << "all or nothing";
+      EXPECT_TRUE(log_.empty()) << "a loss that was settled is not reported";
+      EXPECT_EQ(server().query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toLongLong(), lockWait)
+          << "the settle gives the session its lock wait back";
+      EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+    }
+  }
+}
+
 TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
   ASSERT_TRUE(renameAll(server(), u"a"_s));
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
