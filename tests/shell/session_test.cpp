@@ -130,6 +130,24 @@ TEST_F(Session, AFailingThirdSessionStatementStopsTheRestAndGivesNoConnection) {
   }
 }
 
+// The first session ended by the server while the session statements run
+// (before they arrive, or once they ran with their answer lost): that is
+// no refusal of theirs, and no box of theirs shows; the kit opens another
+// session, and it has them in force.
+TEST_F(Session, AFirstSessionLostWhileItsStatementsRunIsOpenedAgainWithoutABox) {
+  for (const auto fault : {kit::db::Server::Fault::SessionEnded, kit::db::Server::Fault::LoseAnswer}) {
+    SCOPED_TRACE(fault == kit::db::Server::Fault::SessionEnded ? "ended before them" : "their answer lost");
+    ScriptedUser user;
+    auto server = std::make_unique<kit::db::Server>();
+    server->injectNextSessionFault(fault, 1);
+    shell::state().OSERVER = shell::CONNECTTO(std::move(server), db().params());
+    ASSERT_TRUE(shell::connected());
+    EXPECT_FALSE(shell::OSERVER().faultArmed()) << "the first session was lost";
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400);
+  }
+}
+
 TEST_F(Session, ServerClockSetsTheWorkingDate) {
   openClient();
   shell::state().FECHASIS = QDate(2001, 1, 1);
@@ -296,6 +314,45 @@ TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrived
     EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
     user.verifyDone();
     EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
+  }
+}
+
+// Two losses in a row: the session ended as the save's commit goes, and the
+// session opened to settle it ended too while the session statements run.
+// No box of theirs shows: the kit opens another session, settles the
+// commit there, and the user sees the save as it ended, stored without a
+// word or not stored with its one message.
+TEST_F(SavePattern, ASessionLostWhileTheSessionStatementsRunDuringASaveShowsOnlyTheSave) {
+  using Fault = kit::db::Server::Fault;
+  using Commit = kit::db::Server::Commit;
+  const struct {
+    const char* name;
+    Fault fault;
+    bool saved;
+  } commits[] = {
+      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true},
+      {"the session ended before the COMMIT arrived", Fault::Drop, false},
+  };
+  for (const auto& c : commits) {
+    for (const auto second : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (second == Fault::SessionEnded ? ", the next session ended before its statements"
+                                                  : ", the next session's statements ran and their answer was lost"));
+      // The table's columns known (a new connection reads them once more).
+      ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
+      db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+      ScriptedUser user;
+      if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+      shell::OSERVER().injectFault(c.fault, 4);  // BEGIN, two updates, COMMIT
+      shell::OSERVER().injectNextSessionFault(second, 1);
+      EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
+      EXPECT_FALSE(shell::OSERVER().faultArmed()) << "both losses came";
+      EXPECT_EQ(shell::OSERVER().lastCommit(), c.saved ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+      EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
+      user.verifyDone();
+      EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "the save's one message at most";
+      EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400);
+    }
   }
 }
 

@@ -485,11 +485,20 @@ bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
   }
   lastInsertId_ = insertId;
   dropFromOutside();
-  if (!recovering_) {
-    lossAfterSend_ = true;
-    recoverLostConnection();
-  }
+  lostOnTheWay(CR_SERVER_LOST, QStringLiteral("respuesta perdida"), true);
   return false;
+}
+
+void Server::lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun) {
+  if (recovering_) {
+    // The session being opened: its set-up met the loss (see openSession()).
+    lost_ = true;
+    setUpLoss_ = {number, why};
+    return;
+  }
+  // What was sent may have reached the server and run there.
+  lossAfterSend_ = mayHaveRun;
+  recoverLostConnection();
 }
 
 void Server::drainResults() {
@@ -524,11 +533,7 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       const QString why = QString::fromUtf8(mysql_error(mysql_));
       st.error = number;
       if (isLostConnection(number)) {
-        // What was sent may have reached the server and run there.
-        if (!recovering_) {
-          lossAfterSend_ = true;
-          recoverLostConnection();
-        }
+        lostOnTheWay(number, why, true);
         return false;
       }
       if (st.quiet) {

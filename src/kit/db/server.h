@@ -103,6 +103,8 @@ class Query;
 // widget. When the server has gone away the connection is opened again, the
 // session statements are sent again, every open query is run again and the
 // statement that met the loss returns failure without reaching the handler.
+// A session lost while its session statements run is opened again as well,
+// a few times at most; a server that refuses one of them gives no session.
 // When it cannot be opened again that is reported once; later statements
 // try to open it again and fail silently until one succeeds. A connection
 // that the server has closed while nothing was asked of it (a restarted
@@ -121,7 +123,9 @@ class Query;
 class Server {
  public:
   using ErrorHandler = std::function<void(const Error&)>;
-  // Run after every successful (re)connection; returning false ends the connection.
+  // Run after every successful (re)connection; returning false ends the
+  // connection (when the session was lost meanwhile, isLost() is true, and
+  // the kit opens another).
   using SessionSetup = std::function<bool(Server&)>;
   // Told while an exchange (or the opening of a connection) waits on the
   // server for longer than its threshold: Begin once, then Tick about every
@@ -309,7 +313,9 @@ class Server {
   std::optional<Commit> settle(unsigned* error);
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
-  bool open(bool first);
+  // A session on the first host that answers (after a loss, from the one
+  // after the lost host); its set-up waits in front of its first exchange.
+  bool open(bool first, bool afterLoss);
   st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
   // Closes the session on the client's side (a session the server may still
@@ -323,7 +329,15 @@ class Server {
   // exchange about to leave is the one asked for.
   void armNextSessionFault();
   bool nextSessionFaultDue(Fault fault);
+  // The connection was lost with statements on their way (that `mayHaveRun`
+  // there): the session is opened again, or, while one is being opened, its
+  // set-up has met the loss.
+  void lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun);
   void report(unsigned number, const QString& text, bool connecting = false);
+  // Tells, once after a loss (always at the first opening), that no session could be opened.
+  void cannotOpen(bool first, unsigned number, const QString& text);
+  // Opens a session and runs its set-up; see connection.cpp.
+  bool openSession(bool first);
   bool recoverLostConnection(bool keepTransaction = false);
   bool rollbackOnServer();
   bool checkValues(const QStringList& columns, const QVariantList& values);
@@ -355,8 +369,9 @@ class Server {
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
-  bool recovering_ = false;
+  bool recovering_ = false;  // a session is being opened: its set-up runs
   bool lost_ = false;
+  Error setUpLoss_;          // the loss the last set-up met
   bool lossTold_ = false;  // the connection could not be opened again, and that was told
   // The session's last transaction was rolled back there: a cluster node
   // may tell the abort of it once more, refusing the next statement (1213).

@@ -299,6 +299,60 @@ TEST_F(Recovery, ACommitSettledAcrossTwoLossesIsToldAsItEnded) {
   }
 }
 
+// A session that the server ends while its set-up runs (the session
+// statements) is a loss like any other: another is opened, and the caller
+// is told nothing. One that every new session meets is told once, as a
+// connection that cannot be opened, and the next statement tries again.
+TEST_F(Recovery, ASessionLostWhileItsSetUpRunsIsOpenedAgain) {
+  int setups = 0;
+  bool endEverySession = false;
+  server().setSessionSetup([&](Server& s) {
+    ++setups;
+    if (endEverySession) {
+      const unsigned long id = s.threadId();
+      db().exec(u"KILL CONNECTION "_s + QString::number(id));
+      EXPECT_TRUE(sessionGone(id));
+    }
+    return s.execute(u"SET @sesion = 'lista'"_s);
+  });
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {
+      {"ended before its set-up", Fault::SessionEnded},
+      {"its set-up ran and its answer was lost", Fault::LoseAnswer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setups = 0;
+    const quint64 reconnects = server().reconnectCount();
+    server().injectFault(Fault::Drop, 1);
+    server().injectNextSessionFault(c.fault, 1);
+    EXPECT_FALSE(server().execute(u"UPDATE kr SET cantidad=cantidad+1"_s)) << "the statement that met the loss";
+    EXPECT_FALSE(server().faultArmed());
+    EXPECT_EQ(setups, 2) << "the set-up of the session lost, then that of the next";
+    EXPECT_EQ(server().reconnectCount(), reconnects + 1);
+    EXPECT_TRUE(log_.empty()) << "nothing is told";
+    EXPECT_EQ(server().query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
+  }
+
+  endEverySession = true;
+  setups = 0;
+  server().injectFault(Fault::Drop, 1);
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(setups, 3) << "a few sessions, no more";
+  ASSERT_EQ(log_.errors.size(), 1u);
+  EXPECT_TRUE(log_.errors[0].connecting);
+  EXPECT_TRUE(log_.errors[0].number == 2006 || log_.errors[0].number == 2013) << log_.errors[0].number;
+  log_.clear();
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(setups, 6);
+  EXPECT_TRUE(log_.empty()) << "told once";
+  endEverySession = false;
+  EXPECT_TRUE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(server().query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
+}
+
 TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
   ASSERT_TRUE(renameAll(server(), u"a"_s));
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
