@@ -1,7 +1,8 @@
 // Connection and failover: the hosts of a connection's list, opening a
 // session on the first that answers (or, after a loss, on the next one),
 // the session's own settings in front of its first exchange, ending it, and
-// opening it again when it is lost, with the open queries run again.
+// opening it again when it is lost, with the open queries read outside a
+// transaction run again.
 #include "kit/db/server.h"
 
 #include <mysql.h>
@@ -266,9 +267,12 @@ bool Server::recoverLostConnection(bool keepTransaction) {
   lost_ = !ok;
   if (ok) {
     ++reconnects_;
+    // A read made inside a transaction saw that transaction's writes: run
+    // on this session it would read what others stored since, or what
+    // another node holds, and it is never run again (see Query::refresh()).
     const std::vector<Query*> open = queries_;
     for (Query* q : open)
-      if (q->rerun_) q->refresh();
+      if (q->rerun_) q->read();
   }
   recovering_ = false;
   if (keep) {

@@ -101,11 +101,12 @@ class Query;
 // One connection to a MariaDB or MySQL server. Every failed operation is
 // passed to the error handler and returns failure; nothing here shows a
 // widget. When the server has gone away the connection is opened again, the
-// session statements are sent again, every open query is run again and the
-// statement that met the loss returns failure without reaching the handler.
-// A session lost while its session statements run is opened again as well,
-// a few times at most; a server that refuses one of them gives no session.
-// When it cannot be opened again that is reported once; later statements
+// session statements are sent again, every open query read outside a
+// transaction is run again and the statement that met the loss returns
+// failure without reaching the handler. A session lost while its session
+// statements run is opened again as well, a few times at most; a server
+// that refuses one of them gives no session. When it cannot be opened
+// again that is reported once; later statements
 // try to open it again and fail silently until one succeeds. A connection
 // that the server has closed while nothing was asked of it (a restarted
 // server, a lost cluster node) is found before the next exchange and opened
@@ -429,7 +430,10 @@ class Query {
   std::vector<std::vector<Value>> fill() const;  // every row, every column
   Record record() const;                         // the current row (empty when there is none)
   Records records() const;                       // every row
-  bool refresh();                                // runs the statement again, keeping the position
+  // Runs the statement again, keeping the position. A query read outside a
+  // transaction is also run again when its connection is opened again after
+  // a loss; one read inside a transaction keeps the rows it read there.
+  bool refresh();
   const QString& sql() const { return sql_; }
 
  private:
@@ -437,12 +441,13 @@ class Query {
   friend class ContentStatement;
   Query(Server* server, QString sql);
   void clampPosition();
+  bool read();
 
   Server* server_;
   QString sql_;
   bool ok_ = false;
   quint64 affected_ = 0;
-  bool rerun_ = true;  // run again when the connection is opened again
+  bool rerun_ = true;  // run again when the connection is opened again: read outside a transaction
   QStringList names_;
   mutable std::shared_ptr<const QStringList> sharedNames_;
   std::vector<ColumnKind> kinds_;

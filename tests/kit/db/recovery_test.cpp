@@ -353,6 +353,39 @@ TEST_F(Recovery, ASessionLostWhileItsSetUpRunsIsOpenedAgain) {
   EXPECT_EQ(server().query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
 }
 
+// A read inside a transaction sees the transaction's own writes. When the
+// connection is lost and opened again it is not run again outside the
+// transaction, where it would read what another client stored since (here
+// at once, as the new session is set up): a save told done keeps what it
+// read of its own writes. A read outside a transaction is run again.
+TEST_F(Recovery, AReadInsideATransactionIsNotRunAgainOnANewSession) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const QString first = u"sql_rowid="_s + QString::number(ids_[0]), second = u"sql_rowid="_s + QString::number(ids_[1]);
+  bool otherWrites = false;
+  server().setSessionSetup([&](Server&) {
+    if (otherWrites) db().exec(u"UPDATE kr SET nombre='ajeno' WHERE "_s + first + u" OR "_s + second + u";"_s);
+    return true;
+  });
+  auto outside = server().query(u"SELECT nombre FROM kr WHERE "_s + second);
+  std::unique_ptr<kit::db::Query> inside;
+  std::vector<std::unique_ptr<kit::db::Query>> batched;
+  {
+    kit::db::Transaction tx(server(), kMarkers);
+    ASSERT_TRUE(server().update(u"kr"_s, {u"nombre"_s}, {u"mio"_s}, first));
+    inside = server().query(u"SELECT nombre FROM kr WHERE "_s + first);
+    batched = server().batch({u"SELECT nombre, cantidad FROM kr WHERE "_s + first, u"SELECT COUNT(*) FROM kr"_s});
+    otherWrites = true;
+    server().injectFault(Fault::LoseAnswer, 1);  // the commit
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(server().lastCommit(), Commit::DoneAfterLoss);
+  EXPECT_EQ(inside->value(0).toString(), u"mio"_s) << "as the transaction read it";
+  EXPECT_EQ(batched[0]->value(u"nombre"_s).toString(), u"mio"_s);
+  EXPECT_EQ(batched[1]->value(0).toInt(), 3);
+  EXPECT_EQ(outside->value(0).toString(), u"ajeno"_s) << "read outside a transaction: run again";
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
   ASSERT_TRUE(renameAll(server(), u"a"_s));
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
