@@ -168,10 +168,12 @@ std::vector<Bracket::Piece> Bracket::takeProbes() {
   // one-day margin leaves every row that may still be read), and needs the
   // right to delete; rows another client is deleting at the same moment are
   // left to it.
-  return {{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true},
-          {"SET STATEMENT innodb_lock_wait_timeout=1 FOR DELETE FROM " + table + " WHERE fecha < NOW() - " +
-               kMarkerAge + " LIMIT " + QByteArray::number(kOldMarkersAtOnce),
-           false, true}};
+  std::vector<Piece> out{{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true}};
+  for (Piece& piece : withLockWait(1, {"DELETE FROM " + table + " WHERE fecha < NOW() - " + kMarkerAge + " LIMIT " +
+                                           QByteArray::number(kOldMarkersAtOnce),
+                                       false, true}))
+    out.push_back(std::move(piece));
+  return out;
 }
 
 void Bracket::newSession() {

@@ -386,6 +386,52 @@ TEST_F(Recovery, AReadInsideATransactionIsNotRunAgainOnANewSession) {
   EXPECT_TRUE(log_.empty());
 }
 
+// A server without MariaDB's own forms (MySQL 8 has none of them; here a
+// relay spells them so that the server refuses them as such a server
+// does): the optional statements that use them fail in silence, and what
+// the kit must do there it does in forms both servers take. The marker
+// rows older than a day go, a commit whose answer was lost is settled, one
+// that never arrived is told not done, and the session's own lock wait is
+// as before.
+TEST_F(Recovery, WithoutMariaDBsOwnFormsALostCommitIsStillSettled) {
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(serverPort()));
+  relay.respell({{"SET STATEMENT", "SET_STATEMENT"},
+                 {"BEGIN NOT ATOMIC", "BEGIN_NOT_ATOMIC"},
+                 {"information_schema.GLOBAL_STATUS", "information_schema.GLOBAL_STATUx"},
+                 {"idle_transaction_timeout", "idle_transaction_timeoux"}});
+  ASSERT_TRUE(relay.start());
+  db().exec(u"INSERT INTO grabaciones (marca, fecha) VALUES ('vieja', NOW() - INTERVAL 2 DAY);"_s);
+  Server s;
+  s.setErrorHandler(log_.handler());
+  ASSERT_TRUE(s.connect(tcp(at(relay.port()))));
+  s.setCommitMarkers(kMarkers);
+  ASSERT_TRUE(s.execute(u"SET SESSION innodb_lock_wait_timeout=7"_s));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones WHERE marca='vieja'"_s), 0) << "deleted by age";
+  EXPECT_EQ(s.commitMarkers(), kMarkers);
+  EXPECT_EQ(s.query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toInt(), 7)
+      << "the deletion's lock wait given back";
+  ASSERT_TRUE(renameAll(s, u"a"_s));
+  const qlonglong lockWait = db().scalar(u"SELECT @@global.innodb_lock_wait_timeout"_s);
+  const struct {
+    Fault fault;
+    bool committed;
+    Commit outcome;
+  } cases[] = {{Fault::LoseAnswer, true, Commit::DoneAfterLoss}, {Fault::Drop, false, Commit::NotDoneAfterLoss}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.committed ? "its answer lost" : "never arrived");
+    const QString prefix = u"m"_s + QString::number(++round);
+    s.injectFault(c.fault, 5);  // BEGIN, three updates, the commit
+    EXPECT_EQ(renameAll(s, prefix), c.committed);
+    EXPECT_EQ(s.lastCommit(), c.outcome);
+    EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), c.committed ? 3 : 0);
+    EXPECT_EQ(s.query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toLongLong(), lockWait)
+        << "the settle's lock wait given back";
+    EXPECT_TRUE(renameAll(s, u"a"_s)) << "the connection works afterwards";
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
   ASSERT_TRUE(renameAll(server(), u"a"_s));
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
