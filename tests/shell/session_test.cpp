@@ -287,7 +287,11 @@ TEST_F(SavePattern, AFailedReadBeforeTheSaveIsItsOneMessage) {
 }
 
 // The connection lost with the commit on its way: the save's marker row
-// says whether it was stored, and the user is told that. The save's counted
+// says whether it was stored, and the user is told that. So too after two
+// losses in a row, when the session opened to settle the commit ends as
+// well while the session statements run (before they arrive, or once they
+// ran with their answer lost): no box of theirs shows, the kit opens
+// another session and settles the commit there. The save's counted
 // statements: BEGIN, two updates, COMMIT.
 TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrivedFailed) {
   using Fault = kit::db::Server::Fault;
@@ -301,57 +305,32 @@ TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrived
       {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true, Commit::DoneAfterLoss},
       {"the session ended before the COMMIT arrived", Fault::Drop, false, Commit::NotDoneAfterLoss},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The table's columns known (a new connection reads them once more).
-    ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
-    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
-    ScriptedUser user;
-    if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
-    shell::OSERVER().injectFault(c.fault, 4);
-    EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
-    EXPECT_EQ(shell::OSERVER().lastCommit(), c.outcome);
-    EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
-    user.verifyDone();
-    EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
-  }
-}
-
-// Two losses in a row: the session ended as the save's commit goes, and the
-// session opened to settle it ended too while the session statements run.
-// No box of theirs shows: the kit opens another session, settles the
-// commit there, and the user sees the save as it ended, stored without a
-// word or not stored with its one message.
-TEST_F(SavePattern, ASessionLostWhileTheSessionStatementsRunDuringASaveShowsOnlyTheSave) {
-  using Fault = kit::db::Server::Fault;
-  using Commit = kit::db::Server::Commit;
   const struct {
     const char* name;
     Fault fault;
-    bool saved;
-  } commits[] = {
-      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true},
-      {"the session ended before the COMMIT arrived", Fault::Drop, false},
+  } thenLost[] = {
+      {"", Fault::None},
+      {", then the next session before its statements", Fault::SessionEnded},
+      {", then the next session once its statements ran, their answer lost", Fault::LoseAnswer},
   };
-  for (const auto& c : commits) {
-    for (const auto second : {Fault::SessionEnded, Fault::LoseAnswer}) {
-      SCOPED_TRACE(std::string(c.name) +
-                   (second == Fault::SessionEnded ? ", the next session ended before its statements"
-                                                  : ", the next session's statements ran and their answer was lost"));
+  for (const auto& c : cases) {
+    for (const auto& then : thenLost) {
+      SCOPED_TRACE(std::string(c.name) + then.name);
       // The table's columns known (a new connection reads them once more).
       ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
       db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
       ScriptedUser user;
       if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
-      shell::OSERVER().injectFault(c.fault, 4);  // BEGIN, two updates, COMMIT
-      shell::OSERVER().injectNextSessionFault(second, 1);
+      shell::OSERVER().injectFault(c.fault, 4);
+      shell::OSERVER().injectNextSessionFault(then.fault, 1);
       EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
-      EXPECT_FALSE(shell::OSERVER().faultArmed()) << "both losses came";
-      EXPECT_EQ(shell::OSERVER().lastCommit(), c.saved ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+      EXPECT_FALSE(shell::OSERVER().faultArmed()) << "every loss came";
+      EXPECT_EQ(shell::OSERVER().lastCommit(), c.outcome);
       EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
       user.verifyDone();
-      EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "the save's one message at most";
-      EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400);
+      EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
+      EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400)
+          << "the session statements in force";
     }
   }
 }
