@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -136,6 +138,12 @@ void LatencyProxy::run() {
         } else {
           if (!p.clientSpoke) ++roundTrips_;
           p.clientSpoke = true;
+          for (const auto& [word, other] : respelt_) {
+            const std::string_view chunk(buffer, size_t(n));
+            for (size_t at = chunk.find(word.constData(), 0, size_t(word.size())); at != chunk.npos;
+                 at = chunk.find(word.constData(), at + 1, size_t(word.size())))
+              std::copy_n(other.constData(), std::min(word.size(), other.size()), buffer + at);
+          }
           p.toServer.push_back({Clock::now() + half, std::vector<char>(buffer, buffer + n)});
         }
       }

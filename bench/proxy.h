@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -25,6 +28,10 @@ class LatencyProxy {
   quint64 roundTrips() const { return roundTrips_; }
   // Bytes the server sent to the client.
   quint64 bytesToClient() const { return bytesToClient_; }
+  // Before start(): each word the client sends reaches the server as the
+  // other of its pair, spelt with as many characters, so that the server
+  // refuses the statement that holds it, as a server without that form does.
+  void respell(std::vector<std::pair<QByteArray, QByteArray>> words) { respelt_ = std::move(words); }
   // While stalled nothing is passed on in either direction, as on a link
   // that stops answering without closing; what arrives is held until then.
   void setStalled(bool stalled) { stalled_ = stalled; }
@@ -47,6 +54,7 @@ class LatencyProxy {
   std::atomic<bool> stop_{false};
   std::atomic<bool> stalled_{false};
   std::atomic<int> silenceAsked_{0}, silenceDone_{0};
+  std::vector<std::pair<QByteArray, QByteArray>> respelt_;
   std::thread thread_;
 };
 

@@ -58,9 +58,11 @@ CREATE TABLE IF NOT EXISTS archivos (
 
 -- One row per save, written in the save's own transaction under a key no
 -- other save uses: when a client loses its connection while its commit is
--- on the way, the row tells whether the save was stored. A client deletes
--- its rows in its next saves; rows older than a day are of no use and may
--- be deleted at any time.
+-- on the way, the row tells whether the save was stored: the client writes
+-- the key again with `fecha` in the first day of 1970 (a time no save's row
+-- has), and the row found is the save's own or that client's mark. A client
+-- deletes its rows in its next saves; rows older than a day are of no use
+-- and may be deleted at any time.
 CREATE TABLE IF NOT EXISTS grabaciones (
   marca CHAR(32) NOT NULL,
   fecha TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,

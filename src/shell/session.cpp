@@ -44,12 +44,15 @@ const QString kCommitMarkers = QStringLiteral("grabaciones");
 // With them the kit tries the marker table (see Server::setCommitMarkers): a
 // database without it, or an account that may not write there, still
 // saves, and a save whose connection is lost with its commit on the way is
-// then told that its outcome is unknown.
+// then told that its outcome is unknown. A session lost while they run is
+// no refusal of theirs: the kit opens another, and tells the loss itself
+// (inside a save, with the save's own errors) when it cannot.
 bool sendSessionStatements(kit::db::Server& server) {
   server.setCommitMarkers(kCommitMarkers);
   QStringList sql;
   for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
   const auto results = server.batch(sql);
+  if (server.isLost()) return false;
   for (size_t i = 0; i < std::size(kSession); ++i) {
     if (i >= results.size() || !results[i]->ok()) {
       kit::gui::MsgStop(QString::fromUtf16(kSession[i].message), QStringLiteral("Error"));

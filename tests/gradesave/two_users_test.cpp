@@ -272,6 +272,54 @@ TEST_F(TwoUsersTest, AnotherStudentsRowSavedMeanwhileIsNoChange) {
             400);
 }
 
+// A save whose commit's answer was lost keeps as stored what it wrote
+// when it is found stored, and what the sheet loaded when it is found not
+// stored: never what a read on the session opened again finds there. So
+// another user's write that came meanwhile (here as that session is set
+// up) is found by the next save of the row, which is refused and writes
+// nothing.
+TEST_F(TwoUsersTest, ASaveSettledAfterALostCommitKeepsWhatItWroteOrWhatTheSheetLoaded) {
+  using Fault = kit::db::Server::Fault;
+  const Case& k = kCases[3];  // secondary, form T
+  const struct {
+    const char* name;
+    Fault fault;
+    Saving outcome;
+  } cases[] = {
+      {"the commit ran and its answer was lost", Fault::LoseAnswer, Saving::Saved},
+      {"the session ended before the commit arrived", Fault::Drop, Saving::NotSaved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().reset();
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    auto mine = client(1);
+    Sheet sheet = open(*mine, k);
+    const QString row = u" WHERE sql_rowid="_s + QString::number(sheet.rows[0].rowId());
+    bool otherWrites = false;
+    mine->setSessionSetup([&](kit::db::Server&) {
+      if (std::exchange(otherWrites, false)) db().exec(u"UPDATE medio SET e1_1=5"_s + row + u';');
+      return true;
+    });
+    testsupport::ScriptedUser user;
+    ASSERT_EQ(save(*mine, sheet, k, 0, 1), Saving::Saved);  // the connection's caches filled
+    const quint64 start = mine->statementCount();
+    ASSERT_EQ(save(*mine, sheet, k, 0, 1), Saving::Saved);
+    const quint64 commit = mine->statementCount() - start;  // its last statement
+    otherWrites = true;
+    if (c.outcome == Saving::NotSaved)
+      user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+    mine->injectFault(c.fault, commit);
+    EXPECT_EQ(save(*mine, sheet, k, 0, 2), c.outcome);
+    EXPECT_FALSE(otherWrites) << "the other user wrote as the session was opened again";
+    EXPECT_EQ(db().scalar(u"SELECT e1_1*100 FROM medio"_s + row), 500);
+    user.expectBox({.kind = Box::Stop, .text = gradesave::changedGradesText(), .caption = u"Atención"_s});
+    EXPECT_EQ(save(*mine, sheet, k, 0, 1), Saving::Changed) << "the other user's write is found";
+    user.verifyDone();
+    EXPECT_EQ(db().scalar(u"SELECT e1_1*100 FROM medio"_s + row), 500) << "and stays";
+  }
+}
+
 // On the cluster, the two saves at once on two nodes: the second user's save
 // has read and locked its rows on node 3 when the other user's save of the
 // same row commits on node 1. The node refuses the second transaction, and

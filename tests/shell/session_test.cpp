@@ -130,6 +130,24 @@ TEST_F(Session, AFailingThirdSessionStatementStopsTheRestAndGivesNoConnection) {
   }
 }
 
+// The first session ended by the server while the session statements run
+// (before they arrive, or once they ran with their answer lost): that is
+// no refusal of theirs, and no box of theirs shows; the kit opens another
+// session, and it has them in force.
+TEST_F(Session, AFirstSessionLostWhileItsStatementsRunIsOpenedAgainWithoutABox) {
+  for (const auto fault : {kit::db::Server::Fault::SessionEnded, kit::db::Server::Fault::LoseAnswer}) {
+    SCOPED_TRACE(fault == kit::db::Server::Fault::SessionEnded ? "ended before them" : "their answer lost");
+    ScriptedUser user;
+    auto server = std::make_unique<kit::db::Server>();
+    server->injectNextSessionFault(fault, 1);
+    shell::state().OSERVER = shell::CONNECTTO(std::move(server), db().params());
+    ASSERT_TRUE(shell::connected());
+    EXPECT_FALSE(shell::OSERVER().faultArmed()) << "the first session was lost";
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400);
+  }
+}
+
 TEST_F(Session, ServerClockSetsTheWorkingDate) {
   openClient();
   shell::state().FECHASIS = QDate(2001, 1, 1);
@@ -269,7 +287,11 @@ TEST_F(SavePattern, AFailedReadBeforeTheSaveIsItsOneMessage) {
 }
 
 // The connection lost with the commit on its way: the save's marker row
-// says whether it was stored, and the user is told that. The save's counted
+// says whether it was stored, and the user is told that. So too after two
+// losses in a row, when the session opened to settle the commit ends as
+// well while the session statements run (before they arrive, or once they
+// ran with their answer lost): no box of theirs shows, the kit opens
+// another session and settles the commit there. The save's counted
 // statements: BEGIN, two updates, COMMIT.
 TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrivedFailed) {
   using Fault = kit::db::Server::Fault;
@@ -283,19 +305,33 @@ TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrived
       {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true, Commit::DoneAfterLoss},
       {"the session ended before the COMMIT arrived", Fault::Drop, false, Commit::NotDoneAfterLoss},
   };
+  const struct {
+    const char* name;
+    Fault fault;
+  } thenLost[] = {
+      {"", Fault::None},
+      {", then the next session before its statements", Fault::SessionEnded},
+      {", then the next session once its statements ran, their answer lost", Fault::LoseAnswer},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The table's columns known (a new connection reads them once more).
-    ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
-    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
-    ScriptedUser user;
-    if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
-    shell::OSERVER().injectFault(c.fault, 4);
-    EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
-    EXPECT_EQ(shell::OSERVER().lastCommit(), c.outcome);
-    EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
-    user.verifyDone();
-    EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
+    for (const auto& then : thenLost) {
+      SCOPED_TRACE(std::string(c.name) + then.name);
+      // The table's columns known (a new connection reads them once more).
+      ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));
+      db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+      ScriptedUser user;
+      if (!c.saved) user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+      shell::OSERVER().injectFault(c.fault, 4);
+      shell::OSERVER().injectNextSessionFault(then.fault, 1);
+      EXPECT_EQ(shell::saveInTransaction([this] { return write(1) && write(3); }), c.saved);
+      EXPECT_FALSE(shell::OSERVER().faultArmed()) << "every loss came";
+      EXPECT_EQ(shell::OSERVER().lastCommit(), c.outcome);
+      EXPECT_EQ(usando(), c.saved ? u"NSN"_s : u"SSS"_s);
+      user.verifyDone();
+      EXPECT_EQ(user.boxes().size(), c.saved ? 0u : 1u) << "stored: done, as any save that is";
+      EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400)
+          << "the session statements in force";
+    }
   }
 }
 

@@ -302,6 +302,30 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
     EXPECT_EQ(sink_.messages().size(), mails + (k == 1 ? 1 : 0));
     testsupport::expectIdleSession(shell::OSERVER());
   });
+  // Two losses in a row at the commit: stored and mailed when the commit had
+  // run, neither when it had not. The recovery after each fills the caches
+  // of the session the losses left.
+  recovered();
+  testsupport::forEachTwoLosses(counted, [&](const testsupport::TwoLosses& losses) {
+    db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
+    const size_t mails = sink_.messages().size();
+    confirm(u"RECUPERACIÓN"_s);
+    if (losses.committed()) {
+      box(Box::Run, QString(), u"Recuperación de Contraseña"_s);
+      box(Box::Info, QString(), u"Información"_s);
+    } else {
+      box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    }
+    recover([&] { losses.arm(shell::OSERVER()); });
+    const bool came = !shell::OSERVER().faultArmed();
+    shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+    user_->verifyDone();
+    EXPECT_EQ(db().rows(personal) != before, losses.committed()) << "stored only when the commit had run";
+    EXPECT_EQ(sink_.messages().size(), mails + (losses.committed() ? 1 : 0)) << "mailed only when stored";
+    testsupport::expectIdleSession(shell::OSERVER());
+    recovered();
+    return came;
+  });
 }
 
 TEST(MailSettings, ComeFromTheSettingsWithoutBuiltInValues) {

@@ -245,6 +245,34 @@ TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
   box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
   box(Box::Info, kSent, u"Información"_s);
   EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true)) << "the next save";
+  // Two losses in a row at the commit: the answer stored and told sent when
+  // the commit had run, the save's one message and nothing stored when it
+  // had not. The save after each fills the caches of the session the
+  // losses left.
+  testsupport::forEachTwoLosses(kStatements, [&](const testsupport::TwoLosses& losses) {
+    const QStringList stored = row(id);
+    QString conversation = list[0].conversation, answer = u"Dos veces"_s;
+    box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+    if (losses.committed()) box(Box::Info, kSent, u"Información"_s);
+    else box(Box::Stop, shell::saveFailedText(), u"Atención"_s);
+    losses.arm(shell::OSERVER());
+    EXPECT_EQ(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true), losses.committed());
+    const bool came = !shell::OSERVER().faultArmed();
+    shell::OSERVER().injectFault(kit::db::Server::Fault::None, 0);
+    user_->verifyDone();
+    if (!losses.committed()) {
+      EXPECT_EQ(answer, u"Dos veces"_s);
+      EXPECT_EQ(row(id), stored);
+    } else {
+      EXPECT_NE(row(id), stored);
+    }
+    testsupport::expectIdleSession(shell::OSERVER());
+    QString again = list[0].conversation, next = u"Listo"_s;
+    box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
+    box(Box::Info, kSent, u"Información"_s);
+    EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, again, next, true)) << "the next save";
+    return came;
+  });
 }
 
 TEST_F(Notices, FullListShowsTheReadMarksAndTheNoticeSavesFromItsDialog) {

@@ -26,6 +26,31 @@ void forEachSessionEnd(quint64 exchanges, const std::function<void(quint64 k)>& 
   }
 }
 
+void TwoLosses::arm(kit::db::Server& server) const {
+  server.injectFault(atCommit, commit);
+  server.injectNextSessionFault(next, exchange);
+}
+
+void forEachTwoLosses(quint64 commit, const std::function<bool(const TwoLosses& losses)>& attempt) {
+  using Fault = kit::db::Server::Fault;
+  // A bound far above any session's exchanges within one save.
+  constexpr quint64 kExchanges = 20;
+  for (const Fault atCommit : {Fault::Drop, Fault::LoseAnswer}) {
+    for (const Fault next : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      quint64 k = 1;
+      for (; k <= kExchanges; ++k) {
+        SCOPED_TRACE(testing::Message()
+                     << "two losses: at the commit (statement " << commit << ") "
+                     << (atCommit == Fault::Drop ? "before it arrived" : "once it ran, its answer lost")
+                     << ", then the next session at its exchange " << k << " "
+                     << (next == Fault::SessionEnded ? "before it left" : "once it ran, its answer lost"));
+        if (!attempt({atCommit, next, commit, k})) break;
+      }
+      EXPECT_GT(k, 1u) << "the session opened after the commit's loss had an exchange";
+    }
+  }
+}
+
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText) {
@@ -98,6 +123,34 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "the last statement met the loss";
     EXPECT_EQ(server.lastCommit(), kit::db::Server::Commit::DoneAfterLoss) << "the last statement is the commit";
   }
+  // Two losses in a row at the commit. Each run is followed by a save
+  // without a fault, which also fills the caches of the session that the
+  // losses left, as for the counted run.
+  reset();
+  {
+    ScriptedUser user;
+    EXPECT_TRUE(save()) << "the save without a fault";
+  }
+  forEachTwoLosses(statements, [&](const TwoLosses& losses) {
+    reset();
+    bool came = false;
+    {
+      ScriptedUser user;
+      if (!losses.committed()) user.expectBox({.kind = Box::Stop, .text = failureText});
+      losses.arm(server);
+      EXPECT_EQ(save(), losses.committed()) << "told as its commit ended";
+      came = !server.faultArmed();
+      server.injectFault(kit::db::Server::Fault::None, 0);
+      EXPECT_EQ(user.boxes().size(), losses.committed() ? 0u : 1u);
+      user.verifyDone();
+    }
+    if (!losses.committed()) unchanged();
+    expectIdleSession(server);
+    reset();
+    ScriptedUser user;
+    EXPECT_TRUE(save()) << "the next save";
+    return came;
+  });
   reset();
   return statements;
 }

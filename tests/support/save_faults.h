@@ -15,6 +15,7 @@
 #include "kit/gui/dialog.h"
 #include "kit/gui/ending.h"
 #include "scripted_user.h"
+#include "shell/session.h"
 
 // Fault injection for saves: a save is run once to count its statements
 // and exchanges, then, from a freshly built state each time, each of its
@@ -25,9 +26,12 @@
 // restarted, a DBA's kill): the save fails so, or, when nothing of its
 // transaction had reached the ended session, is done on the one opened
 // again; either way the connection is left idle and the next save works.
-// Last, the connection is lost once the server has run the save's commit
+// Then the connection is lost once the server has run the save's commit
 // (its last statement before `afterCommit`), with the answer on its way
 // back: the save must find itself stored and be done, as any save that is.
+// Last, two losses in a row at the commit (forEachTwoLosses): the save is
+// done and stored whole when its commit had run, and fails with its one
+// box and nothing stored when it had not; the next save works.
 namespace testsupport {
 
 struct SaveCase {
@@ -60,8 +64,9 @@ struct SaveCase {
 // done, without a message. The faults before may have opened the connection
 // again (and emptied its caches): a first run fills them, the next counts
 // the statements the faulted one sends.
-inline void commitAnswerLost(const SaveCase& c) {
-  SCOPED_TRACE("the answer to the commit lost");
+// The save's commit: its statement, counted from the save's start, on a
+// connection whose caches a first run filled.
+inline quint64 commitOfTheSave(const SaveCase& c) {
   quint64 commit = 0;
   for (int run = 0; run < 2; ++run) {
     c.build();
@@ -71,6 +76,12 @@ inline void commitAnswerLost(const SaveCase& c) {
     EXPECT_TRUE(c.save()) << "the save without a fault";
     commit = server.statementCount() - start - c.afterCommit;
   }
+  return commit;
+}
+
+inline void commitAnswerLost(const SaveCase& c) {
+  SCOPED_TRACE("the answer to the commit lost");
+  const quint64 commit = commitOfTheSave(c);
   c.build();
   kit::db::Server& server = c.server();
   const quint64 reconnects = server.reconnectCount();
@@ -100,6 +111,7 @@ inline quint64 statementsOfTheSave(const SaveCase& c, quint64* exchanges = nullp
 }
 
 inline void everySessionEnded(const SaveCase& c);
+inline void twoLossesInARow(const SaveCase& c);
 
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
@@ -133,6 +145,7 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
       });
   everySessionEnded(c);
   commitAnswerLost(c);
+  twoLossesInARow(c);
   return statements;
 }
 
@@ -177,21 +190,26 @@ struct FaultedSave {
   std::vector<BoxLog::Shown> boxes;
   quint64 reconnects = 0;  // how often the connection was opened again meanwhile
 };
-inline FaultedSave saveWithFault(const SaveCase& c, kit::db::Server::Fault fault, quint64 n) {
+inline FaultedSave saveWithFaults(const SaveCase& c, const std::function<void(kit::db::Server&)>& arm,
+                                  bool* came = nullptr) {
   FaultedSave run;
   c.build();
   run.before = c.state();
   kit::db::Server& server = c.server();
   const quint64 reconnects = server.reconnectCount();
-  server.injectFault(fault, n);
+  arm(server);
   {
     BoxLog log;
     run.saved = c.save();
     run.boxes = log.boxes;
   }
+  if (came) *came = !server.faultArmed();
   server.injectFault(kit::db::Server::Fault::None, 0);
   run.reconnects = server.reconnectCount() - reconnects;
   return run;
+}
+inline FaultedSave saveWithFault(const SaveCase& c, kit::db::Server::Fault fault, quint64 n) {
+  return saveWithFaults(c, [&](kit::db::Server& server) { server.injectFault(fault, n); });
 }
 
 // How a save may end after a fault that can come once it is stored, or
@@ -257,6 +275,35 @@ inline void everySessionEnded(const SaveCase& c) {
     ScriptedUser user;
     EXPECT_TRUE(c.save()) << "the next save";
     if (c.saved) c.saved();
+  });
+}
+
+// Two losses in a row at the commit (see forEachTwoLosses). A transaction
+// is settled on a session after the two: done and stored whole when its
+// commit had run, failed with its one box and nothing stored when it had
+// not. A repeatable save is sent again instead: done, or, when the second
+// loss met the statement sent again, told with its one box that whether it
+// was stored cannot be known. Each run leaves the connection idle, and the
+// next save works (and fills the caches the losses emptied).
+inline void twoLossesInARow(const SaveCase& c) {
+  SCOPED_TRACE(c.name);
+  forEachTwoLosses(commitOfTheSave(c), [&](const TwoLosses& losses) {
+    bool came = false;
+    const FaultedSave run = saveWithFaults(c, [&](kit::db::Server& server) { losses.arm(server); }, &came);
+    const bool unknown =
+        c.repeatable && !run.saved && run.boxes.size() == 1 && run.boxes[0].text == shell::commitUnknownText();
+    if (unknown) {
+      EXPECT_EQ(run.boxes[0].caption.toStdString(), c.failureCaption.toStdString());
+    } else {
+      if (!c.repeatable) EXPECT_EQ(run.saved, losses.committed()) << "told as its commit ended";
+      failedOrDone(c, run);
+    }
+    expectIdleSession(c.server());
+    c.build();
+    ScriptedUser user;
+    EXPECT_TRUE(c.save()) << "the next save";
+    if (c.saved) c.saved();
+    return came;
   });
 }
 

@@ -18,6 +18,13 @@ constexpr int kOldMarkersAtOnce = 500;
 // Old rows of the transactions committed here, deleted by a later one; a
 // few are kept, beyond that they are left to the deletion by age.
 constexpr size_t kStaleKept = 16;
+// The time of a settle's row: noon of 1 January 1970, UTC, wherever the
+// session's zone puts it; a row of that day is a settle's. (A settle's row
+// is older than a day for the deletion by age: once stored it has done its
+// work, since the transaction it settled can no longer store its own, and
+// a later settle that finds none writes it again.)
+constexpr const char* kSettleTime = "FROM_UNIXTIME(43200)";
+constexpr const char* kIsSettleRow = "UNIX_TIMESTAMP(fecha) < 86400";
 
 // What each state lets an exchange carry: the one rule of the bracket. A
 // transaction Begun has sent nothing: its commit, with nothing written,
@@ -122,13 +129,27 @@ QByteArray Bracket::markerCheck() const {
   return "SELECT 1 FROM " + table_.toLatin1() + " WHERE marca='" + marker_ + '\'';
 }
 
-QByteArray Bracket::settleStatement(int lockWaitSeconds) const {
+QByteArray Bracket::settleWrite() const {
   // On one server the insert waits for an old session that still holds the
   // row; on a cluster the two writes are certified in one order on every
-  // node, and the second of them is refused.
-  return "SET STATEMENT innodb_lock_wait_timeout=" + QByteArray::number(lockWaitSeconds) + " FOR INSERT INTO " +
-         table_.toLatin1() + " (marca) VALUES ('" + marker_ + "')";
+  // node, and the second of them is refused. A row already stored is a
+  // duplicate that IGNORE leaves as it is, for the read after it.
+  return "INSERT IGNORE INTO " + table_.toLatin1() + " (marca, fecha) VALUES ('" + marker_ + "', " + kSettleTime +
+         ')';
 }
+
+QByteArray Bracket::settleRead() const {
+  return QByteArray("SELECT ") + kIsSettleRow + " FROM " + table_.toLatin1() + " WHERE marca='" + marker_ + '\'';
+}
+
+std::vector<Bracket::Piece> Bracket::withLockWait(int seconds, Piece statement) {
+  return {{"SET @kit_lock_wait=@@session.innodb_lock_wait_timeout, SESSION innodb_lock_wait_timeout=" +
+           QByteArray::number(seconds)},
+          std::move(statement),
+          {lockWaitBack()}};
+}
+
+QByteArray Bracket::lockWaitBack() { return "SET SESSION innodb_lock_wait_timeout=@kit_lock_wait"; }
 
 void Bracket::setMarkerTable(const QString& table) {
   if (table.compare(table_, Qt::CaseInsensitive) == 0 && !table_.isEmpty()) return;
@@ -147,10 +168,12 @@ std::vector<Bracket::Piece> Bracket::takeProbes() {
   // one-day margin leaves every row that may still be read), and needs the
   // right to delete; rows another client is deleting at the same moment are
   // left to it.
-  return {{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true},
-          {"SET STATEMENT innodb_lock_wait_timeout=1 FOR DELETE FROM " + table + " WHERE fecha < NOW() - " +
-               kMarkerAge + " LIMIT " + QByteArray::number(kOldMarkersAtOnce),
-           false, true}};
+  std::vector<Piece> out{{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true}};
+  for (Piece& piece : withLockWait(1, {"DELETE FROM " + table + " WHERE fecha < NOW() - " + kMarkerAge + " LIMIT " +
+                                           QByteArray::number(kOldMarkersAtOnce),
+                                       false, true}))
+    out.push_back(std::move(piece));
+  return out;
 }
 
 void Bracket::newSession() {

@@ -81,10 +81,22 @@ class Bracket {
   // The roll-back, with the session's autocommit given back after it.
   static QByteArray rollbackStatement() { return "ROLLBACK"; }
   static QByteArray autocommitStatement() { return "SET autocommit=1"; }
-  // Writing the transaction's marker row again, on a session opened after
-  // the connection was lost with the commit on its way: a duplicate means it
-  // committed, a success that it never will.
-  QByteArray settleStatement(int lockWaitSeconds) const;
+  // The settle, on a session opened after the connection was lost with the
+  // commit on its way: the transaction's marker row written again, as only
+  // a settle writes it (settleWrite(); a row already there is left as it
+  // is), then the read of the row that is there (settleRead(): 1 for a
+  // settle's row, 0 for the transaction's own). The transaction's own row
+  // means it committed; a settle's, this one's or that of an earlier settle
+  // whose answer was lost, that it never will, since the key is taken; no
+  // row, that it cannot be told. A settle's row is told by its time, in the
+  // first day of 1970, which no transaction's row has.
+  QByteArray settleWrite() const;
+  QByteArray settleRead() const;
+  // A statement that waits at most `seconds` for a row lock, in a form that
+  // MariaDB and MySQL both take: the session's own lock wait set in front of
+  // it and given back after it (lockWaitBack()).
+  static std::vector<Piece> withLockWait(int seconds, Piece statement);
+  static QByteArray lockWaitBack();
 
   // The marker table the session's saves use: blank when there is none, or
   // when the account may not write, read or delete its rows there.

@@ -1,7 +1,8 @@
 // Connection and failover: the hosts of a connection's list, opening a
 // session on the first that answers (or, after a loss, on the next one),
 // the session's own settings in front of its first exchange, ending it, and
-// opening it again when it is lost, with the open queries run again.
+// opening it again when it is lost, with the open queries read outside a
+// transaction run again.
 #include "kit/db/server.h"
 
 #include <mysql.h>
@@ -16,6 +17,12 @@ namespace {
 bool isLocalHost(const QString& host) {
   return host.isEmpty() || host == u"localhost" || host == u"127.0.0.1" || host == u"::1";
 }
+
+// Sessions opened at most, one after another, for one opening whose
+// sessions are each lost while their set-up runs (a node restarting, a
+// script ending every session of the account); after them the connection
+// is told as one that cannot be opened.
+constexpr int kSessionsPerOpening = 3;
 
 }  // namespace
 
@@ -65,12 +72,9 @@ bool Server::connect(const ConnectParams& params) {
   endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
   current_ = 0;
   Measure measure(*this);
-  if (!open(true)) return false;
-  if (onConnect_ && !onConnect_(*this)) {
-    end();
-    return false;
-  }
-  return true;
+  if (openSession(true)) return true;
+  end();
+  return false;
 }
 
 MYSQL* Server::openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText) {
@@ -126,7 +130,7 @@ MYSQL* Server::openRaw(const Endpoint& at, unsigned* errorNumber, QString* error
   return m;
 }
 
-bool Server::open(bool first) {
+bool Server::open(bool first, bool afterLoss) {
   Measure measure(*this);
   unsigned number = 0;
   QString text;
@@ -135,21 +139,18 @@ bool Server::open(bool first) {
   MYSQL* m = nullptr;
   const size_t n = endpoints_.size();
   for (size_t k = 0; k < n && !m; ++k) {
-    const size_t i = first ? k : (current_ + 1 + k) % n;
+    const size_t i = afterLoss ? (current_ + 1 + k) % n : k;
     m = openRaw(endpoints_[i], &number, &text);
     if (m) current_ = i;
   }
   if (!m) {
-    // A connection that is lost and cannot be opened again is told once,
-    // at the first try after the loss.
-    if (first || !lossTold_) report(number, text, true);
-    lossTold_ = !first;
+    cannotOpen(first, number, text);
     return false;
   }
-  lossTold_ = false;
   staleConflict_ = false;
   mysql_ = m;
   ++session_;
+  armNextSessionFault();
   bracket_.newSession();
   // The session's own settings, whatever the server's global ones, and
   // the read of its server's facts (see SessionFacts): they go in front of
@@ -177,6 +178,41 @@ bool Server::open(bool first) {
   factsRead_ = std::make_unique<Result>();
   kitOwn(facts_.read(), true)->result = factsRead_.get();
   return true;
+}
+
+void Server::cannotOpen(bool first, unsigned number, const QString& text) {
+  // A connection that is lost and cannot be opened again is told once, at
+  // the first try after the loss.
+  if (first || !lossTold_) report(number, text, true);
+  lossTold_ = !first;
+}
+
+// A session and its set-up: the kit's own statements, in front of the
+// caller's session statements (onConnect_), outside whatever transaction
+// waits for the session. A session lost while its set-up runs is a loss
+// like any other: another is opened, on the next host first, and the loss
+// is told only when none of kSessionsPerOpening could be set up. A set-up
+// that the server refuses gives no session; the caller's statements tell why.
+bool Server::openSession(bool first) {
+  const bool outer = recovering_;
+  recovering_ = true;
+  bool ok = false;
+  for (int tries = 1; tries <= kSessionsPerOpening; ++tries) {
+    if (!open(first, !first || tries > 1)) break;
+    lost_ = false;
+    ok = (!onConnect_ || onConnect_(*this)) && !lost_;
+    if (ok) break;
+    if (!lost_) {
+      mysql_close(mysql_);
+      mysql_ = nullptr;
+      break;
+    }
+    closeSession();
+    if (tries == kSessionsPerOpening) cannotOpen(first, setUpLoss_.number, setUpLoss_.text);
+  }
+  if (ok) lossTold_ = false;
+  recovering_ = outer;
+  return ok;
 }
 
 void Server::closeSession() {
@@ -227,16 +263,16 @@ bool Server::recoverLostConnection(bool keepTransaction) {
   closeSession();
   deferUpdates_ = false;
   recovering_ = true;
-  bool ok = open(false) && (!onConnect_ || onConnect_(*this));
+  const bool ok = openSession(false);
   lost_ = !ok;
   if (ok) {
     ++reconnects_;
+    // A read made inside a transaction saw that transaction's writes: run
+    // on this session it would read what others stored since, or what
+    // another node holds, and it is never run again (see Query::refresh()).
     const std::vector<Query*> open = queries_;
     for (Query* q : open)
-      if (q->rerun_) q->refresh();
-  } else if (mysql_) {
-    mysql_close(mysql_);
-    mysql_ = nullptr;
+      if (q->rerun_) q->read();
   }
   recovering_ = false;
   if (keep) {

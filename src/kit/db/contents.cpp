@@ -166,6 +166,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     else s.dropFromOutside();
   } else {
     ++s.statements_;
+    loseAnswer = s.nextSessionFaultDue(Server::Fault::LoseAnswer);
   }
 
   closeLast(s);
@@ -179,10 +180,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   const auto failed = [&](unsigned number, const QString& why) {
     mysql_stmt_close(st);
     if (Server::lostConnection(number) || socketGone(number)) {
-      if (!s.recovering_) {
-        s.lossAfterSend_ = executed;
-        s.recoverLostConnection();
-      }
+      s.lostOnTheWay(number, why, executed);
     } else {
       s.report(number, why);
     }
@@ -242,10 +240,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
     s.lastInsertId_ = 0;
     if (rows) *rows = Rows{};
     s.dropFromOutside();
-    if (!s.recovering_) {
-      s.lossAfterSend_ = true;
-      s.recoverLostConnection();
-    }
+    s.lostOnTheWay(CR_SERVER_LOST, QStringLiteral("respuesta perdida"), true);
     return false;
   }
   lastStatements()[&s] = st;

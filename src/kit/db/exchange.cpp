@@ -181,9 +181,34 @@ void Server::dropFromOutside() {
 void Server::injectFault(Fault fault, quint64 n) {
   fault_ = fault;
   faultAt_ = fault == Fault::None ? 0 : (fault == Fault::SessionEnded ? exchanges_ : statements_) + n;
+  if (fault == Fault::None) nextFault_ = Fault::None;
+}
+
+void Server::injectNextSessionFault(Fault fault, quint64 n) {
+  nextFault_ = fault;
+  nextAt_ = n;
+  nextSession_ = 0;
+}
+
+void Server::armNextSessionFault() {
+  if (nextFault_ == Fault::None || nextSession_ != 0 || fault_ != Fault::None) return;
+  nextSession_ = session_;
+  nextFrom_ = exchanges_;
+}
+
+bool Server::nextSessionFaultDue(Fault fault) {
+  if (nextFault_ != fault || nextSession_ != session_ || !mysql_ || exchanges_ + 1 - nextFrom_ != nextAt_)
+    return false;
+  nextFault_ = Fault::None;
+  return true;
 }
 
 void Server::endSessionIfAsked() {
+  // The second of two losses ends the session whatever runs on it, its set-up included.
+  if (nextSessionFaultDue(Fault::SessionEnded)) {
+    dropFromOutside();
+    return;
+  }
   if (fault_ != Fault::SessionEnded || exchanges_ + 1 < faultAt_ || !mysql_ || recovering_) return;
   fault_ = Fault::None;
   dropFromOutside();
@@ -424,6 +449,10 @@ bool Server::exchange(std::vector<Statement*>& own) {
     }
   }
   statements_ = count;
+  if (at == seq.size() && nextSessionFaultDue(Fault::LoseAnswer)) {
+    if (std::any_of(seq.begin(), seq.end(), [](const Statement* st) { return st->opening; })) bracket_.opened();
+    return loseAnswer(seq, 0, seq.size());
+  }
   if (at == seq.size()) return done(send(0, seq.size()));
   const Fault f = fault_;
   fault_ = Fault::None;
@@ -456,15 +485,25 @@ bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     seq[i]->ok = false;
     seq[i]->affected = 0;
+    seq[i]->error = CR_SERVER_LOST;
     if (seq[i]->result) *seq[i]->result = Result{};
   }
   lastInsertId_ = insertId;
   dropFromOutside();
-  if (!recovering_) {
-    lossAfterSend_ = true;
-    recoverLostConnection();
-  }
+  lostOnTheWay(CR_SERVER_LOST, QStringLiteral("respuesta perdida"), true);
   return false;
+}
+
+void Server::lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun) {
+  if (recovering_) {
+    // The session being opened: its set-up met the loss (see openSession()).
+    lost_ = true;
+    setUpLoss_ = {number, why};
+    return;
+  }
+  // What was sent may have reached the server and run there.
+  lossAfterSend_ = mayHaveRun;
+  recoverLostConnection();
 }
 
 void Server::drainResults() {
@@ -499,11 +538,7 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       const QString why = QString::fromUtf8(mysql_error(mysql_));
       st.error = number;
       if (isLostConnection(number)) {
-        // What was sent may have reached the server and run there.
-        if (!recovering_) {
-          lossAfterSend_ = true;
-          recoverLostConnection();
-        }
+        lostOnTheWay(number, why, true);
         return false;
       }
       if (st.quiet) {

@@ -17,6 +17,13 @@ Query::~Query() {
 }
 
 bool Query::refresh() {
+  // Read inside a transaction, the rows hold its own writes as it saw them:
+  // they are kept as read when the connection is opened again.
+  rerun_ = !server_ || !server_->inTransaction();
+  return read();
+}
+
+bool Query::read() {
   const int keep = pos_;
   Server::Result r;
   ok_ = server_ && server_->run(sql_, &r);

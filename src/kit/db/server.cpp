@@ -107,6 +107,7 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
   std::vector<std::unique_ptr<Result>> results;
   std::vector<Statement*> own;
   bool prepared = true;
+  const bool inside = bracket_.active();
   for (const QString& sql : statements) {
     out.emplace_back(new Query(this, sql));
     auto st = std::make_unique<Statement>();
@@ -129,8 +130,9 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
     q.clampPosition();
   }
   for (auto& q : out) {
-    // Only reads are run again after a reconnection.
-    q->rerun_ = q->ok_ && !q->names_.isEmpty();
+    // Only reads are run again after a reconnection, and only those made
+    // outside a transaction (see Query::refresh()).
+    q->rerun_ = !inside && q->ok_ && !q->names_.isEmpty();
     queries_.push_back(q.get());
   }
   if (!sts.empty()) affectedRows_ = sts.back()->affected;

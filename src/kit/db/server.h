@@ -101,9 +101,12 @@ class Query;
 // One connection to a MariaDB or MySQL server. Every failed operation is
 // passed to the error handler and returns failure; nothing here shows a
 // widget. When the server has gone away the connection is opened again, the
-// session statements are sent again, every open query is run again and the
-// statement that met the loss returns failure without reaching the handler.
-// When it cannot be opened again that is reported once; later statements
+// session statements are sent again, every open query read outside a
+// transaction is run again and the statement that met the loss returns
+// failure without reaching the handler. A session lost while its session
+// statements run is opened again as well, a few times at most; a server
+// that refuses one of them gives no session. When it cannot be opened
+// again that is reported once; later statements
 // try to open it again and fail silently until one succeeds. A connection
 // that the server has closed while nothing was asked of it (a restarted
 // server, a lost cluster node) is found before the next exchange and opened
@@ -121,7 +124,9 @@ class Query;
 class Server {
  public:
   using ErrorHandler = std::function<void(const Error&)>;
-  // Run after every successful (re)connection; returning false ends the connection.
+  // Run after every successful (re)connection; returning false ends the
+  // connection (when the session was lost meanwhile, isLost() is true, and
+  // the kit opens another).
   using SessionSetup = std::function<bool(Server&)>;
   // Told while an exchange (or the opening of a connection) waits on the
   // server for longer than its threshold: Begin once, then Tick about every
@@ -200,9 +205,11 @@ class Server {
   // and it gives the session back its autocommit: nothing runs after it
   // inside the transaction. When the connection is lost after the commit
   // was sent, the connection is opened again and the transaction's marker
-  // row written again: a duplicate means it committed (true), a success
-  // that it never will (false). Without a marker, or when that cannot be
-  // done, the outcome is unknown: false, and kCommitUnknown is reported.
+  // row written again as a settle writes it, and read: the transaction's
+  // own row means it committed (true), a settle's that it never will
+  // (false); so again, once, when that session is lost too. Without a
+  // marker, or when that cannot be done or told, the outcome is unknown:
+  // false, and kCommitUnknown is reported.
   bool commit();
   // How the last transaction ended (Failed until its commit() succeeds).
   enum class Commit { Done, Failed, DoneAfterLoss, NotDoneAfterLoss, Unknown };
@@ -244,8 +251,17 @@ class Server {
   // ended when it is about to send the n-th. Conflict refuses the n-th
   // statement as a cluster node refuses one after it aborted the session's
   // transaction for a conflicting write (1213): neither it nor those after
-  // it in its exchange run.
+  // it in its exchange run. injectFault(Fault::None, 0) disarms every fault.
   void injectFault(Fault fault, quint64 n);
+  // Two losses in a row: once the fault above has had the connection opened
+  // again, the server ends the session opened then too, at its n-th
+  // exchange, every exchange of that session counted, the kit's own
+  // included (1: its set-up): SessionEnded before that exchange leaves,
+  // LoseAnswer once it has run, with its answer lost. Armed alone, it
+  // applies to the next session opened.
+  void injectNextSessionFault(Fault fault, quint64 n);
+  // A fault injected that has not happened yet.
+  bool faultArmed() const { return fault_ != Fault::None || nextFault_ != Fault::None; }
   quint64 reconnectCount() const { return reconnects_; }
 
   // What the session holds on the server, read on the connection as it is
@@ -293,19 +309,36 @@ class Server {
   int wireNextResult();
   st_mysql_res* wireStoreResult();
   bool endedByServer() const;
-  unsigned quietStatement(const QByteArray& sql);
   Commit settleAfterLoss();
+  // One settle on the session in use: its outcome, or none (and the error that stopped it).
+  std::optional<Commit> settle(unsigned* error);
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
-  bool open(bool first);
+  // A session on the first host that answers (after a loss, from the one
+  // after the lost host); its set-up waits in front of its first exchange.
+  bool open(bool first, bool afterLoss);
   st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
   // Closes the session on the client's side (a session the server may still
   // hold is ended from the next one).
   void closeSession();
-  // Fault::SessionEnded, when the exchange about to leave is the one asked for.
+  // Fault::SessionEnded, when the exchange about to leave is the one asked
+  // for, or the next session's fault of that kind.
   void endSessionIfAsked();
+  // The next session's fault: armed as a session opens after the first
+  // fault happened; due (and so taken) when it is of that kind and the
+  // exchange about to leave is the one asked for.
+  void armNextSessionFault();
+  bool nextSessionFaultDue(Fault fault);
+  // The connection was lost with statements on their way (that `mayHaveRun`
+  // there): the session is opened again, or, while one is being opened, its
+  // set-up has met the loss.
+  void lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun);
   void report(unsigned number, const QString& text, bool connecting = false);
+  // Tells, once after a loss (always at the first opening), that no session could be opened.
+  void cannotOpen(bool first, unsigned number, const QString& text);
+  // Opens a session and runs its set-up; see connection.cpp.
+  bool openSession(bool first);
   bool recoverLostConnection(bool keepTransaction = false);
   bool rollbackOnServer();
   bool checkValues(const QStringList& columns, const QVariantList& values);
@@ -337,8 +370,9 @@ class Server {
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
-  bool recovering_ = false;
+  bool recovering_ = false;  // a session is being opened: its set-up runs
   bool lost_ = false;
+  Error setUpLoss_;          // the loss the last set-up met
   bool lossTold_ = false;  // the connection could not be opened again, and that was told
   // The session's last transaction was rolled back there: a cluster node
   // may tell the abort of it once more, refusing the next statement (1213).
@@ -353,6 +387,10 @@ class Server {
   quint64 reconnects_ = 0;
   Fault fault_ = Fault::None;
   quint64 faultAt_ = 0;
+  Fault nextFault_ = Fault::None;  // for the session opened after fault_ (injectNextSessionFault)
+  quint64 nextAt_ = 0;             // its exchange, counted from that session's first
+  quint64 nextSession_ = 0;        // that session, once opened (0: not yet)
+  quint64 nextFrom_ = 0;           // the exchanges counted when it was opened
 };
 
 // The rows of one SELECT, stored on the client side. Positions are 1-based;
@@ -392,7 +430,10 @@ class Query {
   std::vector<std::vector<Value>> fill() const;  // every row, every column
   Record record() const;                         // the current row (empty when there is none)
   Records records() const;                       // every row
-  bool refresh();                                // runs the statement again, keeping the position
+  // Runs the statement again, keeping the position. A query read outside a
+  // transaction is also run again when its connection is opened again after
+  // a loss; one read inside a transaction keeps the rows it read there.
+  bool refresh();
   const QString& sql() const { return sql_; }
 
  private:
@@ -400,12 +441,13 @@ class Query {
   friend class ContentStatement;
   Query(Server* server, QString sql);
   void clampPosition();
+  bool read();
 
   Server* server_;
   QString sql_;
   bool ok_ = false;
   quint64 affected_ = 0;
-  bool rerun_ = true;  // run again when the connection is opened again
+  bool rerun_ = true;  // run again when the connection is opened again: read outside a transaction
   QStringList names_;
   mutable std::shared_ptr<const QStringList> sharedNames_;
   std::vector<ColumnKind> kinds_;

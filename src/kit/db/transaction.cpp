@@ -4,8 +4,10 @@
 #include "kit/db/server.h"
 
 #include <mysql.h>
+#include <errmsg.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "kit/db/server_internal.h"
 
@@ -38,33 +40,60 @@ bool Server::begin(const QString& markerTable) {
   return true;
 }
 
-unsigned Server::quietStatement(const QByteArray& sql) {
-  // The settle's statement, sent for a transaction its session has lost;
-  // its failure is not reported, its number is the answer.
-  Statement st;
-  st.sql = sql;
-  st.counted = false;
-  st.quiet = true;
-  st.carry = Bracket::Carry::Settle;
-  std::vector<Statement*> own{&st};
-  if (exchange(own)) return 0;
-  return st.error ? st.error : unsigned(kNotConnected);
-}
-
 // The connection was lost after the commit had been sent. The transaction
-// wrote its marker row; writing that row again on the connection opened
-// again decides (see Bracket::settleStatement()).
+// wrote its marker row; the settle writes that row again on the session
+// opened again and reads which row is there (see Bracket::settleWrite()).
 Server::Commit Server::settleAfterLoss() {
-  const QByteArray fence = bracket_.settleStatement(kMarkerLockWaitSeconds);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!mysql_ && (!lost_ || !recoverLostConnection())) break;
-    const unsigned error = quietStatement(fence);
-    if (error == 0) return Commit::NotDoneAfterLoss;
-    if (error == 1062) return Commit::DoneAfterLoss;
+    unsigned error = 0;
+    if (const std::optional<Commit> told = settle(&error)) return *told;
     // A cluster refusing it for a concurrent write, or another loss: once more.
     if (error != kAbortedByConflict && !isLostConnection(error)) break;
   }
   return Commit::Unknown;
+}
+
+std::optional<Server::Commit> Server::settle(unsigned* error) {
+  // Sent for a transaction its session has lost; their failures are not
+  // reported, their numbers are the answer.
+  std::vector<Bracket::Piece> pieces = Bracket::withLockWait(kMarkerLockWaitSeconds, {bracket_.settleWrite()});
+  pieces.push_back({bracket_.settleRead()});
+  std::vector<Statement> sts(pieces.size());
+  std::vector<Statement*> own;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    sts[i].sql = pieces[i].sql;
+    sts[i].counted = false;
+    sts[i].kitOwn = true;
+    sts[i].quiet = true;
+    sts[i].carry = Bracket::Carry::Settle;
+    own.push_back(&sts[i]);
+  }
+  Result stored;
+  sts.back().result = &stored;
+  const quint64 session = session_;
+  if (exchange(own)) {
+    // No row at all: whose it was cannot be told.
+    if (stored.rows.empty() || stored.rows.front().empty() || !stored.rows.front().front()) return Commit::Unknown;
+    return *stored.rows.front().front() == "0" ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss;
+  }
+  // The lock wait set, the write, the lock wait given back, the read: one
+  // stopped after the first and before the third, on the same session,
+  // gives the lock wait back in front of the next exchange.
+  const Statement &set = sts[0], &back = sts[2];
+  if (session_ == session && mysql_ && set.ok && !back.ok) {
+    auto st = std::make_unique<Statement>();
+    st->sql = Bracket::lockWaitBack();
+    st->counted = false;
+    st->kitOwn = true;
+    st->optional = true;
+    pending_.push_back(std::move(st));
+  }
+  // Its own error, or the loss that a statement riding in front met.
+  const auto failed = std::find_if(sts.begin(), sts.end(), [](const Statement& st) { return st.error != 0; });
+  const bool lost = session_ != session || lost_ || !mysql_;
+  *error = failed != sts.end() ? failed->error : lost ? unsigned(CR_SERVER_LOST) : unsigned(kNotConnected);
+  return std::nullopt;
 }
 
 bool Server::commit() {

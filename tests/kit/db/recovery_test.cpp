@@ -251,6 +251,187 @@ TEST_F(Recovery, ALossWithTheCommitOnItsWayIsSettledByTheMarkerRow) {
   EXPECT_TRUE(log_.empty());
 }
 
+// Two losses in a row: the session ends as the commit goes (before it
+// arrives, or once it ran with its answer lost), and the session opened to
+// settle it ends too, before its settle leaves or once the settle ran with
+// its answer lost. A settle's row is told from the transaction's, so the
+// settle on the third session tells the commit as it ended, whichever of
+// the two wrote the row it meets. (Without session statements here, the
+// new session's first exchange is the settle, its set-up in front.)
+TEST_F(Recovery, ACommitSettledAcrossTwoLossesIsToldAsItEnded) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));  // the table's columns are known from here on
+  const qlonglong lockWait = db().scalar(u"SELECT @@global.innodb_lock_wait_timeout"_s);
+  // Counted statements: BEGIN, three updates, COMMIT.
+  const struct {
+    const char* name;
+    Fault atCommit;
+    bool committed;
+  } commits[] = {
+      {"the session ended before the COMMIT arrived", Fault::Drop, false},
+      {"the COMMIT ran and its answer was lost", Fault::LoseAnswer, true},
+  };
+  const struct {
+    const char* name;
+    Fault fault;
+  } settles[] = {
+      {"the settle's session ended before it", Fault::SessionEnded},
+      {"the settle ran and its answer was lost", Fault::LoseAnswer},
+  };
+  int round = 0;
+  for (const auto& c : commits) {
+    for (const auto& settle : settles) {
+      SCOPED_TRACE(std::string(c.name) + ", " + settle.name);
+      const QString prefix = u"r"_s + QString::number(++round);
+      const quint64 reconnects = server().reconnectCount();
+      server().injectFault(c.atCommit, 5);
+      server().injectNextSessionFault(settle.fault, 1);
+      EXPECT_EQ(renameAll(server(), prefix), c.committed);
+      EXPECT_FALSE(server().faultArmed()) << "both losses came";
+      EXPECT_EQ(server().lastCommit(), c.committed ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+      EXPECT_EQ(server().reconnectCount(), reconnects + 2);
+      EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), c.committed ? 3 : 0);
+      EXPECT_EQ(count(u"nombre LIKE 'a%'"_s), c.committed ? 0 : 3) << "all or nothing";
+      EXPECT_TRUE(log_.empty()) << "a loss that was settled is not reported";
+      EXPECT_EQ(server().query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toLongLong(), lockWait)
+          << "the settle gives the session its lock wait back";
+      EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+    }
+  }
+}
+
+// A session that the server ends while its set-up runs (the session
+// statements) is a loss like any other: another is opened, and the caller
+// is told nothing. One that every new session meets is told once, as a
+// connection that cannot be opened, and the next statement tries again.
+TEST_F(Recovery, ASessionLostWhileItsSetUpRunsIsOpenedAgain) {
+  int setups = 0;
+  bool endEverySession = false;
+  server().setSessionSetup([&](Server& s) {
+    ++setups;
+    if (endEverySession) {
+      const unsigned long id = s.threadId();
+      db().exec(u"KILL CONNECTION "_s + QString::number(id));
+      EXPECT_TRUE(sessionGone(id));
+    }
+    return s.execute(u"SET @sesion = 'lista'"_s);
+  });
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {
+      {"ended before its set-up", Fault::SessionEnded},
+      {"its set-up ran and its answer was lost", Fault::LoseAnswer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setups = 0;
+    const quint64 reconnects = server().reconnectCount();
+    server().injectFault(Fault::Drop, 1);
+    server().injectNextSessionFault(c.fault, 1);
+    EXPECT_FALSE(server().execute(u"UPDATE kr SET cantidad=cantidad+1"_s)) << "the statement that met the loss";
+    EXPECT_FALSE(server().faultArmed());
+    EXPECT_EQ(setups, 2) << "the set-up of the session lost, then that of the next";
+    EXPECT_EQ(server().reconnectCount(), reconnects + 1);
+    EXPECT_TRUE(log_.empty()) << "nothing is told";
+    EXPECT_EQ(server().query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
+  }
+
+  endEverySession = true;
+  setups = 0;
+  server().injectFault(Fault::Drop, 1);
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(setups, 3) << "a few sessions, no more";
+  ASSERT_EQ(log_.errors.size(), 1u);
+  EXPECT_TRUE(log_.errors[0].connecting);
+  EXPECT_TRUE(log_.errors[0].number == 2006 || log_.errors[0].number == 2013) << log_.errors[0].number;
+  log_.clear();
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(setups, 6);
+  EXPECT_TRUE(log_.empty()) << "told once";
+  endEverySession = false;
+  EXPECT_TRUE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(server().query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
+}
+
+// A read inside a transaction sees the transaction's own writes. When the
+// connection is lost and opened again it is not run again outside the
+// transaction, where it would read what another client stored since (here
+// at once, as the new session is set up): a save told done keeps what it
+// read of its own writes. A read outside a transaction is run again.
+TEST_F(Recovery, AReadInsideATransactionIsNotRunAgainOnANewSession) {
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const QString first = u"sql_rowid="_s + QString::number(ids_[0]), second = u"sql_rowid="_s + QString::number(ids_[1]);
+  bool otherWrites = false;
+  server().setSessionSetup([&](Server&) {
+    if (otherWrites) db().exec(u"UPDATE kr SET nombre='ajeno' WHERE "_s + first + u" OR "_s + second + u";"_s);
+    return true;
+  });
+  auto outside = server().query(u"SELECT nombre FROM kr WHERE "_s + second);
+  std::unique_ptr<kit::db::Query> inside;
+  std::vector<std::unique_ptr<kit::db::Query>> batched;
+  {
+    kit::db::Transaction tx(server(), kMarkers);
+    ASSERT_TRUE(server().update(u"kr"_s, {u"nombre"_s}, {u"mio"_s}, first));
+    inside = server().query(u"SELECT nombre FROM kr WHERE "_s + first);
+    batched = server().batch({u"SELECT nombre, cantidad FROM kr WHERE "_s + first, u"SELECT COUNT(*) FROM kr"_s});
+    otherWrites = true;
+    server().injectFault(Fault::LoseAnswer, 1);  // the commit
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(server().lastCommit(), Commit::DoneAfterLoss);
+  EXPECT_EQ(inside->value(0).toString(), u"mio"_s) << "as the transaction read it";
+  EXPECT_EQ(batched[0]->value(u"nombre"_s).toString(), u"mio"_s);
+  EXPECT_EQ(batched[1]->value(0).toInt(), 3);
+  EXPECT_EQ(outside->value(0).toString(), u"ajeno"_s) << "read outside a transaction: run again";
+  EXPECT_TRUE(log_.empty());
+}
+
+// A server without MariaDB's own forms (MySQL 8 has none of them; here a
+// relay spells them so that the server refuses them as such a server
+// does): the optional statements that use them fail in silence, and what
+// the kit must do there it does in forms both servers take. The marker
+// rows older than a day go, a commit whose answer was lost is settled, one
+// that never arrived is told not done, and the session's own lock wait is
+// as before.
+TEST_F(Recovery, WithoutMariaDBsOwnFormsALostCommitIsStillSettled) {
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(serverPort()));
+  relay.respell({{"SET STATEMENT", "SET_STATEMENT"},
+                 {"BEGIN NOT ATOMIC", "BEGIN_NOT_ATOMIC"},
+                 {"information_schema.GLOBAL_STATUS", "information_schema.GLOBAL_STATUx"},
+                 {"idle_transaction_timeout", "idle_transaction_timeoux"}});
+  ASSERT_TRUE(relay.start());
+  db().exec(u"INSERT INTO grabaciones (marca, fecha) VALUES ('vieja', NOW() - INTERVAL 2 DAY);"_s);
+  Server s;
+  s.setErrorHandler(log_.handler());
+  ASSERT_TRUE(s.connect(tcp(at(relay.port()))));
+  s.setCommitMarkers(kMarkers);
+  ASSERT_TRUE(s.execute(u"SET SESSION innodb_lock_wait_timeout=7"_s));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones WHERE marca='vieja'"_s), 0) << "deleted by age";
+  EXPECT_EQ(s.commitMarkers(), kMarkers);
+  EXPECT_EQ(s.query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toInt(), 7)
+      << "the deletion's lock wait given back";
+  ASSERT_TRUE(renameAll(s, u"a"_s));
+  const qlonglong lockWait = db().scalar(u"SELECT @@global.innodb_lock_wait_timeout"_s);
+  const struct {
+    Fault fault;
+    bool committed;
+    Commit outcome;
+  } cases[] = {{Fault::LoseAnswer, true, Commit::DoneAfterLoss}, {Fault::Drop, false, Commit::NotDoneAfterLoss}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.committed ? "its answer lost" : "never arrived");
+    const QString prefix = u"m"_s + QString::number(++round);
+    s.injectFault(c.fault, 5);  // BEGIN, three updates, the commit
+    EXPECT_EQ(renameAll(s, prefix), c.committed);
+    EXPECT_EQ(s.lastCommit(), c.outcome);
+    EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), c.committed ? 3 : 0);
+    EXPECT_EQ(s.query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toLongLong(), lockWait)
+        << "the settle's lock wait given back";
+    EXPECT_TRUE(renameAll(s, u"a"_s)) << "the connection works afterwards";
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(Recovery, MarkerRowsTravelWithTheWritesAndTheNextSaveDeletesThem) {
   ASSERT_TRUE(renameAll(server(), u"a"_s));
   const quint64 exchanges = server().exchangeCount(), statements = server().statementCount();
