@@ -175,6 +175,8 @@ bool Server::open(bool first, bool afterLoss) {
   if (params_.idleTransactionSeconds > 0)
     kitOwn("SET SESSION idle_transaction_timeout=" + QByteArray::number(params_.idleTransactionSeconds), true);
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
+  uptimeRead_ = std::make_unique<Result>();
+  kitOwn(facts_.uptimeRead(), true)->result = uptimeRead_.get();
   factsRead_ = std::make_unique<Result>();
   kitOwn(facts_.read(), true)->result = factsRead_.get();
   return true;

@@ -421,8 +421,9 @@ bool Server::exchange(std::vector<Statement*>& own) {
   }
   auto done = [&](bool sent) {
     if (factsRead_ && !factsRead_->rows.empty()) {
-      facts_.take(factsRead_->rows.front());
+      facts_.take(factsRead_->rows.front(), uptimeRead_->rows);
       factsRead_.reset();
+      uptimeRead_.reset();
     }
     if (!sent || !markerCheck || !markerCheck->ok || !markerSeen.rows.empty()) return sent;
     report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));

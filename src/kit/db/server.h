@@ -365,7 +365,8 @@ class Server {
   quint64 session_ = 0;    // counts the sessions opened on this object
   quint64 stagedOn_ = 0;   // the session that holds staged contents (0: none)
   SessionFacts facts_;     // the servers behind the sessions: the time zone followed, sessions given up on
-  std::unique_ptr<Result> factsRead_;  // where the new session's facts are read
+  std::unique_ptr<Result> factsRead_;   // where the new session's facts are read
+  std::unique_ptr<Result> uptimeRead_;  // and its server's uptime, read with them
   Commit lastCommit_ = Commit::Failed;
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange

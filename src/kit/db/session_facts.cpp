@@ -11,8 +11,9 @@
 namespace kit::db {
 namespace {
 
-// The server's start, in seconds since 1970, as the server computes it now:
-// two reads of one run of a server differ by a second at most.
+// The server's start, in seconds since 1970, as the server computes it now
+// (in the ending of sessions given up on, which only MariaDB runs): two
+// reads of one run of a server differ by a second at most.
 constexpr const char* kStarted =
     "UNIX_TIMESTAMP() - CAST((SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME='UPTIME') AS SIGNED)";
@@ -133,6 +134,8 @@ QByteArray SessionFacts::endAbandoned() {
   return sql + " END";
 }
 
+QByteArray SessionFacts::uptimeRead() const { return "SHOW GLOBAL STATUS LIKE 'Uptime'"; }
+
 QByteArray SessionFacts::read() const {
   // The zone's offsets are read from the start of the day on the first
   // server (or while it is not known), from where they were read there on
@@ -140,29 +143,36 @@ QByteArray SessionFacts::read() const {
   QByteArray start = "UNIX_TIMESTAMP() DIV 86400*86400";
   if (origin_.known())
     start = "IF(" + origin_.isThisOne() + "," + start + "," + QByteArray::number(start_) + ')';
-  return QByteArray("SELECT @@server_id, @@hostname, @@port, ") + kStarted +
-         ", CONNECTION_ID(), @@global.time_zone, @@session.time_zone, "
+  return "SELECT @@server_id, @@hostname, @@port, CONNECTION_ID(), @@global.time_zone, @@session.time_zone, "
          "TIMESTAMPDIFF(MICROSECOND, TIMESTAMP'1970-01-01 00:00:00', UTC_TIMESTAMP(6)) DIV 1000, " +
          start + ", " + rulesOf("@@session.time_zone", start);
 }
 
-void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row) {
-  if (row.size() < 10) return;
-  Server s{number(row[0]), text(row[1]), number(row[2]), number(row[3]).toLongLong()};
-  const QByteArray thread = number(row[4]);
+void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row,
+                        const std::vector<std::vector<std::optional<QByteArray>>>& status) {
+  if (row.size() < 9) return;
+  Server s{number(row[0]), text(row[1]), number(row[2])};
+  const QByteArray thread = number(row[3]);
+  const QByteArray clock = number(row[6]);
+  // The start, from the server's clock and its uptime read just before it:
+  // a second off at most, as the server's own subtraction is.
+  for (const auto& r : status)
+    if (r.size() == 2 && r[0].value_or(QByteArray()).compare("Uptime", Qt::CaseInsensitive) == 0)
+      if (const QByteArray uptime = number(r[1]); !uptime.isEmpty() && !clock.isEmpty())
+        s.started = clock.toLongLong() / 1000 - uptime.toLongLong();
   if (s.id.isEmpty() || s.port.isEmpty() || thread.isEmpty()) return;
   abandoned_.erase(abandoned_.begin(), abandoned_.begin() + qsizetype(std::min(ending_, abandoned_.size())));
   ending_ = 0;
   current_ = s;
   thread_ = thread.toULong();
   // The first server's zone, as it runs it now, and what it does.
-  const QByteArray rules = row[9].value_or(QByteArray());
+  const QByteArray rules = row[8].value_or(QByteArray());
   const bool origin = !origin_.known() || origin_.sameServer(s);
   if (origin) {
     origin_ = s;
-    zone_ = text(row[5]);
-    system_ = row[5].value_or(QByteArray()).compare("SYSTEM", Qt::CaseInsensitive) == 0;
-    start_ = number(row[8]).toLongLong();
+    zone_ = text(row[4]);
+    system_ = row[4].value_or(QByteArray()).compare("SYSTEM", Qt::CaseInsensitive) == 0;
+    start_ = number(row[7]).toLongLong();
     rules_ = rules;
     offsets_.clear();
     const QList<QByteArray> parts = rules.split(';');
@@ -180,8 +190,7 @@ void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row) {
   // A session of another server that does not run what that zone does runs
   // the zone's offset (or its own zone, when the setting failed there).
   pinned_ = !origin && !offsets_.empty() && rules != rules_;
-  sessionZone_ = row[6].value_or(QByteArray());
-  const QByteArray clock = number(row[7]);
+  sessionZone_ = row[5].value_or(QByteArray());
   clockSkewMs_ = clock.isEmpty() ? 0 : clock.toLongLong() - QDateTime::currentMSecsSinceEpoch();
 }
 

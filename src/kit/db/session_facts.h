@@ -44,9 +44,13 @@ class SessionFacts {
   // reaches their server; empty when there are none. Its own failure (a
   // server without compound statements) is of no consequence.
   QByteArray endAbandoned();
-  // The read of the facts, and the taking of its one row.
+  // The read of the facts, right behind the read of the server's uptime (in
+  // a form MySQL takes as well as MariaDB; its rows are `status`), and the
+  // taking of the facts' one row.
+  QByteArray uptimeRead() const;
   QByteArray read() const;
-  void take(const std::vector<std::optional<QByteArray>>& row);
+  void take(const std::vector<std::optional<QByteArray>>& row,
+            const std::vector<std::vector<std::optional<QByteArray>>>& status);
   // For a session pinned to an offset, in front of an exchange: the
   // statement that moves it to the offset the zone followed has now (by the
   // clock of the session's server, as the client reckons it), once that
@@ -59,7 +63,7 @@ class SessionFacts {
  private:
   struct Server {
     QByteArray id, host, port;  // @@server_id, @@hostname, @@port, as SQL literals
-    qint64 started = 0;         // its start, in seconds since 1970
+    qint64 started = 0;         // its start, in seconds since 1970; 0 while unknown
     bool known() const { return !id.isEmpty(); }
     bool sameServer(const Server& other) const {
       return id == other.id && host == other.host && port == other.port;

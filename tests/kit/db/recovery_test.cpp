@@ -11,6 +11,7 @@
 #include "bench/proxy.h"
 #include "database.h"
 #include "ports.h"
+#include "server_forms.h"
 #include "kit/db/contents.h"
 #include "kit/db/server.h"
 
@@ -389,23 +390,24 @@ TEST_F(Recovery, AReadInsideATransactionIsNotRunAgainOnANewSession) {
 // A server without MariaDB's own forms (MySQL 8 has none of them; here a
 // relay spells them so that the server refuses them as such a server
 // does): the optional statements that use them fail in silence, and what
-// the kit must do there it does in forms both servers take. The marker
-// rows older than a day go, a commit whose answer was lost is settled, one
-// that never arrived is told not done, and the session's own lock wait is
-// as before.
+// the kit must do there it does in forms both servers take. The server's
+// facts are read in the session's first exchange, which goes once more only
+// for the statement refused in front of them; the marker rows older than a
+// day go, a commit whose answer was lost is settled, one that never arrived
+// is told not done, and the session's own lock wait is as before.
 TEST_F(Recovery, WithoutMariaDBsOwnFormsALostCommitIsStillSettled) {
   bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(serverPort()));
-  relay.respell({{"SET STATEMENT", "SET_STATEMENT"},
-                 {"BEGIN NOT ATOMIC", "BEGIN_NOT_ATOMIC"},
-                 {"information_schema.GLOBAL_STATUS", "information_schema.GLOBAL_STATUx"},
-                 {"idle_transaction_timeout", "idle_transaction_timeoux"}});
+  relay.respell(testsupport::mariaDbOwnForms());
   ASSERT_TRUE(relay.start());
   db().exec(u"INSERT INTO grabaciones (marca, fecha) VALUES ('vieja', NOW() - INTERVAL 2 DAY);"_s);
   Server s;
   s.setErrorHandler(log_.handler());
   ASSERT_TRUE(s.connect(tcp(at(relay.port()))));
   s.setCommitMarkers(kMarkers);
+  const quint64 opened = s.exchangeCount();
   ASSERT_TRUE(s.execute(u"SET SESSION innodb_lock_wait_timeout=7"_s));
+  EXPECT_EQ(s.exchangeCount() - opened, 2u)
+      << "the session's first exchange sent once more, for idle_transaction_timeout alone";
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM grabaciones WHERE marca='vieja'"_s), 0) << "deleted by age";
   EXPECT_EQ(s.commitMarkers(), kMarkers);
   EXPECT_EQ(s.query(u"SELECT @@session.innodb_lock_wait_timeout"_s)->value(0).toInt(), 7)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/proxy.h"
 #include "database.h"
 #include "own_server.h"
+#include "server_forms.h"
 
 using kit::db::Server;
 using testsupport::ErrorLog;
@@ -84,7 +86,9 @@ int newClientsOffset(const OwnServer& of) {
 // on the session opened before the change and on one opened after it,
 // whatever the other server's zone is called, whatever season it started
 // in, and whether it runs the same rules, other rules under the same label,
-// or a zone of its own tables by the first server's zone's name.
+// or a zone of its own tables by the first server's zone's name; on servers
+// without MariaDB's own forms too (MySQL 8 has none of them: a relay spells
+// them so that the servers refuse them).
 TEST(ZoneAfterFailover, NowOnAnotherServerReadsAsOnANewClientOfTheFirstAcrossAChangeOfOffset) {
   const char* const named = "Prueba/Verano";
   // The servers' zones change a while after they start; servers slow to
@@ -118,6 +122,7 @@ TEST(ZoneAfterFailover, NowOnAnotherServerReadsAsOnANewClientOfTheFirstAcrossACh
       int before, after;        // the first server's offset, in minutes
       const char* sessionZone;  // what the node's session runs after the change
       bool nodeStartsAfterTheChange = false;
+      bool withoutMariaDBsOwnForms = false;
     };
     const Case cases[] = {
         {"the same rules under other labels", south, renamed, -180, -120, "SYSTEM"},
@@ -128,33 +133,47 @@ TEST(ZoneAfterFailover, NowOnAnotherServerReadsAsOnANewClientOfTheFirstAcrossACh
         {"a named zone the node knows by its name", byName, utc, -180, -120, named},
         {"a named zone the node knows by its name with other rules", byName, fixed, -180, -120, "-02:00"},
         {"a first server without summer time, on another zone", utc, fixed, 0, 0, "+00:00"},
+        {"another zone, on servers without MariaDB's own forms", south, utc, -180, -120, "-02:00", false, true},
     };
     struct Client {
       Server server;
       ErrorLog log;
+      QString first, node;  // the host entries it reaches them by
+      std::vector<std::unique_ptr<bench::LatencyProxy>> relays;
     };
     std::vector<std::unique_ptr<Client>> clients;
     // Each client's hosts: its first server, then the node twice, so that a
     // loss on the node opens the next session on the node again.
-    auto moveOn = [](const Case& c, Client& client) {
+    auto moveOn = [](Client& client) {
       const quint64 before = client.server.reconnectCount();
       client.server.injectFault(Server::Fault::Drop, 1);
       EXPECT_FALSE(client.server.execute(u"SELECT 1"_s));
       EXPECT_EQ(client.server.reconnectCount(), before + 1);
-      EXPECT_EQ(client.server.endpoint(), c.node->hostEntry());
+      EXPECT_EQ(client.server.endpoint(), client.node);
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       clients.push_back(std::make_unique<Client>());
       Client& client = *clients.back();
       client.server.setErrorHandler(client.log.handler());
+      client.first = c.first->hostEntry();
+      client.node = c.node->hostEntry();
+      if (c.withoutMariaDBsOwnForms) {
+        for (QString* host : {&client.first, &client.node}) {
+          const quint16 port = quint16(host->section(u':', -1).toUInt());
+          client.relays.push_back(std::make_unique<bench::LatencyProxy>(u"127.0.0.1"_s, port));
+          client.relays.back()->respell(testsupport::mariaDbOwnForms());
+          ASSERT_TRUE(client.relays.back()->start());
+          *host = u"127.0.0.1:"_s + QString::number(client.relays.back()->port());
+        }
+      }
       kit::db::ConnectParams p = c.first->params();
-      p.host = c.first->hostEntry() + u',' + c.node->hostEntry() + u',' + c.node->hostEntry();
+      p.host = client.first + u',' + client.node + u',' + client.node;
       ASSERT_TRUE(client.server.connect(p));
       EXPECT_EQ(newClientsOffset(*c.first), c.before);
       EXPECT_EQ(offset(client.server), c.before);
       if (c.nodeStartsAfterTheChange) continue;
-      moveOn(c, client);
+      moveOn(client);
       EXPECT_EQ(offset(client.server), c.before) << "on the node, before the change";
     }
     ASSERT_LT(QDateTime::currentSecsSinceEpoch(), change) << "the first reads came after the change";
@@ -166,9 +185,9 @@ TEST(ZoneAfterFailover, NowOnAnotherServerReadsAsOnANewClientOfTheFirstAcrossACh
       Client& client = *clients[i];
       SCOPED_TRACE(c.name);
       EXPECT_EQ(newClientsOffset(*c.first), c.after);
-      if (c.nodeStartsAfterTheChange) moveOn(c, client);
+      if (c.nodeStartsAfterTheChange) moveOn(client);
       EXPECT_EQ(offset(client.server), c.after) << "on the node's session opened before the change";
-      moveOn(c, client);
+      moveOn(client);
       EXPECT_EQ(offset(client.server), c.after) << "on the node's session opened after the change";
       // Its own zone, or the first server's by its name, follow the change
       // as they run; a fixed offset is moved by the client.
