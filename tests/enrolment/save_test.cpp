@@ -655,6 +655,12 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
     return db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(anulado,'-') FROM deu_soc "_s +
                      school + u" AND ano=2026 ORDER BY mes,cuota DESC"_s);
   };
+  // Rows as one legible text: "mes cuota categoria importe pago anulado; ...".
+  auto text = [](const std::vector<QStringList>& rows) {
+    QStringList lines;
+    for (const QStringList& r : rows) lines << r.join(u' ');
+    return lines.join(u"; "_s).toStdString();
+  };
   auto sorted = [](std::vector<QStringList> rows) {
     std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
       return a[0].toInt() != b[0].toInt() ? a[0].toInt() < b[0].toInt() : a[1] > b[1];
@@ -675,7 +681,6 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             // --- The rule, written out. ---
             const bool monthly = kind == Kind::Monthly;
             const QString mine = monthly ? u"A"_s : u"B"_s;
-            const qlonglong mineAmount = monthly ? 120000 : 900000;
             // The catalogue after the school's change: code -> {amount, yearly}.
             std::map<QString, std::pair<qlonglong, bool>> catalogue = {
                 {u"A"_s, {120000, false}}, {u"B"_s, {900000, true}}, {u"D"_s, {150000, false}}, {u"E"_s, {1200000, true}}};
@@ -767,12 +772,12 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
                           u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
                           amount + u", 0, '2026-03-09', '20111222')"_s);
               }
-              EXPECT_EQ(yearRows(), sorted(before)) << "as enrolled and paid";
+              EXPECT_EQ(text(yearRows()), text(sorted(before))) << "as enrolled and paid";
               // Cancelled back to 2º; what was paid stays, and the box says so.
               if (keptMoney) user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
               ASSERT_TRUE(writeCancellation(conn(), context(), first.student, u"0201M0003M00"_s, 1));
               user.verifyDone();
-              EXPECT_EQ(yearRows(), sorted(afterCancel)) << "as cancelled";
+              EXPECT_EQ(text(yearRows()), text(sorted(afterCancel))) << "as cancelled";
             }
             if (her == Her::Withdrawn) db().exec(u"DELETE FROM catego WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
             if (her == Her::ChangedKind)
@@ -797,8 +802,8 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             EXPECT_EQ(form.fee.amountHundredths, fee != Fee::None ? 150000 : 0);
             EXPECT_EQ(form.fee.paid, fee == Fee::Paid);
             EXPECT_EQ(form.enabled(114), fee != Fee::Paid);
-            // What the secretary leaves on it.
-            if (leaving) form.setFees(false);
+            // What the secretary leaves on it, where the form lets her.
+            if (leaving && form.enabled(110)) form.setFees(false);
             if (choice == Choice::SameKind || choice == Choice::OtherKind) {
               if (form.enabled(112)) form.fee.category = at(chosen);
             }
@@ -817,14 +822,14 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               EXPECT_TRUE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
             }
             user.verifyDone();
-            EXPECT_EQ(yearRows(), sorted(refusal.isEmpty() ? after : afterCancel));
-            EXPECT_EQ(studentRow(u"50000001"_s)[7], categoria);
-            EXPECT_EQ(studentRow(u"50000001"_s)[10], fechabaja);
+            EXPECT_EQ(text(yearRows()), text(sorted(refusal.isEmpty() ? after : afterCancel)));
+            EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), categoria.toStdString()) << "her category";
+            EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
             if (refusal.isEmpty()) {
               // Enrolled now: saved again, nothing more is charged.
               SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
               EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
-              EXPECT_EQ(yearRows(), sorted(after)) << "saved again";
+              EXPECT_EQ(text(yearRows()), text(sorted(after))) << "saved again";
             }
             if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
           }

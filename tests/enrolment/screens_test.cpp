@@ -60,6 +60,25 @@ class EnrolmentScreen : public testsupport::DbTest {
     user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
     ASSERT_TRUE(open(u"50000004"_s));
   }
+  // The same, DOMÍNGUEZ owing the enrolment fee (1500) beside March paid and
+  // April unpaid.
+  void cancelOwingTheEnrolmentFee(testsupport::ScriptedUser& user) {
+    db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+              u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s);
+    cancelOnTheProposedCourse(user);
+  }
+  // The fee fields showing what comes back after that cancellation:
+  // "Ingresa cuota?" ticked and free, the list open on her category, the
+  // enrolment fee entered at its amount, unpaid; her collector stays.
+  static void expectWhatComesBack(DialogDriver& d) {
+    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked());
+    for (int id : {110, 112, 114, 115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
+    EXPECT_FALSE(enabled(d, 113));
+    EXPECT_EQ(d.control<QComboBox>(112)->currentText(), u"A-ACTIVO- 1200.00"_s);
+    EXPECT_TRUE(d.control<QCheckBox>(114)->isChecked()) << "the enrolment fee the cancellation took";
+    EXPECT_FALSE(d.control<QCheckBox>(115)->isChecked());
+    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed(), u"1500.00"_s);
+  }
   static bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
   static bool shown(DialogDriver& d, int id) { return d.control(id)->isVisible(); }
 };
@@ -269,18 +288,10 @@ TEST_F(EnrolmentScreen, AfterACancellationAWithdrawnCategoryIsChosenFromTheList)
 // amount and paid, April to December come back in A, March stays paid, and
 // she is a member again.
 TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheForm) {
-  db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
-            u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s);
   testsupport::ScriptedUser user;
-  cancelOnTheProposedCourse(user);
+  cancelOwingTheEnrolmentFee(user);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
-    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked());
-    for (int id : {110, 112, 114, 115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
-    EXPECT_FALSE(enabled(d, 113));
-    EXPECT_EQ(d.control<QComboBox>(112)->currentText(), u"A-ACTIVO- 1200.00"_s);
-    EXPECT_TRUE(d.control<QCheckBox>(114)->isChecked()) << "the enrolment fee the cancellation took";
-    EXPECT_FALSE(d.control<QCheckBox>(115)->isChecked());
-    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed(), u"1500.00"_s);
+    expectWhatComesBack(d);
     d.click(115);
     EXPECT_TRUE(d.control<QCheckBox>(115)->isChecked());
     d.key(Qt::Key_Tab);
@@ -314,10 +325,8 @@ TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheFor
 // charged: what the cancellation took goes, March stays paid and the date of
 // leaving stays.
 TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
-  db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
-            u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s);
   testsupport::ScriptedUser user;
-  cancelOnTheProposedCourse(user);
+  cancelOwingTheEnrolmentFee(user);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
     ASSERT_TRUE(enabled(d, 110)) << "free after this year's cancellation";
     d.click(110);
@@ -325,10 +334,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
     for (int id : {112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
     EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed().toDouble(), 0.0);
     d.key(Qt::Key_Space);
-    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked());
-    for (int id : {112, 114, 115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
-    EXPECT_TRUE(d.control<QCheckBox>(114)->isChecked());
-    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed(), u"1500.00"_s);
+    expectWhatComesBack(d);
     d.click(110);
     EXPECT_FALSE(d.control<QCheckBox>(110)->isChecked());
     user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
