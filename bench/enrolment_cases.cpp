@@ -149,7 +149,6 @@ Operation resave(School& school, int students) {
   in->chosen = students::CourseKey(courseKey());
   in->level = kit::db::Record::make({{u"inicio"_s, QDate(2024, 3, 1)}, {u"final"_s, kYearEnd}});
   in->date = QDate(2024, 3, 4);
-  in->noFeeRows = false;
   return [in](kit::db::Server& server) { return enrolment::writeEnrolment(server, context(), *in); };
 }
 
@@ -171,20 +170,25 @@ Operation cancel(School& school, int students) {
 }
 
 // A member enrolled again after this year's cancellation: the rows it kept
-// (March paid), the enrolment fee entered again with its payment, and the
-// months left without a charge.
+// (March paid) and those it took (the enrolment fee and April to December,
+// at importe 0 with the amounts they had); the enrolment fee comes back and
+// is paid, and the months come back in her category.
 Operation reenrol(School& school, int students) {
   constexpr int kSubjects = 12;
   catalogue(school, kSubjects);
   school.student(1, {{u"cursado"_s, u"1  "_s}, {u"borra"_s, 1}, {u"fechabaja"_s, QDate(kYear, 4, 2)},
                      {u"asociado"_s, 1}, {u"categoria"_s, u"A"_s}, {u"cobrador"_s, 1}});
   for (int n = 2; n <= students; ++n) school.student(n);
-  school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, 3},
-                               {u"cuota"_s, 1}, {u"categoria"_s, u"A"_s}, {u"importe"_s, 30000.0}, {u"pago"_s, 30000.0}});
-  school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, 3},
-                               {u"cuota"_s, 0}, {u"importe"_s, 30000.0}, {u"fecha"_s, QDate(kYear, 3, 10)}});
+  auto fee = [&](int month, bool charge, double importe, double pago, const QVariant& anulado) {
+    school.insert(u"deu_soc"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, doc(1)}, {u"ano"_s, kYear}, {u"mes"_s, month},
+                                 {u"cuota"_s, charge ? 1 : 0}, {u"categoria"_s, charge ? u"A"_s : QString()},
+                                 {u"importe"_s, importe}, {u"pago"_s, pago}, {u"anulado"_s, anulado}});
+  };
+  fee(2, true, 0.0, 0.0, 25000.0);
+  fee(3, true, 30000.0, 30000.0, QVariant());
+  fee(3, false, 30000.0, 0.0, QVariant());
+  for (int m = 4; m <= 12; ++m) fee(m, true, 0.0, 0.0, 30000.0);
   auto in = memberInput(school.studentRecord(1), kSubjects, QDate(2024, 4, 8));
-  in->noFeeRows = false;  // the enrolment fee is open: its charge went with the cancellation
   return [in](kit::db::Server& server) { return enrolment::writeEnrolment(server, context(), *in); };
 }
 

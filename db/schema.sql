@@ -892,6 +892,10 @@ CREATE TABLE IF NOT EXISTS observaciones (
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;
 
 -- Member fees: mes 99 is the yearly fee; cuota 1 a charge, 0 a payment.
+-- anulado: a charge the cancellation of an enrolment took while unpaid is
+-- kept at importe 0 (it owes nothing, as the charges after a member's date
+-- of leaving), with the amount it had here, so that enrolling the student
+-- again in the same school year brings it back; NULL on every other row.
 CREATE TABLE IF NOT EXISTS deu_soc (
   sql_rowid INT NOT NULL AUTO_INCREMENT,
   colegio VARCHAR(4),
@@ -904,6 +908,7 @@ CREATE TABLE IF NOT EXISTS deu_soc (
   pago DECIMAL(12,2) NOT NULL DEFAULT 0,
   fecha DATE,
   usuario_q VARCHAR(8),
+  anulado DECIMAL(12,2) DEFAULT NULL,
   PRIMARY KEY (sql_rowid),
   KEY deu_soc_colegio (colegio, codigo, ano, mes)
 ) ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=latin1_spanish_ci;

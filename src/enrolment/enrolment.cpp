@@ -37,6 +37,21 @@ QString studentTest(const QString& school, const QString& student) {
   return u"colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student);
 }
 
+// The student's fee rows of the school year; a charge a cancellation took
+// reads with the amount it had.
+QString feeRowsSql(const QString& who, int schoolYear) {
+  return u"SELECT mes,cuota,IFNULL(anulado,importe) AS importe,pago,anulado IS NOT NULL AS taken FROM deu_soc WHERE " +
+         who + u" AND ano=" + n(schoolYear) + u" ORDER BY mes,cuota";
+}
+std::vector<FeeRow> feeRowsOf(const Records& records) {
+  std::vector<FeeRow> rows;
+  for (const Record& f : records)
+    rows.push_back({f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
+                    hundredthsOf(f.value(QStringLiteral("importe"))), hundredthsOf(f.value(QStringLiteral("pago"))),
+                    f.value(QStringLiteral("taken")).toBool()});
+  return rows;
+}
+
 // The student's row as the list reads it.
 QString studentSql(const QString& school, qlonglong rowId) {
   return u"SELECT sql_rowid,codigo,nombre,sexo,clave,cursado,borra,preinscri,preinscur,num_mat,"
@@ -66,11 +81,13 @@ bool allOk(const Answers& answers) {
 // One transaction in three exchanges: the student row locked and checked
 // against what the dialog read, with `reads`; then what `writes` returns to
 // send (given the answers of `reads`, from index 0), with the student and
-// `along` read again; then the commit. A row changed meanwhile is refused
-// with its own message alone; any other failure shows the save's failure
-// message. On success `student` is the row as saved.
-bool saveLocked(Server& server, const QString& school, Record& student, const QStringList& reads,
-                const std::function<bool(const Answers& read, QStringList& writes)>& writes, ReadAlong* along) {
+// `along` read again; then the commit. A row changed meanwhile (or reads
+// that `writes` refuses) is refused with its own message alone; any other
+// failure shows the save's failure message. On success `student` is the row
+// as saved.
+using Writes = std::function<shell::SaveOutcome(const Answers& read, QStringList& writes)>;
+bool saveLocked(Server& server, const QString& school, Record& student, const QStringList& reads, const Writes& writes,
+                ReadAlong* along) {
   const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
   Record saved;
   std::vector<Records> alongRows;
@@ -92,7 +109,7 @@ bool saveLocked(Server& server, const QString& school, Record& student, const QS
     // Updates by row id travel in front of the writes.
     server.deferUpdates();
     QStringList sql;
-    if (!writes(read, sql)) return shell::SaveOutcome::Failed;
+    if (const shell::SaveOutcome o = writes(read, sql); o != shell::SaveOutcome::Saved) return o;
     const qsizetype again = sql.size();
     sql << studentSql(school, rowId);
     if (along) sql << along->sql;
@@ -114,23 +131,25 @@ bool saveLocked(Server& server, const QString& school, Record& student, const QS
 
 }  // namespace
 
-QString Category::label() const {
-  return code + u'-' + description + u'-' +
-         QString::number(double(amountHundredths) / 100.0, 'f', 2).rightJustified(8, u' ');
-}
-
 QString Collector::label() const { return QString::number(code) + u'-' + name; }
 
-int categoryIndex(const std::vector<Category>& categories, const QString& code) {
-  for (size_t i = 0; i < categories.size(); ++i)
-    if (!code.trimmed().isEmpty() && categories[i].code == code.trimmed()) return int(i);
-  return -1;
+FeeYear feeYearOf(const Record& student, const Context& ctx, std::vector<FeeRow> rows,
+                  std::vector<Category> categories) {
+  return {std::move(rows),
+          ctx.firstMonth,
+          ctx.lastMonth,
+          Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
+          cancelledThisYear(student, ctx.schoolYear),
+          student.value(QStringLiteral("categoria")).trimmed(),
+          std::move(categories)};
 }
 
-FeeDefaults StudentData::feeDefaults(const Record& student, int firstMonth, int lastMonth) const {
-  return enrolment::feeDefaults(fees, firstMonth, lastMonth,
-                                Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
-                                categoryIndex(categories, student.value(QStringLiteral("categoria")).toString()) >= 0);
+FeeYear StudentData::feeYear(const Record& student, const Context& ctx) const {
+  return feeYearOf(student, ctx, fees, categories);
+}
+
+FeeChoice feeChoice(const SaveInput& in) {
+  return {in.fees, in.category, in.pays, in.paid, in.amountHundredths};
 }
 
 QString keptPaymentsText() {
@@ -150,6 +169,13 @@ QString withdrawnCategoryText(const QString& code) {
                             : u"La categoría de socio \"" + code.trimmed() +
                                   u"\" del alumno ya no figura entre las categorías del establecimiento";
   return which + u": elija una de la lista de categorías para registrar las cuotas que adeuda y vuelva a grabar...";
+}
+
+QString yearlyOverMonthsText(const QString& code) {
+  return u"La categoría de socio \"" + code.trimmed() +
+         u"\" es anual y el alumno tiene cuotas mensuales pagadas en el Ciclo Lectivo: una cuota anual cobraría otra "
+         u"vez esos meses. Elija una categoría mensual de la lista para registrar las cuotas que adeuda y vuelva a "
+         u"grabar...";
 }
 
 QString changedMeanwhileText() {
@@ -283,7 +309,7 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
       u"SELECT codigo,descri,importe,anual FROM catego WHERE colegio=" + s + u" ORDER BY codigo",
       u"SELECT codigo,nombre FROM cobrador WHERE colegio=" + s + u" ORDER BY nombre",
       // 4: the student's fee rows of the year
-      u"SELECT mes,cuota,importe FROM deu_soc WHERE " + who + u" AND ano=" + n(ctx.schoolYear) + u" ORDER BY mes,cuota",
+      feeRowsSql(who, ctx.schoolYear),
       // 5: the length of the student's modality
       u"SELECT comienzo,duracion FROM modali WHERE colegio=" + s + u" AND codigo=" + sqlLiteral(clave.modality()) +
           u" ORDER BY sql_rowid LIMIT 1",
@@ -346,9 +372,7 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
                             hundredthsOf(c.value(QStringLiteral("importe"))), c.value(QStringLiteral("anual")).toBool()});
   for (const Record& c : r[3]->records())
     d.collectors.push_back({c.value(QStringLiteral("codigo")).toInt(), c.value(QStringLiteral("nombre")).trimmed()});
-  for (const Record& f : r[4]->records())
-    d.fees.push_back({f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
-                      hundredthsOf(f.value(QStringLiteral("importe")))});
+  d.fees = feeRowsOf(r[4]->records());
   d.lastYear = r[5]->value(QStringLiteral("comienzo")).toInt() + r[5]->value(QStringLiteral("duracion")).toInt() - 1;
   if (!r[6]->isEmpty())
     d.history = HistoryRow{Cursado(r[6]->value(QStringLiteral("cursado")).toString()),
@@ -432,28 +456,6 @@ bool refuse(const QString& text, Field field, Field* focus) {
   return false;
 }
 
-// Fee rows kept by this year's cancellation of a student not enrolled now
-// (those that carry money): the save charges again what the cancellation
-// took away.
-bool keptFees(const SaveInput& in) {
-  return !in.noFeeRows && in.fees && !Cursado(in.student.value(QStringLiteral("cursado")).toString()).enrolled();
-}
-
-// The position of the category she is a member of in the school's list; -1
-// when the school no longer lists it.
-int memberCategory(const SaveInput& in) {
-  return categoryIndex(in.categories, in.student.value(QStringLiteral("categoria")).toString());
-}
-
-// The category the save charges again in after a cancellation: the one she
-// is a member of while the school lists it, else the one chosen from the
-// list; none when neither.
-const Category* rechargeCategory(const SaveInput& in) {
-  const int member = memberCategory(in);
-  const int at = member >= 0 ? member : in.category;
-  return at >= 0 && at < int(in.categories.size()) ? &in.categories[size_t(at)] : nullptr;
-}
-
 }  // namespace
 
 bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& changeDate, Field* focus) {
@@ -467,12 +469,17 @@ bool checkEnrolment(const Context& ctx, SaveInput& in, const ChangeDateAsk& chan
               end = in.level.value(QStringLiteral("final")).toDate();
   if (!in.date.isValid() || (start.isValid() && in.date < start) || (end.isValid() && in.date > end))
     return refuse(QStringLiteral("La fecha de Matriculación no corresponde con el Ciclo Lectivo..."), Field::Date, focus);
-  if (in.enrolmentFeeOpen && in.fees && in.pays && in.amountHundredths == 0)
-    return refuse(QStringLiteral("El importe de la Matrícula no puede ser Cero..."), Field::Amount, focus);
-  // The months and the enrolment fee a cancellation took away are charged
-  // again only in a category the school lists.
-  if (keptFees(in) && !rechargeCategory(in) && (in.monthsUncharged || (in.enrolmentFeeOpen && in.pays)))
-    return refuse(withdrawnCategoryText(st.value(QStringLiteral("categoria")).toString()), Field::Category, focus);
+  // The fees the form holds, over the rows it read.
+  const FeeChoice fee = feeChoice(in);
+  switch (feePlan(feeYearOf(st, ctx, in.feeRows, in.categories), &fee).refusal) {
+    case FeeRefusal::None: break;
+    case FeeRefusal::ZeroAmount:
+      return refuse(QStringLiteral("El importe de la Matrícula no puede ser Cero..."), Field::Amount, focus);
+    case FeeRefusal::NoCategory:
+      return refuse(withdrawnCategoryText(st.value(QStringLiteral("categoria")).toString()), Field::Category, focus);
+    case FeeRefusal::YearlyOverMonths:
+      return refuse(yearlyOverMonthsText(in.categories[size_t(in.category)].code), Field::Category, focus);
+  }
   // A question answered so that nothing is saved says so; the dialog's
   // values change only once every check has passed.
   auto notSaved = [focus] {
@@ -515,32 +522,14 @@ bool GR_MATRI(Server& server, const Context& ctx, SaveInput& in, const ChangeDat
   return checkEnrolment(ctx, in, changeDate, focus) && writeEnrolment(server, ctx, in, along);
 }
 
-namespace {
-
-// A fee row of the student's year as the save reads it.
-struct YearFee {
-  int month = 0;
-  bool charge = false;
-  qlonglong amount = 0, paid = 0;  // importe, pago (hundredths)
-};
-
-}  // namespace
-
 bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong* along) {
   const Record st = in.student;
   const CourseKey clave(st.value(QStringLiteral("clave")).toString());
   const Cursado cursado(st.value(QStringLiteral("cursado")).toString());
   const QString code = st.value(QStringLiteral("codigo")).trimmed();
   const bool modalityChanges = in.chosen.modality() != clave.modality();
-  const Category* category =
-      in.category >= 0 && in.category < int(in.categories.size()) ? &in.categories[size_t(in.category)] : nullptr;
   const Collector* collector =
       in.collector >= 0 && in.collector < int(in.collectors.size()) ? &in.collectors[size_t(in.collector)] : nullptr;
-  const bool newFees = in.noFeeRows && in.fees;
-  // Fee rows kept by a cancellation: a student enrolled anew gets the
-  // charges of the months left without one, in the category she is a member
-  // of, or in the one chosen when the school no longer lists hers.
-  const Category* kept = keptFees(in) ? rechargeCategory(in) : nullptr;
   const QString who = studentTest(ctx.school, code);
   const QString year = n(ctx.schoolYear);
   const QString chosenTable = grading::gradeTable(in.chosen.level());
@@ -550,15 +539,30 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
   // What the writes depend on travels with the locking read: the grade rows
   // a repeat or a plan change leaves behind, and the fee rows of the year.
   const bool obsolete = !clave.isEmpty() && (in.caso == 3 || in.caso == 4) && !attending(cursado);
-  const bool feeRows = newFees || kept;
+  // The fee rows are read whenever the fee rule may write: "Ingresa cuota?"
+  // ticked, or after this year's cancellation (unticked, what it took goes).
+  const bool feeRows = in.fees || (!cursado.enrolled() && cancelledThisYear(st, ctx.schoolYear));
   QStringList reads;
   if (obsolete)
     reads << u"SELECT sql_rowid,curso FROM " + grading::gradeTable(clave.level()) + u" WHERE " + who +
                  u" ORDER BY codigo,curso,posicion";
-  if (feeRows)
-    reads << u"SELECT mes,cuota,importe,pago FROM deu_soc WHERE " + who + u" AND ano=" + year + u" ORDER BY mes,cuota";
-  const auto writes = [&](const Answers& read, QStringList& sql) -> bool {
-    size_t next = 0;
+  if (feeRows) reads << feeRowsSql(who, ctx.schoolYear);
+  const auto writes = [&](const Answers& read, QStringList& sql) -> shell::SaveOutcome {
+    using shell::SaveOutcome;
+    // The year's fee rule over the fee rows read now: a row another user
+    // changed since the form read it (a month paid) is taken as it is, and a
+    // choice the rule no longer lets through is refused as a change made
+    // meanwhile.
+    FeePlan fees;
+    std::vector<FeeRow> feesRead;
+    const Category* category = nullptr;
+    if (feeRows) {
+      feesRead = feeRowsOf(read[obsolete ? 1 : 0]->records());
+      const FeeChoice choice = feeChoice(in);
+      fees = feePlan(feeYearOf(st, ctx, feesRead, in.categories), &choice);
+      if (fees.refusal != FeeRefusal::None) return SaveOutcome::Refused;
+      if (fees.charge >= 0) category = &in.categories[size_t(fees.charge)];
+    }
     std::vector<QVariantList> novelties;
     auto insert = [&](const QString& table, const QStringList& columns, const std::vector<QVariantList>& rows) {
       if (rows.empty()) return true;
@@ -570,7 +574,7 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     // 1. Grade rows a repeat or a plan change leaves behind; the change novelties.
     if (obsolete) {
       std::vector<GradeRowRef> refs;
-      for (const Record& r : read[next++]->records())
+      for (const Record& r : read.front()->records())
         refs.push_back({r.value(QStringLiteral("sql_rowid")).toLongLong(), r.value(QStringLiteral("curso")).toString()});
       const std::vector<qlonglong> gone = obsoleteRows(refs, clave, in.chosen, cursado, in.caso);
       if (!gone.empty())
@@ -613,63 +617,53 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     // 3. The grade rows of the subjects taken.
     if (!plan.inserts.empty()) {
       const GradeInsert g = gradeInserts(plan.inserts, ctx, code, in.chosen);
-      if (!insert(chosenTable, g.columns, g.rows)) return false;
+      if (!insert(chosenTable, g.columns, g.rows)) return SaveOutcome::Failed;
     }
     if (!plan.updates.empty()) {
       kit::db::RowWrites numolet(chosenTable, who);
       for (const students::Subject* s : plan.updates)
         numolet.add(s->gradeRowId, kit::db::Columns().text(QStringLiteral("numolet"), s->numolet)
                                        .text(QStringLiteral("usuario_q"), ctx.user));
-      if (!numolet.send(server)) return false;
+      if (!numolet.send(server)) return SaveOutcome::Failed;
     }
-    // 4. Member fees: the payments of the fee months (cuota 0, pago above
-    // 0) and the months that still have a charge.
-    std::vector<students::FeePayment> payments;
-    QList<int> charged, paidMonths;
+    // 4. Member fees, as the rule made them of the rows read now.
     if (feeRows) {
-      for (const Record& f : read[next++]->records()) {
-        const YearFee fee{f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
-                          hundredthsOf(f.value(QStringLiteral("importe"))), hundredthsOf(f.value(QStringLiteral("pago")))};
-        if (fee.charge)
-          charged << fee.month;
-        else
-          paidMonths << fee.month;
-        if (!fee.charge && fee.paid > 0 && fee.month >= ctx.firstMonth && fee.month <= ctx.lastMonth)
-          payments.push_back({fee.month, fee.amount});
+      // The payments of the fee months (cuota 0, pago above 0), which pay
+      // the charges written for their months.
+      std::vector<students::FeePayment> payments;
+      bool feePaid = false;
+      const int feeMonth = ctx.firstMonth - 1;
+      for (const FeeRow& f : feesRead) {
+        if (f.cuota) continue;
+        feePaid = feePaid || f.mes == feeMonth;
+        if (f.pagoHundredths > 0 && f.mes >= ctx.firstMonth && f.mes <= ctx.lastMonth)
+          payments.push_back({f.mes, f.importeHundredths});
       }
-    }
-    // The enrolment fee (month first - 1): its charge, and its payment when
-    // paid and none is there yet.
-    const int feeMonth = ctx.firstMonth - 1;
-    auto enrolmentFee = [&](const QString& categoryCode) {
-      const double amount = double(in.amountHundredths) / 100.0;
-      std::vector<QVariantList> fees = {{ctx.school, code, ctx.schoolYear, feeMonth, true, categoryCode, amount,
-                                         in.paid ? amount : 0.0, QDate(), ctx.user}};
-      if (in.paid && !paidMonths.contains(feeMonth))
-        fees.push_back({ctx.school, code, ctx.schoolYear, feeMonth, false, QStringLiteral(" "), amount, 0.0, ctx.today,
-                        ctx.user});
-      return insert(QStringLiteral("deu_soc"), students::feeColumns(), fees);
-    };
-    if (newFees) {
-      if (payments.empty())
+      if (fees.newMember && payments.empty())
         sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND mes BETWEEN " +
                    n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth);
+      // What the cancellation took goes; what comes back is written anew.
+      if (fees.dropTaken) sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND anulado IS NOT NULL";
       const QString categoryCode = category ? category->code : QString();
-      if (in.pays && !enrolmentFee(categoryCode)) return false;
+      std::vector<QVariantList> written;
+      // The enrolment fee (month first - 1): its charge, and its payment when
+      // paid and none is there yet.
+      if (fees.enrolmentFee) {
+        const double amount = double(in.amountHundredths) / 100.0;
+        written.push_back({ctx.school, code, ctx.schoolYear, feeMonth, true, categoryCode, amount,
+                           in.paid ? amount : 0.0, QDate(), ctx.user});
+        if (in.paid && !feePaid)
+          written.push_back({ctx.school, code, ctx.schoolYear, feeMonth, false, QStringLiteral(" "), amount, 0.0,
+                             ctx.today, ctx.user});
+      }
       // The charges of the year (monthly or one yearly), paid as far as the payments read go.
-      const students::FeeCharge charge{code, categoryCode, category ? category->amountHundredths : 0};
-      if (!insert(QStringLiteral("deu_soc"), students::feeColumns(),
-                  students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, category && category->yearly, charge,
-                                          payments)))
-        return false;
-    } else if (kept) {
-      // The enrolment fee a cancellation took away (unpaid), when it is due.
-      if (in.pays && in.amountHundredths > 0 && !charged.contains(feeMonth) && !enrolmentFee(kept->code)) return false;
-      std::vector<QVariantList> missing;
-      for (QVariantList& row : students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, kept->yearly,
-                                                       {code, kept->code, kept->amountHundredths}, payments))
-        if (!charged.contains(row[3].toInt())) missing.push_back(std::move(row));
-      if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), missing)) return false;
+      const bool yearly = fees.months.size() == 1 && fees.months.front() == students::kYearlyFeeMonth;
+      for (QVariantList& row :
+           students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, yearly,
+                                   {code, categoryCode, category ? category->amountHundredths : 0}, payments))
+        if (std::find(fees.months.begin(), fees.months.end(), row[3].toInt()) != fees.months.end())
+          written.push_back(std::move(row));
+      if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), written)) return SaveOutcome::Failed;
     }
     // 5. The student. The pre-enrolment goes only when this save takes it up.
     const bool preEnrolmentTaken =
@@ -682,28 +676,28 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
         .text(QStringLiteral("cursado"), cursadoAfter(cursado, in.caso, in.transfer).text);
     if (preEnrolmentTaken) student.flag(QStringLiteral("preinscri"), false).text(QStringLiteral("preinscur"), QString());
     student.text(QStringLiteral("usuario_q"), ctx.user);
-    if (newFees) {
+    if (fees.newMember) {
       student.flag(QStringLiteral("asociado"), true)
           .date(QStringLiteral("fechaalta"), in.date)
           .date(QStringLiteral("fechabaja"), QDate())
           .number(QStringLiteral("titular_recibo"), qlonglong(4));
       if (category) student.text(QStringLiteral("categoria"), category->code);
       if (collector) student.number(QStringLiteral("cobrador"), qlonglong(collector->code));
-    } else if (keptFees(in)) {
-      // A member again, whether her category is listed or not: the date of
-      // leaving the cancellation wrote goes, and a category chosen in place of
-      // one the school withdrew is hers.
+    } else if (fees.memberAgain) {
+      // A member again: the date of leaving the cancellation wrote goes, and
+      // the category charged in is hers.
       student.date(QStringLiteral("fechabaja"), QDate());
-      if (kept && memberCategory(in) < 0) student.text(QStringLiteral("categoria"), kept->code);
+      if (category && category->code != st.value(QStringLiteral("categoria")).trimmed())
+        student.text(QStringLiteral("categoria"), category->code);
     }
     if (!server.update(QStringLiteral("alumnos"), student.names(), student.values(),
                        u"sql_rowid=" + n(st.value(QStringLiteral("sql_rowid")).toLongLong()) + u" AND colegio=" +
                            sqlLiteral(ctx.school)))
-      return false;
+      return SaveOutcome::Failed;
     // 6. The entry novelty.
     const QString entry = entryNovelty(cursado, in.caso, in.transfer);
     if (!entry.isEmpty()) novelties.push_back({ctx.school, code, entry, in.date, false, QString(), ctx.user});
-    return insert(QStringLiteral("novealu"), noveltyColumns, novelties);
+    return insert(QStringLiteral("novealu"), noveltyColumns, novelties) ? SaveOutcome::Saved : SaveOutcome::Failed;
   };
   return saveLocked(server, ctx.school, in.student, reads, writes, along);
 }
@@ -730,16 +724,19 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   const QString table = grading::gradeTable(clave.level());
   const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
-  // Money received stays: only the unpaid charges of the year go. The rows
-  // that stay are counted with the locking read.
+  // Money received stays. The unpaid charges of the year are taken: each
+  // is kept at `importe` 0, owing nothing, with the amount it had in
+  // `anulado`, so that enrolling her again brings it back. The rows that
+  // carry money are counted with the locking read.
   const QStringList reads = {u"SELECT COUNT(*) AS kept FROM deu_soc WHERE " + who + u" AND ano=" + year +
                              u" AND NOT (cuota=1 AND pago=0)"};
   bool kept = false;
-  const auto writes = [&](const Answers& read, QStringList& sql) -> bool {
+  const auto writes = [&](const Answers& read, QStringList& sql) {
     kept = read[0]->value(QStringLiteral("kept")).toLongLong() > 0;
     if (!table.isEmpty()) sql << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
     sql << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
-        << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND pago=0";
+        << u"UPDATE deu_soc SET anulado=importe,importe=0,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " + who +
+               u" AND ano=" + year + u" AND cuota=1 AND pago=0 AND anulado IS NULL";
     kit::db::Columns c;
     c.text(QStringLiteral("clave"), course.trimmed())
         .number(QStringLiteral("borra"), qlonglong(1))
@@ -747,7 +744,9 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
         .date(QStringLiteral("fechabaja"), ctx.today)
         .text(QStringLiteral("usuario_q"), ctx.user);
     return server.update(QStringLiteral("alumnos"), c.names(), c.values(),
-                         u"sql_rowid=" + n(rowId) + u" AND colegio=" + sqlLiteral(ctx.school));
+                         u"sql_rowid=" + n(rowId) + u" AND colegio=" + sqlLiteral(ctx.school))
+               ? shell::SaveOutcome::Saved
+               : shell::SaveOutcome::Failed;
   };
   if (!saveLocked(server, ctx.school, student, reads, writes, along)) return false;
   if (kept) kit::gui::MsgInfo(keptPaymentsText(), kAttention);

@@ -79,19 +79,11 @@ struct ReadAlong {
 struct CourseChoice {
   QString label, key, plan;
 };
-struct Category {
-  QString code, description;
-  qlonglong amountHundredths = 0;
-  bool yearly = false;
-  QString label() const;
-};
 struct Collector {
   int code = 0;
   QString name;
   QString label() const;
 };
-// The position in `categories` of the category coded `code`; -1 when it is not there.
-int categoryIndex(const std::vector<Category>& categories, const QString& code);
 
 // Everything MATRICULACION reads about the student, in one exchange, with
 // the plan of the course the form proposes.
@@ -112,12 +104,15 @@ struct StudentData {
   // propose), and what its subject list is built from.
   CourseChoice proposed;
   students::EnrolmentPlanRows proposedRows;
-  // The dialog's fee defaults for the student as read, over the fee months
-  // from `firstMonth` to `lastMonth`.
-  FeeDefaults feeDefaults(const kit::db::Record& student, int firstMonth, int lastMonth) const;
+  // The student's year of member fees as read, for the fee rule.
+  FeeYear feeYear(const kit::db::Record& student, const Context& ctx) const;
 };
 // Whether a cancellation of this school year left the student.
 bool cancelledThisYear(const kit::db::Record& student, int schoolYear);
+// The student's year of member fees, for the fee rule: her fee rows of the
+// school year and the school's catalogue.
+FeeYear feeYearOf(const kit::db::Record& student, const Context& ctx, std::vector<FeeRow> rows,
+                  std::vector<Category> categories);
 StudentData readStudentData(kit::db::Server& server, const Context& ctx, const kit::db::Record& student,
                             const QString& preceptor);
 
@@ -142,9 +137,7 @@ struct SaveInput {
   bool pays = false;        // "Debe abonar matrícula?"
   bool paid = false;        // "Pagó la matrícula?"
   qlonglong amountHundredths = 0;
-  bool noFeeRows = true;
-  bool enrolmentFeeOpen = true;  // the enrolment fee may be charged (FeeDefaults)
-  bool monthsUncharged = false;  // FeeDefaults::monthsUncharged
+  std::vector<FeeRow> feeRows;  // the year's fee rows as the dialog read them (StudentData::fees)
   int attendedYear = 0;     // StudentData::attendedYear
   QDate changeOn;           // a change of division or speciality: its date
   std::vector<Category> categories;
@@ -185,6 +178,12 @@ QString notSavedText();
 // cancellation in the member's category `code`, which the school no longer
 // lists, while no listed category is chosen.
 QString withdrawnCategoryText(const QString& code);
+// The refusal of a yearly category (`code`) for the months a member enrolled
+// again after this year's cancellation owes, when she has months paid one by
+// one: a yearly charge would charge them again.
+QString yearlyOverMonthsText(const QString& code);
+// The form's fee choice as the save hands it over.
+FeeChoice feeChoice(const SaveInput& in);
 
 // The student's row as the list reads it.
 kit::db::Record readStudent(kit::db::Server& server, const QString& school, qlonglong rowId);

@@ -3,36 +3,46 @@
 #include <QString>
 #include <functional>
 
+#include "enrolment/rules.h"
+
 // The enabling rules of the enrolment dialog, without widgets: the view
 // copies `enabled` and `visible` onto its controls after every change.
 namespace enrolment {
 
 struct FormModel {
   // At opening.
-  bool feeRowsExist = false;
   bool hasOwed = false;
-  // The enrolment fee may be charged: always without fee rows; with the rows
-  // a cancellation kept, while none of them is its charge.
-  bool enrolmentFeeOpen = true;
-  // With the rows a cancellation kept, the member's category is no longer
-  // listed: the category list opens to choose the one charged.
-  bool chooseCategory = false;
+  // The student's year of member fees as read; the fee fields follow the
+  // year's fee rule over it, as the save does.
+  FeeYear year;
   // State.
-  bool fees = false;   // 110 "Ingresa cuota?"
-  bool pays = false;   // 114 "Debe abonar matrícula?"
-  bool paid = false;   // 115 "Pagó la matrícula?"
-  qlonglong amountHundredths = 0;  // 116
+  FeeChoice fee;       // 110, 112, 114, 115, 116
   int course = 0;      // combo 106: 0 the blank entry
   QChar level;         // of the chosen course
   bool planHasAlternatives = false;
 
+  // The fee fields as the form opens.
+  void openFees(FeeYear y) {
+    year = std::move(y);
+    fee = plan().opening;
+  }
+  // What the save will do with the fee fields as they are.
+  FeePlan plan() const { return feePlan(year, &fee); }
+
+  // "Ingresa cuota?": unticked, the enrolment fee's amount goes to 0; ticked
+  // again after this year's cancellation, the fields show again what comes
+  // back.
   void setFees(bool on) {
-    fees = on;
-    if (!on) amountHundredths = 0;
+    if (on && plan().mode == FeeMode::Again) {
+      fee = feePlan(year).opening;
+      return;
+    }
+    fee.fees = on;
+    if (!on) fee.amountHundredths = 0;
   }
   void setPays(bool on) {
-    pays = on;
-    if (!on) amountHundredths = 0;
+    fee.pays = on;
+    if (!on) fee.amountHundredths = 0;
   }
   // A course was chosen (position in the combo) and the promotion rules
   // accepted it or not; a refusal puts the combo back on the blank entry.
@@ -49,13 +59,14 @@ struct FormModel {
   }
 
   bool enabled(int id) const {
+    const FeePlan p = plan();
     switch (id) {
-      case 110: return !feeRowsExist;
-      case 112: return fees && (!feeRowsExist || chooseCategory);
-      case 113: return fees && !feeRowsExist;
-      case 114: return fees && (!feeRowsExist || enrolmentFeeOpen);
+      case 110: return p.feesOpen;
+      case 112: return fee.fees && p.categoryOpen;
+      case 113: return fee.fees && p.collectorOpen;
+      case 114: return fee.fees && p.enrolmentFeeOpen;
       case 115:
-      case 116: return fees && pays && (!feeRowsExist || enrolmentFeeOpen);
+      case 116: return fee.fees && fee.pays && p.enrolmentFeeOpen;
       default: return true;
     }
   }

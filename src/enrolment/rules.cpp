@@ -257,27 +257,104 @@ GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursad
   return p;
 }
 
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, int lastMonth, bool enrolled,
-                        bool categoryListed) {
-  FeeDefaults d;
-  d.hasRows = !rows.empty();
-  QList<int> charged;
-  for (const FeeRow& r : rows) {
-    if (r.cuota) charged << r.mes;
-    if (r.mes != firstMonth - 1) continue;
-    if (r.cuota) {
-      d.pays = true;
-      d.amountHundredths = r.importeHundredths;
-    } else {
-      d.paid = true;
+QString Category::label() const {
+  return code + u'-' + description + u'-' +
+         QString::number(double(amountHundredths) / 100.0, 'f', 2).rightJustified(8, u' ');
+}
+
+int categoryIndex(const std::vector<Category>& categories, const QString& code) {
+  for (size_t i = 0; i < categories.size(); ++i)
+    if (!code.trimmed().isEmpty() && categories[i].code == code.trimmed()) return int(i);
+  return -1;
+}
+
+FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
+  FeePlan p;
+  const int feeMonth = y.firstMonth - 1;
+  p.mode = y.rows.empty()                         ? FeeMode::New
+           : !y.enrolled && y.cancelledThisYear ? FeeMode::Again
+                                                 : FeeMode::Kept;
+  // What the rows hold: the charges kept (those that carry money, or any of
+  // an enrolment), the enrolment fee kept or taken, its payment.
+  bool keptYearly = false, feePayment = false, anyTaken = false;
+  QList<int> keptMonths;
+  const FeeRow *keptFee = nullptr, *takenFee = nullptr;
+  for (const FeeRow& r : y.rows) {
+    if (!r.cuota) {
+      feePayment = feePayment || r.mes == feeMonth;
+    } else if (r.taken) {
+      anyTaken = true;
+      if (r.mes == feeMonth) takenFee = &r;
+    } else if (r.mes == students::kYearlyFeeMonth) {
+      keptYearly = true;
+    } else if (r.mes == feeMonth) {
+      keptFee = &r;
+    } else if (r.mes >= y.firstMonth && r.mes <= y.lastMonth) {
+      keptMonths << r.mes;
     }
   }
-  const bool kept = d.hasRows && !enrolled;
-  d.enrolmentFeeOpen = !d.hasRows || (kept && !d.pays);
-  d.chooseCategory = kept && !categoryListed;
-  if (!charged.contains(students::kYearlyFeeMonth))
-    for (int m = firstMonth; m <= lastMonth && !d.monthsUncharged; ++m) d.monthsUncharged = !charged.contains(m);
-  return d;
+  const int her = categoryIndex(y.categories, y.category);
+  FeeChoice& open = p.opening;
+  switch (p.mode) {
+    case FeeMode::New:
+      open.category = y.categories.empty() ? -1 : 0;
+      break;
+    case FeeMode::Kept:
+      open = {true, her, keptFee != nullptr, feePayment, keptFee ? keptFee->importeHundredths : 0};
+      p.feesOpen = p.collectorOpen = p.enrolmentFeeOpen = false;
+      break;
+    case FeeMode::Again: {
+      const FeeRow* fee = keptFee ? keptFee : takenFee;
+      open = {true, her, fee != nullptr, keptFee && feePayment, fee ? fee->importeHundredths : 0};
+      p.collectorOpen = false;
+      p.enrolmentFeeOpen = !keptFee;
+      break;
+    }
+  }
+  const FeeChoice& c = choice ? *choice : open;
+  const bool listed = c.category >= 0 && c.category < int(y.categories.size());
+  const Category* in = listed ? &y.categories[size_t(c.category)] : nullptr;
+  const bool feeDue = c.fees && c.pays && p.enrolmentFeeOpen;
+  switch (p.mode) {
+    case FeeMode::Kept: return p;
+    case FeeMode::New:
+      p.categoryOpen = c.fees;
+      if (!c.fees) return p;
+      if (feeDue && c.amountHundredths == 0) {
+        p.refusal = FeeRefusal::ZeroAmount;
+        return p;
+      }
+      p.charge = in ? c.category : -1;
+      if (in && in->yearly)
+        p.months = {students::kYearlyFeeMonth};
+      else
+        for (int m = y.firstMonth; m <= y.lastMonth; ++m) p.months.push_back(m);
+      p.enrolmentFee = feeDue;
+      p.newMember = true;
+      return p;
+    case FeeMode::Again: break;
+  }
+  // Again. What no kept row covers: nothing under a kept yearly row, else
+  // each fee month without a kept charge.
+  std::vector<int> uncovered;
+  if (!keptYearly)
+    for (int m = y.firstMonth; m <= y.lastMonth; ++m)
+      if (!keptMonths.contains(m)) uncovered.push_back(m);
+  p.dropTaken = anyTaken;
+  p.categoryOpen = c.fees && (!uncovered.empty() || feeDue);
+  if (!c.fees) return p;
+  p.memberAgain = true;
+  p.charge = in ? c.category : -1;
+  if (feeDue && c.amountHundredths == 0)
+    p.refusal = FeeRefusal::ZeroAmount;
+  else if (p.categoryOpen && !in)
+    p.refusal = FeeRefusal::NoCategory;
+  else if (!uncovered.empty() && in->yearly && !keptMonths.isEmpty())
+    p.refusal = FeeRefusal::YearlyOverMonths;
+  if (p.refusal != FeeRefusal::None) return p;
+  if (!uncovered.empty()) p.months = in->yearly ? std::vector<int>{students::kYearlyFeeMonth} : uncovered;
+  p.enrolmentFee = feeDue;
+  return p;
 }
 
 bool transferDefault(const Cursado& cursado, int borra) {

@@ -153,31 +153,96 @@ struct GradePlan {
 GradePlan gradePlan(const students::SubjectList& subjects, const Cursado& cursado, const CourseKey& clave,
                     const CourseKey& chosen);
 
-// Fee defaults from the student's fee rows of the school year.
+// --- the year's member fees ---------------------------------------------
+
+// A fee category of the school's catalogue (`catego`).
+struct Category {
+  QString code, description;
+  qlonglong amountHundredths = 0;
+  bool yearly = false;
+  QString label() const;
+};
+// The position in `categories` of the category coded `code`; -1 when it is not there.
+int categoryIndex(const std::vector<Category>& categories, const QString& code);
+
+// A `deu_soc` row of the student's school year.
 struct FeeRow {
   int mes = 0;
   bool cuota = false;  // charge (true) or payment
-  qlonglong importeHundredths = 0;
+  qlonglong importeHundredths = 0;  // of a charge a cancellation took: the amount it had
+  qlonglong pagoHundredths = 0;
+  // A charge this year's cancellation took (`anulado` set): it is kept at
+  // `importe` 0, owing nothing, and remembers the amount it had.
+  bool taken = false;
 };
-struct FeeDefaults {
-  bool hasRows = false;     // "Ingresa cuota?" ticked and locked
-  bool pays = false;        // "Debe abonar matrícula?"
-  bool paid = false;        // "Pagó la matrícula?"
+
+// What the fee part of the form holds: "Ingresa cuota?" (110), the category
+// (112), "Debe abonar matrícula?" (114), "Pagó la matrícula?" (115) and the
+// enrolment fee's amount (116).
+struct FeeChoice {
+  bool fees = false;
+  int category = -1;  // index into the catalogue; -1 none
+  bool pays = false, paid = false;
   qlonglong amountHundredths = 0;
-  // The enrolment fee may still be charged: no fee rows, or rows kept by
-  // this year's cancellation of a student not enrolled now that hold no
-  // enrolment-fee charge (it went with the cancellation when unpaid).
-  bool enrolmentFeeOpen = true;
-  // Rows kept by this year's cancellation while the category she is a member
-  // of is no longer in the school's catalogue: what the save charges again
-  // takes a category chosen from the catalogue, and the category list opens.
-  bool chooseCategory = false;
-  // A fee month from the first to the last without a charge (and no yearly
-  // charge): after a cancellation, a month the save charges again.
-  bool monthsUncharged = false;
 };
-FeeDefaults feeDefaults(const std::vector<FeeRow>& rows, int firstMonth, int lastMonth, bool enrolled,
-                        bool categoryListed);
+
+// The student's year of member fees as read: her fee rows of the school
+// year, the fee months, her state and category, and the school's catalogue.
+struct FeeYear {
+  std::vector<FeeRow> rows;
+  int firstMonth = 0, lastMonth = 0;  // the enrolment fee is the row of firstMonth - 1
+  bool enrolled = false;              // enrolled this year (`cursado`)
+  bool cancelledThisYear = false;
+  QString category;                   // `alumnos.categoria`
+  std::vector<Category> categories;
+};
+
+// What the year's fee rows hold for the save and the form:
+// - New: no fee row this year. "Ingresa cuota?" is free; ticked, the year is
+//   charged in the category chosen (every month, or one yearly row), with the
+//   enrolment fee when entered, and she becomes a member.
+// - Kept: fee rows of this year's enrolment (or of the student file): nothing
+//   is written and the fee fields stay locked.
+// - Again: enrolled again after this year's cancellation, which kept the
+//   rows that carry money and took the unpaid charges. Paid stays; what
+//   the cancellation took comes back (the enrolment fee at its amount), in
+//   her category or the one chosen; a year is charged month by month or by
+//   one yearly row, never both: a kept yearly row covers every month, kept
+//   monthly rows stop a yearly row. "Ingresa cuota?" unticked charges
+//   nothing and she stays a former member.
+enum class FeeMode { New, Kept, Again };
+
+// Why a save cannot charge what the form holds; nothing is sent.
+enum class FeeRefusal {
+  None,
+  ZeroAmount,      // the enrolment fee ticked without an amount
+  NoCategory,      // something to charge and no listed category chosen
+  YearlyOverMonths // a yearly category over months already paid one by one
+};
+
+struct FeePlan {
+  FeeMode mode = FeeMode::New;
+  // The form as it opens.
+  FeeChoice opening;
+  // What the form lets the person change.
+  bool feesOpen = true;          // 110
+  bool categoryOpen = false;     // 112 (the choice's 110 ticked, something to charge in a category)
+  bool collectorOpen = true;     // 113 while 110 is ticked
+  bool enrolmentFeeOpen = true;  // 114, and 115 and 116 while it is ticked
+  // What the save writes for the choice.
+  FeeRefusal refusal = FeeRefusal::None;
+  int charge = -1;               // the category charged in (catalogue index); -1 none
+  std::vector<int> months;       // the charges of the year to write (99: the yearly one)
+  bool enrolmentFee = false;     // the enrolment fee's charge at the choice's amount (and its payment when paid)
+  bool dropTaken = false;        // the rows the cancellation took go (what comes back is written anew)
+  bool newMember = false;        // New: member data written (asociado, fechaalta, fechabaja, cobrador ...)
+  bool memberAgain = false;      // Again: `fechabaja` cleared, `categoria` the category charged in
+};
+
+// The year's fee rule, asked by the form (at opening, `choice` null, and at
+// every change) and by the save (the checks over the rows the form read,
+// the writes over the rows read with the locking read).
+FeePlan feePlan(const FeeYear& year, const FeeChoice* choice = nullptr);
 
 // "Ingresa con Pase?" at opening.
 bool transferDefault(const Cursado& cursado, int borra);

@@ -275,7 +275,7 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   in.student = student;
   in.categories = data.categories;
   in.collectors = data.collectors;
-  in.noFeeRows = data.fees.empty();
+  in.feeRows = data.fees;
   in.attendedYear = data.attendedYear;
   // The proposed course: a course other than the student's own passes the
   // promotion rules as a chosen one does (their questions come now).
@@ -326,7 +326,6 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
   courseCombo->setItems(labels, preset.isEmpty() ? 1 : positionOf(preset));
 
   FormModel model;
-  model.feeRowsExist = !data.fees.empty();
   model.hasOwed = !data.owed.empty();
   const Record* positioned = levelRow;
   // The chosen course's plan as read, from which its subject list is built
@@ -375,34 +374,25 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
                                      positioned ? positioned->value(QStringLiteral("inicio")).toDate() : QDate(),
                                      positioned ? positioned->value(QStringLiteral("final")).toDate() : QDate()));
   transfer->setChecked(transferDefault(cursado, student.value(QStringLiteral("borra")).toInt()));
-  // 6. Fees.
+  // 6. Fees, as the year's fee rule opens them: with fee rows, on the
+  // category she is a member of (none shown when the catalogue no longer
+  // has it) and her collector.
   QStringList categoryLabels, collectorLabels;
   for (const Category& c : data.categories) categoryLabels << c.label();
   for (const Collector& c : data.collectors) collectorLabels << c.label();
-  int categoryAt = categoryLabels.isEmpty() ? 0 : 1, collectorAt = collectorLabels.isEmpty() ? 0 : 1;
-  const FeeDefaults fee = data.feeDefaults(student, ctx.firstMonth, ctx.lastMonth);
-  in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
-  in.monthsUncharged = fee.monthsUncharged;
-  model.enrolmentFeeOpen = fee.enrolmentFeeOpen;
-  model.chooseCategory = fee.chooseCategory;
-  if (fee.hasRows) {
-    // The category she is a member of; none shown when the catalogue no
-    // longer has it (the list then opens to choose one).
-    categoryAt = categoryIndex(data.categories, student.value(QStringLiteral("categoria")).toString()) + 1;
+  int collectorAt = collectorLabels.isEmpty() ? 0 : 1;
+  model.openFees(data.feeYear(student, ctx));
+  if (!data.fees.empty())
     for (size_t i = 0; i < data.collectors.size(); ++i)
       if (data.collectors[i].code == student.value(QStringLiteral("cobrador")).toInt()) collectorAt = int(i) + 1;
-    model.fees = true;
-    model.pays = fee.pays;
-    model.paid = fee.paid;
-    model.amountHundredths = fee.amountHundredths;
-  }
-  categoryCombo->setItems(categoryLabels, categoryAt);
+  categoryCombo->setItems(categoryLabels, model.fee.category + 1);
   collectorCombo->setItems(collectorLabels, collectorAt);
   auto showFees = [&] {
-    fees->setChecked(model.fees);
-    pays->setChecked(model.pays);
-    paid->setChecked(model.paid);
-    amount->setNumber(double(model.amountHundredths) / 100.0);
+    fees->setChecked(model.fee.fees);
+    if (categoryCombo->position() != model.fee.category + 1) categoryCombo->setPosition(model.fee.category + 1);
+    pays->setChecked(model.fee.pays);
+    paid->setChecked(model.fee.paid);
+    amount->setNumber(double(model.fee.amountHundredths) / 100.0);
     apply();
   };
   showFees();
@@ -410,11 +400,15 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     model.setFees(fees->isChecked());
     showFees();
   });
+  categoryCombo->onChange([&] {
+    model.fee.category = categoryCombo->position() - 1;
+    apply();
+  });
   pays->onChange([&] {
     model.setPays(pays->isChecked());
     showFees();
   });
-  paid->onChange([&] { model.paid = paid->isChecked(); });
+  paid->onChange([&] { model.fee.paid = paid->isChecked(); });
   alternatives->onChange([&] { rebuildSubjects(); });
   // 9. Choosing a course runs the promotion rules.
   courseCombo->onChange([&] {

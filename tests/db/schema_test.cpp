@@ -3,6 +3,8 @@
 // column types, and the codes the features look rows up by.
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,36 @@ TEST_F(SchemaTest, SchemaScriptCanRunAgainOverAnExistingDatabase) {
   const QSet<QString> before = tables();
   db().loadScript(kSchema);
   EXPECT_EQ(tables(), before);
+}
+
+// A database made before a column was added to db/schema.sql (which creates
+// only missing tables) gets it from db/upgrade.sql, as the schema defines it,
+// and the upgrade may run again over a database that has it.
+TEST_F(SchemaTest, AnOlderDatabaseIsBroughtUpToTheSchemaByTheUpgrade) {
+  const QString kUpgrade = QStringLiteral(QUELVAR_SOURCE_DIR "/db/upgrade.sql");
+  const auto columns = [this] {
+    QStringList out;
+    for (const QStringList& r : db().rows(QStringLiteral(
+             "SELECT CONCAT_WS(' ', table_name, column_name, column_type, is_nullable, IFNULL(column_default, '-')) "
+             "FROM information_schema.columns WHERE table_schema=DATABASE() ORDER BY table_name, column_name")))
+      out << r[0];
+    return out;
+  };
+  const QStringList schema = columns();
+  QFile file(kUpgrade);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QRegularExpression added(QStringLiteral("ALTER TABLE (\\w+) ADD COLUMN IF NOT EXISTS (\\w+)"));
+  int count = 0;
+  for (auto m = added.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext(); ++count) {
+    const auto one = m.next();
+    ASSERT_TRUE(server().execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(one.captured(1), one.captured(2))));
+  }
+  ASSERT_GT(count, 0);
+  ASSERT_NE(columns(), schema);
+  db().loadScript(kUpgrade);
+  EXPECT_EQ(columns(), schema);
+  db().loadScript(kUpgrade);
+  EXPECT_EQ(columns(), schema);
 }
 
 TEST_F(SchemaTest, DemoSchoolLoadsWithConsistentCodes) {

@@ -377,47 +377,73 @@ TEST(EnrolmentRules, GradeRowPlan) {
   }
 }
 
+// How the form opens the fee fields over the year's fee rows, outside the
+// re-enrolment after a cancellation (whose every case the enrolment save's
+// table runs): without rows the year is free; with the rows of an enrolment
+// or of the student file they stay locked and nothing is written.
 TEST(EnrolmentRules, FeeAndTransferDefaults) {
   // Fee months from March (3) to December (12); the enrolment fee is the row of February.
+  const std::vector<Category> catalogue = {{u"A"_s, u"ACTIVO"_s, 120000, false}, {u"B"_s, u"ANUAL"_s, 900000, true}};
   std::vector<FeeRow> allMonths;
   for (int m = 3; m <= 12; ++m) allMonths.push_back({m, true, 120000});
   struct FeeCase {
     const char* name;
     std::vector<FeeRow> rows;
-    bool enrolled, listed;
-    bool hasRows, pays, paid;
-    qlonglong amount;
-    bool open, choose, uncharged;
+    bool enrolled, cancelled;
+    QString category;
+    FeeMode mode;
+    FeeChoice opening;
+    bool feesOpen, enrolmentFeeOpen;
   };
   const std::vector<FeeCase> feeCases = {
-      {"no rows", {}, false, false, false, false, false, 0, true, false, true},
-      {"the enrolment fee charged and paid", {{2, true, 150000}, {2, false, 150000}, {3, true, 50000}}, false, true,
-       true, true, true, 150000, false, false, true},
-      {"enrolled: the rows stay as they are", {{3, true, 50000}, {4, false, 50000}}, true, true, true, false, false, 0,
-       false, false, true},
-      // Rows a cancellation kept without the enrolment fee's charge: it may be
-      // charged again, in her category or, when the school no longer lists
-      // it, in one chosen from the list.
-      {"kept by a cancellation, her category listed", {{3, true, 50000}, {3, false, 50000}}, false, true, true, false,
-       false, 0, true, false, true},
-      {"kept by a cancellation, her category withdrawn", {{3, true, 50000}, {3, false, 50000}}, false, false, true,
-       false, false, 0, true, true, true},
-      {"every month still charged", allMonths, false, false, true, false, false, 0, true, true, false},
-      {"the yearly charge kept", {{99, true, 900000}}, false, false, true, false, false, 0, true, true, false},
-      {"a withdrawn category of an enrolled student is not chosen again", {{3, true, 50000}}, true, false, true, false,
-       false, 0, false, false, true},
+      {"no rows: the first category", {}, false, false, u"B"_s, FeeMode::New, {false, 0, false, false, 0}, true, true},
+      {"no rows after this year's cancellation (nothing was charged)", {}, false, true, u"B"_s, FeeMode::New,
+       {false, 0, false, false, 0}, true, true},
+      {"the enrolment fee charged and paid", {{2, true, 150000, 150000}, {2, false, 150000}, {3, true, 50000}}, true,
+       false, u"A"_s, FeeMode::Kept, {true, 0, true, true, 150000}, false, false},
+      {"rows of the student file, not enrolled yet", allMonths, false, false, u"B"_s, FeeMode::Kept,
+       {true, 1, false, false, 0}, false, false},
+      {"a withdrawn category of an enrolled student shows none", {{3, true, 50000}}, true, false, u"C"_s,
+       FeeMode::Kept, {true, -1, false, false, 0}, false, false},
+      {"after this year's cancellation", {{3, true, 120000, 120000}, {3, false, 120000}, {4, true, 120000, 0, true}},
+       false, true, u"A"_s, FeeMode::Again, {true, 0, false, false, 0}, true, true},
   };
   for (const FeeCase& c : feeCases) {
     SCOPED_TRACE(c.name);
-    const FeeDefaults d = feeDefaults(c.rows, 3, 12, c.enrolled, c.listed);
-    EXPECT_EQ(d.hasRows, c.hasRows);
-    EXPECT_EQ(d.pays, c.pays);
-    EXPECT_EQ(d.paid, c.paid);
-    EXPECT_EQ(d.amountHundredths, c.amount);
-    EXPECT_EQ(d.enrolmentFeeOpen, c.open);
-    EXPECT_EQ(d.chooseCategory, c.choose);
-    EXPECT_EQ(d.monthsUncharged, c.uncharged);
+    const FeePlan p = feePlan({c.rows, 3, 12, c.enrolled, c.cancelled, c.category, catalogue});
+    EXPECT_EQ(p.mode, c.mode);
+    EXPECT_EQ(p.opening.fees, c.opening.fees);
+    EXPECT_EQ(p.opening.category, c.opening.category);
+    EXPECT_EQ(p.opening.pays, c.opening.pays);
+    EXPECT_EQ(p.opening.paid, c.opening.paid);
+    EXPECT_EQ(p.opening.amountHundredths, c.opening.amountHundredths);
+    EXPECT_EQ(p.feesOpen, c.feesOpen);
+    EXPECT_EQ(p.enrolmentFeeOpen, c.enrolmentFeeOpen);
+    EXPECT_EQ(p.collectorOpen, c.mode == FeeMode::New);
+    // Kept rows: whatever the form holds, nothing is written.
+    if (c.mode == FeeMode::Kept) {
+      const FeeChoice ticked{true, 1, true, true, 150000};
+      const FeePlan q = feePlan({c.rows, 3, 12, c.enrolled, c.cancelled, c.category, catalogue}, &ticked);
+      EXPECT_TRUE(q.months.empty());
+      EXPECT_FALSE(q.enrolmentFee || q.newMember || q.memberAgain || q.dropTaken);
+    }
   }
+  // No rows: ticked, the year is charged in the category's kind, with the
+  // enrolment fee when entered, and she becomes a member; without an amount
+  // the enrolment fee is refused.
+  const FeeYear none{{}, 3, 12, false, false, QString(), catalogue};
+  const FeeChoice monthly{true, 0, true, false, 150000}, yearly{true, 1, false, false, 0}, zero{true, 0, true, false, 0};
+  const FeePlan m = feePlan(none, &monthly), y = feePlan(none, &yearly), z = feePlan(none, &zero);
+  EXPECT_EQ(m.months, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_TRUE(m.enrolmentFee && m.newMember && m.categoryOpen);
+  EXPECT_EQ(m.charge, 0);
+  EXPECT_EQ(y.months, std::vector<int>{99});
+  EXPECT_FALSE(y.enrolmentFee);
+  EXPECT_EQ(z.refusal, FeeRefusal::ZeroAmount);
+  const FeeChoice unticked{false, 0, true, false, 150000};
+  const FeePlan u = feePlan(none, &unticked);
+  EXPECT_TRUE(u.months.empty());
+  EXPECT_FALSE(u.enrolmentFee || u.newMember || u.categoryOpen);
 
   struct Case {
     const char* cursado;

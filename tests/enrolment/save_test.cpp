@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "database.h"
 #include "enrolment/enrolment.h"
+#include "enrolment/form.h"
 #include "faults.h"
 #include "program_state.h"
 #include "save_faults.h"
@@ -76,20 +78,30 @@ class EnrolmentSave : public testsupport::DbTest {
     const StudentData data = readStudentData(conn(), context(), in.student, kUser);
     in.categories = data.categories;
     in.collectors = data.collectors;
-    in.noFeeRows = data.fees.empty();
+    in.feeRows = data.fees;
     in.attendedYear = data.attendedYear;
-    const FeeDefaults fee = data.feeDefaults(in.student, 3, 12);
-    in.enrolmentFeeOpen = fee.enrolmentFeeOpen;
-    in.monthsUncharged = fee.monthsUncharged;
-    in.pays = fee.pays;
-    in.paid = fee.paid;
-    in.amountHundredths = fee.amountHundredths;
-    // With fee rows the dialog keeps "Ingresa cuota?" ticked on the student's category.
-    if (!in.noFeeRows) {
-      in.fees = true;
-      in.category = categoryIndex(in.categories, in.student.value(u"categoria"_s).toString());
-    }
+    // The fee fields as the dialog opens them.
+    handOver(feeForm(data, in.student), in);
     return in;
+  }
+  // The fee part of the dialog as it opens for the student as read, and
+  // what it hands over to the save.
+  static FormModel feeForm(const StudentData& data, const kit::db::Record& student) {
+    FormModel form;
+    form.openFees(data.feeYear(student, context()));
+    return form;
+  }
+  static void handOver(const FormModel& form, SaveInput& in) {
+    in.fees = form.fee.fees;
+    in.category = form.fee.category;
+    in.pays = form.fee.pays;
+    in.paid = form.fee.paid;
+    in.amountHundredths = form.fee.amountHundredths;
+  }
+  // What the fee rule makes of the save's input over the rows the dialog read.
+  static FeePlan planOf(const SaveInput& in) {
+    const FeeChoice choice = feeChoice(in);
+    return feePlan(feeYearOf(in.student, context(), in.feeRows, in.categories), &choice);
   }
   // The tables the saves write, described once, so that only a save's own exchanges are counted.
   void describe() {
@@ -175,7 +187,7 @@ TEST_F(EnrolmentSave, NotEnrolledWithMemberFeesAndAPaidEnrolmentFee) {
   in.amountHundredths = 150000;
   in.category = 0;   // A, 1200.00 a month
   in.collector = 0;  // 1
-  ASSERT_TRUE(in.noFeeRows);
+  ASSERT_TRUE(in.feeRows.empty());
   describe();
   const quint64 exchanges = conn().exchangeCount();
   ASSERT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
@@ -276,11 +288,15 @@ TEST_F(EnrolmentSave, CancelThenEnrolAgainWritesTheMissingCharges) {
     user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
     ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
   }
+  // April, unpaid, is taken: it owes nothing and keeps its amount.
   ASSERT_EQ(fees(u"50000004"_s), (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
-                                                            {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s}}));
+                                                            {u"3"_s, u"0"_s, u"NULL"_s, u"1200.00"_s, u"0.00"_s},
+                                                            {u"4"_s, u"1"_s, u"A"_s, u"0.00"_s, u"0.00"_s}}));
+  EXPECT_EQ(db().text(u"SELECT anulado FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s),
+            u"1200.00"_s);
   ASSERT_TRUE(cancelledThisYear(student, 2026));
   SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
-  ASSERT_FALSE(in.noFeeRows);
+  ASSERT_EQ(in.feeRows.size(), 3u);
   ASSERT_EQ(in.categories[size_t(in.category)].code, u"A"_s);
   describe();
   const quint64 exchanges = conn().exchangeCount();
@@ -430,11 +446,12 @@ TEST_F(EnrolmentSave, ARepeatAfterACancellationDeletesOnlyTheRepeatedGradeYearsR
   }
 }
 
-// The cancellation takes the unpaid enrolment-fee charge away with the
-// other unpaid charges. Enrolled again as the member she still is, the fee
-// can be entered again: its charge (and payment, when paid) is written with
-// the months left without a charge, and the date of leaving goes.
-TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
+// The cancellation takes the unpaid enrolment-fee charge with the other
+// unpaid charges. Enrolled again as the member she still is, it comes back
+// at its amount: the form opens with it entered, and the save writes its
+// charge (and payment, when paid now) with the months that have no charge,
+// and the date of leaving goes. Its amount cleared, the save refuses it.
+TEST_F(EnrolmentSave, AfterACancellationTheUnpaidEnrolmentFeeComesBackAtItsAmount) {
   struct Case {
     const char* name;
     bool paid;
@@ -442,7 +459,7 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
   };
   const std::vector<Case> cases = {
       {"unpaid", false, {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"0.00"_s}}},
-      {"paid", true, {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s}, {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s}}},
+      {"paid now", true, {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s}, {u"2"_s, u"0"_s, u"NULL"_s, u"1500.00"_s, u"0.00"_s}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,11 +474,12 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
     }
     ASSERT_EQ(studentRow(u"50000004"_s)[10], u"2026-03-10"_s);
     SaveInput in = input(u"50000004"_s, u"0101M0003M00"_s);
-    ASSERT_FALSE(in.noFeeRows);
-    EXPECT_TRUE(in.enrolmentFeeOpen) << "its charge went with the cancellation";
-    EXPECT_FALSE(in.pays);
-    // Ticked without an amount: refused, nothing sent; then with it.
-    in.pays = true;
+    EXPECT_TRUE(in.fees);
+    EXPECT_TRUE(in.pays) << "the enrolment fee the cancellation took";
+    EXPECT_EQ(in.amountHundredths, 150000);
+    EXPECT_FALSE(in.paid);
+    // Its amount cleared: refused, nothing sent; then as it came back.
+    in.amountHundredths = 0;
     const auto before = everything();
     const quint64 start = conn().statementCount();
     testsupport::ScriptedUser user;
@@ -486,7 +504,7 @@ TEST_F(EnrolmentSave, AfterACancellationTheEnrolmentFeeIsChargedAgain) {
     EXPECT_EQ(row[10], u"-"_s) << "a member again";
     // Saved again: the charge is there, the fee is closed and nothing is added.
     SaveInput again = input(u"50000004"_s, u"0101M0003M00"_s);
-    EXPECT_FALSE(again.enrolmentFeeOpen);
+    EXPECT_FALSE(planOf(again).enrolmentFeeOpen);
     ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
     EXPECT_EQ(fees(u"50000004"_s), expected);
   }
@@ -582,6 +600,241 @@ TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheCha
     ASSERT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
     EXPECT_EQ(fees(u"50000004"_s), c.fees);
   }
+}
+
+// A member's year of fees through this year's cancellation and her
+// enrolment again, over every combination of her fee kind, the months paid,
+// the enrolment fee, her category as the catalogue has it afterwards and
+// what the secretary leaves on the form. ALVAREZ is enrolled in 2º as a
+// member of A (monthly, 1200) or of B (yearly, 9000), with an enrolment fee
+// of 1500 or none; the collection pays what the row says; her enrolment is
+// cancelled back to 2º; the school then withdraws her category, or makes it
+// of the other kind, or leaves it; she is enrolled in 2º again. Each row's
+// rows are the rule's, written out here:
+// - what was paid stays;
+// - each unpaid charge the cancellation took comes back (the enrolment fee
+//   at its amount), in her category, or where it was withdrawn in the one
+//   chosen from the list (refused until one is), unless the secretary
+//   chooses another;
+// - a year is charged month by month or by one yearly row, never both: a
+//   kept yearly row covers every month, kept monthly rows stop a yearly row;
+//   a category of the other kind charges only what no kept row covers, or is
+//   refused before anything is sent;
+// - the category list opens only when something is to be charged in a
+//   category;
+// - "Ingresa cuota?" unticked: nothing is charged and the date of leaving
+//   stays.
+// The form must show what the save does, and saving again adds nothing.
+TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
+  enum class Kind { Monthly, Yearly };
+  enum class Paid { None, Some, All };
+  enum class Fee { None, Paid, Unpaid };
+  enum class Her { Listed, Withdrawn, ChangedKind };
+  enum class Choice { AsItOpens, SameKind, OtherKind, Leaving };
+  const char* kinds[] = {"monthly", "yearly"};
+  const char* paids[] = {"nothing paid", "some paid", "all paid"};
+  const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid"};
+  const char* hers[] = {"her category listed", "her category withdrawn", "her category made of the other kind"};
+  const char* choices[] = {"the form as it opens", "a category of her kind chosen", "a category of the other kind chosen",
+                           "\"Ingresa cuota?\" unticked"};
+  const QString school = u"WHERE colegio='0042' AND codigo='50000001'"_s;
+  auto money = [](qlonglong hundredths) { return QString::number(double(hundredths) / 100.0, 'f', 2); };
+  // mes, cuota, categoria, importe, pago, anulado.
+  auto charge = [&](int mes, const QString& category, qlonglong importe, qlonglong pago) {
+    return QStringList{QString::number(mes), u"1"_s, category, money(importe), money(pago), u"-"_s};
+  };
+  auto payment = [&](int mes, qlonglong importe) {
+    return QStringList{QString::number(mes), u"0"_s, u"NULL"_s, money(importe), u"0.00"_s, u"-"_s};
+  };
+  auto taken = [&](QStringList row) {
+    row[5] = row[3];
+    row[3] = u"0.00"_s;
+    return row;
+  };
+  auto yearRows = [&] {
+    return db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(anulado,'-') FROM deu_soc "_s +
+                     school + u" AND ano=2026 ORDER BY mes,cuota DESC"_s);
+  };
+  // Rows as one legible text: "mes cuota categoria importe pago anulado; ...".
+  auto text = [](const std::vector<QStringList>& rows) {
+    QStringList lines;
+    for (const QStringList& r : rows) lines << r.join(u' ');
+    return lines.join(u"; "_s).toStdString();
+  };
+  auto sorted = [](std::vector<QStringList> rows) {
+    std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+      return a[0].toInt() != b[0].toInt() ? a[0].toInt() < b[0].toInt() : a[1] > b[1];
+    });
+    return rows;
+  };
+  int rows = 0, failed = 0;
+  for (const Kind kind : {Kind::Monthly, Kind::Yearly})
+    for (const Paid paid : {Paid::None, Paid::Some, Paid::All})
+      for (const Fee fee : {Fee::None, Fee::Paid, Fee::Unpaid})
+        for (const Her her : {Her::Listed, Her::Withdrawn, Her::ChangedKind})
+          for (const Choice choice : {Choice::AsItOpens, Choice::SameKind, Choice::OtherKind, Choice::Leaving}) {
+            const std::string name = std::string(kinds[int(kind)]) + ", " + paids[int(paid)] + ", " +
+                                     feeNames[int(fee)] + ", " + hers[int(her)] + ", " + choices[int(choice)];
+            SCOPED_TRACE(name);
+            const auto parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            ++rows;
+            // --- The rule, written out. ---
+            const bool monthly = kind == Kind::Monthly;
+            const QString mine = monthly ? u"A"_s : u"B"_s;
+            // The catalogue after the school's change: code -> {amount, yearly}.
+            std::map<QString, std::pair<qlonglong, bool>> catalogue = {
+                {u"A"_s, {120000, false}}, {u"B"_s, {900000, true}}, {u"D"_s, {150000, false}}, {u"E"_s, {1200000, true}}};
+            if (her == Her::Withdrawn) catalogue.erase(mine);
+            if (her == Her::ChangedKind) catalogue[mine].second = !catalogue[mine].second;
+            // The year as the enrolment and the collection leave it.
+            std::vector<QStringList> before;
+            if (monthly) {
+              for (int m = 3; m <= 12; ++m) {
+                const bool p = paid == Paid::All || (paid == Paid::Some && m == 3);
+                before.push_back(charge(m, u"A"_s, 120000, p ? 120000 : 0));
+                if (p) before.push_back(payment(m, 120000));
+              }
+            } else {
+              const qlonglong p = paid == Paid::None ? 0 : paid == Paid::Some ? 300000 : 900000;
+              before.push_back(charge(99, u"B"_s, 900000, p));
+              if (p > 0) before.push_back(payment(99, p));
+            }
+            if (fee != Fee::None) before.push_back(charge(2, mine, 150000, fee == Fee::Paid ? 150000 : 0));
+            if (fee == Fee::Paid) before.push_back(payment(2, 150000));
+            // What the cancellation keeps (what was paid) and what it takes.
+            std::vector<QStringList> kept, afterCancel;
+            for (const QStringList& r : before) {
+              const bool unpaidCharge = r[1] == u"1" && r[4] == u"0.00";
+              if (!unpaidCharge) kept.push_back(r);
+              afterCancel.push_back(unpaidCharge ? taken(r) : r);
+            }
+            const bool keptMoney = kept.size() > 0;
+            // What no kept row covers; kept monthly rows.
+            std::vector<int> uncovered;
+            if (monthly ? paid != Paid::All : paid == Paid::None)
+              for (int m = monthly && paid == Paid::Some ? 4 : 3; m <= 12; ++m) uncovered.push_back(m);
+            const bool keptMonths = monthly && paid != Paid::None;
+            const bool feeComesBack = fee == Fee::Unpaid;
+            const bool toCharge = !uncovered.empty() || feeComesBack;
+            // The category the form is left with.
+            const bool listOpens = toCharge;
+            QString chosen = her == Her::Withdrawn ? QString() : mine;
+            if (listOpens && choice == Choice::SameKind) chosen = monthly ? u"D"_s : u"E"_s;
+            if (listOpens && choice == Choice::OtherKind) chosen = monthly ? u"E"_s : u"D"_s;
+            const bool leaving = choice == Choice::Leaving;
+            QString refusal;
+            if (!leaving && toCharge && chosen.isEmpty()) refusal = withdrawnCategoryText(mine);
+            if (!leaving && refusal.isEmpty() && !uncovered.empty() && catalogue[chosen].second && keptMonths)
+              refusal = yearlyOverMonthsText(chosen);
+            std::vector<QStringList> after = kept;
+            if (!leaving && refusal.isEmpty()) {
+              if (!uncovered.empty()) {
+                const auto [amount, yearly] = catalogue[chosen];
+                if (yearly)
+                  after.push_back(charge(99, chosen, amount, 0));
+                else
+                  for (int m : uncovered) after.push_back(charge(m, chosen, amount, 0));
+              }
+              if (feeComesBack) after.push_back(charge(2, chosen, 150000, 0));
+            }
+            const QString categoria = leaving || chosen.isEmpty() || !refusal.isEmpty() ? mine : chosen;
+            const QString fechabaja = leaving || !refusal.isEmpty() ? u"2026-03-10"_s : u"-"_s;
+
+            // --- The path. ---
+            load();
+            db().exec(u"INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES "
+                      u"('0042', 'D', 'ACTIVO FAMILIAR', 1500.00, 0), ('0042', 'E', 'ANUAL FAMILIAR', 12000.00, 1)"_s);
+            {
+              // Enrolled as a member of her category, the enrolment fee entered.
+              SaveInput first = input(u"50000001"_s, u"0201M0003M00"_s);
+              first.fees = true;
+              first.category = monthly ? 0 : 1;
+              first.collector = 0;
+              first.pays = fee != Fee::None;
+              first.paid = fee == Fee::Paid;
+              first.amountHundredths = first.pays ? 150000 : 0;
+              testsupport::ScriptedUser user;
+              ASSERT_TRUE(GR_MATRI(conn(), context(), first, kNoChange));
+              // The collection.
+              if (monthly && paid != Paid::None) {
+                const QString months = paid == Paid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
+                db().exec(u"UPDATE deu_soc SET pago=importe "_s + school + u" AND ano=2026 AND cuota=1 AND mes IN ("_s +
+                          months + u")"_s);
+                db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q "
+                          u"FROM deu_soc "_s +
+                          school + u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
+              }
+              if (!monthly && paid != Paid::None) {
+                const QString amount = paid == Paid::All ? u"9000.00"_s : u"3000.00"_s;
+                db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + school + u" AND ano=2026 AND mes=99"_s);
+                db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                          u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
+                          amount + u", 0, '2026-03-09', '20111222')"_s);
+              }
+              EXPECT_EQ(text(yearRows()), text(sorted(before))) << "as enrolled and paid";
+              // Cancelled back to 2º; what was paid stays, and the box says so.
+              if (keptMoney) user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+              ASSERT_TRUE(writeCancellation(conn(), context(), first.student, u"0201M0003M00"_s, 1));
+              user.verifyDone();
+              EXPECT_EQ(text(yearRows()), text(sorted(afterCancel))) << "as cancelled";
+            }
+            if (her == Her::Withdrawn) db().exec(u"DELETE FROM catego WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
+            if (her == Her::ChangedKind)
+              db().exec(u"UPDATE catego SET anual=1-anual WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
+
+            // The form as it opens.
+            SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+            in.repeatAnswered = true;  // "Matricula" in the list's box
+            const StudentData data = readStudentData(conn(), context(), in.student, kUser);
+            FormModel form = feeForm(data, in.student);
+            auto at = [&](const QString& code) {
+              for (size_t i = 0; i < data.categories.size(); ++i)
+                if (data.categories[i].code == code) return int(i);
+              return -1;
+            };
+            EXPECT_TRUE(form.fee.fees);
+            EXPECT_TRUE(form.enabled(110)) << "\"Ingresa cuota?\" free";
+            EXPECT_EQ(form.enabled(112), listOpens) << "the category list";
+            EXPECT_EQ(form.fee.category, her == Her::Withdrawn ? -1 : at(mine));
+            EXPECT_FALSE(form.enabled(113));
+            EXPECT_EQ(form.fee.pays, fee != Fee::None) << "\"Debe abonar matrícula?\"";
+            EXPECT_EQ(form.fee.amountHundredths, fee != Fee::None ? 150000 : 0);
+            EXPECT_EQ(form.fee.paid, fee == Fee::Paid);
+            EXPECT_EQ(form.enabled(114), fee != Fee::Paid);
+            // What the secretary leaves on it, where the form lets her.
+            if (leaving && form.enabled(110)) form.setFees(false);
+            if (choice == Choice::SameKind || choice == Choice::OtherKind) {
+              if (form.enabled(112)) form.fee.category = at(chosen);
+            }
+            handOver(form, in);
+            const auto cancelled = everything();
+            const quint64 start = conn().statementCount();
+            testsupport::ScriptedUser user;
+            Field focus = Field::None;
+            if (!refusal.isEmpty()) {
+              user.expectBox({.kind = Box::Stop, .text = refusal, .caption = u"Atención"_s});
+              EXPECT_FALSE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+              EXPECT_EQ(focus, Field::Category);
+              EXPECT_EQ(conn().statementCount(), start) << "refused before anything is sent";
+              EXPECT_EQ(everything(), cancelled);
+            } else {
+              EXPECT_TRUE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
+            }
+            user.verifyDone();
+            EXPECT_EQ(text(yearRows()), text(sorted(refusal.isEmpty() ? after : afterCancel)));
+            EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), categoria.toStdString()) << "her category";
+            EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
+            if (refusal.isEmpty()) {
+              // Enrolled now: saved again, nothing more is charged.
+              SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
+              EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+              EXPECT_EQ(text(yearRows()), text(sorted(after))) << "saved again";
+            }
+            if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
+          }
+  EXPECT_EQ(rows, 216);
+  EXPECT_EQ(failed, 0) << failed << " of " << rows << " rows failed";
 }
 
 // A change of division to a course of the same year and modality under
@@ -734,11 +987,16 @@ TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {
   EXPECT_EQ(novelties(u"50000004"_s), (std::vector<QStringList>{{u"0043"_s, u"I"_s, u"2026-03-02"_s, u"0"_s, u"-"_s}}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM inicobs WHERE codigo='50000004'"_s), 0);
   EXPECT_EQ(gradeRows(u"medio"_s, u"50000004"_s).size(), 0u);
-  EXPECT_EQ(db().rows(u"SELECT colegio,ano,mes,cuota,pago FROM deu_soc WHERE codigo='50000004' ORDER BY sql_rowid"_s),
-            (std::vector<QStringList>{{u"0042"_s, u"2026"_s, u"3"_s, u"1"_s, u"1200.00"_s},
-                                      {u"0042"_s, u"2026"_s, u"3"_s, u"0"_s, u"0.00"_s},
-                                      {u"0042"_s, u"2025"_s, u"4"_s, u"1"_s, u"0.00"_s},
-                                      {u"0043"_s, u"2026"_s, u"4"_s, u"1"_s, u"0.00"_s}}));
+  // The money stays; this year's unpaid charge of the school is taken: it
+  // owes nothing and keeps the amount it had. Last year's and the other
+  // school's stay as they were.
+  EXPECT_EQ(db().rows(u"SELECT colegio,ano,mes,cuota,importe,pago,IFNULL(anulado,'-'),usuario_q FROM deu_soc WHERE "
+                      u"codigo='50000004' ORDER BY sql_rowid"_s),
+            (std::vector<QStringList>{{u"0042"_s, u"2026"_s, u"3"_s, u"1"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s, kUser},
+                                      {u"0042"_s, u"2026"_s, u"3"_s, u"0"_s, u"1200.00"_s, u"0.00"_s, u"-"_s, kUser},
+                                      {u"0042"_s, u"2026"_s, u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1200.00"_s, kUser},
+                                      {u"0042"_s, u"2025"_s, u"4"_s, u"1"_s, u"1000.00"_s, u"0.00"_s, u"-"_s, kUser},
+                                      {u"0043"_s, u"2026"_s, u"4"_s, u"1"_s, u"1200.00"_s, u"0.00"_s, u"-"_s, kUser}}));
 }
 
 TEST_F(EnrolmentSave, CancellationRefusals) {
@@ -852,17 +1110,27 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     int caso;
     std::function<void(SaveInput&)> edit;
     std::function<void(testsupport::TestDatabase&)> before = {};  // the rows as the save finds them
+    // Then this year's cancellation of her enrolment, back to `course`, as
+    // the cancellation writes it (its box said whether money was kept).
+    bool cancelled = false;
   };
-  // 50000004 as this year's cancellation leaves her (her grade rows and unpaid charges gone), `set` added.
-  auto cancelledBefore = [](const QString& set) {
-    return [set](testsupport::TestDatabase& d) {
-      d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10'"_s + set +
-             u" WHERE colegio='0042' AND codigo='50000004'"_s);
-      d.exec(u"DELETE FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s);
-      d.exec(
-          u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
+  // 50000004 with `set` written over her row and `fees` her fee rows of
+  // the year; the cancellation follows.
+  auto member = [](const QString& set, const QStringList& fees = {}) {
+    return [set, fees](testsupport::TestDatabase& d) {
+      if (!set.isEmpty()) d.exec(u"UPDATE alumnos SET "_s + set + u" WHERE colegio='0042' AND codigo='50000004'"_s);
+      for (const QString& f : fees) d.exec(f);
     };
   };
+  // Every charge of the year unpaid, no payment.
+  const QStringList nothingPaid = {
+      u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1"_s,
+      u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=0"_s};
+  const QString unpaidEnrolmentFee =
+      u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+      u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s;
+  const QString inC = u"UPDATE deu_soc SET categoria='C' WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
+                      u"cuota=1"_s;
   const std::vector<Scenario> scenarios = {
       {"not enrolled, transfer", u"50000001"_s, u"0201M0003M00"_s, 1, [](SaveInput& in) { in.transfer = true; }},
       {"not enrolled, member fees, enrolment fee paid", u"50000001"_s, u"0201M0003M00"_s, 1,
@@ -897,7 +1165,9 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          d.exec(u"UPDATE alumnos SET cursado='02 ', preinscri=1, preinscur='0201M0003M00' WHERE colegio='0042' AND "
                 u"codigo='50000004'"_s);
        }},
-      {"enrolled again after this year's cancellation, the missing charges", u"50000004"_s, u"0101M0003M00"_s, 1,
+      // A cancellation by a client that deleted the unpaid charges: the months
+      // no kept row covers come back all the same.
+      {"enrolled again after a cancellation that deleted the unpaid charges", u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput&) {},
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE alumnos SET cursado='1  ', borra=1, fechabaja='2026-03-10' WHERE colegio='0042' AND "
@@ -907,29 +1177,41 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
                   (std::strcmp(t, "medio") == 0 ? u" AND c_lectivo=2026"_s : QString()));
          d.exec(u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND pago=0"_s);
        }},
-      {"enrolled again after this year's cancellation, the enrolment fee charged again", u"50000004"_s,
-       u"0101M0003M00"_s, 1,
+      {"enrolled again after this year's cancellation: the months and the unpaid enrolment fee come back",
+       u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput& in) {
-         in.pays = in.paid = true;
-         in.amountHundredths = 150000;
+         EXPECT_TRUE(in.pays);
+         EXPECT_EQ(in.amountHundredths, 150000);
        },
-       cancelledBefore(QString())},
+       member(QString(), {unpaidEnrolmentFee}), true},
+      {"enrolled again after this year's cancellation, the enrolment fee paid now", u"50000004"_s, u"0101M0003M00"_s,
+       1, [](SaveInput& in) { in.paid = true; }, member(QString(), {unpaidEnrolmentFee}), true},
+      {"enrolled again after this year's cancellation, leaving the association", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) { in.fees = false; }, member(QString(), {unpaidEnrolmentFee}), true},
+      {"enrolled again after this year's cancellation that took the whole year, a yearly category chosen",
+       u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         EXPECT_TRUE(planOf(in).categoryOpen);
+         in.category = 1;  // B, yearly
+       },
+       member(QString(), nothingPaid), true},
       {"enrolled again after this year's cancellation, the member's category gone, another chosen", u"50000004"_s,
        u"0101M0003M00"_s, 1,
        [](SaveInput& in) {
-         EXPECT_TRUE(in.enrolmentFeeOpen && in.monthsUncharged);
-         in.category = 1;  // B, yearly
+         EXPECT_TRUE(planOf(in).categoryOpen);
+         EXPECT_EQ(in.category, -1);
+         in.category = 0;  // A, monthly
          in.pays = true;
          in.amountHundredths = 150000;
        },
-       cancelledBefore(u", categoria='C'"_s)},
+       member(u"categoria='C'"_s, {inC}), true},
       {"enrolled again after this year's cancellation, the member's category gone, nothing left to charge",
-       u"50000004"_s, u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.monthsUncharged); },
-       [cancelledBefore](testsupport::TestDatabase& d) {
-         cancelledBefore(u", categoria='C'"_s)(d);
-         d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
-                u"('0042', '50000004', 2026, 99, 1, 'C', 9000.00, 9000.00, '20111222')"_s);
-       }},
+       u"50000004"_s, u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(planOf(in).categoryOpen); },
+       member(u"categoria='C'"_s,
+              {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+               u"('0042', '50000004', 2026, 99, 1, 'C', 9000.00, 9000.00, '20111222')"_s}),
+       true},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
@@ -949,6 +1231,12 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         [&] {
           load();
           if (s.before) s.before(db());
+          if (s.cancelled) {
+            kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(s.student));
+            testsupport::BoxLog log;
+            ASSERT_TRUE(writeCancellation(conn(), context(), student, s.course, 1));
+            for (const auto& box : log.boxes) ASSERT_EQ(box.text, keptPaymentsText());
+          }
           in = std::make_unique<SaveInput>(input(s.student, s.course, s.caso));
           s.edit(*in);
         },
@@ -984,6 +1272,29 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       u"Atención"_s};
   testsupport::everyStatementFailsAndDrops(cancel);
   testsupport::everyAnswerLost(cancel);
+  // The cancellation of a member who has paid nothing: every charge of the
+  // year, the enrolment fee's too, is taken (kept at importe 0 with the
+  // amount it had); no box, since no money is kept.
+  const testsupport::SaveCase cancelMember{
+      "cancellation of a member, every charge unpaid",
+      [&] {
+        load();
+        for (const QString& f : nothingPaid) db().exec(f);
+        db().exec(unpaidEnrolmentFee);
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+      },
+      [&]() -> kit::db::Server& { return conn(); },
+      [&] { return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1); },
+      [&] { return everything(); },
+      shell::saveFailedText(),
+      u"Atención"_s,
+      [&] {
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 "
+                              u"AND importe=0 AND anulado>0"_s),
+                  3);
+      }};
+  testsupport::everyStatementFailsAndDrops(cancelMember);
+  testsupport::everyAnswerLost(cancelMember);
 }
 
 }  // namespace

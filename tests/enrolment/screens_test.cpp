@@ -60,6 +60,25 @@ class EnrolmentScreen : public testsupport::DbTest {
     user.expectBox({.kind = testsupport::Box::Info, .text = keptPaymentsText()});
     ASSERT_TRUE(open(u"50000004"_s));
   }
+  // The same, DOMÍNGUEZ owing the enrolment fee (1500) beside March paid and
+  // April unpaid.
+  void cancelOwingTheEnrolmentFee(testsupport::ScriptedUser& user) {
+    db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+              u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222')"_s);
+    cancelOnTheProposedCourse(user);
+  }
+  // The fee fields showing what comes back after that cancellation:
+  // "Ingresa cuota?" ticked and free, the list open on her category, the
+  // enrolment fee entered at its amount, unpaid; her collector stays.
+  static void expectWhatComesBack(DialogDriver& d) {
+    EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked());
+    for (int id : {110, 112, 114, 115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
+    EXPECT_FALSE(enabled(d, 113));
+    EXPECT_EQ(d.control<QComboBox>(112)->currentText(), u"A-ACTIVO- 1200.00"_s);
+    EXPECT_TRUE(d.control<QCheckBox>(114)->isChecked()) << "the enrolment fee the cancellation took";
+    EXPECT_FALSE(d.control<QCheckBox>(115)->isChecked());
+    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed(), u"1500.00"_s);
+  }
   static bool enabled(DialogDriver& d, int id) { return d.control(id)->isEnabled(); }
   static bool shown(DialogDriver& d, int id) { return d.control(id)->isVisible(); }
 };
@@ -158,13 +177,16 @@ TEST_F(EnrolmentScreen, EnrollingAgainAfterThisYearsCancellation) {
   cancelOnTheProposedCourse(user);
   // Enrolling again: the course the cancellation left; the save asks the
   // repeat question of its grade year, and "No" enrols her as not
-  // repeating. The kept rows lock the member data; the enrolment fee, whose
-  // charge is gone, can be entered.
+  // repeating. "Ingresa cuota?" is ticked and free, the list open on her
+  // category for the months that come back; an enrolment fee, which she had
+  // none of, can be entered.
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
     EXPECT_EQ(d.control<QComboBox>(106)->currentText(), u"01º '01' M 0003"_s);
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
-    for (int id : {110, 112, 113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
-    EXPECT_TRUE(enabled(d, 114));
+    for (int id : {110, 112, 114}) EXPECT_TRUE(enabled(d, id)) << id;
+    for (int id : {113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_EQ(d.control<QComboBox>(112)->currentText(), u"A-ACTIVO- 1200.00"_s);
+    EXPECT_FALSE(d.control<QCheckBox>(114)->isChecked());
     d.check(114, true);
     for (int id : {115, 116}) EXPECT_TRUE(enabled(d, id)) << id;
     d.retype(116, u"1500.00"_s);
@@ -224,7 +246,8 @@ TEST_F(EnrolmentScreen, AfterACancellationAWithdrawnCategoryIsChosenFromTheList)
   cancelOnTheProposedCourse(user);
   user.onDialog(u"MATRICULALUMNO"_s, [this, &user](DialogDriver& d) {
     EXPECT_TRUE(d.control<QCheckBox>(110)->isChecked()) << "the kept fee rows";
-    for (int id : {110, 113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_TRUE(enabled(d, 110));
+    for (int id : {113, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
     EXPECT_EQ(d.control<QComboBox>(112)->currentIndex(), -1) << "no category shown";
     EXPECT_TRUE(enabled(d, 112));
     EXPECT_TRUE(enabled(d, 114)) << "the enrolment fee's charge went with the cancellation";
@@ -253,6 +276,81 @@ TEST_F(EnrolmentScreen, AfterACancellationAWithdrawnCategoryIsChosenFromTheList)
               for (int m = 4; m <= 12; ++m) charged.push_back({QString::number(m), u"A"_s, u"1200.00"_s, u"0.00"_s});
               return charged;
             }()));
+  EXPECT_TRUE(log_.empty());
+}
+
+// The common path: DOMÍNGUEZ owes the enrolment fee (1500) and April, and
+// has paid March. Her enrolment is cancelled and she is enrolled again: the
+// form opens with what comes back, "Ingresa cuota?" ticked and free, the
+// list open on her category, "Debe abonar matrícula?" ticked with 1500.00.
+// The family pays the fee now: the secretary clicks "Pagó la matrícula?",
+// goes through the amount with Tab and saves. The fee is charged at its
+// amount and paid, April to December come back in A, March stays paid, and
+// she is a member again.
+TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheForm) {
+  testsupport::ScriptedUser user;
+  cancelOwingTheEnrolmentFee(user);
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    expectWhatComesBack(d);
+    d.click(115);
+    EXPECT_TRUE(d.control<QCheckBox>(115)->isChecked());
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.focused(), d.control(116));
+    d.key(Qt::Key_Tab);
+    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed(), u"1500.00"_s);
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  user.verifyDone();
+  std::vector<QStringList> year = {{u"2"_s, u"1"_s, u"A"_s, u"1500.00"_s, u"1500.00"_s},
+                                   {u"2"_s, u"0"_s, u"-"_s, u"1500.00"_s, u"0.00"_s},
+                                   {u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                   {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}};
+  for (int m = 4; m <= 12; ++m) year.push_back({QString::number(m), u"1"_s, u"A"_s, u"1200.00"_s, u"0.00"_s});
+  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
+                      u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+            year);
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM deu_soc WHERE anulado IS NOT NULL"_s), 0);
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' "
+                      u"AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"A"_s, u"-"_s}}));
+  EXPECT_TRUE(log_.empty());
+}
+
+// The leaving path: the family leaves the association when she is enrolled
+// again. The secretary unticks "Ingresa cuota?" with a click: the fee
+// fields close and the amount shows 0; ticked again with the space bar they
+// show once more what would come back; unticked again and saved, nothing is
+// charged: what the cancellation took goes, March stays paid and the date of
+// leaving stays.
+TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
+  testsupport::ScriptedUser user;
+  cancelOwingTheEnrolmentFee(user);
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    ASSERT_TRUE(enabled(d, 110)) << "free after this year's cancellation";
+    d.click(110);
+    EXPECT_FALSE(d.control<QCheckBox>(110)->isChecked());
+    for (int id : {112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    EXPECT_EQ(d.control<QLineEdit>(116)->text().trimmed().toDouble(), 0.0);
+    d.key(Qt::Key_Space);
+    expectWhatComesBack(d);
+    d.click(110);
+    EXPECT_FALSE(d.control<QCheckBox>(110)->isChecked());
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  user.verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
+                      u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+            (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                      {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,asociado,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE "
+                      u"colegio='0042' AND codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"1"_s, u"A"_s, u"2026-03-10"_s}}));
+  EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3)
+      << "enrolled all the same";
   EXPECT_TRUE(log_.empty());
 }
 
