@@ -427,6 +427,10 @@ void Entry::passFocusTo(QWidget* next) {
 }
 
 void Entry::passed() {
+  // The focus moved on by the keyboard: the control reached shows its focus
+  // frame as after Tab (styles draw it only after a keyboard move, and a
+  // window whose fields were only clicked has had none).
+  window()->setAttribute(Qt::WA_KeyboardFocusChange);
   // Leaving runs the field's check, which may keep the focus here.
   QWidget* reached = window()->focusWidget();
   if (reached && reached != this) FocusGuard::instance().passedTo(reached);

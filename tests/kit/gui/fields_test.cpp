@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOption>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,11 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
         d.click(k.id);
         d.typeHere(k.typed);
         ASSERT_EQ(d.focused(), d.control(k.next)) << "the full field passed the focus on";
+        // The window had only clicks so far: the control reached still
+        // draws its focus frame, as after Tab.
+        QStyleOption drawn;
+        drawn.initFrom(d.control(k.next));
+        EXPECT_TRUE(drawn.state & QStyle::State_KeyboardFocusChange) << "the control reached shows its focus frame";
         if (key.key == Qt::Key_unknown) {
           d.click(k.next);
           // A click on a list opens it; the person closes it again.
