@@ -1,5 +1,3 @@
-#include <QApplication>
-
 #include "gradebook/gradebook.h"
 #include "gradebook/hooks.h"
 #include "kit/db/server.h"
@@ -246,9 +244,11 @@ void SelectorWindow::run() {
       grid_->goTo(found);
       grid_->redraw();
     } else if (!search->text().trimmed().isEmpty()) {
-      QApplication::beep();
+      kit::gui::beep();
     }
   });
+  // Enter there opens the student the search marked, as Enter on the list.
+  grid_->setSearchField(search);
   showSearch();
   // The teacher chooses from the keyboard: Enter on a row opens it.
   dialog_.onInit([this] { grid_->setFocus(); });

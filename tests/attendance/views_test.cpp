@@ -4,10 +4,12 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTableView>
 
 #include "attendance/attendance.h"
 #include "database.h"
+#include "field_walk.h"
 #include "gradebook/hooks.h"
 #include "gradebook/selector.h"
 #include "program_state.h"
@@ -115,6 +117,103 @@ TEST_F(AttendanceViewTest, AddModifyAndDeleteAtThePrimaryLevel) {
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM ausentes WHERE codigo='54208816'"_s), 14);
   EXPECT_EQ(shell::state().C_LECTIVO, 2026);
   EXPECT_EQ(shell::state().CODI_COLEGIO, u"0001");
+}
+
+// Every entry field of the absence dialog filled from the keyboard, a free
+// text one character past its end (a blank, which on a button would press
+// it), a field of fixed length with its whole value, each followed by Tab
+// (testsupport::walkFields states the rule): the date passes the focus on,
+// the quantity too, the 40-character remark stops at its end and beeps; the
+// radios are one Tab stop. Saved, each text is in its own column.
+TEST_F(AttendanceViewTest, EveryFieldOfAnAbsenceTypedPastItsEndKeepsItsTextInItsOwnField) {
+  shell::state().OMAIN->mDOCU = u"20111222"_s;
+  ScriptedUser user;
+  std::vector<testsupport::WalkedField> walked;
+  user.onDialog(u"INASISTENCIAS"_s, [&](DialogDriver& d) {
+    user.onDialog(u"ABMINASISTENCIAS"_s, [&](DialogDriver& plain) {
+      DialogDriver e = plain.throughWindow();
+      e.choose(101, 7);  // Otras Novedades: the quantity is typed
+      ASSERT_EQ(e.dialog().combo(103)->currentText(), u"OTRA NOVEDAD (CANTIDAD A INGRESAR)"_s);
+      ASSERT_TRUE(e.control(104)->isEnabled());
+      testsupport::FieldWalk walk;
+      walk.fullValue = [](kit::gui::Entry* f) {
+        switch (kit::gui::controlId(f)) {
+          case 102: return u"21092026"_s;  // a Monday before the working date
+          case 104: return u"01.50"_s;
+          default: return QString();
+        }
+      };
+      walked = testsupport::walkFields(e, &e.dialog(), e.dialog().entry(102), user, walk);
+      EXPECT_TRUE(e.control<QRadioButton>(105)->isChecked()) << "Justificada stays chosen";
+      user.expectBox({Box::Info,
+                      u"El Alumno ORTIZ, RENATA registra 15.50 inasistencia/s,\r\ndebería verificar la reincorporación por PRIMERA VEZ"_s,
+                      u"Información"_s});
+      e.press(108);
+    });
+    d.press(101);
+    d.press(106);
+  });
+  openStudent(u"20111222"_s, u'P', u"54208816"_s, 1);
+  user.verifyDone();
+  std::vector<int> ids;
+  std::vector<int> fixed;
+  for (const auto& f : walked) {
+    ids.push_back(f.id);
+    if (f.fixedLength) fixed.push_back(f.id);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{102, 104, 107}));
+  EXPECT_EQ(fixed, (std::vector<int>{102, 104}));
+  ASSERT_EQ(walked.size(), 3u);
+  EXPECT_EQ(walked[2].held.size(), 40);
+  EXPECT_EQ(db().rows(u"SELECT fecha,cantidad,justifica,motivo FROM ausentes WHERE codigo='54208816' AND "
+                      u"fecha='2026-09-21'"_s),
+            (std::vector<QStringList>{{u"2026-09-21"_s, u"1.50"_s, u"1"_s, walked[2].held}}));
+}
+
+// "Justificada" chosen, Tab from it goes on to the remark, not to
+// "Injustificada", and a blank there is the remark's; Shift+Tab comes back to
+// the chosen button, an arrow chooses the other, and Tab and Shift+Tab then
+// enter and leave the radios on it. What is saved is what was chosen.
+TEST_F(AttendanceViewTest, TheJustificationRadiosAreOneTabStop) {
+  shell::state().OMAIN->mDOCU = u"20111222"_s;
+  ScriptedUser user;
+  user.onDialog(u"INASISTENCIAS"_s, [&](DialogDriver& d) {
+    user.onDialog(u"ABMINASISTENCIAS"_s, [&](DialogDriver& plain) {
+      DialogDriver e = plain.throughWindow();
+      e.click(102);
+      e.typeHere(u"21092026"_s);
+      ASSERT_EQ(e.focused(), e.control(103)) << "the date passed on to the type";
+      e.key(Qt::Key_Tab);  // confirms the pass
+      e.key(Qt::Key_Tab);
+      ASSERT_EQ(e.focused(), e.control(105)) << "into the radios on Justificada";
+      e.key(Qt::Key_Tab);
+      ASSERT_EQ(e.focused(), e.control(107)) << "and out of them to the remark";
+      e.typeHere(u"Con certificado medico"_s);
+      EXPECT_TRUE(e.control<QRadioButton>(105)->isChecked()) << "the blanks chose nothing";
+      e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(e.focused(), e.control(105));
+      e.key(Qt::Key_Space);
+      EXPECT_TRUE(e.control<QRadioButton>(105)->isChecked()) << "a blank on the chosen button chooses no other";
+      e.key(Qt::Key_Right);
+      EXPECT_TRUE(e.control<QRadioButton>(106)->isChecked());
+      e.key(Qt::Key_Tab);
+      EXPECT_EQ(e.focused(), e.control(107));
+      e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(e.focused(), e.control(106)) << "entered again on the button chosen now";
+      e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(e.focused(), e.control(103)) << "and left backwards for the type";
+      user.expectBox({Box::Info,
+                      u"El Alumno ORTIZ, RENATA registra 15.00 inasistencia/s,\r\ndebería verificar la reincorporación por PRIMERA VEZ"_s,
+                      u"Información"_s});
+      e.press(108);
+    });
+    d.press(101);
+    d.press(106);
+  });
+  openStudent(u"20111222"_s, u'P', u"54208816"_s, 1);
+  user.verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT justifica,motivo FROM ausentes WHERE codigo='54208816' AND fecha='2026-09-21'"_s),
+            (std::vector<QStringList>{{u"0"_s, u"Con certificado medico"_s}}));
 }
 
 TEST_F(AttendanceViewTest, LibreByAbsencesOfAMemberOfTheSecondaryLevel) {

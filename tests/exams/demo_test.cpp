@@ -9,6 +9,7 @@
 
 #include "exams/acts.h"
 #include "exams/boards.h"
+#include "field_walk.h"
 #include "fixture.h"
 #include "kit/gui/grid.h"
 #include "shell/features.h"
@@ -227,6 +228,107 @@ TEST_F(Demo, AGradeOrADateThatIsThereIsTypedOver) {
   });
   exams::ACTAS_EXAMEN();
   EXPECT_EQ(user_->dialogs(), (QStringList{u"CALIFICAEXAMEN"_s, u"CALIFICAEXAMEN"_s, u"ACTAS_EXAMEN"_s, u"REGISTRACTA"_s}));
+}
+
+// Every entry field of an exam record filled from the keyboard (a click, the
+// keys, Tab; testsupport::walkFields states the rule): the act's date passes
+// on to the list, book and folio are shown only and no Tab reaches them; in
+// a student's grade the date and the grade ("99.99") pass on. Saved, each
+// value is in its own column.
+TEST_F(Demo, EveryFieldOfAnExamRecordTypedFullPassesOnAndBookAndFolioOnlyShow) {
+  std::vector<testsupport::WalkedField> act;
+  std::vector<testsupport::WalkedField> grade;
+  user_->onDialog(u"ACTAS_EXAMEN"_s, [&](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(103);
+    grid->goTo(rowOf(grid, 1, u"0101"_s));
+    grid->setFocus();
+    user_->onDialog(u"REGISTRACTA"_s, [&](DialogDriver& plain) {
+      DialogDriver a = plain.throughWindow();
+      auto* book = a.control<kit::gui::Entry>(104);
+      auto* folio = a.control<kit::gui::Entry>(108);
+      testsupport::FieldWalk walk;
+      walk.fullValue = [](kit::gui::Entry*) { return u"18122026"_s; };
+      // The list takes Tab as a list does: the walk ends there.
+      act = testsupport::walkFields(a, &a.dialog(), a.control<kit::gui::Entry>(109), *user_, walk);
+      // Round the whole dialog by Tab and back by Shift+Tab: never on book or folio.
+      for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 12; ++i) {
+          a.key(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+          EXPECT_NE(a.focused(), book);
+          EXPECT_NE(a.focused(), folio);
+        }
+      }
+      auto* list = a.control<kit::gui::Grid>(110);
+      list->goTo(0);
+      list->setFocus();
+      user_->onDialog(u"CALIFICAEXAMEN"_s, [&](DialogDriver& plainGrade) {
+        DialogDriver s = plainGrade.throughWindow();
+        testsupport::FieldWalk w;
+        w.fullValue = [](kit::gui::Entry* e) {
+          return qobject_cast<kit::gui::DateField*>(e) ? u"17122026"_s : u"07.50"_s;
+        };
+        grade = testsupport::walkFields(s, &s.dialog(), s.control<kit::gui::Entry>(102), *user_, w);
+        s.press(105);
+      });
+      a.key(Qt::Key_Return);
+      box(Box::YesNo,
+          u"Existen alumnos a los que NO SE LES HAN COLOCADO CALIFICACIONES serán considerados como "
+          u"AUSENTES...\r\n\r\nEs correcta esta situación?"_s,
+          u"Atención"_s, Answer::Yes);
+      box(Box::YesNo, exams::kProcessText, u"Atención"_s, Answer::Yes);
+      box(Box::Info, exams::savedText(101), u"Información"_s);
+      a.press(111);
+      EXPECT_FALSE(a.isOpen());
+    });
+    d.key(Qt::Key_Return);
+    d.escape();
+  });
+  exams::ACTAS_EXAMEN();
+  auto ids = [](const std::vector<testsupport::WalkedField>& fields) {
+    std::vector<std::pair<int, bool>> out;
+    for (const auto& f : fields) out.emplace_back(f.id, f.fixedLength);
+    return out;
+  };
+  EXPECT_EQ(ids(act), (std::vector<std::pair<int, bool>>{{109, true}}));
+  EXPECT_EQ(ids(grade), (std::vector<std::pair<int, bool>>{{102, true}, {103, true}}));
+  EXPECT_EQ(db().rows(u"SELECT e.nota,e.fecharindi FROM examenes e JOIN alumnos a ON a.colegio=e.colegio AND "
+                      u"a.codigo=e.codigo WHERE e.nroacta=101 AND a.nombre='ALBORNOZ, JUAN CRUZ'"_s),
+            (std::vector<QStringList>{{u"7.50"_s, u"2026-12-17"_s}}));
+}
+
+// Book and folio are shown without editing, and look it: on the window's
+// colour like every read-only field, never in the colours of the field being
+// typed into, even when clicked; a key typed there changes nothing.
+TEST_F(Demo, TheBookAndFolioOfAnActLookReadOnly) {
+  user_->onDialog(u"ACTAS_EXAMEN"_s, [&](DialogDriver& d) {
+    auto* grid = d.control<kit::gui::Grid>(103);
+    grid->goTo(rowOf(grid, 1, u"0101"_s));
+    grid->setFocus();
+    user_->onDialog(u"REGISTRACTA"_s, [&](DialogDriver& plain) {
+      DialogDriver a = plain.throughWindow();
+      auto* date = a.control<kit::gui::Entry>(109);
+      const QColor face = a.dialog().palette().color(QPalette::Window);
+      for (int id : {104, 108}) {
+        SCOPED_TRACE(id);
+        auto* field = a.control<kit::gui::Entry>(id);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_EQ(field->focusPolicy() & Qt::TabFocus, 0) << "no Tab stop";
+        EXPECT_EQ(field->palette().color(QPalette::Base), face);
+        EXPECT_NE(field->palette().color(QPalette::Base), date->palette().color(QPalette::Base))
+            << "unlike the date beside it";
+        const QString shown = field->text();
+        a.click(id);
+        EXPECT_NE(field->palette().color(QPalette::Base), kit::gui::focusedFieldBackground())
+            << "a click shows no typing colours";
+        a.typeHere(u"12"_s);
+        EXPECT_EQ(field->text(), shown);
+      }
+      a.press(112);
+    });
+    d.key(Qt::Key_Return);
+    d.escape();
+  });
+  exams::ACTAS_EXAMEN();
 }
 
 TEST_F(Demo, SignInOffersTheComingBoards) {

@@ -363,6 +363,77 @@ TEST_F(CourseSelector, TheListHasTheKeyboardAtOpeningAndAfterEveryBuild) {
   EXPECT_EQ(opened, (QStringList{courseKey(u'I') + u"I001", courseKey(u'M') + u"L201"}));
 }
 
+// In the attendance mode the students' list has its "Búsqueda": a name typed
+// there marks the student, and Enter there (either Enter key) opens the
+// student the search marked, as Enter on the list does ("Doble click o Enter
+// para seleccionar"), and moves the keyboard nowhere else; a name that is
+// not listed beeps. Typed through the window, after a click into the field.
+TEST_F(CourseSelector, EnterInTheSearchFieldOpensTheStudentTheSearchMarked) {
+  parameters();
+  level(u'P');
+  subject(u'L', u"101"_s, u"LENGUA"_s);
+  assign(courseKey(u'P'), u"101"_s);
+  student(1, u"ACOSTA, MARTINA"_s, u"F"_s, courseKey(u'P'));
+  student(2, u"PEREYRA, LUCÍA"_s, u"F"_s, courseKey(u'P'));
+  student(3, u"PERALTA, TOMÁS"_s, u"M"_s, courseKey(u'P'));
+  student(4, u"ZÁRATE, ANA"_s, u"F"_s, courseKey(u'P'));
+  QStringList opened;
+  gradebook::hooks().AUSESANCI = [&](int kind, const gradebook::SelectorList& list, int position,
+                                     const gradebook::Assignments&) {
+    opened << QString::number(kind) + u' ' + list[size_t(position)].name;
+  };
+  struct Search {
+    QString typed;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString opens;  // the student the search marks
+  };
+  const std::vector<Search> searches = {
+      {u"pere"_s, Qt::Key_Return, Qt::NoModifier, u"PEREYRA, LUCÍA"_s},
+      {u"PERA"_s, Qt::Key_Enter, Qt::KeypadModifier, u"PERALTA, TOMÁS"_s},
+      {u"zá"_s, Qt::Key_Return, Qt::NoModifier, u"ZÁRATE, ANA"_s},
+      {u"acosta, m"_s, Qt::Key_Enter, Qt::KeypadModifier, u"ACOSTA, MARTINA"_s},
+  };
+  QStringList expected;
+  ScriptedUser user;
+  user.onDialog(u"SELECCION"_s, [&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    auto* grid = d.control<kit::gui::Grid>(101);
+    auto* search = d.control<kit::gui::Entry>(4004);
+    ASSERT_TRUE(search->isVisible());
+    for (const Search& s : searches) {
+      SCOPED_TRACE(s.typed.toStdString());
+      d.click(4004);
+      d.key(Qt::Key_A, Qt::ControlModifier);  // the last name searched is corrected
+      d.typeHere(s.typed);
+      ASSERT_GE(grid->current(), 0);
+      EXPECT_EQ(grid->cellText(grid->current(), 1), s.opens) << "the search marks the student";
+      d.key(s.key, s.modifiers);
+      expected << u"1 " + s.opens;
+      EXPECT_EQ(opened, expected) << "Enter opened the student marked";
+      EXPECT_EQ(d.focused(), search) << "and moved the keyboard nowhere else";
+    }
+    // "Sanciones" chosen, the student opens in that kind.
+    d.click(4006);
+    d.click(4004);
+    d.key(Qt::Key_A, Qt::ControlModifier);
+    d.typeHere(u"pereyra"_s);
+    d.key(Qt::Key_Return);
+    expected << u"2 PEREYRA, LUCÍA"_s;
+    EXPECT_EQ(opened, expected);
+    // A name that is not listed beeps and marks nothing new.
+    const int beeps = user.beeps();
+    d.click(4004);
+    d.key(Qt::Key_A, Qt::ControlModifier);
+    d.typeHere(u"x"_s);
+    EXPECT_EQ(user.beeps() - beeps, 1);
+    d.press(103);
+  });
+  gradebook::REGISTRO(2);
+  user.verifyDone();
+  EXPECT_EQ(opened, expected);
+}
+
 TEST_F(CourseSelector, ClosingDatesOfEverySchoolOfTheLevel) {
   parameters();
   level(u'M', {{u"nomabrevia"_s, u"ZETA"_s}});

@@ -14,6 +14,8 @@
 #include "gradeentry/modicali.h"
 #include "kit/gui/controls.h"
 #include "shell/state.h"
+#include "field_walk.h"
+#include "kit/gui/dialog.h"
 #include "medio_fixture.h"
 #include "scripted_user.h"
 
@@ -453,5 +455,52 @@ TEST_P(EveryField, TakesANewValueByAClickAndItsKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Medio, EveryField, testing::ValuesIn(kEveryField), caseName<EveryFieldCase>);
+
+// Every entry field each level M dialog opens, filled from the keyboard as a
+// teacher fills it: a click into the first, then each field's full value and
+// Tab (testsupport::walkFields states the rule). A grade or a date has a
+// fixed length and passes the focus on, the Tab after it confirms the pass;
+// the letter marks of two positions are free texts that stop at their end
+// and beep at the key past it. Each value ends in its own field.
+class EveryFieldByTab : public MedioTest, public testing::WithParamInterface<EveryFieldCase> {};
+
+TEST_P(EveryFieldByTab, TypedFullKeepsEachValueInItsOwnField) {
+  const EveryFieldCase& c = GetParam();
+  open(c.row);
+  ScriptedUser user;
+  std::vector<testsupport::WalkedField> walked;
+  user.onDialog(c.dialog, [&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    kit::gui::Entry* first = nullptr;
+    QWidget* start = kit::gui::firstTypingControl(&d.dialog());
+    for (QWidget* w = start; w && !first; w = w->nextInFocusChain()) {
+      auto* e = qobject_cast<kit::gui::Entry*>(w);
+      if (e && e->isVisible() && e->isEnabled() && !e->isReadOnly()) first = e;
+      if (w->nextInFocusChain() == start) break;
+    }
+    ASSERT_TRUE(first) << "the dialog opens an entry field for typing";
+    testsupport::FieldWalk walk;
+    walk.fullValue = [](kit::gui::Entry* e) {
+      if (qobject_cast<kit::gui::DateField*>(e)) return QString();
+      if (!e->isNumeric()) return QStringLiteral("MB");  // an adults' letter mark of two positions
+      switch (e->picture().decimals()) {
+        case 0: return QStringLiteral("10");
+        case 1: return QStringLiteral("4.5");
+        default: return QStringLiteral("09.50");
+      }
+    };
+    walked = testsupport::walkFields(d, &d.dialog(), first, user, walk);
+    for (const auto& f : walked) {
+      SCOPED_TRACE(f.id);
+      EXPECT_EQ(f.fixedLength, f.field->isNumeric() || f.date) << "grades and dates pass on, marks stop";
+    }
+    d.escape();
+  });
+  MODICALI(sheet_, 0);
+  user.verifyDone();
+  EXPECT_FALSE(walked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Medio, EveryFieldByTab, testing::ValuesIn(kEveryField), caseName<EveryFieldCase>);
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
+#include "field_walk.h"
 #include "fixture.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/resources.h"
@@ -510,4 +512,189 @@ TEST_F(Screen, ANewStudentTypedWithTabAfterFullFieldsKeepsEachTextInItsField) {
                                        QStringLiteral("2018-04-23"), QStringLiteral("SAN MARTÍN 455"), QStringLiteral("DNI"),
                                        QStringLiteral("30111222"), QStringLiteral("GÓMEZ, ANA"), QStringLiteral("1985-07-15"),
                                        QStringLiteral("BELGRANO 12"), QStringLiteral("0301M0002P00")}}));
+}
+
+// Every entry field of a new student's four pages of typing, filled from the
+// keyboard as a person fills them: a click into the page's first field, then
+// each field's text and Tab. A free text gets one character more than it
+// holds (past its end a blank, which on a list opens it and on a radio button
+// chooses it); a field of fixed length gets its whole value and passes the
+// focus on, and the Tab after it confirms the pass (testsupport::walkFields
+// states the rule). Each text must be in its own field, and in its own
+// column once saved.
+TEST_F(Screen, EveryFieldOfANewStudentTypedPastItsEndKeepsItsTextInItsOwnField) {
+  ScriptedUser user;
+  std::map<int, std::vector<testsupport::WalkedField>> pages;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& form) {
+    DialogDriver d = form.throughWindow();
+    kit::gui::Folder* folder = d.dialog().folder(1000);
+    testsupport::FieldWalk walk;
+    int n = 0;  // the page being filled
+    walk.fullValue = [&n](kit::gui::Entry* e) {
+      const int id = kit::gui::controlId(e);
+      if (n == 1 && id == 103) return QStringLiteral("45123457");
+      if (n == 1 && id == 109) return QStringLiteral("23042018");  // 8 at the end of the year: primary
+      if (n == 2 && id == 104) return QStringLiteral("10061980");
+      if (n == 2 && id == 113) return QStringLiteral("15071985");
+      if (n == 2 && id == 122) return QStringLiteral("20021975");
+      if (n == 3 && id == 108) return QStringLiteral("16032026");
+      return QString();  // the date the field holds, or digits made up
+    };
+    for (n = 1; n <= 4; ++n) {
+      // The student's number is accepted on leaving it; the CUIL follows it.
+      walk.acceptedOnLeaving = n == 1 ? std::vector<int>{103} : std::vector<int>{};
+      walk.leftAsTheyAre = n == 1 ? std::vector<int>{119} : std::vector<int>{};
+      folder->setCurrentPage(n);
+      DialogDriver p = d.page(1000, n);
+      if (n == 1) p.choose(101, 2);  // Documento Nacional de Identidad
+      if (n == 3) {
+        p.choose(101, 2);  // NIVEL PRIMARIO
+        p.choose(112, 2);  // the course
+      }
+      QWidget* page = folder->page(n);
+      kit::gui::Entry* first = nullptr;
+      for (QWidget* w = page; w && !first; w = w->nextInFocusChain()) {
+        auto* e = qobject_cast<kit::gui::Entry*>(w);
+        if (e && page->isAncestorOf(e) && e->isEnabled() && !e->isReadOnly()) first = e;
+      }
+      ASSERT_TRUE(first);
+      SCOPED_TRACE(n);
+      pages[n] = testsupport::walkFields(p, page, first, user, walk);
+    }
+    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
+    footer(d).press(103);
+    EXPECT_TRUE(d.waitClosed());
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+
+  // The fields of each page in the order Tab reaches them, and the ones whose
+  // value has a fixed length (the dates, the parents' numbers, the file number).
+  auto ids = [&](int n, bool fixedOnly) {
+    std::vector<int> out;
+    for (const auto& f : pages[n])
+      if (!fixedOnly || f.fixedLength) out.push_back(f.id);
+    return out;
+  };
+  EXPECT_EQ(ids(1, false), (std::vector<int>{103, 106, 107, 108, 109, 110}));
+  EXPECT_EQ(ids(1, true), (std::vector<int>{109}));
+  EXPECT_EQ(ids(2, false), (std::vector<int>{102, 103, 104, 105, 107, 109, 4004, 111, 112, 113, 114, 116, 118, 4005,
+                                             120, 121, 122, 123, 125, 127, 4006}));
+  EXPECT_EQ(ids(2, true), (std::vector<int>{102, 104, 111, 113, 120, 122}));
+  EXPECT_EQ(ids(3, false), (std::vector<int>{103, 104, 105, 106, 107, 108, 109, 118, 124}));
+  EXPECT_EQ(ids(3, true), (std::vector<int>{103, 105, 108}));
+  EXPECT_EQ(ids(4, false), (std::vector<int>{105, 106, 107, 108}));
+  EXPECT_EQ(ids(4, true), std::vector<int>{});
+
+  // Each text in its own column.
+  const std::map<std::pair<int, int>, QString> columns = {
+      {{1, 103}, QStringLiteral("codigo")},    {{1, 106}, QStringLiteral("sft_apell")},
+      {{1, 107}, QStringLiteral("sft_nombr")}, {{1, 108}, QStringLiteral("te")},
+      {{1, 109}, QStringLiteral("fechanaci")}, {{1, 110}, QStringLiteral("direccion")},
+      {{2, 102}, QStringLiteral("doc_pad")},   {{2, 103}, QStringLiteral("nom_pad")},
+      {{2, 104}, QStringLiteral("fnac_pad")},  {{2, 105}, QStringLiteral("dir_pad")},
+      {{2, 107}, QStringLiteral("lugt_pad")},  {{2, 109}, QStringLiteral("email_pad")},
+      {{2, 4004}, QStringLiteral("tel_pad")},  {{2, 111}, QStringLiteral("doc_mad")},
+      {{2, 112}, QStringLiteral("nom_mad")},   {{2, 113}, QStringLiteral("fnac_mad")},
+      {{2, 114}, QStringLiteral("dir_mad")},   {{2, 116}, QStringLiteral("lugt_mad")},
+      {{2, 118}, QStringLiteral("email_mad")}, {{2, 4005}, QStringLiteral("tel_mad")},
+      {{2, 120}, QStringLiteral("doc_tut")},   {{2, 121}, QStringLiteral("nom_tut")},
+      {{2, 122}, QStringLiteral("fnac_tut")},  {{2, 123}, QStringLiteral("dir_tut")},
+      {{2, 125}, QStringLiteral("lugt_tut")},  {{2, 127}, QStringLiteral("email_tut")},
+      {{2, 4006}, QStringLiteral("tel_tut")},  {{3, 103}, QStringLiteral("legajo")},
+      {{3, 104}, QStringLiteral("num_mat")},   {{3, 105}, QStringLiteral("fecing")},
+      {{3, 106}, QStringLiteral("t_const")},   {{3, 107}, QStringLiteral("left(c_const,30)")},
+      {{3, 108}, QStringLiteral("substr(c_const,31,8)")}, {{3, 109}, QStringLiteral("partida")},
+      {{3, 118}, QStringLiteral("observa")},   {{3, 124}, QStringLiteral("email")},
+      {{4, 105}, QStringLiteral("o_social")},  {{4, 106}, QStringLiteral("datos1")},
+      {{4, 107}, QStringLiteral("datos2")},    {{4, 108}, QStringLiteral("datos3")},
+  };
+  for (const auto& [n, fields] : pages) {
+    for (const testsupport::WalkedField& f : fields) {
+      SCOPED_TRACE(testing::Message() << "page " << n << ", c" << f.id);
+      const auto column = columns.find({n, f.id});
+      ASSERT_NE(column, columns.end());
+      QString expected = f.held.trimmed();
+      if (f.date) {
+        const QDate date = QDate::fromString(expected, QStringLiteral("dd-MM-yyyy"));
+        expected = column->second.startsWith(u"substr") ? date.toString(QStringLiteral("dd-MM-yy"))
+                                                        : date.toString(Qt::ISODate);
+      } else if (column->second.startsWith(u"doc_") || column->second == u"legajo") {
+        expected = QString::number(expected.toLongLong());
+      }
+      EXPECT_EQ(db().text(u"SELECT " + column->second + u" FROM alumnos WHERE colegio='0001' AND codigo='45123457'")
+                    .trimmed(),
+                expected);
+    }
+  }
+  EXPECT_EQ(db().text(QStringLiteral("SELECT concat(sexo,'|',cuil) FROM alumnos WHERE colegio='0001' AND codigo='45123457'")),
+            u"F|" + students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("F")))
+      << "no blank reached the Sexo radios";
+}
+
+// The Sexo radios are one Tab stop: Tab from the number enters them on the
+// chosen button and the next Tab leaves them for the CUIL; Shift+Tab comes
+// back to the chosen one; an arrow chooses (and the CUIL follows), a blank on
+// the chosen button chooses no other.
+TEST_F(Screen, TheSexoRadiosAreOneTabStopAndABlankChoosesNoOther) {
+  ScriptedUser user;
+  user.onDialog(QStringLiteral("FICHALUMNO"), [&](DialogDriver& form) {
+    DialogDriver d = form.throughWindow();
+    d.dialog().folder(1000)->setCurrentPage(1);
+    DialogDriver p1 = d.page(1000, 1);
+    p1.choose(101, 2);
+    p1.type(103, QStringLiteral("45123457"));
+    p1.key(Qt::Key_Tab);
+    ASSERT_EQ(p1.focused(), p1.control(104)) << "on the chosen Femenino";
+    p1.key(Qt::Key_Tab);
+    EXPECT_EQ(p1.focused(), p1.control(119)) << "the next Tab leaves the radios";
+    p1.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(p1.focused(), p1.control(104));
+    p1.key(Qt::Key_Space);
+    EXPECT_TRUE(p1.control<QRadioButton>(104)->isChecked()) << "a blank on Femenino keeps her Femenino";
+    p1.key(Qt::Key_Right);
+    EXPECT_TRUE(p1.control<QRadioButton>(105)->isChecked());
+    p1.key(Qt::Key_Tab);
+    EXPECT_EQ(p1.focused(), p1.control(119));
+    EXPECT_EQ(p1.control<kit::gui::Entry>(119)->value(),
+              students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("M")));
+    p1.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(p1.focused(), p1.control(105)) << "back on the button chosen now";
+    p1.key(Qt::Key_Space);
+    p1.key(Qt::Key_Tab);
+    p1.key(Qt::Key_Tab);
+    EXPECT_EQ(p1.focused(), p1.control(106));
+    p1.typeHere(QStringLiteral("DE LA SERNA"));
+    p1.key(Qt::Key_Tab);
+    p1.typeHere(QStringLiteral("LUCAS"));
+    p1.key(Qt::Key_Tab);
+    p1.key(Qt::Key_Tab);
+    ASSERT_EQ(p1.focused(), p1.control(109));
+    p1.typeHere(QStringLiteral("23042018"));
+    EXPECT_TRUE(p1.control<QRadioButton>(105)->isChecked()) << "the blanks of the surname chose nothing";
+    d.dialog().folder(1000)->setCurrentPage(3);
+    DialogDriver p3 = d.page(1000, 3);
+    p3.choose(101, 2);
+    p3.choose(112, 2);
+    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
+    footer(d).press(103);
+    EXPECT_TRUE(d.waitClosed());
+  });
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+  EXPECT_EQ(db().rows(QStringLiteral("SELECT sexo,cuil,sft_apell,sft_nombr FROM alumnos WHERE colegio='0001' AND "
+                                     "codigo='45123457'")),
+            (std::vector<QStringList>{{QStringLiteral("M"),
+                                       students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("M")),
+                                       QStringLiteral("DE LA SERNA"), QStringLiteral("LUCAS")}}));
 }

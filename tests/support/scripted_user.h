@@ -142,6 +142,8 @@ class ScriptedUser : public kit::gui::UserHook {
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
   const QStringList& dialogs() const { return dialogs_; }   // resource names, in the order they opened
   const QStringList& windows() const { return windows_; }
+  // How many times the program beeped at a refused key or action.
+  int beeps() const { return beeps_; }
   // Fails the test for every answer or handler still queued, and forgets them.
   void verifyDone();
 
@@ -150,6 +152,7 @@ class ScriptedUser : public kit::gui::UserHook {
   void dialogOpened(kit::gui::Dialog& dialog) override;
   void windowOpened(kit::gui::Window& window) override;
   void fileDialogOpened(QFileDialog& dialog) override;
+  void beeped() override { ++beeps_; }
 
  private:
   std::deque<ExpectedBox> expected_;
@@ -160,6 +163,7 @@ class ScriptedUser : public kit::gui::UserHook {
   std::vector<BoxRecord> boxes_;
   QStringList dialogs_;
   QStringList windows_;
+  int beeps_ = 0;
   kit::gui::UserHook* previous_;
 };
 

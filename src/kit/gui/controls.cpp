@@ -212,13 +212,16 @@ void FieldColors::set(QWidget* field, const QColor& text, const QColor& backgrou
 void FieldColors::apply(QWidget* field, bool focused) const {
   QPalette p = field->palette();
   const QPalette standard = QApplication::palette(field);
+  const auto* line = qobject_cast<const QLineEdit*>(field);
+  const bool readOnly = line && line->isReadOnly();
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-    if (focused) {
+    if (focused && !readOnly) {
       p.setColor(g, QPalette::Text, focusedFieldText());
       p.setColor(g, QPalette::Base, focusedFieldBackground());
     } else {
       p.setColor(g, QPalette::Text, text_.isValid() ? text_ : standard.color(g, QPalette::Text));
-      p.setColor(g, QPalette::Base, background_.isValid() ? background_ : standard.color(g, QPalette::Base));
+      const QColor base = standard.color(g, readOnly ? QPalette::Window : QPalette::Base);
+      p.setColor(g, QPalette::Base, background_.isValid() ? background_ : base);
     }
   }
   field->setPalette(p);
@@ -236,7 +239,31 @@ Entry::Entry(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, [this] {
     if (onChange_) onChange_();
   });
+  // A key past the last position, a character its position refuses, a paste
+  // that does not fit whole: the field keeps what it can and beeps.
+  connect(this, &QLineEdit::inputRejected, this, [] { beep(); });
   FocusGuard::instance();
+}
+
+bool Entry::passesOnWhenFull() const {
+  if (!autoSkip_) return false;
+  if (qobject_cast<const DateField*>(this)) return true;
+  // Template positions fix the value's length, unless every one of them
+  // takes any character: that is a free text written as a picture.
+  const QString& mask = picture_.mask();
+  return std::any_of(mask.begin(), mask.end(), [](QChar c) { return c != u'X' && c != u'x' && c != u'!'; });
+}
+
+void Entry::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() != QEvent::ReadOnlyChange) return;
+  if (isReadOnly()) {
+    if (focusPolicy() != Qt::ClickFocus) editablePolicy_ = focusPolicy();
+    setFocusPolicy(Qt::ClickFocus);
+  } else {
+    setFocusPolicy(editablePolicy_);
+  }
+  colors_.apply(this, hasFocus());
 }
 
 void Entry::setPicture(const QString& picture) {
@@ -353,6 +380,11 @@ void Entry::focusOutEvent(QFocusEvent* event) {
 
 void Entry::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (onEnter_) {
+      event->accept();
+      onEnter_();
+      return;
+    }
     // Enter moves on as Tab does, and the control it reaches shows its
     // focus frame as after Tab (styles draw it only after a keyboard move).
     window()->setAttribute(Qt::WA_KeyboardFocusChange);
@@ -364,7 +396,7 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   const bool modifierAlone = isModifierKey(event->key());
   if (!modifierAlone) selectOnClick_ = false;
   if (printable(event) && !cp1252Ok(event->text())) {
-    QApplication::beep();
+    beep();
     event->accept();
     return;
   }
@@ -372,16 +404,18 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (printable(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-      !admits(event->text())) {
+  // A character typed, not a shortcut (Ctrl+V pastes: that is no typing of
+  // the last position).
+  const bool typing = printable(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (typing && !admits(event->text())) {
     event->accept();
     return;
   }
-  if (fresh_ && printable(event)) clear();
+  if (fresh_ && typing) clear();
   if (!modifierAlone) fresh_ = false;
   const QString before = text();
   QLineEdit::keyPressEvent(event);
-  if (printable(event) && text() != before && autoSkip_ && isFull()) {
+  if (typing && text() != before && passesOnWhenFull() && isFull()) {
     focusNextChild();
     passed();
   }
@@ -393,6 +427,10 @@ void Entry::passFocusTo(QWidget* next) {
 }
 
 void Entry::passed() {
+  // The focus moved on by the keyboard: the control reached shows its focus
+  // frame as after Tab (styles draw it only after a keyboard move, and a
+  // window whose fields were only clicked has had none).
+  window()->setAttribute(Qt::WA_KeyboardFocusChange);
   // Leaving runs the field's check, which may keep the focus here.
   QWidget* reached = window()->focusWidget();
   if (reached && reached != this) FocusGuard::instance().passedTo(reached);
@@ -446,17 +484,17 @@ bool Entry::admits(const QString& typed) {
     candidate.remove(pos, selectedText().size());
   }
   candidate.insert(pos, typed);
-  // A full field keeps its text: nothing is inserted.
+  // A full field keeps its text: nothing is inserted, and it beeps.
   if (maxLength() > 0 && candidate.size() > maxLength()) return true;
   pos += int(typed.size());
   if (validator() && validator()->validate(candidate, pos) == QValidator::Invalid) {
-    QApplication::beep();
+    beep();
     return false;
   }
   if (limit_) {
     const QString why = limit_(candidate);
     if (!why.isEmpty()) {
-      QApplication::beep();
+      beep();
       MsgStop(why);
       regainKeyboard();
       return false;
@@ -525,7 +563,7 @@ bool DateField::ownKey(QKeyEvent* event) {
   const int pos = cursorPosition();
   const QString shown = displayText();
   if (hasSelectedText()) {
-    QApplication::beep();
+    beep();
   } else if (pos == kMonthStart - 1 || pos == kYearStart - 1) {
     setCursorPosition(pos + 1);  // onto the next part
   } else if (pos == kMonthStart || pos == kYearStart) {
@@ -536,7 +574,7 @@ bool DateField::ownKey(QKeyEvent* event) {
     insert(u'0' + shown.at(pos - 1));
     setCursorPosition(pos + 2);
   } else {
-    QApplication::beep();
+    beep();
   }
   return true;
 }
@@ -589,7 +627,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) inserted = QStringLiteral("\n");
   if (!inserted.isEmpty() && (inserted.at(0).isPrint() || inserted == QStringLiteral("\n")) &&
       !fits(inserted)) {
-    QApplication::beep();
+    beep();
     event->accept();
     return;
   }
@@ -599,7 +637,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 void Memo::insertFromMimeData(const QMimeData* source) {
   if (!source->hasText()) return;
   if (!fits(source->text())) {
-    QApplication::beep();
+    beep();
     return;
   }
   QPlainTextEdit::insertFromMimeData(source);
@@ -676,6 +714,7 @@ RadioGroup::RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons) : QOb
     connect(b, &QRadioButton::clicked, this, [this, b] { choose(b); });
     b->installEventFilter(this);
   }
+  placeTabStop();
 }
 
 void RadioGroup::choose(QRadioButton* button) {
@@ -683,10 +722,35 @@ void RadioGroup::choose(QRadioButton* button) {
     if (other && other != button) other->setChecked(false);
   }
   button->setChecked(true);
+  placeTabStop();
   if (onChange_) onChange_();
 }
 
+void RadioGroup::placeTabStop() {
+  // Hidden: hidden by the program, whether or not its window shows yet.
+  const auto reachable = [](const QRadioButton* b) { return b && b->isEnabled() && !b->isHidden(); };
+  QRadioButton* stop = nullptr;
+  for (auto& b : buttons_) {
+    if (reachable(b) && b->isChecked()) stop = b;
+  }
+  for (auto& b : buttons_) {
+    if (!stop && reachable(b)) stop = b;
+  }
+  for (auto& b : buttons_) {
+    if (b) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
 bool RadioGroup::eventFilter(QObject* object, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::EnabledChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      placeTabStop();
+      return false;
+    default:
+      break;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
@@ -726,6 +790,7 @@ void RadioGroup::setValue(int position) {
   for (size_t i = 0; i < buttons_.size(); ++i) {
     if (buttons_[i]) buttons_[i]->setChecked(int(i) + 1 == position);
   }
+  placeTabStop();
 }
 
 QRadioButton* RadioGroup::button(int position) const {

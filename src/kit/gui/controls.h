@@ -31,7 +31,9 @@ QColor focusedFieldBackground();
 bool isExitControl(const QWidget* widget);
 
 // The colours of an edit field: its own while it is not focused, the
-// focused-field colours while it is.
+// focused-field colours while it is. A read-only entry field never shows the
+// focused colours and, without a background of its own, shows on the
+// window's colour.
 class FieldColors {
  public:
   void set(QWidget* field, const QColor& text, const QColor& background);
@@ -74,9 +76,17 @@ class Entry : public QLineEdit {
   double number() const;  // 0 for a blank field
 
   void setPassword(bool masked);
-  // Typing the last position moves on to the next control (on by default);
-  // a Tab or Enter pressed right after, before anything else, confirms that
-  // and moves no further.
+  // Whether typing its last position moves the focus on to the next control
+  // by itself. Only a field whose value has a fixed length does: a date, a
+  // picture of fixed characters ("99-99999999-9"), or a code or number whose
+  // picture is full ("99999999", "99.99"). Anything else is a free text
+  // whose width is only a limit (names, addresses, remarks, e-mail, phone):
+  // it stops at its last position and beeps at a key past it, and the person
+  // moves on with Tab. A Tab or Enter pressed right after a pass, before
+  // anything else, confirms it and moves no further.
+  bool passesOnWhenFull() const;
+  // Off: the field never passes on by itself (its value is accepted on
+  // leaving it, or a lookup moves the focus for it).
   void setAutoSkip(bool on) { autoSkip_ = on; }
   // Moves the focus on to `next` for this field as it is typed (a lookup
   // that has found what the field holds), as typing it full does: a Tab or
@@ -100,10 +110,17 @@ class Entry : public QLineEdit {
   void onChange(std::function<void()> action) { onChange_ = std::move(action); }
   // After the field has been left (and its check passed).
   void onLeft(std::function<void()> action) { onLeft_ = std::move(action); }
+  // Enter (or the keypad's) runs the action in place of moving on, as in a
+  // search field over a list.
+  void onEnter(std::function<void()> action) { onEnter_ = std::move(action); }
 
   void setColors(const QColor& text, const QColor& background = QColor());
 
  protected:
+  // A read-only field looks it: it shows on the dialog's face, never in the
+  // typing colours, and is no Tab stop (a click still reaches it, to select
+  // and copy what it shows).
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -147,6 +164,8 @@ class Entry : public QLineEdit {
   std::function<QString(const QString&)> limit_;
   std::function<void()> onChange_;
   std::function<void()> onLeft_;
+  std::function<void()> onEnter_;
+  Qt::FocusPolicy editablePolicy_ = Qt::StrongFocus;
   FieldColors colors_;
 };
 
@@ -246,9 +265,12 @@ class CheckBox : public QCheckBox {
 };
 
 // Radio buttons that act as one value: the 1-based position of the chosen
-// button, 0 while none is chosen (a group may start that way). The arrow
-// keys choose too: Right and Down the next button of the group, Left and Up
-// the one before, round the group, past buttons disabled or hidden.
+// button, 0 while none is chosen (a group may start that way). The group is
+// one Tab stop, as on the desktop: Tab and Shift+Tab enter it on the chosen
+// button (the first one that can take the focus while none is) and leave it
+// for the control after or before it. The arrow keys choose: Right and Down
+// the next button of the group, Left and Up the one before, round the group,
+// past buttons disabled or hidden. A click chooses the button clicked.
 class RadioGroup : public QObject {
   Q_OBJECT
  public:
@@ -268,6 +290,9 @@ class RadioGroup : public QObject {
 
  private:
   void choose(QRadioButton* button);
+  // Only the button Tab enters the group on takes Tab; the others take a
+  // click and the arrows.
+  void placeTabStop();
 
   std::vector<QPointer<QRadioButton>> buttons_;
   std::function<void()> onChange_;

@@ -536,7 +536,13 @@ void Grid::search(const QString& text) {
       return;
     }
   }
-  QApplication::beep();
+  beep();
+}
+
+void Grid::setSearchField(Entry* field) {
+  field->onEnter([this] {
+    if (onEnter_ && current() >= 0) onEnter_(current());
+  });
 }
 
 void Grid::onChoose(std::function<void(int row)> action) {

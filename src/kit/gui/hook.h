@@ -36,6 +36,8 @@ class UserHook {
   // A modeless window has been shown (waitedOn: someone waits for it to close).
   virtual void windowOpened(Window& window) = 0;
   virtual void fileDialogOpened(QFileDialog& dialog) = 0;
+  // A key or an action was refused with the platform's beep.
+  virtual void beeped() {}
 };
 
 // One hook at a time; nullptr removes it.

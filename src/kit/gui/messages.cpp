@@ -82,4 +82,9 @@ void MsgRun(const QString& text, const QString& caption, const std::function<voi
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void beep() {
+  if (UserHook* hook = userHook()) hook->beeped();
+  QApplication::beep();
+}
+
 }  // namespace kit::gui

@@ -17,5 +17,7 @@ bool MsgYesNo(const QString& text, const QString& caption = QStringLiteral("Aten
 bool MsgNoYes(const QString& text, const QString& caption = QStringLiteral("Atención"));
 // Shows the text while the action runs, then closes.
 void MsgRun(const QString& text, const QString& caption, const std::function<void()>& action);
+// The platform's beep, for a key or an action refused without a box.
+void beep();
 
 }  // namespace kit::gui

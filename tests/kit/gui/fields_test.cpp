@@ -1,11 +1,13 @@
 // Entry fields, combo boxes and date fields of a template dialog, driven by
 // the scripted user through mouse and keyboard.
 #include <QApplication>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOption>
 
 #include <gtest/gtest.h>
 
@@ -336,8 +338,8 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
     int next;        // where the pass goes
     int after;       // the control after it
   };
+  // (A free text never passes on: see the test after this one.)
   const std::vector<Kind> kinds = {
-      {"a text", 10, QString(), u"abcd"_s, u"abcd"_s, 11, 12},
       {"digits", 10, u"99999999"_s, u"12345678"_s, u"12345678"_s, 11, 12},
       {"a number", 10, u"99.99"_s, u"12.50"_s, u"12.50"_s, 11, 12},
       {"fixed characters", 10, u"99-99999999-9"_s, u"20123456783"_s, u"20-12345678-3"_s, 11, 12},
@@ -366,7 +368,6 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
       Campos campos;
       Dialog& dialog = campos.dialog;
       kit::gui::Entry* full = dialog.entry(k.id);
-      if (k.id == 10 && k.picture.isEmpty()) full->setMaxLength(4);
       if (!k.picture.isEmpty()) full->setPicture(k.picture);
       dialog.entry(11)->setPicture(u"99999999"_s);
       dialog.entry(11)->setValue(u"87654321"_s);
@@ -379,6 +380,11 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
         d.click(k.id);
         d.typeHere(k.typed);
         ASSERT_EQ(d.focused(), d.control(k.next)) << "the full field passed the focus on";
+        // The window had only clicks so far: the control reached still
+        // draws its focus frame, as after Tab.
+        QStyleOption drawn;
+        drawn.initFrom(d.control(k.next));
+        EXPECT_TRUE(drawn.state & QStyle::State_KeyboardFocusChange) << "the control reached shows its focus frame";
         if (key.key == Qt::Key_unknown) {
           d.click(k.next);
           // A click on a list opens it; the person closes it again.
@@ -408,12 +414,141 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
   }
 }
 
+// No key typed into a field reaches another control unless the person moved
+// there. A field passes the focus on by itself only where its value has a
+// fixed length: a date, fixed characters, a code or number whose picture is
+// full, and only once its last position is typed. Any other field is a free
+// text whose width is a limit: it stops at its last position and beeps at
+// the next key, and Tab, Enter or the keypad's Enter move on as usual. A
+// field filled at a middle position, or by a paste, stops there as well.
+// Every kind of field, every way of filling it and every key that moves on,
+// through the dialog's window; then the next text, which must land whole in
+// the next field.
+TEST(Fields, OnlyAFieldOfFixedLengthPassesOnAndAFreeTextStopsAtItsEnd) {
+  struct Kind {
+    const char* name;
+    int id;           // the field filled; the next control takes the next text
+    int next;
+    QString picture;  // empty: a plain text of 6 characters
+    bool numeric;
+    bool autoSkip;
+    bool fixed;       // the rule: its value has a fixed length, and passing on is not turned off
+    bool masked;      // its positions are fixed (typed over, never inserted)
+    QString full;     // keys that fill it; a middle fill types the first key after the rest
+    QString shown;    // what it shows once full
+    QString more;     // a further key its position would take
+  };
+  const std::vector<Kind> kinds = {
+      {"a free text", 10, 11, QString(), false, true, false, false, u"abcdef"_s, u"abcdef"_s, u"g"_s},
+      {"an upper-case free text", 10, 11, u"@!"_s, false, true, false, false, u"díaz p"_s, u"DÍAZ P"_s, u"q"_s},
+      {"a free text written as a picture", 10, 11, u"@! XXXXXX"_s, false, true, false, false, u"abc de"_s,
+       u"ABC DE"_s, u"f"_s},
+      {"a code of digits", 10, 11, u"999999"_s, false, true, true, false, u"123456"_s, u"123456"_s, u"7"_s},
+      {"a code of letters", 10, 11, u"AAA"_s, false, true, true, false, u"abc"_s, u"abc"_s, u"d"_s},
+      {"a number with decimals", 10, 11, u"99.99"_s, true, true, true, false, u"12.50"_s, u"12.50"_s, u"7"_s},
+      {"a whole number", 10, 11, u"99"_s, true, true, true, false, u"10"_s, u"10"_s, u"7"_s},
+      {"a code that is accepted on leaving", 10, 11, u"999999"_s, false, false, false, false, u"123456"_s,
+       u"123456"_s, u"7"_s},
+      {"fixed characters", 10, 11, u"99-99999999-9"_s, false, true, true, true, u"20123456783"_s,
+       u"20-12345678-3"_s, u"9"_s},
+      {"a date", 20, 40, QString(), false, true, true, true, u"18122026"_s, u"18-12-2026"_s, u"1"_s},
+  };
+  enum Fill { Typed, AtAMiddlePosition, Pasted, PastedLonger };
+  const std::vector<std::pair<Fill, const char*>> fills = {
+      {Typed, "typed to its end"},
+      {AtAMiddlePosition, "typed full at a middle position"},
+      {Pasted, "pasted whole"},
+      {PastedLonger, "pasted longer than it holds"},
+  };
+  struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Key> keys = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier},
+      {"Enter", Qt::Key_Return, Qt::NoModifier},
+      {"the keypad's Enter", Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  int cases = 0;
+  for (const Kind& k : kinds) {
+    for (const auto& [fill, fillName] : fills) {
+      // Fixed characters are typed over in place, never inserted or pasted.
+      if (k.masked && fill != Typed) continue;
+      for (const Key& key : keys) {
+        SCOPED_TRACE(std::string(k.name) + ", " + fillName + ", then " + key.name);
+        ++cases;
+        Campos campos;
+        Dialog& dialog = campos.dialog;
+        kit::gui::Entry* field = dialog.entry(k.id);
+        if (k.id == 10) {
+          field->setPicture(k.picture);
+          if (field->picture().length() == 0) field->setMaxLength(6);  // a width without positions
+          field->setNumeric(k.numeric);
+          field->setAutoSkip(k.autoSkip);
+        }
+        // The next controls: a plain text and a memo without limits.
+        kit::gui::Entry* nextEntry = dialog.entry(11);
+        nextEntry->setPicture(QString());
+        nextEntry->setMaxLength(32767);
+        dialog.memo(40)->setMaxLength(0);
+        auto nextText = [&] {
+          return k.next == 11 ? nextEntry->text() : dialog.memo(40)->toPlainText();
+        };
+        // The rule: only a fixed length typed to its end passes on.
+        const bool passes = k.fixed && fill == Typed;
+        // Whatever the fill, the field holds what fits (a longer paste is cut).
+        const QString expected = k.shown;
+        campos.run([&](DialogDriver& plain) {
+          DialogDriver d = plain.throughWindow();
+          d.click(k.id);
+          ASSERT_EQ(d.focused(), d.control(k.id));
+          const int before = campos.user.beeps();
+          switch (fill) {
+            case Typed: d.typeHere(k.full); break;
+            case AtAMiddlePosition:
+              d.typeHere(k.full.mid(1));
+              d.key(Qt::Key_Home);
+              d.typeHere(k.full.left(1));
+              break;
+            case Pasted:
+            case PastedLonger:
+              QApplication::clipboard()->setText(fill == Pasted ? k.full : k.full + k.more + k.more);
+              d.key(Qt::Key_V, Qt::ControlModifier);
+              break;
+          }
+          EXPECT_EQ(field->text(), expected);
+          EXPECT_EQ(campos.user.beeps() - before, fill == PastedLonger ? 1 : 0)
+              << "a paste that does not fit beeps; nothing else did";
+          if (passes) {
+            EXPECT_EQ(d.focused(), d.control(k.next)) << "a full field of fixed length passes on";
+          } else {
+            ASSERT_EQ(d.focused(), d.control(k.id)) << "the field stops at its last position";
+            const int full = campos.user.beeps();
+            d.typeHere(k.more);
+            EXPECT_EQ(field->text(), expected) << "a key past the last position goes nowhere";
+            EXPECT_EQ(campos.user.beeps() - full, 1) << "and beeps";
+            EXPECT_EQ(d.focused(), d.control(k.id));
+            EXPECT_TRUE(nextText().isEmpty()) << "nothing reached the next control";
+          }
+          d.key(key.key, key.modifiers);
+          EXPECT_EQ(d.focused(), d.control(k.next)) << (passes ? "the key confirms the pass" : "the key moves on");
+          d.typeHere(u"siguiente"_s);
+          EXPECT_EQ(nextText(), u"siguiente"_s) << "the next text is whole in the next control";
+          EXPECT_EQ(field->text(), expected) << "and the field keeps its own";
+        });
+      }
+    }
+  }
+  EXPECT_EQ(cases, 3 * (8 * 4 + 2 * 1));
+}
+
 // A refused pass is no pass: the field that kept the focus takes Tab as
 // ever, and only a pass the check let through is confirmed.
 TEST(Fields, AFullFieldWhoseCheckKeepsTheFocusTakesTheNextTabAsUsual) {
   ScriptedUser user;
   FieldDialog f;
-  f.dialog.entry(10)->setMaxLength(3);
+  f.dialog.entry(10)->setPicture(u"AAA"_s);  // a code of three letters
   user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
   user.expectBox({.kind = Box::Stop, .text = u"El valor no es válido - Verifique..."_s});
   user.onDialog(u"KITCAMPOS"_s, [&](DialogDriver& plain) {
@@ -478,6 +613,94 @@ TEST(Fields, ArrowKeysChooseInARadioGroupAndRunItsAction) {
   });
 }
 
+// A radio group is one Tab stop, as on the desktop: Tab and Shift+Tab enter
+// it on the chosen button (the first that can take the focus while none is
+// chosen or the chosen one cannot) and leave it for the control after or
+// before it; the arrows choose; a blank on the chosen button chooses no
+// other; a click chooses the button clicked, which Tab then enters on. Every
+// state of the group, through the dialog's window; the group sits between
+// fields 12 and the list 100.
+TEST(Fields, ARadioGroupIsOneTabStopEnteredOnTheChosenButton) {
+  struct State {
+    const char* name;
+    int chosen;             // 0: none
+    int disabled = 0;       // a button that cannot take the focus
+    int hidden = 0;
+    int stop;               // the rule: the button Tab enters on
+  };
+  const std::vector<State> states = {
+      {"the first chosen", 1, 0, 0, 1},
+      {"the second chosen", 2, 0, 0, 2},
+      {"the last chosen", 3, 0, 0, 3},
+      {"none chosen", 0, 0, 0, 1},
+      {"none chosen, the first hidden", 0, 0, 1, 2},
+      {"the chosen one disabled", 2, 2, 0, 1},
+      {"the first disabled, the last chosen", 3, 1, 0, 3},
+  };
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    Campos campos;
+    Dialog& dialog = campos.dialog;
+    dialog.resize(dialog.width() + 130, dialog.height());
+    std::vector<QRadioButton*> radios;
+    QWidget* before = dialog.entry(12);
+    for (int i = 0; i < 3; ++i) {
+      auto* r = new QRadioButton(u"Opción %1"_s.arg(i + 1), &dialog);
+      r->setObjectName(u"c%1"_s.arg(201 + i));
+      r->setGeometry(dialog.width() - 120, 10 + 24 * i, 100, 20);
+      QWidget::setTabOrder(before, r);
+      before = r;
+      radios.push_back(r);
+    }
+    QWidget::setTabOrder(before, dialog.combo(100));
+    auto* group = new kit::gui::RadioGroup(&dialog, radios);
+    int actions = 0;
+    group->onChange([&] { ++actions; });
+    group->setValue(st.chosen);
+    if (st.disabled) radios[size_t(st.disabled - 1)]->setEnabled(false);
+    if (st.hidden) radios[size_t(st.hidden - 1)]->setVisible(false);
+    campos.run([&](DialogDriver& plain) {
+      DialogDriver d = plain.throughWindow();
+      QWidget* stop = radios[size_t(st.stop - 1)];
+      d.click(12);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), stop) << "Tab enters the group on its chosen button";
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), d.control(100)) << "the next Tab leaves it";
+      d.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(d.focused(), stop) << "Shift+Tab enters it on the chosen button too";
+      d.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(d.focused(), d.control(12)) << "and the next Shift+Tab leaves it";
+      EXPECT_EQ(group->value(), st.chosen) << "moving through chose nothing";
+      EXPECT_EQ(actions, 0);
+
+      d.key(Qt::Key_Tab);
+      d.key(Qt::Key_Space);
+      // A blank on the chosen button keeps it; on the button entered while
+      // none could be chosen it chooses that one.
+      const int afterBlank = st.chosen == st.stop ? st.chosen : st.stop;
+      EXPECT_EQ(group->value(), afterBlank) << "a blank chooses no other button";
+      d.key(Qt::Key_Right);
+      QWidget* chosen = d.focused();
+      ASSERT_NE(chosen, stop) << "the arrow chose another button";
+      EXPECT_EQ(group->value(), int(std::find(radios.begin(), radios.end(), chosen) - radios.begin()) + 1);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), d.control(100)) << "Tab from the button chosen by the arrow leaves the group";
+      d.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(d.focused(), chosen) << "and the group is entered again on it";
+
+      // A click chooses the button clicked, which becomes the one Tab enters on.
+      QRadioButton* last = radios[2];
+      if (!last->isEnabled()) return;
+      d.click(203);
+      EXPECT_EQ(group->value(), 3);
+      d.click(12);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), last);
+    });
+  }
+}
+
 TEST(Fields, FocusedFieldIsBlackOnLightBlue) {
   Campos campos;
   Dialog& dialog = campos.dialog;
@@ -490,6 +713,47 @@ TEST(Fields, FocusedFieldIsBlackOnLightBlue) {
     d.click(11);
     EXPECT_EQ(dialog.entry(12)->palette().color(QPalette::Active, QPalette::Text), QColor(0, 0, 94));
   });
+}
+
+// A read-only field looks it and takes no typing focus: it shows on the
+// window's colour (or the background of its own), never in the colours of the
+// field being typed into, even when a click reaches it, and Tab and
+// Shift+Tab pass it by. Made editable again, it is as any field.
+TEST(Fields, AReadOnlyFieldLooksItAndTabPassesItBy) {
+  for (bool ownBackground : {false, true}) {
+    SCOPED_TRACE(ownBackground ? "with a background of its own" : "with the standard colours");
+    Campos campos;
+    Dialog& dialog = campos.dialog;
+    kit::gui::Entry* shown = dialog.entry(11);
+    shown->setValue(u"12345678"_s);
+    const QColor own(255, 255, 192);
+    if (ownBackground) shown->setColors(QColor(0, 0, 128), own);
+    shown->setReadOnly(true);
+    const QColor expected = ownBackground ? own : dialog.palette().color(QPalette::Window);
+    campos.run([&](DialogDriver& plain) {
+      DialogDriver d = plain.throughWindow();
+      EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::Base), expected);
+      d.click(10);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), d.control(12)) << "Tab passes it by";
+      d.key(Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(d.focused(), d.control(10)) << "and so does Shift+Tab";
+      d.click(11);
+      EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::Base), expected)
+          << "clicked, it shows no typing colours";
+      d.typeHere(u"9"_s);
+      EXPECT_EQ(shown->text(), u"12345678"_s);
+
+      shown->setReadOnly(false);
+      d.click(10);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), shown) << "editable, Tab reaches it again";
+      EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::Base), kit::gui::focusedFieldBackground());
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::Base),
+                ownBackground ? own : QApplication::palette(shown).color(QPalette::Active, QPalette::Base));
+    });
+  }
 }
 
 TEST(Fields, ComboPositionZeroIsNoSelection) {
