@@ -309,6 +309,17 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     return v;
   }
 
+  // A grade sheet's headings one above the other: no line of one reaches
+  // into the lines of the next.
+  static void headingsApart(Printed& out, const gradebook::Sheet& sheet, const gradeprint::SheetInputs& in) {
+    QStringList headings;
+    const gradeprint::GradeSheet gs = gradeprint::gradeSheet(sheet, in, 74);
+    for (const gradeprint::SheetLine& l : gs.pages.front()) {
+      if (l.heading) headings << l.text;
+    }
+    for (qsizetype k = 1; k < headings.size(); ++k) out.apart.emplace_back(headings[k - 1], headings[k]);
+  }
+
   // The grade sheet of a course: by subject with `students` students, or
   // by student with `count` subjects.
   Printed gradeSheet(QChar lvl, const QString& form, gradebook::View view, int count, bool module = false) {
@@ -329,6 +340,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     auto job = Printer::begin({.document = u"Calificaciones"_s});
     gradeprint::printGradeSheet(*job, sheet, gradeprint::currentInputs());
     Printed out{job};
+    headingsApart(out, sheet, gradeprint::currentInputs());
     wideTeacher();
     out.data << u"Establecimiento: "_s + kShortName << u"Docente: "_s + kTeacherName << u"Curso  : "_s + sheet.courseText;
     if (bySubject) {
@@ -678,6 +690,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
               gradebook::Opening::Opened)
             continue;
           gradeprint::printGradeSheet(*out.job, sheet, gradeprint::currentInputs());
+          if (sheets == 0) headingsApart(out, sheet, gradeprint::currentInputs());  // found on the first sheet
           ++sheets;
           out.data << u"Establecimiento: "_s + sheet.level.value(u"nomabrevia"_s).toString().trimmed()
                    << u"Docente: "_s + name.trimmed();

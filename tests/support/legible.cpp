@@ -374,6 +374,28 @@ QStringList legibilityFaults(const LegibleForm& form) {
             field.words[qsizetype(j)], QString(text).simplified().left(80));
       }
     }
+    // A field on several lines steps them a line apart at least: each
+    // line's box (its face's ascent and descent) begins where the box of
+    // the line above it ends, or lower (a dot's rounding aside).
+    double above = 0;  // where the boxes of the line so far end
+    const PdfWord* lineStart = nullptr;
+    bool reported = false;
+    for (qsizetype k = starts.front(); k < at; ++k) {
+      const PdfWord& w = boxes[size_t(k)];
+      if (!lineStart || std::abs(w.yMin - lineStart->yMin) >= height(*lineStart) / 2) {
+        // A line below the one before it is measured against it; a line elsewhere starts afresh.
+        const bool below = lineStart && w.yMin > lineStart->yMin;
+        if (below && !reported && w.yMin < above - kDotPt * 2) {
+          faults << u"the line of '%1' stands %2 pt into the line above it in '%3'"_s.arg(w.text)
+                        .arg(above - w.yMin, 0, 'f', 1)
+                        .arg(QString(text).simplified().left(80));
+          reported = true;
+        }
+        lineStart = &w;
+        above = w.yMax;
+      }
+      above = std::max(above, w.yMax);
+    }
   }
   // Fields one above the other that keep apart: no line of the lower one
   // reaches into the upper one's.

@@ -44,9 +44,10 @@ struct LegibleForm {
 // letter over a signing line (a word of dots or underscores) within a fifth
 // of its size of the line's ink, and a letter the PDF gives no outline for;
 // then a word set smaller than the least size, a field of the data not
-// found whole at a place of its own, a flowing text's word not found in
-// order, fields kept apart that are not. A word with a letter at fault
-// does not count as found.
+// found whole at a place of its own, a field on several lines less than a
+// line apart (its face's ascent and descent), a flowing text's word not
+// found in order, fields kept apart that are not. A word with a letter at
+// fault does not count as found.
 QStringList legibilityFaults(const LegibleForm& form);
 
 // Writes the job as `form.pdf` and checks it.

@@ -149,6 +149,22 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
          p.CmSay(5 + p.fontHeight(name) / p.heightToDots(1.0), 2, u"NUESTRA SEÑORA DE LUJÁN"_s, name);
        },
        {u"JARDÍN DE INFANTES NUESTRA SEÑORA DE LUJÁN"_s}, {}, {}},
+      // A heading on two lines 0.3 cm apart in a face whose line is 0.4 cm
+      // high.
+      {"a field's lines closer than its face's line",
+       [](kit::print::Printer& p, const kit::print::Font&) {
+         const kit::print::Font heading = p.font(u"Courier New"_s, 10);
+         p.CmSay(5, 2, u"Asignatura: TALLER DE PRODUCCIÓN"_s, heading);
+         p.CmSay(5.3, 2, u"LA VIDA Y TRABAJOS"_s, heading);
+       },
+       {u"Asignatura: TALLER DE PRODUCCIÓN LA VIDA Y TRABAJOS"_s}, {}, u"into the line above it"_s},
+      {"a field's lines a line apart",
+       [](kit::print::Printer& p, const kit::print::Font&) {
+         const kit::print::Font heading = p.font(u"Courier New"_s, 10);
+         p.CmSay(5, 2, u"Asignatura: TALLER DE PRODUCCIÓN"_s, heading);
+         p.CmSay(5 + p.fontHeight(heading) / p.heightToDots(1.0), 2, u"LA VIDA Y TRABAJOS"_s, heading);
+       },
+       {u"Asignatura: TALLER DE PRODUCCIÓN LA VIDA Y TRABAJOS"_s}, {}, {}},
       // Only the accent of a capital reaches the picture's foot.
       {"an accent under a picture",
        [](kit::print::Printer& p, const kit::print::Font& f) {
