@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 
 #include "gradebook/opening.h"
 #include "grading/absences.h"
@@ -257,18 +258,23 @@ double ReportPrinter::head() {
   };
   kit::print::Block names = fitNames(nameRow);
   // A name across the page whose first line starts under the school's
-  // picture moves down until its letters' whole height, accents included,
-  // stands clear below the picture; the address moves with it.
+  // picture, where its letters (their whole height, accents included)
+  // reach into the picture, moves down to stand clear below it; the
+  // address moves with it.
   if (const kit::print::Fitted name = names.texts.front(); pictured && !name.lines.empty()) {
     const QString& first = name.lines.front().text;
-    const double letters = name.top() + kit::print::inkOf(m, first, name.font).top();
     // The picture's foot as printed: a picture above the printable area
     // stands at its top.
     const double foot = std::max(kSchoolPictureRow, m.top) + kSchoolPictureHeight;
-    constexpr double kClear = 0.05;
-    if (letters < foot + kClear && 10.5 - m.width(first, name.font) / 2 < kSchoolPictureColumn + kSchoolPictureWidth) {
-      names = fitNames(nameRow + foot + kClear - letters);
+    const double right = kSchoolPictureColumn + kSchoolPictureWidth;
+    const double left = 10.5 - m.width(first, name.font) / 2;
+    double letters = std::numeric_limits<double>::infinity();  // the highest ink under the picture
+    for (qsizetype i = 0; i < first.size() && left + m.width(first.left(i), name.font) < right; ++i) {
+      if (first.at(i).isSpace() || left + m.width(first.left(i + 1), name.font) <= kSchoolPictureColumn) continue;
+      letters = std::min(letters, name.top() + kit::print::inkOf(m, first.mid(i, 1), name.font).top());
     }
+    constexpr double kClear = 0.05;
+    if (letters < foot) names = fitNames(nameRow + foot + kClear - letters);
   }
   kit::print::print(p_, names);
   double shift = names.shift;
