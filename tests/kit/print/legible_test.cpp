@@ -56,13 +56,34 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
       p.CmSay(5.5, 2, second, f);
     };
   };
+  // Two texts in one face, the second `step` centimetres below the first
+  // (0: a line of the face below it).
+  const auto stacked = [](const QString& face, double points, const QString& upper, const QString& lower,
+                          double step = 0) {
+    return [=](kit::print::Printer& p, const kit::print::Font&) {
+      const kit::print::Font f = p.font(face, points);
+      p.CmSay(5, 2, upper, f);
+      p.CmSay(5 + (step > 0 ? step : p.fontHeight(f) / p.heightToDots(1.0)), 2, lower, f);
+    };
+  };
+  // A text at 5 cm and a picture 3 cm wide over its start.
+  const auto underPicture = [](const QString& text, double pictureRow, double pictureHeight) {
+    return [=](kit::print::Printer& p, const kit::print::Font& f) {
+      p.CmSay(5, 2, text, f);
+      p.CmPicture(pictureRow, 1.8, 3, pictureHeight, testsupport::smallJpeg());
+    };
+  };
+  // A text in Courier New drawn letter by letter, `cell` of its width apart.
+  const auto grid = [](const QString& text, double points, double cell) {
+    return [=](kit::print::Printer& p, const kit::print::Font&) {
+      const kit::print::Font face = p.font(u"Courier New"_s, points);
+      std::vector<double> xs;
+      for (qsizetype i = 0; i < text.size(); ++i) xs.push_back(600 + cell * p.textWidth(u"0"_s, face) * double(i));
+      p.SayPositioned(p.rowToDots(2), text, xs, face);
+    };
+  };
   const std::vector<Case> cases = {
-      {"a word under a picture",
-       [](kit::print::Printer& p, const kit::print::Font& f) {
-         p.CmSay(5, 2, u"DIRECTORA"_s, f);
-         p.CmPicture(4.9, 1.8, 3, 0.4, testsupport::smallJpeg());
-       },
-       {u"DIRECTORA"_s}, {}, u"is under a picture"_s},
+      {"a word under a picture", underPicture(u"DIRECTORA"_s, 4.9, 0.4), {u"DIRECTORA"_s}, {}, u"is under a picture"_s},
       {"a picture above its caption",
        [](kit::print::Printer& p, const kit::print::Font& f) {
          p.CmPicture(4, 1.8, 3, 0.9, testsupport::smallJpeg());
@@ -92,14 +113,7 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
       {"a word broken at a line's end without a hyphen", twoLines(u"CARRERA DE ADMINIS"_s, u"TRACIÓN"_s),
        {u"CARRERA DE ADMINISTRACIÓN"_s}, {}, u"missing 'ADMINISTRACIÓN'"_s},
       {"a grid of text: letters a cell apart are one word, a blank cell parts two",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font grid = p.font(u"Courier New"_s, 8);
-         const QString text = u"¦00000001¦ZAPATA001 GONZÁLEZ¦"_s;
-         std::vector<double> xs;
-         for (qsizetype i = 0; i < text.size(); ++i) xs.push_back(600 + 1.3 * p.textWidth(u"0"_s, grid) * double(i));
-         p.SayPositioned(p.rowToDots(2), text, xs, grid);
-       },
-       {u"00000001 ZAPATA001 GONZÁLEZ"_s}, {}, {}},
+       grid(u"¦00000001¦ZAPATA001 GONZÁLEZ¦"_s, 8, 1.3), {u"00000001 ZAPATA001 GONZÁLEZ"_s}, {}, {}},
       {"a word set smaller than 6 pt",
        [](kit::print::Printer& p, const kit::print::Font&) { p.CmSay(2, 2, u"DIRECTORA"_s, p.font(u"Tahoma"_s, 5.5)); },
        {u"DIRECTORA"_s}, {}, u"is set at 5.5 pt, below 6 pt"_s},
@@ -136,55 +150,26 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
       // The lines of a name one into the other: the tilde of SEÑORA inside
       // the D above it.
       {"two lines of a name on top of each other",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font name = p.font(u"Britannic Bold"_s, 15);
-         p.CmSay(5, 2, u"JARDÍN DE INFANTES"_s, name);
-         p.CmSay(5.309, 2, u"NUESTRA SEÑORA DE LUJÁN"_s, name);
-       },
-       {}, {}, u"overlaps"_s},
+       stacked(u"Britannic Bold"_s, 15, u"JARDÍN DE INFANTES"_s, u"NUESTRA SEÑORA DE LUJÁN"_s, 0.309), {}, {},
+       u"overlaps"_s},
       {"two lines of a name a line apart",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font name = p.font(u"Britannic Bold"_s, 15);
-         p.CmSay(5, 2, u"JARDÍN DE INFANTES"_s, name);
-         p.CmSay(5 + p.fontHeight(name) / p.heightToDots(1.0), 2, u"NUESTRA SEÑORA DE LUJÁN"_s, name);
-       },
+       stacked(u"Britannic Bold"_s, 15, u"JARDÍN DE INFANTES"_s, u"NUESTRA SEÑORA DE LUJÁN"_s),
        {u"JARDÍN DE INFANTES NUESTRA SEÑORA DE LUJÁN"_s}, {}, {}},
       // A heading on two lines 0.3 cm apart in a face whose line is 0.4 cm
       // high.
       {"a field's lines closer than its face's line",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font heading = p.font(u"Courier New"_s, 10);
-         p.CmSay(5, 2, u"Asignatura: TALLER DE PRODUCCIÓN"_s, heading);
-         p.CmSay(5.3, 2, u"LA VIDA Y TRABAJOS"_s, heading);
-       },
+       stacked(u"Courier New"_s, 10, u"Asignatura: TALLER DE PRODUCCIÓN"_s, u"LA VIDA Y TRABAJOS"_s, 0.3),
        {u"Asignatura: TALLER DE PRODUCCIÓN LA VIDA Y TRABAJOS"_s}, {}, u"into the line above it"_s},
       {"a field's lines a line apart",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font heading = p.font(u"Courier New"_s, 10);
-         p.CmSay(5, 2, u"Asignatura: TALLER DE PRODUCCIÓN"_s, heading);
-         p.CmSay(5 + p.fontHeight(heading) / p.heightToDots(1.0), 2, u"LA VIDA Y TRABAJOS"_s, heading);
-       },
+       stacked(u"Courier New"_s, 10, u"Asignatura: TALLER DE PRODUCCIÓN"_s, u"LA VIDA Y TRABAJOS"_s),
        {u"Asignatura: TALLER DE PRODUCCIÓN LA VIDA Y TRABAJOS"_s}, {}, {}},
       // Only the accent of a capital reaches the picture's foot.
-      {"an accent under a picture",
-       [](kit::print::Printer& p, const kit::print::Font& f) {
-         p.CmSay(5, 2, u"ÁNGEL"_s, f);
-         p.CmPicture(4, 1.8, 3, 1.05, testsupport::smallJpeg());
-       },
-       {u"ÁNGEL"_s}, {}, u"'Á' of 'ÁNGEL'"_s},
-      {"the same capital without its accent below the picture",
-       [](kit::print::Printer& p, const kit::print::Font& f) {
-         p.CmSay(5, 2, u"ANGEL"_s, f);
-         p.CmPicture(4, 1.8, 3, 1.05, testsupport::smallJpeg());
-       },
-       {u"ANGEL"_s}, {}, {}},
+      {"an accent under a picture", underPicture(u"ÁNGEL"_s, 4, 1.05), {u"ÁNGEL"_s}, {}, u"'Á' of 'ÁNGEL'"_s},
+      {"the same capital without its accent below the picture", underPicture(u"ANGEL"_s, 4, 1.05), {u"ANGEL"_s}, {},
+       {}},
       // A caption's descenders on the dots of its signing line.
       {"a caption on its dotted line",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font small = p.font(u"Tahoma"_s, 7);
-         p.CmSay(5, 2, u"Lic. Graciela Ferreyra"_s, small);
-         p.CmSay(5.1, 2, u".............................."_s, small);
-       },
+       stacked(u"Tahoma"_s, 7, u"Lic. Graciela Ferreyra"_s, u".............................."_s, 0.1),
        {u"Lic. Graciela Ferreyra"_s}, {}, u"from the signing line"_s},
       {"a caption a line over its dotted line",
        [](kit::print::Printer& p, const kit::print::Font&) {
@@ -209,15 +194,7 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
        },
        {u"Equipo Directivo"_s, u"JARDÍN fijó"_s}, {}, {}},
       // A grid whose cells are narrower than its letters.
-      {"a grid of text whose letters run into the next",
-       [](kit::print::Printer& p, const kit::print::Font&) {
-         const kit::print::Font grid = p.font(u"Courier New"_s, 10);
-         const QString text = u"MMMMWWWW"_s;
-         std::vector<double> xs;
-         for (qsizetype i = 0; i < text.size(); ++i) xs.push_back(600 + 0.7 * p.textWidth(u"M"_s, grid) * double(i));
-         p.SayPositioned(p.rowToDots(2), text, xs, grid);
-       },
-       {}, {}, u"overlaps"_s},
+      {"a grid of text whose letters run into the next", grid(u"MMMMWWWW"_s, 10, 0.7), {}, {}, u"overlaps"_s},
       // The address's accent above the name's foot, where no letter of it
       // stands over one of the name.
       {"two lines one into the other",
