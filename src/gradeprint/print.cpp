@@ -4,6 +4,7 @@
 #include "gradebook/opening.h"
 #include "gradeprint/report.h"
 #include "gradeprint/sheet.h"
+#include "kit/print/fit.h"
 #include "kit/print/printer.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -27,27 +28,42 @@ void LINEA(kit::print::Printer& prn, int y, double step, const QString& text, co
 
 void printGradeSheet(kit::print::Printer& prn, const gradebook::Sheet& sheet, const SheetInputs& in) {
   const bool primary = sheet.levelLetter() == u'P';
-  const kit::print::Font table = prn.font(QStringLiteral("Courier New"), primary ? 8 : 7);
+  kit::print::Font table = prn.font(QStringLiteral("Courier New"), primary ? 8 : 7);
   const kit::print::Font heading = prn.font(QStringLiteral("Courier New"), 10);
+  const kit::print::Metrics m = kit::print::metricsOf(prn);
   // Line k lies k seventy-fifths down the printable area; the last line is
   // the last whose text still ends inside it.
   const double pitch = prn.nVertRes() / 75.0;
   const int lastLine = int(std::floor((prn.nVertRes() - prn.fontHeight(table)) / pitch));
-  // Headings start 1 cm from the left, in a face of one width for every character.
-  const int headingWidth =
-      int(std::floor((prn.nHorzRes() - prn.columnToDots(1.0)) / prn.textWidth(QStringLiteral("0"), heading)));
-  const GradeSheet gs = gradeSheet(sheet, in, lastLine, headingWidth);
+  // The headings a line height apart.
+  const GradeSheet gs = gradeSheet(sheet, in, lastLine, m.lineHeight(heading));
   // The grid's last cell is centred half a character in from the right
   // edge, so no character passes it.
   const double step = (prn.nHorzRes() - prn.textWidth(QStringLiteral("0"), table) / 2) / std::max(1, gs.columns);
+  // A grid whose cells are narrower than the face's letters (the wide
+  // forms of levels M and T) condenses them to their cells, at their size,
+  // so that no letter runs into the next.
+  if (const double advance = prn.textWidth(QStringLiteral("0"), table); advance > step) {
+    table.stretch = int(std::floor(100 * step / advance));
+  }
+  // The headings from 1 cm, across the printable width: one that does not
+  // fit takes the next line, the ones below it moving down, as long as
+  // they end above the table; then it is set smaller.
+  const double right = (prn.nHorzRes() + prn.nXOffset()) / double(prn.lengthToDots(1.0));
+  const auto cm = [&](int line) { return (line * pitch + prn.nYOffset()) / prn.heightToDots(1.0); };
+  std::vector<kit::print::BlockText> headings;
+  for (const SheetLine& line : gs.pages.front()) {
+    if (line.heading) {
+      headings.push_back({line.text, heading,
+                          {.row = line.row, .column = 1.0, .width = right - 1.0, .lines = 1, .grows = true}});
+    }
+  }
+  const kit::print::Block top = kit::print::fitBlock(m, headings, cm(gs.geometry.firstTableLine));
   for (const auto& page : gs.pages) {
     prn.StartPage();
+    kit::print::print(prn, top);
     for (const SheetLine& line : page) {
-      if (line.heading) {
-        prn.CmSay(line.row, 1.0, line.text, heading);
-      } else {
-        LINEA(prn, int(std::lround(line.row * pitch)), step, line.text, table);
-      }
+      if (!line.heading) LINEA(prn, int(std::lround(line.row * pitch)), step, line.text, table);
     }
     prn.EndPage();
   }

@@ -7,7 +7,6 @@
 #include "grading/examcolumns.h"
 #include "grading/graderow.h"
 #include "grading/texts.h"
-#include "kit/print/fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -294,16 +293,6 @@ QString centred(const QString& text, int width) {
 
 QString count2(int n) { return n > 99 ? u"**"_s : QString::number(n).rightJustified(2, u' '); }
 
-// A heading in lines of at most `width` characters, broken at blanks (a word
-// longer than a line is broken where the line ends): the print kit's wrapping,
-// measured in characters of the headings' face, one width for every character.
-QStringList headingLines(const QString& heading, int width) {
-  if (width <= 0 || heading.size() <= width) return {heading};
-  const kit::print::Metrics characters{[](const QString& text, const kit::print::Font&) { return double(text.size()); },
-                                       [](const kit::print::Font&) { return 1.0; }};
-  return kit::print::wrapText(characters, heading, {}, width);
-}
-
 }  // namespace
 
 bool isModuleSheet(const gradebook::Sheet& sheet) {
@@ -416,7 +405,7 @@ QString rowLine(const gradebook::Sheet& sheet, const GradeRow& row, const SheetI
   return line;
 }
 
-GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine, int headingWidth) {
+GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine, double headingStep) {
   GradeSheet out;
   const bool module = isModuleSheet(sheet);
   const QChar level = sheet.levelLetter();
@@ -436,10 +425,8 @@ GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int 
   };
   double row = 1.0;
   for (const QString& heading : headings) {
-    for (const QString& part : headingLines(heading, headingWidth)) {
-      top.push_back({true, row, part});
-      row += 0.3;
-    }
+    top.push_back({true, row, heading});
+    row += headingStep;
   }
   const QStringList header = tableHeader(sheet);
   const bool printsRows = rowFormatOf(rowKey(sheet, module)) != nullptr;

@@ -40,6 +40,9 @@ struct SheetGeometry {
   int firstRowLine = 0;
 };
 
+// The line height of the headings' Courier New 10 (11.3 pt), to the millimetre above.
+inline constexpr double kHeadingStep = 0.4;
+
 struct GradeSheet {
   SheetGeometry geometry;
   int columns = 0;  // the grid's cells across: W, or the longest line when longer
@@ -63,10 +66,12 @@ QStringList tableHeader(const gradebook::Sheet& sheet);
 QString rowLine(const gradebook::Sheet& sheet, const grading::GradeRow& row, const SheetInputs& in);
 
 // The whole sheet; `lastLine` is the last line number whose text still ends
-// inside the printable area, `headingWidth` the characters of a heading
-// line that fit across it (0: any): a longer heading goes on on the next
-// heading line, 0.3 cm lower, and the headings after it move down.
-GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine, int headingWidth = 0);
+// inside the printable area. The headings stand from 1 cm down, one a
+// `headingStep` below the other (their font's line height, so no two
+// touch); printGradeSheet fits each in the width and the rows the table
+// leaves them.
+GradeSheet gradeSheet(const gradebook::Sheet& sheet, const SheetInputs& in, int lastLine,
+                      double headingStep = kHeadingStep);
 
 // Prints the sheet's pages on the job.
 void printGradeSheet(kit::print::Printer& printer, const gradebook::Sheet& sheet, const SheetInputs& in);

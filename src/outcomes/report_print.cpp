@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 
 #include "gradebook/opening.h"
 #include "grading/absences.h"
@@ -232,7 +233,9 @@ double ReportPrinter::head() {
     }
   }
   const QString picture = programPicture(schoolPictureName(shell::state().CODI_COLEGIO, levelCode_));
-  if (!picture.isEmpty()) p_.CmPicture(kSchoolPictureRow, kSchoolPictureColumn, kSchoolPictureWidth, kSchoolPictureHeight, picture);
+  const bool pictured =
+      !picture.isEmpty() &&
+      p_.CmPicture(kSchoolPictureRow, kSchoolPictureColumn, kSchoolPictureWidth, kSchoolPictureHeight, picture);
   // The school's name and address: across the page below the school's
   // picture, or beside it where they stand as high as it does.
   const kit::print::Metrics m = kit::print::metricsOf(p_);
@@ -246,11 +249,33 @@ double ReportPrinter::head() {
   const Title title = reportTitle(rules_, d_.technical, d_.privateSchool);
   // The greeting, or the title, stands below them.
   const double below = rules_.greeting ? 3 : title.row;
-  const kit::print::Block names = kit::print::fitBlock(
-      m,
-      {{schoolName, f(6), across(nameRow)},
-       {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(nameRow + 0.7)}},
-      below - 0.05);
+  const auto fitNames = [&](double row) {
+    return kit::print::fitBlock(
+        m,
+        {{schoolName, f(6), across(row)},
+         {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(row + 0.7)}},
+        below - 0.05);
+  };
+  kit::print::Block names = fitNames(nameRow);
+  // A name across the page whose first line starts under the school's
+  // picture, where its letters (their whole height, accents included)
+  // reach into the picture, moves down to stand clear below it; the
+  // address moves with it.
+  if (const kit::print::Fitted name = names.texts.front(); pictured && !name.lines.empty()) {
+    const QString& first = name.lines.front().text;
+    // The picture's foot as printed: a picture above the printable area
+    // stands at its top.
+    const double foot = std::max(kSchoolPictureRow, m.top) + kSchoolPictureHeight;
+    const double right = kSchoolPictureColumn + kSchoolPictureWidth;
+    const double left = 10.5 - m.width(first, name.font) / 2;
+    double letters = std::numeric_limits<double>::infinity();  // the highest ink under the picture
+    for (qsizetype i = 0; i < first.size() && left + m.width(first.left(i), name.font) < right; ++i) {
+      if (first.at(i).isSpace() || left + m.width(first.left(i + 1), name.font) <= kSchoolPictureColumn) continue;
+      letters = std::min(letters, name.top() + kit::print::inkOf(m, first.mid(i, 1), name.font).top());
+    }
+    constexpr double kClear = 0.05;
+    if (letters < foot) names = fitNames(nameRow + foot + kClear - letters);
+  }
   kit::print::print(p_, names);
   double shift = names.shift;
   if (rules_.greeting) {

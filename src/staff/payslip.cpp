@@ -382,6 +382,16 @@ constexpr double kHairline = 0.03;  // a total too wide for its place keeps this
 constexpr double kPeriodEnd = 11;   // where the period's place ends, on the net's row
 constexpr double kConceptWidth = 8 - 0.1 - 2.5;  // to the first amount column's rule
 constexpr double kSignerWidth = 5.6;             // centred on 11: clear of the receipt's line and the box
+constexpr double kSigningRow = 17.2;             // the dotted lines of the receipt and of the signature
+const QString kSigningLine = QStringLiteral("..............................");
+
+// The row of the signer's caption's last line: its line, descenders and all,
+// ends clear above the ink of the dotted line it stands over.
+double captionRow(const kit::print::Metrics& m) {
+  const kit::print::Font f = slipFont(SlipFont::F3);
+  const double clear = kit::print::kSigningClear * f.points * 2.54 / 72;
+  return kSigningRow + kit::print::inkOf(m, kSigningLine, f).top() - clear - m.lineHeight(f);
+}
 
 // The left copy; the right copy is the same moved by kRightCopyShift.
 const std::vector<Entry>& leftCopy() {
@@ -428,12 +438,13 @@ const std::vector<Entry>& leftCopy() {
       {Kind::Text, 15.6, 2.5, 0, 0, {}, Field::Words, F::F3, A::Left, Block::Totals, 14 - 0.2 - 2.5, 2, Band::None,
        false, true},
       {Kind::Line, 16.1, 1.8, 16.1, 14, {}, Field::None, F::F3, A::Left, Block::Body},
-      {Kind::Text, 17.2, 5, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Receipt},
+      {Kind::Text, kSigningRow, 5, 0, 0, kSigningLine, Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Text, 17.5, 5, 0, 0, QStringLiteral("Recibí Conforme"), Field::None, F::F3, A::Centre, Block::Receipt},
       {Kind::Signature, 16.3, 10, 0.9, 2.2, {}, Field::None, F::F3, A::Left, Block::Signature},
-      {Kind::Text, 17.1, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature, kSignerWidth, 3, Band::None,
+      // Its last line on captionRow.
+      {Kind::Text, kSigningRow, 11, 0, 0, {}, Field::Signer, F::F3, A::Centre, Block::Signature, kSignerWidth, 3, Band::None,
        true},
-      {Kind::Text, 17.2, 11, 0, 0, QStringLiteral(".............................."), Field::None, F::F3, A::Centre, Block::Signature},
+      {Kind::Text, kSigningRow, 11, 0, 0, kSigningLine, Field::None, F::F3, A::Centre, Block::Signature},
       {Kind::Text, 17.5, 11, 0, 0, QStringLiteral("Firma Autorizado"), Field::None, F::F3, A::Centre, Block::Signature},
       {Kind::Line, 17.9, 1.8, 17.9, 14, {}, Field::None, F::F3, A::Left, Block::Body},
       {Kind::VLine, 17.9, 11.8, 20, 11.8, {}, Field::None, F::F3, A::Left, Block::Body},
@@ -554,8 +565,15 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
   // The slip's lines by page, from the row the first goes on: a line goes
   // on the next page when its texts would reach the table's foot rule.
   // Each line's height is its own, wherever it stands.
+  // (Laid where the first goes on, inside the printable area, and taken
+  // from there.)
   std::vector<LaidLine> shapes;
-  for (const SlipLine& line : data.lines) shapes.push_back(layLine(line, 0, m));
+  for (const SlipLine& line : data.lines) {
+    LaidLine shape = layLine(line, 5, m);
+    shape.lastRow -= 5;
+    shape.bottom -= 5;
+    shapes.push_back(std::move(shape));
+  }
   const auto paginate = [&](double first) {
     std::vector<std::vector<double>> rows(1);  // each page's rows of its lines
     double row = first;
@@ -661,7 +679,7 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
     const Entry& e = table[i];
     if (e.kind != Kind::Text || e.band != Band::None) continue;
     const QString text = e.fixed + fieldText(e.field, data, totals);
-    kit::print::Place place = placeOf(e, moved(e.row));
+    kit::print::Place place = placeOf(e, e.field == Field::Signer ? captionRow(m) : moved(e.row));
     fitted[i] = kit::print::fitInPlace(m, text, slipFont(e.font), place);
     if (e.field == Field::NetCaption) netCaption = i;
     const bool total =
@@ -690,9 +708,12 @@ std::vector<std::vector<SlipItem>> slipPages(const SlipData& data, const kit::pr
     }
   }
   // The signature stands above its caption, within the band between the rule over it and the caption.
-  double signerTop = 17.1;
+  double signerTop = captionRow(m);
   for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i].field == Field::Signer && !fitted[i].lines.empty()) signerTop = fitted[i].top();
+    if (table[i].field == Field::Signer && !fitted[i].lines.empty()) {
+      // Its letters' top: the line's leading above them is room the signature may take.
+      signerTop = fitted[i].top() + kit::print::inkOf(m, fitted[i].lines.front().text, fitted[i].font).top();
+    }
   }
 
   // The lines laid from the row the head leaves them.

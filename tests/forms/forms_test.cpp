@@ -1,8 +1,7 @@
 // Every printed form of the client, on the longest data it takes, read back
-// from its PDF: no word over another, none past the printable area, across
-// its cell's rules (touching none, on the forms that keep their words clear
-// of them) or under a picture, none smaller than 6 pt (or than the row
-// allows); every field the form prints, at its column's whole width in the
+// from its PDF and measured letter by letter by its ink: no letter over
+// another, on a rule, under a picture or past the printable area, none
+// smaller than 6 pt (or than the row allows); every field the form prints, at its column's whole width in the
 // schema, found whole at its own place, each word apart from its neighbours,
 // a line break of the school's beginning a new line where the place has
 // lines for it. One table of forms and stress data; each row fills the
@@ -140,6 +139,11 @@ const QString kBrokenSchoolName =
     u"INSTITUTO PROVINCIAL DE EDUCACIÓN TÉCNICA Nº 254\r\nPROFESORA MARÍA ELENA WALSH DE"_s;
 const QString kBrokenAddress =
     u"AV. VÉLEZ SARSFIELD 1234 Nº 5\nINGENIERO BUTTY, Bº NUEVA CÓRDOBA, X5000JJQ\tCÓRDOBA - TELEFAX (0351) 422-1234 / 422-5678 Y"_s;
+// A kindergarten's name as a school types it on two lines.
+const QString kTwoLineName = u"JARDÍN DE INFANTES\r\nNUESTRA SEÑORA DE LUJÁN"_s;
+// A long name whose first line, across the page, starts under the school's
+// picture with an accented capital.
+const QString kAccentedName = u"ESCUELA ÁNGEL VICENTE PEÑALOZA - INSTITUTO PROVINCIAL DE EDUCACIÓN Y ARTE"_s;
 // A pay item of `codsuel.nombre`'s width, numbered.
 QString payItem(int n) { return u"ADICIONAL POR ANTIGÜEDAD DOCENTE Y PERMANENCIA EN EL CARGO%1"_s.arg(n, 2, 10, QChar(u'0')); }
 
@@ -154,8 +158,6 @@ struct Printed {
   std::shared_ptr<Printer> job;
   QStringList data;     // the fields, each at its place
   QStringList flowing;  // the memo texts
-  bool cells = true;    // false: a grid of text, the check of rules does not apply
-  bool clear = false;   // its words keep clear of its rules, touching none
   std::vector<std::pair<QString, QString>> apart;  // fields one above the other, kept apart
 };
 
@@ -307,6 +309,17 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     return v;
   }
 
+  // A grade sheet's headings one above the other: no line of one reaches
+  // into the lines of the next.
+  static void headingsApart(Printed& out, const gradebook::Sheet& sheet, const gradeprint::SheetInputs& in) {
+    QStringList headings;
+    const gradeprint::GradeSheet gs = gradeprint::gradeSheet(sheet, in, 74);
+    for (const gradeprint::SheetLine& l : gs.pages.front()) {
+      if (l.heading) headings << l.text;
+    }
+    for (qsizetype k = 1; k < headings.size(); ++k) out.apart.emplace_back(headings[k - 1], headings[k]);
+  }
+
   // The grade sheet of a course: by subject with `students` students, or
   // by student with `count` subjects.
   Printed gradeSheet(QChar lvl, const QString& form, gradebook::View view, int count, bool module = false) {
@@ -326,7 +339,8 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     EXPECT_EQ(gradebook::loadSheet(central(), line, view, assignments(), {}, sheet), gradebook::Opening::Opened);
     auto job = Printer::begin({.document = u"Calificaciones"_s});
     gradeprint::printGradeSheet(*job, sheet, gradeprint::currentInputs());
-    Printed out{job, {}, {}, false};
+    Printed out{job};
+    headingsApart(out, sheet, gradeprint::currentInputs());
     wideTeacher();
     out.data << u"Establecimiento: "_s + kShortName << u"Docente: "_s + kTeacherName << u"Curso  : "_s + sheet.courseText;
     if (bySubject) {
@@ -344,9 +358,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
   }
 
   // The kindergarten report of a student with `areas` areas, every text as
-  // long as the form is to carry; `overflowing` gives the first area a
-  // learning text and a first-stage text that both pass their boxes.
-  Printed kindergarten(int layout, int stage, int areas) {
+  // long as the form is to carry, under the school's `name`; the first
+  // area's learning text and first-stage text both pass their boxes.
+  Printed kindergarten(int layout, int stage, int areas, const QString& name = kSchoolName) {
     insert(u"locali"_s, {{u"codigo"_s, u"05000"_s}, {u"ciudad"_s, wide(u"locali"_s, u"ciudad"_s, kTown)},
                          {u"provincia"_s, wide(u"locali"_s, u"provincia"_s, kProvince)},
                          {u"pais"_s, wide(u"locali"_s, u"pais"_s, kCountry)}});
@@ -355,31 +369,31 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                              {u"tit2"_s, wide(u"parametros"_s, u"tit2"_s, kTitles[1])},
                              {u"tit3"_s, wide(u"parametros"_s, u"tit3"_s, kTitles[2])},
                              {u"tit4"_s, wide(u"parametros"_s, u"tit4"_s, kTitles[3])}});
-    schoolLevel(u'I', {{u"final"_s, QDate(kYear, 12, 11)}});
+    schoolLevel(u'I', {{u"final"_s, QDate(kYear, 12, 11)}, {u"nomcolegio"_s, name}});
     student(1, u"FERNÁNDEZ DE LA TORRE, MARÍA"_s, u"F"_s, u" 5A M0003I00"_s,
             {{u"tido"_s, u"DNI"_s}, {u"sft_apell"_s, wide(u"alumnos"_s, u"sft_apell"_s, kSurname)},
              {u"sft_nombr"_s, wide(u"alumnos"_s, u"sft_nombr"_s, kFirstNames)}, {u"cod_ciu_na"_s, u"05000"_s},
              {u"fechanaci"_s, QDate(kYear - 6, 4, 2)},
              {u"direccion"_s, wide(u"alumnos"_s, u"direccion"_s, kStudentAddress)},
              {u"num_mat"_s, wide(u"alumnos"_s, u"num_mat"_s, u"2026I00123"_s)}});
-    const QString name = kFirstNames + u' ' + kSurname;
+    const QString pupil = kFirstNames + u' ' + kSurname;
     Printed out;
     if (layout == 1) {
-      out.apart.emplace_back(kSchoolName, kAddress);
-      out.data << kSchoolName << kAddress << u"Informe de Progreso Escolar"_s << u"Alumna:"_s << name
+      out.apart.emplace_back(name, kAddress);
+      out.data << name << kAddress << u"Informe de Progreso Escolar"_s << u"Alumna:"_s << pupil
                << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s << u"Sala:"_s << u"5 Años 'A'- MAÑANA"_s
                << u"Ciclo Lectivo:"_s << (stage == 1 ? u"Primera Etapa/2026"_s : u"Segunda Etapa/2026"_s);
     } else {
       // The cover: the titles on both halves, the school and the student.
       out.data << kTitles[0] << kTitles[1].toUpper() << kTitles[2].toUpper() << kTitles[0] << kTitles[1].toUpper()
-               << kTitles[2].toUpper() << kTitles[3] << u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s << kSchoolName
+               << kTitles[2].toUpper() << kTitles[3] << u"EDUCACIÓN INICIAL - JARDÍN DE INFANTES"_s << name
                << u"Domicilio"_s << kDomicile << u"Localidad"_s << kTown << u"Departamento CAPITAL"_s
-               << u"INFORME DE PROGRESO ESCOLAR"_s << u"AÑO: 2026"_s << u"SALA DE 5 AÑOS"_s << u"Alumna"_s << name
+               << u"INFORME DE PROGRESO ESCOLAR"_s << u"AÑO: 2026"_s << u"SALA DE 5 AÑOS"_s << u"Alumna"_s << pupil
                << u"Tipo y Número de Documento"_s << u"DNI - 00.000.001"_s << u"Lugar y Fecha de Nacimiento"_s
                << kTown + u" - 02-04-2020"_s << u"Nacionalidad"_s << kCountry << u"Provincia"_s << kProvince
                << u"Domicilio"_s << kStudentAddress << u"Sala"_s << u"5 'A'"_s << u"Turno"_s << u"MAÑANA"_s
                << u"Matrícula Nro."_s << u"2026I00123"_s << u"(Frm-0020)"_s
-               << u"LUGAR Y FECHA: "_s + kTown + u" - 11-12-2026"_s << u"Alumna: "_s + name + u" - Hoja Nº  2"_s;
+               << u"LUGAR Y FECHA: "_s + kTown + u" - 11-12-2026"_s << u"Alumna: "_s + pupil + u" - Hoja Nº  2"_s;
     }
     for (int a = 1; a <= areas; ++a) {
       // Two sections of the first area pass their boxes at once.
@@ -398,7 +412,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     if (layout == 2 || stage == 1) out.flowing << obs1;
     if (layout == 2 || stage == 2) out.flowing << obs2;
     // Continuation sheets: the student's name heads each.
-    if (layout == 1) out.data << u"Alumna: "_s + name + u" - Hoja Nº  2"_s;
+    if (layout == 1) out.data << u"Alumna: "_s + pupil + u" - Hoja Nº  2"_s;
     const kit::db::Record lvl = central().query(u"SELECT * FROM niveles WHERE codigo='I'"_s)->record();
     gradeprint::ReportData data;
     EXPECT_TRUE(gradeprint::readReport(central(), lvl, kYear, doc(1), data));
@@ -420,19 +434,15 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
   }
 
   // The pedagogical report of a student of 12 subjects, with the two group
-  // spaces on one line each, every other text long; with `breaks`, the
-  // school's name and address hold a line break and a tab.
-  Printed pedagogical(const QString& school, QChar lvl, bool booklet, bool breaks = false) {
+  // spaces on one line each, every other text long, under the school's name
+  // and address given.
+  Printed pedagogical(const QString& school, QChar lvl, bool booklet, const QString& schoolName = kSchoolName,
+                      const QString& address = kAddress) {
     shell::state().CODI_COLEGIO = school;
     reportPictures(school, lvl);
     insert(u"parametros"_s, {{u"codigo"_s, school}, {u"c_lectivo"_s, kYear}, {u"privado"_s, 0},
                              {u"libreta_completa"_s, booklet ? 1 : 0}});
-    const QString schoolName = breaks ? kBrokenSchoolName : kSchoolName,
-                  address = breaks ? kBrokenAddress : kAddress;
-    schoolLevel(lvl,
-                {{u"nomcolegio"_s, wide(u"niveles"_s, u"nomcolegio"_s, schoolName)},
-                 {u"direcole"_s, wide(u"niveles"_s, u"direcole"_s, address)}},
-                school);
+    schoolLevel(lvl, {{u"nomcolegio"_s, schoolName}, {u"direcole"_s, address}}, school);
     const auto list = subjects(12);
     course(lvl, u"T"_s, list, school);
     wideModality(school);
@@ -459,8 +469,6 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     // The footer's place has one line: a line break prints there as a blank.
     if (!booklet) out.data << schoolName.simplified();
     const bool bimesters = school == u"0087";
-    // The bimester sheet's grades and counts keep clear of their cells' rules.
-    out.clear = bimesters;
     int position = 0;
     const auto text = [&](const QString& materia, const std::array<QString, 4>& t) {
       insert(u"informe_pedagogico"_s, {{u"colegio"_s, school}, {u"codigo"_s, doc(1)}, {u"c_lectivo"_s, kYear},
@@ -543,7 +551,7 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                     .answer = testsupport::Answer::Yes});
     const size_t before = ended_.size();
     outcomes::PLANILLA(kind, sheet);
-    Printed out{ended_.size() > before ? ended_.back() : nullptr, {}, {}, false};
+    Printed out{ended_.size() > before ? ended_.back() : nullptr};
     // The heading: the school, its address in two parts, the teacher, the course, the subject, the career.
     const qsizetype mark = kAddress.indexOf(u"- TELEFAX"_s);
     out.data << u"Establecimiento: "_s + kShortName << kAddress.left(mark) << kAddress.mid(mark + 2, 77 - (mark + 2))
@@ -608,7 +616,6 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
                            // The header's net within its column; the slip prints the net of its lines.
                            {u"neto"_s, money(std::min(net, kWidestAmount))}});
     Printed out;
-    out.clear = true;
     // Both copies, left then right, print every field.
     const QString cuit = levelCuit ? u"C.U.I.T.: 30-87654321-0"_s : u"C.U.I.T.: 30-12345678-9"_s;
     out.data << twice(
@@ -649,6 +656,117 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
       if (t > 0) sums << staff::amountText(t).trimmed();
     }
     out.data << twice({u"TOTALES: "_s + sums.join(u' ')});
+    return out;
+  }
+
+  // --- The demo school (db/demo.sql), printed as the program prints it --
+
+  void demo() {
+    db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+    shell::state().CODI_COLEGIO = kSchool;
+  }
+  QString teacherName(const QString& teacher) {
+    return central().query(u"SELECT nombre FROM personal WHERE codigo="_s + kit::db::sqlLiteral(teacher))
+        ->value(u"nombre"_s)
+        .toString();
+  }
+  // Every grade sheet the teacher opens, by subject and by student, on one job.
+  Printed demoGradeSheets(const QString& teacher) {
+    demo();
+    const QString name = teacherName(teacher);
+    shell::state().OMAIN->mPROFE = name;
+    gradebook::Selector selector(central(), gradebook::Mode::Grades, teacher, kYear);
+    EXPECT_TRUE(selector.loadAssignments());
+    Printed out{Printer::begin({.document = u"Calificaciones"_s})};
+    int sheets = 0;
+    for (const QChar lvl : selector.levels()) {
+      if (lvl == u'I') continue;  // the grade book offers no sheet there
+      for (const auto view : {gradebook::View::BySubject, gradebook::View::ByStudent}) {
+        selector.setView(view);
+        selector.build(lvl, gradebook::Selector::Call::View);
+        for (const gradebook::SelectorLine& line : selector.list()) {
+          gradebook::Sheet sheet;
+          if (gradebook::loadSheet(central(), line, view, selector.assignments(), {}, sheet) !=
+              gradebook::Opening::Opened)
+            continue;
+          gradeprint::printGradeSheet(*out.job, sheet, gradeprint::currentInputs());
+          if (sheets == 0) headingsApart(out, sheet, gradeprint::currentInputs());  // found on the first sheet
+          ++sheets;
+          out.data << u"Establecimiento: "_s + sheet.level.value(u"nomabrevia"_s).toString().trimmed()
+                   << u"Docente: "_s + name.trimmed();
+          out.data << (view == gradebook::View::BySubject
+                           ? u"Asignatura: "_s + sheet.subject.value(u"nombre"_s).toString().trimmed()
+                           : u"Apellido y Nombre: "_s + sheet.student.value(u"nombre"_s).toString().trimmed());
+        }
+      }
+    }
+    EXPECT_GT(sheets, 2);
+    return out;
+  }
+  // The class sheet of kind 1 or 2 of the teacher's first subject of the level.
+  // `timetable`: the demo has the subject's timetable, so the sheet asks
+  // whether to print it (yes).
+  Printed demoClassSheet(const QString& teacher, QChar lvl, int kind, bool timetable) {
+    demo();
+    shell::state().OMAIN->mPROFE = teacherName(teacher);
+    gradebook::Selector selector(central(), gradebook::Mode::Grades, teacher, kYear);
+    EXPECT_TRUE(selector.loadAssignments());
+    selector.setView(gradebook::View::BySubject);
+    selector.build(lvl, gradebook::Selector::Call::View);
+    gradebook::Sheet sheet;
+    EXPECT_FALSE(selector.list().empty());
+    if (selector.list().empty()) return {};
+    const gradebook::SelectorLine line = selector.list().front();
+    EXPECT_EQ(gradebook::loadSheet(central(), line, gradebook::View::BySubject, selector.assignments(), {}, sheet),
+              gradebook::Opening::Opened);
+    testsupport::ScriptedUser user;
+    if (timetable) {
+      user.expectBox({.kind = testsupport::Box::YesNo, .text = outcomes::timetableQuestion(),
+                      .answer = testsupport::Answer::Yes});
+    }
+    const size_t before = ended_.size();
+    outcomes::PLANILLA(kind, sheet);
+    Printed out{ended_.size() > before ? ended_.back() : nullptr};
+    out.data << u"Asignatura: "_s + sheet.subject.value(u"nombre"_s).toString().trimmed();
+    return out;
+  }
+  // The kindergarten report of the demo's kindergarten student.
+  Printed demoKindergarten(int layout, int stage) {
+    demo();
+    const kit::db::Record lvl =
+        central().query(u"SELECT * FROM niveles WHERE colegio='0001' AND codigo='I'"_s)->record();
+    gradeprint::ReportData data;
+    EXPECT_TRUE(gradeprint::readReport(central(), lvl, kYear, u"59123456"_s, data));
+    Printed out{Printer::begin({.document = u"Informe"_s,
+                                .paper = kit::print::Paper::A4,
+                                .orientation = layout == 2 ? kit::print::Orientation::Landscape
+                                                           : kit::print::Orientation::Portrait})};
+    gradeprint::printReport(*out.job, lvl, layout, stage, data, kYear);
+    out.data << lvl.value(u"nomcolegio"_s).toString().trimmed();
+    return out;
+  }
+  // The pedagogical report of the demo's secondary student.
+  Printed demoPedagogical() {
+    demo();
+    reportPictures(kSchool, u'M');
+    const kit::db::Record lvl =
+        central().query(u"SELECT * FROM niveles WHERE colegio='0001' AND codigo='M'"_s)->record();
+    Printed out{outcomes::printReport(central(), lvl, u"49310255"_s)};
+    out.data << lvl.value(u"nomcolegio"_s).toString().trimmed();
+    return out;
+  }
+  // The demo teacher's pay slip `index` (of 20111222's), as the slip screen prints it.
+  Printed demoSlip(size_t index) {
+    demo();
+    const staff::SchoolSlips school = staff::RECARGARECIBO(kSchool, kTeacher);
+    EXPECT_GT(school.slips.size(), index);
+    if (school.slips.size() <= index) return {};
+    const auto slip = staff::readSlip(school, kTeacher, school.slips.at(index));
+    EXPECT_TRUE(slip.has_value());
+    if (!slip) return {};
+    Printed out{staff::printSlip(slip->data, testsupport::smallJpeg(), slip->signature)};
+    // The signer's caption over its dotted line, on both copies.
+    out.data << twice({slip->data.signerCaption, u"Firma Autorizado"_s});
     return out;
   }
 
@@ -708,7 +826,10 @@ std::vector<FormCase> formCases() {
       {"informe pedagógico, escuela 0065, primario", "carta a la familia y cierre, 12 asignaturas",
        [](Forms& f) { return f.pedagogical(u"0065"_s, u'P', false); }},
       {"informe pedagógico, etapa", "saltos de línea y tabuladores en el nombre y el domicilio de la escuela",
-       [](Forms& f) { return f.pedagogical(kSchool, u'M', false, true); }},
+       [](Forms& f) {
+         return f.pedagogical(kSchool, u'M', false, f.wide(u"niveles"_s, u"nomcolegio"_s, kBrokenSchoolName),
+                              f.wide(u"niveles"_s, u"direcole"_s, kBrokenAddress));
+       }},
       {"planilla de asistencia T", "70 alumnos, horario de 8 horas diarias", planilla(1, u'T', u"T")},
       {"planilla de asistencia M", "70 alumnos, horario", planilla(1, u'M', u"T")},
       {"planilla de calificaciones P-O", "70 alumnos, horario", planilla(2, u'P', u"O")},
@@ -815,6 +936,45 @@ std::vector<FormCase> formCases() {
          lines.insert(lines.end(), 11, {0, 0, kWidestAmount});
          return f.paySlip(lines, u"Son Pesos: 100.999.999.999.998 con 99/100"_s);
        }},
+      // A school's name typed on two lines: each line a line of its own, a
+      // line apart, where the name's row lies above the printable area.
+      {"informe inicial, etapa 1", "nombre de la escuela en dos líneas",
+       [](Forms& f) { return f.kindergarten(1, 1, 2, kTwoLineName); }},
+      {"informe inicial, final", "nombre de la escuela en dos líneas",
+       [](Forms& f) { return f.kindergarten(2, 0, 2, kTwoLineName); }},
+      // A long name whose first line starts under the school's picture, an
+      // accented capital where the picture ends; every form of the heading.
+      {"informe pedagógico, etapa", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(kSchool, u'M', false, kAccentedName); }},
+      {"informe pedagógico, libreta completa", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(kSchool, u'M', true, kAccentedName); }},
+      {"informe pedagógico, escuela 0008", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(u"0008"_s, u'M', false, kAccentedName); }},
+      {"informe pedagógico, escuela 0053", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(u"0053"_s, u'M', false, kAccentedName); }},
+      {"informe pedagógico, escuela 0065, primario", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(u"0065"_s, u'P', false, kAccentedName); }},
+      {"informe pedagógico, escuela 0085", "nombre largo con acento bajo el logo",
+       [](Forms& f) { return f.pedagogical(u"0085"_s, u'M', false, kAccentedName); }},
+      // The demo school as it ships.
+      {"hoja de calificaciones, demo", "cada hoja de PÉREZ por asignatura y por alumno",
+       [](Forms& f) { return f.demoGradeSheets(u"23444555"_s); }},
+      {"hoja de calificaciones, demo", "cada hoja de GÓMEZ por asignatura y por alumno",
+       [](Forms& f) { return f.demoGradeSheets(kTeacher); }},
+      {"planilla de asistencia, demo", "primer espacio de PÉREZ, medio",
+       [](Forms& f) { return f.demoClassSheet(u"23444555"_s, u'M', 1, false); }},
+      {"planilla de calificaciones, demo", "primer espacio de PÉREZ, medio",
+       [](Forms& f) { return f.demoClassSheet(u"23444555"_s, u'M', 2, false); }},
+      {"planilla de calificaciones, demo", "primer espacio de PÉREZ, terciario",
+       [](Forms& f) { return f.demoClassSheet(u"23444555"_s, u'T', 2, false); }},
+      {"planilla de calificaciones, demo", "primer espacio de GÓMEZ, primario",
+       [](Forms& f) { return f.demoClassSheet(kTeacher, u'P', 2, true); }},
+      {"informe inicial, demo", "etapa 1", [](Forms& f) { return f.demoKindergarten(1, 1); }},
+      {"informe inicial, demo", "etapa 2", [](Forms& f) { return f.demoKindergarten(1, 2); }},
+      {"informe inicial, demo", "final", [](Forms& f) { return f.demoKindergarten(2, 0); }},
+      {"informe pedagógico, demo", "alumno de medio", [](Forms& f) { return f.demoPedagogical(); }},
+      {"recibo de sueldo, demo", "recibo 1001 (firma de la representante legal)", [](Forms& f) { return f.demoSlip(0); }},
+      {"recibo de sueldo, demo", "recibo 1002", [](Forms& f) { return f.demoSlip(1); }},
   };
 }
 
@@ -834,10 +994,9 @@ TEST_P(Forms, ReadsWholeOnStressData) {
   form.data = printed.data;
   form.flowing = printed.flowing;
   form.leastPoints = c.leastPoints;
-  form.clearOfRules = printed.clear;
   form.apart = printed.apart;
-  const QStringList faults = testsupport::legibilityFaults(*printed.job, form, printed.cells);
-  EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString();
+  const QStringList faults = testsupport::legibilityFaults(*printed.job, form);
+  EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join(u'\n').toStdString();
   // The smallest size the form printed at, read back from its PDF.
   const double smallest = testsupport::pdfSmallestPoints(pdf);
   RecordProperty("smallest_points", QString::number(smallest, 'f', 1).toStdString());

@@ -235,7 +235,7 @@ TEST_F(Report, LayoutTwoTextsLongerThanTheirBoxesGoOnOneBelowTheOther) {
   gradeprint::printReport(*prn, level, 2, 0, data, kYear);
   const QString file = dir.filePath(u"informe.pdf"_s);
   const QStringList faults =
-      testsupport::legibilityFaults(*prn, file, {u"Hoja Nº 3"_s}, true, {learning, first, obs1, obs2});
+      testsupport::legibilityFaults(*prn, file, {u"Hoja Nº 3"_s}, {learning, first, obs1, obs2});
   EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(u'\n').toStdString();
   const int pages = prn->pageCount();
   prn->release();

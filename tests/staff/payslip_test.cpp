@@ -179,10 +179,17 @@ staff::SlipData slip(int lineCount) {
 bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
 
 // Tahoma's measures, near enough: a character as wide as a digit, 0.019 cm
-// a point, and a line 0.0429 cm a point high (0.3 cm at 7 pt).
+// a point, and a line 0.0429 cm a point high (0.3 cm at 7 pt); letters ink
+// the line from a fifth down, dots only its tenth above the baseline.
 const kit::print::Metrics kMetrics{
     [](const QString& text, const kit::print::Font& font) { return 0.019 * font.points * double(text.size()); },
-    [](const kit::print::Font& font) { return 0.3 / 7 * font.points; }};
+    [](const kit::print::Font& font) { return 0.3 / 7 * font.points; },
+    0,
+    [](const QString& text, const kit::print::Font& font) {
+      const double line = 0.3 / 7 * font.points, width = 0.019 * font.points * double(text.size());
+      const bool dots = !text.isEmpty() && text.count(u'.') == text.size();
+      return dots ? QRectF(0, 0.7 * line, width, 0.1 * line) : QRectF(0, 0.2 * line, width, 0.8 * line);
+    }};
 
 std::vector<std::vector<SlipItem>> pagesOf(const staff::SlipData& d) { return staff::slipPages(d, kMetrics); }
 
@@ -353,22 +360,46 @@ TEST(SlipPage, TextsLongerThanTheirPlaces) {
     if (i.kind == SlipItem::Kind::Line && near(i.col, 1.8) && near(i.row, 4 + shift)) rule = &i;
   }
   EXPECT_TRUE(rule) << "the table's rules move with it";
-  // The caption's lines end on its row, above its dotted line; the signature ends above them.
-  const auto caption = textsOf(moved, u"DIRECTORA"_s);
-  ASSERT_EQ(caption.size(), 1u);
-  double captionTop = 100;
-  for (const SlipItem& i : moved) {
-    if (i.kind == SlipItem::Kind::Text && near(i.col, 11) && i.row > 16 && i.row < 17.2) captionTop = std::min(captionTop, i.row);
+}
+
+// The signer's caption, of one line or of two, stands on its dotted line:
+// its last line, descenders and all, ends a fifth of its size above the
+// dots' ink, its lines a line apart; the signature ends above its letters.
+TEST(SlipPage, TheSignerCaptionStandsClearAboveItsDots) {
+  const kit::print::Font f3 = staff::slipFont(staff::SlipFont::F3);
+  const double lineHeight = kMetrics.lineHeight(f3);
+  const double dotsInk = 17.2 + kMetrics.ink(u"......"_s, f3).top();
+  const double clear = kit::print::kSigningClear * f3.points * 2.54 / 72;
+  struct Case {
+    QString caption;
+    size_t lines;
+  };
+  for (const Case& c : {Case{u"DIRECTORA"_s, 1},
+                        Case{u"DIRECTORA - PROF. MARÍA ALEJANDRA FERNÁNDEZ DE LA TORRE"_s, 2}}) {
+    SCOPED_TRACE(c.caption.toStdString());
+    staff::SlipData d = slip(1);
+    d.signerCaption = c.caption;
+    const auto page = pagesOf(d)[0];
+    std::vector<const SlipItem*> lines;
+    for (const SlipItem& i : page) {
+      if (i.kind == SlipItem::Kind::Text && near(i.col, 11) && i.row > 16 && i.row < 17.2) lines.push_back(&i);
+    }
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_TRUE(lines.front()->text.startsWith(u"DIRECTORA"_s));
+    for (size_t k = 1; k < lines.size(); ++k) EXPECT_NEAR(lines[k]->row - lines[k - 1]->row, lineHeight, 1e-9);
+    EXPECT_LE(lines.back()->row + lineHeight, dotsInk - clear + 1e-9);
+    EXPECT_GE(lines.back()->row + lineHeight, dotsInk - clear - 0.01) << "on its line, not above it";
+    const double letters = lines.front()->row + kMetrics.ink(lines.front()->text, f3).top();
+    int signatures = 0;
+    for (const SlipItem& i : page) {
+      if (i.kind != SlipItem::Kind::Signature || i.col > 14) continue;
+      ++signatures;
+      EXPECT_LE(i.row + i.row2, letters);
+      EXPECT_GE(i.row, 16.1);
+      if (c.lines == 1) EXPECT_DOUBLE_EQ(i.row2, 0.9) << "room for the whole signature";
+    }
+    EXPECT_EQ(signatures, 1) << "the left copy has its signature";
   }
-  EXPECT_LT(captionTop, 17.1);
-  int signatures = 0;
-  for (const SlipItem& i : moved) {
-    if (i.kind != SlipItem::Kind::Signature || i.col > 14) continue;
-    ++signatures;
-    EXPECT_LE(i.row + i.row2, captionTop);
-    EXPECT_GE(i.row, 16.1);
-  }
-  EXPECT_EQ(signatures, 1) << "the left copy has its signature";
 }
 
 // The head's bands take the height their texts need while the table has

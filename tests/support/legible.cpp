@@ -5,7 +5,9 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
+#include "kit/print/fit.h"
 #include "kit/print/output.h"
 #include "kit/print/page.h"
 #include "kit/print/printer.h"
@@ -16,21 +18,9 @@ using namespace Qt::StringLiterals;
 namespace testsupport {
 namespace {
 
-// Word boxes are the fonts' line boxes, not the ink: lines set closer than
-// their font's height, and accents, share this much of the smaller box's
-// height without touching.
-constexpr double kSharedHeight = 0.25;
-// A rule may run this far into a word's ink box (as a share of its height)
-// before it crosses the letters.
-constexpr double kRuleInset = 0.05;
-constexpr double kSidePt = 0.5;  // boxes meeting side by side within this do not overlap
-// A picture may reach this far into a word's ink box (as a share of its
-// height): the box's top holds room for accents that capitals lack.
-constexpr double kPictureInset = 0.1;
-// A word's box may pass the printable area by this much: the PDF's page is
-// the paper rounded to whole points, and the box's bottom is the face's
-// descent, below any letter's ink.
-constexpr double kEdgePt = 1.0;
+// A letter's ink may pass the printable area by this much: the PDF's page is
+// the paper rounded to whole points.
+constexpr double kEdgePt = 0.5;
 // The device sets a size in whole dots: a size may print this much smaller.
 constexpr double kDotPt = 72.0 / kit::print::Printer::kDpi / 2;
 
@@ -44,56 +34,54 @@ QString quoted(const PdfWord& w) {
       .arg(w.yMax, 0, 'f', 1);
 }
 
-// Where a word's ink can be, from its box (the face's line box): a row of
-// dots or underscores lies on its baseline; a word without letters that go
-// below the baseline leaves the box's lowest sixth empty. Accents stay
-// within the box's top.
-PdfWord ink(const PdfWord& w) {
-  // Looked at for every pair of words of a page: plain loops, no patterns.
-  static const QString dots = u"._"_s, descenders = u"gjpqyQ,;()[]{}|/_ç"_s;
-  const bool rule = !w.text.isEmpty() &&
-                    std::all_of(w.text.begin(), w.text.end(), [](QChar c) { return dots.contains(c); });
-  PdfWord out = w;
-  if (rule) {
-    out.yMin = w.yMax - 0.4 * height(w);
-  } else if (std::none_of(w.text.begin(), w.text.end(), [](QChar c) { return descenders.contains(c); })) {
-    out.yMax = w.yMax - height(w) / 6;
+// --- Letters by their ink ------------------------------------------------
+
+// The word of the page each letter stands in (-1: none): the word whose box
+// holds the middle of the letter's advance and whose top and bottom are the
+// letter's line box, its face's ascent and descent about its baseline.
+std::vector<int> wordsOf(const std::vector<PdfGlyph>& glyphs, const std::vector<PdfWord>& words) {
+  constexpr double kNear = 1.0;  // pt
+  std::vector<int> out(glyphs.size(), -1);
+  for (size_t g = 0; g < glyphs.size(); ++g) {
+    const PdfGlyph& glyph = glyphs[g];
+    const double x = glyph.origin.x() + glyph.advance / 2;
+    const double top = glyph.origin.y() - glyph.ascent, bottom = glyph.origin.y() + glyph.descent;
+    double best = kNear * 2;
+    for (size_t w = 0; w < words.size(); ++w) {
+      const PdfWord& word = words[w];
+      if (x < word.xMin - kNear || x > word.xMax + kNear) continue;
+      const double off = std::abs(word.yMin - top) + std::abs(word.yMax - bottom);
+      if (off < best) {
+        best = off;
+        out[g] = int(w);
+      }
+    }
   }
   return out;
 }
 
-bool overlap(const PdfWord& wa, const PdfWord& wb) {
-  const PdfWord a = ink(wa), b = ink(wb);
-  const double x = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
-  const double y = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
-  return x > kSidePt && y > kSharedHeight * std::min(height(wa), height(wb));
+QString letter(const PdfGlyph& g, int word, const std::vector<PdfWord>& words) {
+  const QString at = u"(%1, %2 pt)"_s.arg(g.origin.x(), 0, 'f', 1).arg(g.origin.y(), 0, 'f', 1);
+  return word < 0 ? u"'%1' %2"_s.arg(g.text, at) : u"'%1' of '%2' %3"_s.arg(g.text, words[size_t(word)].text, at);
 }
 
-// A rule across a word's letters; with `clear`, also one that touches its
-// box: under its letters, in the room the box keeps below them (where it
-// reads as an underline), or beside them.
-bool crosses(const PageRule& r, const PdfWord& word, bool clear) {
-  const PdfWord w = ink(word);
-  const double inset = kRuleInset * height(word);
-  const double side = clear ? 0 : kSidePt;
-  const double foot = clear ? word.yMax : w.yMax - inset;
-  const double dx = std::abs(r.to.x() - r.from.x()), dy = std::abs(r.to.y() - r.from.y());
-  const double x1 = std::min(r.from.x(), r.to.x()), x2 = std::max(r.from.x(), r.to.x());
-  const double y1 = std::min(r.from.y(), r.to.y()), y2 = std::max(r.from.y(), r.to.y());
-  if (dy < 0.5) {  // across
-    return y1 > w.yMin + inset && y1 < foot && std::min(x2, w.xMax) - std::max(x1, w.xMin) > kSidePt;
-  }
-  if (dx < 0.5) {  // down
-    return x1 > w.xMin + side && x1 < w.xMax - side && std::min(y2, w.yMax - inset) - std::max(y1, w.yMin + inset) > 0;
-  }
-  return false;
+// Two letters that one line sets side by side, each in its own advance: the
+// face may draw one into the other (an accent over the next letter's
+// place), as it is designed to. The same letter drawn twice a hair apart is
+// a face made bold.
+bool setSideBySide(const PdfGlyph& a, const PdfGlyph& b) {
+  constexpr double kSame = 0.01;  // pt
+  if (std::abs(a.origin.y() - b.origin.y()) > kSame || std::abs(a.points - b.points) > kSame) return false;
+  const PdfGlyph& left = a.origin.x() <= b.origin.x() ? a : b;
+  const PdfGlyph& right = &left == &a ? b : a;
+  if (left.origin.x() + left.advance <= right.origin.x() + kSame) return true;
+  return a.text == b.text && right.origin.x() - left.origin.x() < 0.05 * a.points;
 }
 
-bool covers(const QRectF& picture, const PdfWord& word) {
-  const PdfWord w = ink(word);
-  const double x = std::min(picture.right(), w.xMax) - std::max(picture.left(), w.xMin);
-  const double y = std::min(picture.bottom(), w.yMax) - std::max(picture.top(), w.yMin);
-  return x > kSidePt && y > kPictureInset * height(word);
+// The ink a rule's pen lays: the line as wide as the pen, its ends square.
+QRectF stroke(const PdfRule& r) {
+  const double half = r.width / 2;
+  return QRectF(r.from, r.to).normalized().adjusted(-half, -half, half, half);
 }
 
 const QRegularExpression& blanks() {
@@ -171,6 +159,7 @@ FieldWords fieldWords(const QString& text) {
 struct ReadPage {
   QStringList words;
   std::vector<PdfWord> boxes;
+  std::vector<QRectF> inks;  // the tight box of each word's letters (empty: none with ink)
 };
 
 // The first place a field stands whole: its page and the range of its words there.
@@ -199,48 +188,106 @@ QString lostWord(const QStringList& words, const QString& text) {
   return {};
 }
 
-// Each page's drawing turned by `take` into what the check looks at, in
-// points from the paper's top-left corner (`at` converts a drawing's dots).
-template <typename Thing, typename Take>
-std::vector<std::vector<Thing>> byPage(const kit::print::Printer& job, const Take& take) {
-  const double scale = 72.0 / kit::print::Printer::kDpi;
-  const double left = job.nXOffset() * scale, top = job.nYOffset() * scale;
-  const auto at = [&](double x, double y) { return QPointF(left + x * scale, top + y * scale); };
-  std::vector<std::vector<Thing>> pages;
-  for (int n = 1; n <= job.pageCount(); ++n) {
-    std::vector<Thing> things;
-    for (const kit::print::PageOp& op : job.page(n).ops) take(op, at, things);
-    pages.push_back(std::move(things));
+// The faults of a page's letters, by their ink; the words they stand in go
+// bad. `inks` gets each word's ink.
+void letterFaults(const LegibleForm& form, int p, const QSizeF& size, const std::vector<PdfWord>& words,
+                  const PdfPage& drawn, std::vector<bool>& bad, std::vector<QRectF>& inks, QStringList& faults) {
+  const std::vector<PdfGlyph>& glyphs = drawn.glyphs;
+  const QString where = u"page %1: "_s.arg(p);
+  const std::vector<int> in = wordsOf(glyphs, words);
+  inks.assign(words.size(), QRectF());
+  for (size_t g = 0; g < glyphs.size(); ++g) {
+    if (in[g] >= 0 && !glyphs[g].inkBox.isEmpty()) inks[size_t(in[g])] |= glyphs[g].inkBox;
   }
-  return pages;
+  // One fault of a kind for a word (or a letter outside any word).
+  std::set<std::pair<QString, int>> told;
+  const auto fault = [&](size_t g, const QString& kind, const QString& text) {
+    if (in[g] >= 0) bad[size_t(in[g])] = true;
+    if (told.emplace(kind, in[g] >= 0 ? in[g] : -1 - int(g)).second) faults << where + text;
+  };
+  const QRectF area(QPointF(form.marginPt - kEdgePt, form.marginPt - kEdgePt),
+                    QPointF(size.width() - form.marginPt + kEdgePt, size.height() - form.marginPt + kEdgePt));
+  std::vector<size_t> inked;  // the letters with ink, top to bottom
+  for (size_t g = 0; g < glyphs.size(); ++g) {
+    const PdfGlyph& glyph = glyphs[g];
+    const QString it = letter(glyph, in[g], words);
+    if (!glyph.measured) {
+      fault(g, u"face"_s, it + u" is drawn in a face whose outlines the PDF does not hold"_s);
+      continue;
+    }
+    if (glyph.ink.isEmpty()) continue;
+    inked.push_back(g);
+    const QRectF& box = glyph.inkBox;
+    if (!area.contains(box)) {
+      fault(g, u"edge"_s,
+            it + u" reaches past the printable area of %1 x %2 pt"_s.arg(size.width()).arg(size.height()));
+    }
+    for (const PdfRule& r : drawn.rules) {
+      const QRectF pen = stroke(r);
+      if (pen.intersects(box) && glyph.ink.intersects(pen)) {
+        fault(g, u"rule"_s,
+              it + u" touches the rule %1,%2-%3,%4 pt"_s.arg(r.from.x(), 0, 'f', 1)
+                       .arg(r.from.y(), 0, 'f', 1)
+                       .arg(r.to.x(), 0, 'f', 1)
+                       .arg(r.to.y(), 0, 'f', 1));
+        break;
+      }
+    }
+    for (const QRectF& picture : drawn.pictures) {
+      if (picture.intersects(box) && glyph.ink.intersects(picture)) {
+        fault(g, u"picture"_s, it + u" is under a picture"_s);
+        break;
+      }
+    }
+  }
+  // A signing line drawn as text (a word of dots or underscores): the
+  // letters over it keep clear of its ink by a fifth of their size, so that
+  // a caption stands on its own line and not on the dots; letters under it
+  // only keep off it, as under any line of text.
+  for (size_t w = 0; w < words.size(); ++w) {
+    const QString& t = words[w].text;
+    if (t.size() < 3 || std::any_of(t.begin(), t.end(), [](QChar c) { return c != u'.' && c != u'_'; })) continue;
+    const QRectF& line = inks[w];
+    if (line.isEmpty()) continue;
+    for (size_t g : inked) {
+      const PdfGlyph& glyph = glyphs[g];
+      if (in[g] == int(w)) continue;
+      const QRectF& box = glyph.inkBox;
+      if (std::min(box.right(), line.right()) <= std::max(box.left(), line.left())) continue;
+      if (box.center().y() >= line.center().y()) continue;
+      const double gap = line.top() - box.bottom();
+      const double least = kit::print::kSigningClear * glyph.points;
+      if (gap < least) {
+        fault(g, u"signing"_s,
+              letter(glyph, in[g], words) + u" stands %1 pt from the signing line '%2', less than %3 pt"_s
+                                                .arg(gap, 0, 'f', 1)
+                                                .arg(t.left(10))
+                                                .arg(least, 0, 'f', 1));
+      }
+    }
+  }
+  // Letter against letter, each pair whose boxes meet.
+  std::sort(inked.begin(), inked.end(),
+            [&](size_t a, size_t b) { return glyphs[a].inkBox.top() < glyphs[b].inkBox.top(); });
+  for (size_t i = 0; i < inked.size(); ++i) {
+    const PdfGlyph& a = glyphs[inked[i]];
+    for (size_t j = i + 1; j < inked.size() && glyphs[inked[j]].inkBox.top() < a.inkBox.bottom(); ++j) {
+      const PdfGlyph& b = glyphs[inked[j]];
+      if (!a.inkBox.intersects(b.inkBox) || setSideBySide(a, b) || !a.ink.intersects(b.ink)) continue;
+      const QString text = letter(a, in[inked[i]], words) + u" overlaps "_s + letter(b, in[inked[j]], words);
+      fault(inked[i], u"letter"_s, text);
+      if (in[inked[j]] >= 0) bad[size_t(in[inked[j]])] = true;
+    }
+  }
 }
 
 }  // namespace
-
-std::vector<std::vector<QRectF>> pagePictures(const kit::print::Printer& job) {
-  return byPage<QRectF>(job, [](const kit::print::PageOp& op, const auto& at, std::vector<QRectF>& pictures) {
-    if (op.kind == kit::print::PageOp::Picture) pictures.push_back(QRectF(at(op.x, op.y), at(op.x2, op.y2)).normalized());
-  });
-}
-
-std::vector<std::vector<PageRule>> pageRules(const kit::print::Printer& job) {
-  return byPage<PageRule>(job, [](const kit::print::PageOp& op, const auto& at, std::vector<PageRule>& rules) {
-    if (op.kind == kit::print::PageOp::Line) {
-      rules.push_back({at(op.x, op.y), at(op.x2, op.y2)});
-    } else if (op.kind == kit::print::PageOp::Box) {
-      const QPointF a = at(op.x, op.y), b = at(op.x2, op.y2);
-      rules.push_back({a, QPointF(b.x(), a.y())});
-      rules.push_back({QPointF(a.x(), b.y()), b});
-      rules.push_back({a, QPointF(a.x(), b.y())});
-      rules.push_back({QPointF(b.x(), a.y()), b});
-    }
-  });
-}
 
 QStringList legibilityFaults(const LegibleForm& form) {
   QStringList faults;
   const int pages = pdfInfo(form.pdf).pages;
   if (pages == 0) return {u"no page"_s};
+  const std::vector<PdfPage> drawn = pdfPages(form.pdf);
   // The words that count as found, in the order drawn, page by page.
   std::vector<ReadPage> readable;
   for (int p = 1; p <= pages; ++p) {
@@ -248,34 +295,9 @@ QStringList legibilityFaults(const LegibleForm& form) {
     const std::vector<PdfWord> words = pdfWords(form.pdf, p, true);
     std::vector<bool> bad(words.size(), false);
     const QString where = u"page %1: "_s.arg(p);
-    for (size_t i = 0; i < words.size(); ++i) {
-      const PdfWord& w = words[i];
-      const double edge = form.marginPt - kEdgePt;
-      if (w.xMin < edge || w.yMin < edge || w.xMax > size.width() - edge || w.yMax > size.height() - edge) {
-        faults << where + quoted(w) + u" reaches past the printable area of %1 x %2 pt"_s.arg(size.width()).arg(size.height());
-        bad[i] = true;
-      }
-      for (size_t j = i + 1; j < words.size(); ++j) {
-        if (overlap(w, words[j])) {
-          faults << where + quoted(w) + u" overlaps "_s + quoted(words[j]);
-          bad[i] = bad[j] = true;
-        }
-      }
-      // A rule or a picture of the page over the word: one fault for each kind.
-      const auto hidden = [&](const auto& byPage, const auto& hides, const QString& how) {
-        if (size_t(p - 1) >= byPage.size()) return;
-        for (const auto& thing : byPage[size_t(p - 1)]) {
-          if (hides(thing, w)) {
-            faults << where + quoted(w) + how;
-            bad[i] = true;
-            return;
-          }
-        }
-      };
-      hidden(form.rules, [&](const PageRule& r, const PdfWord& word) { return crosses(r, word, form.clearOfRules); },
-             form.clearOfRules ? u" is crossed or touched by a rule"_s : u" is crossed by a rule"_s);
-      hidden(form.pictures, covers, u" is covered by a picture"_s);
-    }
+    std::vector<QRectF> inks;
+    letterFaults(form, p, size, words, p - 1 < int(drawn.size()) ? drawn[size_t(p - 1)] : PdfPage{}, bad, inks,
+                 faults);
     // The words that count as found, grid letters joined, and apart at the
     // rule characters of a grid of text.
     ReadPage joined;
@@ -287,9 +309,11 @@ QStringList legibilityFaults(const LegibleForm& form) {
           w.xMin - words[i - 1].xMax < kLetterGap * height(w)) {
         joined.words.back() += w.text;
         joined.boxes.back().xMax = w.xMax;
+        joined.inks.back() |= inks[i];
       } else {
         joined.words << w.text;
         joined.boxes.push_back(w);
+        joined.inks.push_back(inks[i]);
       }
     }
     ReadPage page;
@@ -297,6 +321,7 @@ QStringList legibilityFaults(const LegibleForm& form) {
       for (const QString& piece : joined.words[i].split(gridRules(), Qt::SkipEmptyParts)) {
         page.words << piece;
         page.boxes.push_back(joined.boxes[size_t(i)]);
+        page.inks.push_back(joined.inks[size_t(i)]);
       }
     }
     if (form.leastPoints > 0) {
@@ -349,6 +374,28 @@ QStringList legibilityFaults(const LegibleForm& form) {
             field.words[qsizetype(j)], QString(text).simplified().left(80));
       }
     }
+    // A field on several lines steps them a line apart at least: each
+    // line's box (its face's ascent and descent) begins where the box of
+    // the line above it ends, or lower (a dot's rounding aside).
+    double above = 0;  // where the boxes of the line so far end
+    const PdfWord* lineStart = nullptr;
+    bool reported = false;
+    for (qsizetype k = starts.front(); k < at; ++k) {
+      const PdfWord& w = boxes[size_t(k)];
+      if (!lineStart || std::abs(w.yMin - lineStart->yMin) >= height(*lineStart) / 2) {
+        // A line below the one before it is measured against it; a line elsewhere starts afresh.
+        const bool below = lineStart && w.yMin > lineStart->yMin;
+        if (below && !reported && w.yMin < above - kDotPt * 2) {
+          faults << u"the line of '%1' stands %2 pt into the line above it in '%3'"_s.arg(w.text)
+                        .arg(above - w.yMin, 0, 'f', 1)
+                        .arg(QString(text).simplified().left(80));
+          reported = true;
+        }
+        lineStart = &w;
+        above = w.yMax;
+      }
+      above = std::max(above, w.yMax);
+    }
   }
   // Fields one above the other that keep apart: no line of the lower one
   // reaches into the upper one's.
@@ -359,11 +406,14 @@ QStringList legibilityFaults(const LegibleForm& form) {
       faults << u"'%1' and '%2' not found one above the other"_s.arg(upper.left(40), lower.left(40));
       continue;
     }
-    const std::vector<PdfWord>& boxes = readable[top->page].boxes;
+    // The lowest ink of the upper field and the highest of the lower.
+    const std::vector<QRectF>& inks = readable[top->page].inks;
     double foot = 0, head = std::numeric_limits<double>::infinity();
-    for (qsizetype k = top->from; k < top->to; ++k) foot = std::max(foot, boxes[size_t(k)].yMax);
-    for (qsizetype k = under->from; k < under->to; ++k) head = std::min(head, boxes[size_t(k)].yMin);
-    if (head < foot) {
+    for (qsizetype k = top->from; k < top->to; ++k) foot = std::max(foot, inks[size_t(k)].bottom());
+    for (qsizetype k = under->from; k < under->to; ++k) {
+      if (!inks[size_t(k)].isEmpty()) head = std::min(head, inks[size_t(k)].top());
+    }
+    if (head <= foot) {
       faults << u"'%1' reaches %2 pt into the lines of '%3'"_s.arg(lower.left(40)).arg(foot - head, 0, 'f', 1).arg(
           upper.left(40));
     }
@@ -375,21 +425,19 @@ QStringList legibilityFaults(const LegibleForm& form) {
   return faults;
 }
 
-QStringList legibilityFaults(const kit::print::Printer& job, LegibleForm form, bool cells) {
+QStringList legibilityFaults(const kit::print::Printer& job, const LegibleForm& form) {
   if (!kit::print::writePdf(job, form.pdf)) return {u"the PDF could not be written"_s};
-  if (cells) form.rules = pageRules(job);
-  form.pictures = pagePictures(job);
   return legibilityFaults(form);
 }
 
 QStringList legibilityFaults(const kit::print::Printer& job, const QString& pdf, const QStringList& data,
-                             bool cells, const QStringList& flowing, double leastPoints) {
+                             const QStringList& flowing, double leastPoints) {
   LegibleForm form;
   form.pdf = pdf;
   form.data = data;
   form.flowing = flowing;
   form.leastPoints = leastPoints;
-  return legibilityFaults(job, form, cells);
+  return legibilityFaults(job, form);
 }
 
 }  // namespace testsupport

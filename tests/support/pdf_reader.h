@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -44,6 +47,36 @@ struct PdfFont {
   bool embedded = false;
 };
 std::vector<PdfFont> pdfFonts(const QString& file);
+
+// One letter as a page draws it (pdf_glyphs.cpp): its code through the
+// page's font at the place the text operators and the transformations give
+// it, and its ink the outline of that glyph in the font program the PDF
+// embeds, at that place and size. In points from the page's top-left corner.
+struct PdfGlyph {
+  QString text;                    // its character, by the font's ToUnicode map
+  QPointF origin;                  // where it stands on its baseline
+  double advance = 0;              // how far it moves the next letter, along the baseline
+  double points = 0;               // the size it is drawn at
+  double ascent = 0, descent = 0;  // its face's line box above and below the baseline
+  bool measured = false;           // its face's outlines are in the PDF (else no ink is known)
+  QPainterPath ink;                // its outline on the page (empty: a blank)
+  QRectF inkBox;                   // the outline's tight box
+  int textObject = 0;              // the text object (BT .. ET) that draws it, counted over the file
+};
+// A straight stroke of a page (a rule: a line, or a side of a box), as
+// wide as its pen, in points.
+struct PdfRule {
+  QPointF from, to;
+  double width = 0;
+};
+// What one page draws: its glyphs in the order drawn, its stroked segments
+// and its pictures' rectangles.
+struct PdfPage {
+  std::vector<PdfGlyph> glyphs;
+  std::vector<PdfRule> rules;
+  std::vector<QRectF> pictures;
+};
+std::vector<PdfPage> pdfPages(const QString& file);
 
 // One page as a picture at the resolution.
 QImage pdfPicture(const QString& file, int page, int dpi);

@@ -101,7 +101,17 @@ bool holdsNumber(const QString& text) {
 Metrics metricsOf(const Printer& printer) {
   const double across = printer.lengthToDots(1.0), down = printer.heightToDots(1.0);
   return {[&printer, across](const QString& text, const Font& font) { return printer.textWidth(text, font) / across; },
-          [&printer, down](const Font& font) { return printer.fontHeight(font) / down; }};
+          [&printer, down](const Font& font) { return printer.fontHeight(font) / down; },
+          printer.nYOffset() / down,
+          [&printer, across, down](const QString& text, const Font& font) {
+            const QRectF r = printer.inkBounds(text, font);
+            return QRectF(r.left() / across, r.top() / down, r.width() / across, r.height() / down);
+          }};
+}
+
+QRectF inkOf(const Metrics& m, const QString& text, const Font& font) {
+  if (m.ink) return m.ink(text, font);
+  return QRectF(0, 0, m.width(text, font), m.lineHeight(font));
 }
 
 QStringList wrapText(const Metrics& m, const QString& text, const Font& font, double width, bool breakAtRuns) {
@@ -155,10 +165,10 @@ Fitted fitInPlace(const Metrics& m, const QString& given, const Font& font, cons
     out.lineHeight = m.lineHeight(f);
     const double step = place.step > 0 ? place.step : out.lineHeight;
     const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n; ++i) {
-      const double row = place.upward ? place.row - double(n - 1 - i) * step : place.row + double(i) * step;
-      out.lines.push_back({row, lines[i]});
-    }
+    const double first = place.upward ? place.row - double(n - 1) * step : place.row;
+    // A place that begins above the printable area moves whole.
+    const double start = std::max(first, m.top);
+    for (qsizetype i = 0; i < n; ++i) out.lines.push_back({start + double(i) * step, lines[i]});
     return out;
   };
   const QString trimmed = text.trimmed();
@@ -240,10 +250,12 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   // when it keeps less.
   std::vector<double> formFoot(rows.size()), room(rows.size(), 0);
   double leastRoom = std::numeric_limits<double>::infinity();
+  // A row above the printable area stands at its top.
+  const auto rowOf = [&](size_t i) { return std::max(texts[i].place.row, m.top); };
   for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t i : rows[r]) formFoot[r] = std::max(formFoot[r], texts[i].place.row + m.lineHeight(texts[i].font));
+    for (size_t i : rows[r]) formFoot[r] = std::max(formFoot[r], rowOf(i) + m.lineHeight(texts[i].font));
     if (r > 0) {
-      room[r] = texts[rows[r].front()].place.row - formFoot[r - 1];
+      room[r] = rowOf(rows[r].front()) - formFoot[r - 1];
       if (room[r] > 0) leastRoom = std::min(leastRoom, room[r]);
     }
   }
@@ -271,7 +283,7 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
     block.texts.resize(n);
     double foot = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
-      const double formRow = texts[rows[r].front()].place.row;
+      const double formRow = rowOf(rows[r].front());
       const double keep = room[r] <= leastRoom ? room[r] : leastRoom + (room[r] - leastRoom) * kept;
       const double at = r == 0 ? formRow : std::max(formRow, foot + keep);
       double rowFoot = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,13 +30,27 @@
 // never breaks and is never cut: it is set smaller until it fits whole.
 namespace kit::print {
 
-// How texts measure on a device, in centimetres.
+// How texts measure on a device, in centimetres, and where its printable
+// area begins.
 struct Metrics {
   std::function<double(const QString& text, const Font& font)> width;
   std::function<double(const Font& font)> lineHeight;
+  // The printable area's top row: a text whose place begins above it
+  // moves down whole, its lines keeping their step (the device would pull
+  // each line above it down to it on its own).
+  double top = 0;
+  // The tight box of a text's letters, from the top-left corner of its
+  // line (none: inkOf takes the line's whole box).
+  std::function<QRectF(const QString& text, const Font& font)> ink = {};
 };
 // Measures on the printer (which must outlive it).
 Metrics metricsOf(const Printer& printer);
+// Where a text's letters stand on its line: `ink`, or the line's whole box.
+QRectF inkOf(const Metrics& metrics, const QString& text, const Font& font);
+
+// A caption over or under its signing line (a line of dots) keeps this share
+// of its size clear of the line's ink, descenders and accents included.
+inline constexpr double kSigningClear = 0.2;
 
 // The smallest size a text is set at to fit its place: small print that
 // stays legible.

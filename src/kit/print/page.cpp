@@ -10,15 +10,16 @@ namespace kit::print {
 namespace {
 
 constexpr quint32 kMagic = 0x51565047;  // "QVPG"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 
 QDataStream& operator<<(QDataStream& s, const PageFont& f) {
-  return s << f.family << qint32(f.pixels) << f.bold << f.italic << f.underline;
+  return s << f.family << qint32(f.pixels) << f.bold << f.italic << f.underline << qint32(f.stretch);
 }
 QDataStream& operator>>(QDataStream& s, PageFont& f) {
-  qint32 pixels = 0;
-  s >> f.family >> pixels >> f.bold >> f.italic >> f.underline;
+  qint32 pixels = 0, stretch = 100;
+  s >> f.family >> pixels >> f.bold >> f.italic >> f.underline >> stretch;
   f.pixels = pixels;
+  f.stretch = stretch;
   return s;
 }
 
@@ -30,6 +31,7 @@ QFont qfont(const PageFont& font) {
   f.setBold(font.bold);
   f.setItalic(font.italic);
   f.setUnderline(font.underline);
+  if (font.stretch != 100) f.setStretch(font.stretch);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferNoHinting);
   // No shaping: Latin text is drawn glyph by glyph from the character map, so

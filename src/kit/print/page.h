@@ -22,6 +22,7 @@ struct PageFont {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  int stretch = 100;  // the letters' width, a percentage of the face's
 };
 
 struct PageOp {

@@ -37,15 +37,16 @@ PageFont pageFont(const Font& font) {
   f.bold = font.bold || kit::gui::font(font.family, 10).bold();
   f.italic = font.italic;
   f.underline = font.underline;
+  f.stretch = font.stretch;
   return f;
 }
 
 // Metrics of the fonts measured last: forms measure many texts in a few
 // fonts, and fitting a field tries it at several sizes.
 QFontMetricsF metrics(const Font& font) {
-  using Key = std::tuple<QString, double, bool, bool, bool>;
+  using Key = std::tuple<QString, double, bool, bool, bool, int>;
   static std::map<Key, QFontMetricsF> cache;
-  const Key key{font.family, font.points, font.bold, font.italic, font.underline};
+  const Key key{font.family, font.points, font.bold, font.italic, font.underline, font.stretch};
   auto it = cache.find(key);
   if (it == cache.end()) {
     if (cache.size() >= 64) cache.clear();
@@ -161,6 +162,11 @@ double Printer::textWidth(const QString& text, const Font& font) const {
 }
 
 double Printer::fontHeight(const Font& font) const { return metrics(font).height(); }
+
+QRectF Printer::inkBounds(const QString& text, const Font& font) const {
+  const QFontMetricsF& m = metrics(font);
+  return m.tightBoundingRect(text).translated(0, m.ascent());
+}
 
 void Printer::CmSay(double row, double column, const QString& given, const Font& font, double width,
                     const QColor& colour, bool transparent, int align) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,9 @@ struct Font {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  // The letters' width, a percentage of the face's: a grid narrower than
+  // its face's letters keeps them apart, each in its cell, at their size.
+  int stretch = 100;
 };
 
 struct Pen {
@@ -154,6 +158,9 @@ class Printer : public std::enable_shared_from_this<Printer> {
   // Widths measured on the device, in dots.
   double textWidth(const QString& text, const Font& font) const;
   double fontHeight(const Font& font) const;
+  // The tight box of a text's letters (their ink) in dots, from the
+  // top-left corner of its line as Say places it.
+  QRectF inkBounds(const QString& text, const Font& font) const;
 
   // A line and an outline in dots.
   void line(int x1, int y1, int x2, int y2, const Pen& pen);

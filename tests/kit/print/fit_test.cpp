@@ -107,6 +107,41 @@ TEST(FitInPlace, LinesStepDownOrUp) {
   EXPECT_DOUBLE_EQ(f.bottom(), 3.5);
 }
 
+// A device whose printable area begins 0.3 down prints a line placed above
+// it on its top line: a place that begins above it moves down whole, its
+// lines keeping their step, whether they step down or up; a place inside
+// the area stays where it is.
+TEST(FitInPlace, APlaceAboveThePrintableAreaMovesWhole) {
+  kit::print::Metrics device = kChars;
+  device.top = 0.3;
+  struct Case {
+    const char* name;
+    Place place;
+    std::vector<double> rows;
+  };
+  const Case cases[] = {
+      {"two lines from 0.1", {.row = 0.1, .width = 5, .lines = 2}, {0.3, 0.8}},
+      {"a line break from 0.1", {.row = 0.1, .width = 9, .lines = 2}, {0.3, 0.8}},
+      {"stepped lines from 0", {.row = 0, .width = 5, .lines = 3, .step = 0.4}, {0.3, 0.7}},
+      {"upward, its first line above the area", {.row = 0.6, .width = 5, .lines = 2, .upward = true}, {0.3, 0.8}},
+      {"inside the area: where the form puts it", {.row = 0.3, .width = 5, .lines = 2}, {0.3, 0.8}},
+      {"further down: as placed", {.row = 2, .width = 5, .lines = 2, .upward = true}, {1.5, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = c.place.width == 9 ? u"ab\r\ncd"_s : u"ab cd ef gh"_s;
+    expectRows(kit::print::fitInPlace(device, text, pt(10), c.place), c.rows);
+  }
+  // In a block, the rows below keep the room the form leaves them under it.
+  const kit::print::Block b = kit::print::fitBlock(
+      device,
+      {{u"ab cd ef gh"_s, pt(10), {.row = 0.1, .column = 0, .width = 5, .lines = 2, .grows = true}},
+       {u"Next"_s, pt(10), {.row = 1.0, .column = 0}}},
+      3);
+  expectRows(b.texts[0], {0.3, 0.8});
+  EXPECT_NEAR(b.texts[1].top(), 1.5, 1e-9) << "0.2 below the name's foot, as under its one line at the area's top";
+}
+
 TEST(FitBlock, ABandGrowsFirstThenOnlyWhatDoesNotFitIsSetSmaller) {
   using kit::print::BlockText;
   // A heading of two rows: a name of a two-line place beside its label, a
