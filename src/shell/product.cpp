@@ -404,8 +404,16 @@ bool RECUPERA_ACTUALIZACION() {
   bool rowOk = false;
   const int row = kit::os::setting(QStringLiteral("update/row"), QStringLiteral("3")).toInt(&rowOk);
   if (!rowOk || row <= 0) return false;
-  auto update = CONNECTTO(connectParams(QStringLiteral("update")), false);
-  if (!update) return false;
+  kit::db::Error failure;
+  auto update = CONNECTTO(std::make_unique<kit::db::Server>(), connectParams(QStringLiteral("update")), false, &failure);
+  if (!update) {
+    // Nothing is shown (start-up goes on with the running version), but a
+    // client that can never update is noted where its error log tells why.
+    logRefusal(QStringLiteral("No se pudo conectar con la base de datos de actualizaciones (error %1): %2")
+                   .arg(failure.number)
+                   .arg(failure.text.simplified()));
+    return false;
+  }
   kit::gui::WaitCursor wait;
 
   const QString folder = state().programFolder;
