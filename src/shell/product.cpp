@@ -3,14 +3,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryFile>
-#include <cstdio>
 
 #include "kit/db/contents.h"
 #include "kit/gui/cursor.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/errors.h"
 #include "kit/gui/messages.h"
+#include "kit/os/files.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
 #include "kit/sign/sign.h"
@@ -216,23 +215,14 @@ bool refreshHelperFiles(const QString& folder) {
 bool installFile(const QString& target, const QByteArray& data, qint64 size, QDateTime stamp,
                  const std::function<bool(const QString& temporary, QDateTime& stamp)>& accept, bool program) {
   if (size <= 0 || data.isEmpty()) return false;
-  const QFileInfo info(target);
-  QTemporaryFile file(info.absolutePath() + u"/." + info.fileName() + QStringLiteral(".XXXXXX"));
+  kit::os::ReplacingFile file(target, program ? kit::os::ReplacingFile::Kind::Program
+                                              : kit::os::ReplacingFile::Kind::Document);
   if (!file.open()) return false;
-  if (file.write(data) != data.size() || !file.flush()) return false;
-  if (QFileInfo(file.fileName()).size() != size || data.size() != size) return false;
-  if (accept && !accept(file.fileName(), stamp)) return false;
-  if (stamp.isValid()) file.setFileTime(stamp, QFileDevice::FileModificationTime);
-  QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                  QFileDevice::ReadOther;
-  if (program) mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  file.setPermissions(mode);
-  file.close();
-  // rename() puts the new file in place in one step, over the old one.
-  if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-    return false;
-  file.setAutoRemove(false);
-  return true;
+  if (file.file().write(data) != data.size() || !file.file().flush()) return false;
+  if (QFileInfo(file.temporaryPath()).size() != size || data.size() != size) return false;
+  if (accept && !accept(file.temporaryPath(), stamp)) return false;
+  if (stamp.isValid()) file.file().setFileTime(stamp, QFileDevice::FileModificationTime);
+  return file.commit();
 }
 
 Fetch fetchFile(const QString& path, const QString& row, QString* why) {
@@ -414,8 +404,16 @@ bool RECUPERA_ACTUALIZACION() {
   bool rowOk = false;
   const int row = kit::os::setting(QStringLiteral("update/row"), QStringLiteral("3")).toInt(&rowOk);
   if (!rowOk || row <= 0) return false;
-  auto update = CONNECTTO(connectParams(QStringLiteral("update")), false);
-  if (!update) return false;
+  kit::db::Error failure;
+  auto update = CONNECTTO(std::make_unique<kit::db::Server>(), connectParams(QStringLiteral("update")), false, &failure);
+  if (!update) {
+    // Nothing is shown (start-up goes on with the running version), but a
+    // client that can never update is noted where its error log tells why.
+    logRefusal(QStringLiteral("No se pudo conectar con la base de datos de actualizaciones (error %1): %2")
+                   .arg(failure.number)
+                   .arg(failure.text.simplified()));
+    return false;
+  }
   kit::gui::WaitCursor wait;
 
   const QString folder = state().programFolder;

@@ -93,12 +93,13 @@ bool ACTUALIZA_ARCHIVO(const QString& path, const QString& row);
 // The work itself, silent: fetchFile() gave Fetched.
 bool ACTUALIZA_ARCHIVO_F(const QString& path, const QString& row);
 
-// Writes data as `target` by way of a temporary file in its folder: the size
-// on disk must equal `size` (which must not be 0) and `accept` (when given)
-// must pass the temporary file, and may set the stamp; then it is stamped
-// (when the stamp is valid), given the execute bit when `program`, and
-// renamed over the target. On any failure the temporary file is removed and
-// the target is untouched.
+// Writes data as `target` by way of a temporary file in its folder
+// (kit::os::ReplacingFile: the user's umask, executable when `program`; a
+// link at the target is replaced, never followed): the size on disk must
+// equal `size` (which must not be 0) and `accept` (when given) must pass the
+// temporary file, and may set the stamp; then it is stamped (when the stamp
+// is valid) and renamed over the target. On any failure the temporary file
+// is removed and the target is untouched.
 bool installFile(const QString& target, const QByteArray& data, qint64 size, QDateTime stamp,
                  const std::function<bool(const QString& temporary, QDateTime& stamp)>& accept = {},
                  bool program = false);

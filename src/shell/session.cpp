@@ -177,11 +177,20 @@ std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params,
 }
 
 std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> server,
-                                           const kit::db::ConnectParams& params, bool show) {
-  server->setErrorHandler(errorBoxes(show));
+                                           const kit::db::ConnectParams& params, bool show,
+                                           kit::db::Error* failure) {
+  kit::db::Error met;
+  server->setErrorHandler([&met, boxes = errorBoxes(show)](const kit::db::Error& e) {
+    met = e;
+    boxes(e);
+  });
   server->setSessionSetup(sendSessionStatements);
   server->setWaitHandler(databaseWait);
-  if (!server->connect(params)) return nullptr;
+  if (!server->connect(params)) {
+    if (failure) *failure = met;
+    return nullptr;
+  }
+  server->setErrorHandler(errorBoxes(show));
   return server;
 }
 

@@ -24,8 +24,10 @@ kit::db::ConnectParams connectParams(const QString& group);
 // is told in any case.
 std::unique_ptr<kit::db::Server> CONNECTTO(const kit::db::ConnectParams& params, bool show = true);
 // The same on a connection object the caller made (tests arm its faults first).
+// When none results, `failure` (when given) receives the last error met.
 std::unique_ptr<kit::db::Server> CONNECTTO(std::unique_ptr<kit::db::Server> server,
-                                           const kit::db::ConnectParams& params, bool show = true);
+                                           const kit::db::ConnectParams& params, bool show = true,
+                                           kit::db::Error* failure = nullptr);
 
 // The text and caption of the stop box for a database error.
 QString MIERROR_TEXT(unsigned number, const QString& kitText = QString());

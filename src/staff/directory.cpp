@@ -275,7 +275,11 @@ void FORMU(int form) {
   if (name.isEmpty()) return;
   const QString folder = kit::gui::chooseFolder(QStringLiteral("Seleccione carpeta donde descargar el Archivo"));
   if (folder.trimmed().isEmpty()) return;
-  if (shell::ACTUALIZA_ARCHIVO(formTarget(folder, form), name))
+  // A form the teacher filled in and kept under its name is replaced only
+  // when the teacher says so.
+  const QString target = formTarget(folder, form);
+  if (!kit::gui::askToReplace(target)) return;
+  if (shell::ACTUALIZA_ARCHIVO(target, name))
     kit::gui::MsgInfo(u"El archivo ha sido descargado exitósamente en " + folder.trimmed());
 }
 

@@ -131,8 +131,7 @@ void download(PlanFile which, const gradebook::SelectorLine& line) {
       kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return;
   // A file of that name in the folder is replaced only when the teacher says so.
-  const QString there = downloadTarget(line.fileName, folder);
-  if (!there.isEmpty() && !kit::gui::askToReplace(there)) return;
+  if (!kit::gui::askToReplace(downloadTarget(line.fileName, folder))) return;
   QString target;
   if (!writeDownloadedFile(*content, line.fileName, folder, &target)) {
     kit::gui::MsgStop(u"Error al descargar el archivo " +
@@ -272,15 +271,13 @@ std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlon
 }
 
 QString downloadTarget(const QString& storedName, const QString& folder) {
-  const QString name = kit::os::bareFileName(storedName);
-  return name.isEmpty() ? QString() : QDir(folder).filePath(name);
+  return QDir(folder).filePath(kit::os::plainFileName(storedName));
 }
 
 bool writeDownloadedFile(const QByteArray& content, const QString& storedName, const QString& folder,
                          QString* target) {
   const QString path = downloadTarget(storedName, folder);
-  if (target) *target = QDir::toNativeSeparators(path.isEmpty() ? folder : path);
-  if (path.isEmpty()) return false;
+  if (target) *target = QDir::toNativeSeparators(path);
   return shell::installFile(path, content, content.size(), QDateTime());
 }
 

@@ -57,8 +57,8 @@ bool deletePlanFile(PlanFile which, qlonglong rowId);
 // the connection), or `missing` set when the row or its content is not there.
 std::optional<QByteArray> readPlanFile(PlanFile which, qlonglong rowId, bool* missing);
 std::optional<QByteArray> readPlanFile(kit::db::Server& db, PlanFile which, qlonglong rowId, bool* missing);
-// Where a downloaded file goes: the folder and the bare form of the stored
-// name (what follows the last "/" or "\"); empty when that form is no name.
+// Where a downloaded file goes: the folder and the plain form of the stored
+// name (kit::os::plainFileName: never hidden, never outside the folder).
 QString downloadTarget(const QString& storedName, const QString& folder);
 // Writes a downloaded file there, replacing a file of that name only with
 // the complete one. `target` receives the path written or tried.

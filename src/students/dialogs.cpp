@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include "kit/db/server.h"
@@ -19,6 +18,7 @@
 #include "kit/gui/grid.h"
 #include "kit/gui/messages.h"
 #include "kit/os/process.h"
+#include "kit/os/files.h"
 #include "kit/os/upload.h"
 #include "kit/zip/zip.h"
 #include "shell/inactivity.h"
@@ -285,27 +285,20 @@ bool GRABADOCUMENTACION(std::vector<Document>& documents, int selected, QChar mo
 bool DECARGAR_ARCHIVO(const Document& document) {
   const QString folder = kit::gui::chooseFolder(QStringLiteral("Seleccione un destino para descargar el archivo"));
   if (folder.isEmpty()) return false;
-  const QString name = kit::os::bareFileName(document.fileName);
-  const QString target = QDir::fromNativeSeparators(folder) + u'/' + name;
+  // The stored name is the database's: a hidden or unplain one is written
+  // under a plain name, inside the chosen folder.
+  const QString target = QDir::fromNativeSeparators(folder) + u'/' + kit::os::plainFileName(document.fileName);
   auto failed = [&] {
     kit::gui::MsgStop(u"Error al descargar el archivo " + target, kCaption);
     return false;
   };
-  if (name.isEmpty()) return failed();
-  if (QFileInfo::exists(target) &&
-      !kit::gui::MsgYesNo(u"El archivo " + target + u" ya existe, desea reemplazarlo?", kCaption))
-    return false;
+  if (!kit::gui::askToReplace(target)) return false;
   {
     kit::gui::WaitCursor wait;
     const kit::zip::Unpacked u = kit::zip::unpackFirst(document.archive);
-    if (!u.ok()) {
-      kit::gui::restoreCursor();
-      return failed();
-    }
-    // Written whole or not at all: a failure leaves no partial file.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(u.content) != u.content.size() || !out.commit()) {
-      out.cancelWriting();
+    // Written whole or not at all, in place of whatever stood there (a link
+    // is replaced, never written through).
+    if (!u.ok() || !kit::os::replaceFile(target, u.content)) {
       kit::gui::restoreCursor();
       return failed();
     }

@@ -38,6 +38,7 @@
 #include "printing/preview.h"
 #include "printing/preview_user.h"
 #include "scripted_user.h"
+#include "standing.h"
 
 using namespace Qt::StringLiterals;
 using kit::print::Printer;
@@ -788,6 +789,34 @@ TEST_F(Preview, APdfThatCannotBeWrittenIsTold) {
   user.expectBox({.kind = Box::Stop, .caption = u"Error de Impresión"_s});
   EXPECT_TRUE(p->SaveAs(true, u"/proc/informe.pdf"_s, false).isEmpty());
   EXPECT_EQ(user.boxes().size(), 1u);
+}
+
+// A PDF saved under the name the user chose replaces whatever stands there,
+// a link (dangling or not) included, which is replaced, never written
+// through; a folder of that name is kept and the failure told.
+TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
+  TPreview* p = shown(u"Informe"_s, 1);
+  QTemporaryDir dir, home;
+  ASSERT_TRUE(dir.isValid() && home.isValid());
+  const QString there = dir.filePath(u"informe.pdf"_s);
+  // Saving asks nothing: the user chose that name in the chooser.
+  testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
+    if (a.answer != testsupport::Answer::Yes) return;
+    const bool written = a.planted.replaceable();
+    ScriptedUser user;
+    // The chooser opens a folder chosen by its name: that name comes given.
+    if (written) user.answerFile(there);
+    else
+      user.expectBox({.kind = Box::Stop, .text = u"No se ha podido guardar el PDF en "_s + there,
+                      .caption = u"Error de Impresión"_s});
+    EXPECT_EQ(p->SaveAs(true, written ? QString() : there, false), written ? there : QString());
+    user.verifyDone();
+    if (written) {
+      EXPECT_EQ(testsupport::pdfInfo(there).pages, 1);
+    }
+  });
+  p->window()->close();
+  QApplication::processEvents();
 }
 
 TEST_F(Preview, EmailPdfIsNamedByDocumentAndTimeInThePrivateFolder) {

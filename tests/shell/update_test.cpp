@@ -15,7 +15,9 @@
 
 #include "client_settings.h"
 #include "database.h"
+#include "ports.h"
 #include "kit/gui/ending.h"
+#include "kit/os/errorlog.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
 #include "kit/sign/sign.h"
@@ -251,6 +253,52 @@ TEST_F(SelfUpdate, WithoutThePublishersKeyNoUpdateIsAccepted) {
   qunsetenv("QUELVAR_UPDATE_PUBLICKEY");
   kit::os::reloadSettings();
   expectRefused();
+}
+
+// An update database that refuses the connection stops the update without a
+// word to the user (start-up goes on with the running version), and says
+// why in error.log: one line per start, with the server's or the
+// connector's reason and never the password.
+TEST_F(SelfUpdate, AFailedUpdateConnectionIsNotedOncePerStartWithItsReason) {
+  const auto p = db().params();
+  const QString password = u"clave-Secreta-9f3"_s;
+  const QString tcpPort = QString::number(p.port);
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, QString>> settings;
+    QString reason;  // a part of the reason the log must give
+  } cases[] = {
+      // TLS required (an update/ca to check it with is another matter: the
+      // test server offers none) and refused by a server without it.
+      {"TLS refused", {{"SOCKET", QString()}, {"HOST", u"127.0.0.1"_s}, {"PORT", tcpPort}, {"TLS", u"required"_s}}, u"SSL"_s},
+      {"a wrong password", {{"PASSWORD", password}}, u"Access denied"_s},
+      {"no host answers",
+       {{"SOCKET", QString()},
+        {"HOST", u"127.0.0.1:"_s + QString::number(testsupport::closedPort()) + u",127.0.0.1:"_s +
+                     QString::number(testsupport::closedPort())}},
+       u"Can't connect"_s},
+  };
+  const QString logPath = kit::os::errorLogPath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto update = p;
+    update.database = updateDb_;
+    shelltest::useDatabase("UPDATE", update);
+    for (const auto& [key, value] : c.settings) setEnv(QByteArray("QUELVAR_UPDATE_") + key, value);
+    kit::os::reloadSettings();
+    QFile::remove(logPath);
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      signIns_ = 0;
+      expectRefused();
+      const QStringList lines = QString::fromUtf8(readFile(logPath)).split(u'\n', Qt::SkipEmptyParts);
+      ASSERT_EQ(lines.size(), start) << lines.join(u" | "_s).toStdString();
+      EXPECT_TRUE(lines.back().contains(u"No se pudo conectar con la base de datos de actualizaciones"_s))
+          << lines.back().toStdString();
+      EXPECT_TRUE(lines.back().contains(c.reason)) << lines.back().toStdString();
+      EXPECT_FALSE(lines.back().contains(password));
+    }
+  }
 }
 
 TEST_F(SelfUpdate, AMalformedPublishedVersionIsNotAnUpdate) {

@@ -14,6 +14,7 @@
 #include "kit/os/settings.h"
 #include "shell/session.h"
 #include "shell/state.h"
+#include "standing.h"
 #include "staff/directory.h"
 
 using namespace Qt::StringLiterals;
@@ -252,6 +253,9 @@ TEST_F(Directory, FormsLandInTheChosenFolderReplacingAnOlderCopy) {
   user_->onDialog(u"FORMULARIOS"_s, [&](DialogDriver& d) {
     EXPECT_EQ(d.dialog().windowTitle(), u"Descarga de Formularios"_s);
     user_->answerFile(dir.path());
+    user_->expectBox({.kind = Box::NoYes,
+                      .text = u"El archivo '"_s + dir.path() + u"/MATERNIDAD.PDF' ya existe, desea reemplazarlo?"_s,
+                      .answer = Answer::Yes});
     user_->expectBox({.kind = Box::Run, .text = u"Aguarde... Descargando archivo del Sistema!"_s});
     user_->expectBox({.kind = Box::Info, .text = u"El archivo ha sido descargado exitósamente en "_s + dir.path()});
     d.press(115);
@@ -270,6 +274,42 @@ TEST_F(Directory, FormsLandInTheChosenFolderReplacingAnOlderCopy) {
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(got.readAll(), form);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"FICHA_DE_PERSONAL.DOC"_s)));
+}
+
+// A form lands in place of whatever stands at its name once the teacher
+// agrees (a filled-in copy kept under that name is not lost unasked), a link
+// included, which is replaced, never written through; it takes the
+// teacher's umask.
+TEST_F(Directory, AFormReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
+  QTemporaryDir dir, home;
+  ASSERT_TRUE(dir.isValid() && home.isValid());
+  const QByteArray form = "%PDF-1.4 formulario de licencia";
+  ASSERT_TRUE(server().insert(u"archivos"_s, {u"nombre"_s, u"archivo"_s, u"tamano"_s, u"fecha"_s, u"hora"_s},
+                              {u"MATERNIDAD.PDF"_s, form, form.size(), QDate(2026, 3, 1), u"10:00:00"_s}));
+  const QString there = dir.path() + u"/MATERNIDAD.PDF"_s;
+  const testsupport::UserUmask umask(077);
+  testsupport::overEveryStanding(there, home.path(), form, [&](const testsupport::Attempt& a) {
+    user_->onDialog(u"FORMULARIOS"_s, [&](DialogDriver& d) {
+      user_->answerFile(dir.path());
+      if (a.asks)
+        user_->expectBox({.kind = Box::NoYes,
+                          .text = u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s,
+                          .answer = a.answer});
+      if (a.agreed) user_->expectBox({.kind = Box::Run, .text = u"Aguarde... Descargando archivo del Sistema!"_s});
+      if (a.written)
+        user_->expectBox({.kind = Box::Info, .text = u"El archivo ha sido descargado exitósamente en "_s + dir.path()});
+      else if (a.agreed)
+        user_->expectBox({.kind = Box::Stop,
+                          .text = u"No pudo descargarse el Archivo 'MATERNIDAD.PDF', el Sistema se detendrá..."_s});
+      d.press(115);
+      d.press(111);
+    });
+    staff::FORMULARIOS();
+    user_->verifyDone();
+    if (a.written) {
+      EXPECT_EQ(testsupport::modeOf(there) & 07777, umask.document());
+    }
+  });
 }
 
 TEST_F(Directory, AboutBoxShowsTheMakerFromSettingsAndMailsTheContact) {

@@ -12,6 +12,7 @@
 #include "gradebook/selector.h"
 #include "kit/gui/grid.h"
 #include "save_faults.h"
+#include "standing.h"
 #include "shell/session.h"
 #include "shell/state.h"
 #include "signin/account.h"
@@ -365,27 +366,29 @@ TEST_F(PlanFiles, DownloadedNamesStayInsideTheChosenFolder) {
   const QString target = folder(u"escuela/destino"_s);
   struct Case {
     QString stored;
-    QString lands;  // empty: refused
+    QString lands;
   };
   const Case cases[] = {
       {u"../../x"_s, u"x"_s},
       {u"C:\\Docentes\\plan.doc"_s, u"plan.doc"_s},
       {u"  informe.pdf  "_s, u"informe.pdf"_s},
-      {u"..\\"_s, QString()},
-      {u".."_s, QString()},
-      {u"a/."_s, QString()},
-      {u"   "_s, QString()},
+      // Hidden once written: not hidden.
+      {u".profile"_s, u"profile"_s},
+      // No name left: a neutral one.
+      {u"..\\"_s, u"archivo"_s},
+      {u".."_s, u"archivo"_s},
+      {u"a/."_s, u"archivo"_s},
+      {u"   "_s, u"archivo"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.toStdString());
     QString written;
-    EXPECT_EQ(staff::writeDownloadedFile("contenido", c.stored, target, &written), !c.lands.isEmpty());
-    if (!c.lands.isEmpty()) {
-      EXPECT_EQ(written, target + u'/' + c.lands);
-      EXPECT_EQ(read(written), QByteArray("contenido"));
-    }
+    EXPECT_TRUE(staff::writeDownloadedFile("contenido", c.stored, target, &written));
+    EXPECT_EQ(written, target + u'/' + c.lands);
+    EXPECT_EQ(read(written), QByteArray("contenido"));
   }
-  EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{u"archivo"_s, u"informe.pdf"_s, u"plan.doc"_s, u"profile"_s, u"x"_s}));
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath(u"escuela/x"_s)));
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath(u"x"_s)));
 }
@@ -439,6 +442,34 @@ TEST_F(PlanFiles, DownloadingOverAFileOfTheSameNameAsksFirst) {
     EXPECT_EQ(read(there), answer == Answer::Yes ? QByteArray("el programa grabado") : QByteArray("el que estaba"));
   }
   EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Whatever stands at the stored file's name in the chosen folder is
+// replaced only when the teacher says so, a link (dangling or not) included,
+// and then the link itself is replaced, never written through. The file
+// written takes the teacher's umask.
+TEST_F(PlanFiles, DownloadingReplacesWhateverStandsAtTheNameNeverWritingThroughALink) {
+  const qlonglong id = program(u"programa.doc"_s, "el programa grabado");
+  const QString target = folder(u"destino"_s);
+  const QString elsewhere = folder(u"home"_s);
+  const QString there = target + u"/programa.doc"_s;
+  const testsupport::UserUmask umask(027);
+  Screen screen(id, u"programa.doc"_s);
+  testsupport::overEveryStanding(there, elsewhere, "el programa grabado", [&](const testsupport::Attempt& a) {
+    choose(4002);
+    user_->answerFile(target);
+    if (a.asks)
+      box(Box::NoYes, u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s, u"Atención"_s, a.answer);
+    if (a.written)
+      box(Box::Info, u"El archivo de el Programa anual ha sido grabado en: \r\n"_s + target, u"Información"_s);
+    else if (a.agreed)
+      box(Box::Stop, u"Error al descargar el archivo del Programa anual "_s + there, u"Atención"_s);
+    screen.act(Mode::Programs);
+    user_->verifyDone();
+    if (a.written) {
+      EXPECT_EQ(testsupport::modeOf(there) & 07777, umask.document());
+    }
+  });
 }
 
 TEST_F(PlanFiles, ChoiceDialogAnswersByButtonAndCancelsOtherwise) {

@@ -13,6 +13,7 @@
 #include "fake_camera.h"
 #include "fixture.h"
 #include "pictures.h"
+#include "standing.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/grid.h"
 #include "kit/os/upload.h"
@@ -151,7 +152,7 @@ TEST_F(Dialogs, DownloadWritesTheExactBytesOrNothing) {
     SCOPED_TRACE(c.name);
     ScriptedUser user;
     user.answerFile(folder);
-    const QString shown = folder + u'/' + kit::os::bareFileName(c.stored);
+    const QString shown = folder + u'/' + kit::os::plainFileName(c.stored);
     if (c.written.isEmpty())
       user.expectBox({.kind = Box::Stop, .text = u"Error al descargar el archivo " + shown});
     else
@@ -166,13 +167,63 @@ TEST_F(Dialogs, DownloadWritesTheExactBytesOrNothing) {
   files.sort();
   EXPECT_EQ(files, (QStringList{QStringLiteral("PASE.PDF"), QStringLiteral("fuera.pdf")}));
   EXPECT_FALSE(QFile::exists(target.path() + QStringLiteral("/../fuera.pdf")));
-  // An existing file is replaced only after "Si".
+  // An existing file is replaced only after "Si"; "No" is the default.
   ScriptedUser user;
   user.answerFile(folder);
-  user.expectBox({.kind = Box::YesNo, .answer = Answer::No});
+  user.expectBox({.kind = Box::NoYes, .answer = Answer::Default});
   EXPECT_FALSE(DECARGAR_ARCHIVO({QStringLiteral("DOC"), QStringLiteral("PASE.PDF"),
                                  kit::zip::pack(QStringLiteral("PASE.PDF"), QByteArrayLiteral("otro")), 3}));
   EXPECT_EQ(read(folder + QStringLiteral("/PASE.PDF")), bytes);
+}
+
+// From the document's own dialog ("Descargar el Archivo"), into the folder
+// the teacher picks: the stored name (the database's) is written under a
+// plain name, never hidden and never outside the folder, and whatever stands
+// at that name is replaced once the teacher agrees, a link (dangling or not)
+// included: the link itself is replaced, never written through.
+TEST_F(Dialogs, ADownloadReplacesWhateverStandsAtItsNameAndNeverWritesThroughALink) {
+  QTemporaryDir chosen, home;
+  ASSERT_TRUE(chosen.isValid() && home.isValid());
+  const QString folder = chosen.path();
+  const QByteArray bytes("%PDF-1.4 constancia \x00\xff", 22);
+  const struct {
+    QString stored, lands;
+  } names[] = {
+      {QStringLiteral("PASE.PDF"), QStringLiteral("PASE.PDF")},
+      {QStringLiteral(".bashrc"), QStringLiteral("bashrc")},
+      {QStringLiteral("../.config/autostart/inicio.desktop"), QStringLiteral("inicio.desktop")},
+      {QStringLiteral("nota\r\n.pdf"), QStringLiteral("nota.pdf")},
+      {QStringLiteral(".."), QStringLiteral("archivo")},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.stored.toStdString());
+    const QString there = folder + u'/' + n.lands;
+    testsupport::overEveryStanding(there, home.path(), bytes, [&](const testsupport::Attempt& a) {
+      std::vector<Document> docs = {
+          {QStringLiteral("CONSTANCIA"), n.stored, kit::zip::pack(QStringLiteral("constancia.pdf"), bytes), 7}};
+      ScriptedUser user;
+      user.onDialog(QStringLiteral("DOCU_ALUMNOS"), [&](DialogDriver& d) {
+        EXPECT_EQ(d.dialog().windowTitle(), QStringLiteral("Consulta de Documentación"));
+        user.answerFile(folder);
+        if (a.asks)
+          user.expectBox({.kind = Box::NoYes,
+                          .text = u"El archivo '" + there + u"' ya existe, desea reemplazarlo?",
+                          .caption = QStringLiteral("Atención"),
+                          .answer = a.answer});
+        if (a.written)
+          user.expectBox({.kind = Box::Info,
+                          .text = u"El archivo seleccionado ha sido grabado en: \r\n" + there,
+                          .caption = QStringLiteral("Información")});
+        else if (a.agreed)
+          user.expectBox({.kind = Box::Stop, .text = u"Error al descargar el archivo " + there,
+                          .caption = QStringLiteral("Atención")});
+        d.press(104);
+        d.press(106);
+      });
+      EXPECT_FALSE(DOCUMENTAL(u'C', docs, 0));
+      user.verifyDone();
+    });
+  }
 }
 
 TEST_F(Dialogs, DeletingTheOnlyDocumentDisablesItsButtonsAndTheSaveRemovesTheRow) {

@@ -177,6 +177,8 @@ bool Server::open(bool first, bool afterLoss) {
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
   uptimeRead_ = std::make_unique<Result>();
   kitOwn(facts_.uptimeRead(), true)->result = uptimeRead_.get();
+  identityRead_ = std::make_unique<Result>();
+  kitOwn(facts_.identityRead(), true)->result = identityRead_.get();
   factsRead_ = std::make_unique<Result>();
   kitOwn(facts_.read(), true)->result = factsRead_.get();
   return true;

@@ -421,9 +421,10 @@ bool Server::exchange(std::vector<Statement*>& own) {
   }
   auto done = [&](bool sent) {
     if (factsRead_ && !factsRead_->rows.empty()) {
-      facts_.take(factsRead_->rows.front(), uptimeRead_->rows);
+      facts_.take(factsRead_->rows.front(), uptimeRead_->rows, identityRead_->rows);
       factsRead_.reset();
       uptimeRead_.reset();
+      identityRead_.reset();
     }
     if (!sent || !markerCheck || !markerCheck->ok || !markerSeen.rows.empty()) return sent;
     report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));

@@ -367,6 +367,7 @@ class Server {
   SessionFacts facts_;     // the servers behind the sessions: the time zone followed, sessions given up on
   std::unique_ptr<Result> factsRead_;   // where the new session's facts are read
   std::unique_ptr<Result> uptimeRead_;  // and its server's uptime, read with them
+  std::unique_ptr<Result> identityRead_;  // and its server's unique id
   Commit lastCommit_ = Commit::Failed;
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange

@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kStarted =
     "UNIX_TIMESTAMP() - CAST((SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME='UPTIME') AS SIGNED)";
+// The node's UUID in its cluster (in the same block); NULL off a cluster.
+constexpr const char* kNode =
+    "(SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME='WSREP_GCOMM_UUID')";
 // Sessions given up on that are remembered, the latest ones.
 constexpr size_t kAbandonedKept = 4;
 
@@ -123,18 +126,31 @@ QByteArray SessionFacts::zoneDue() {
 
 QByteArray SessionFacts::endAbandoned() {
   ending_ = abandoned_.size();
-  if (abandoned_.empty()) return {};
   // A thread that has ended meanwhile (the server found the link gone) is
   // no error of the new session's.
-  QByteArray sql = "BEGIN NOT ATOMIC DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;";
+  QByteArray sql;
   for (const Abandoned& a : abandoned_) {
-    sql += " IF " + a.on.isThisOne() + " AND ABS(" + kStarted + " - " + QByteArray::number(a.on.started) +
-           ") <= 2 THEN KILL CONNECTION " + QByteArray::number(qulonglong(a.thread)) + "; END IF;";
+    // Without a value of its own the server cannot be told from a clone.
+    if (a.on.uid.isEmpty() && a.on.node.isEmpty()) continue;
+    sql += " IF " + a.on.isThisOne();
+    // Compared byte for byte: the values are case-sensitive, the
+    // variables' collation is not.
+    if (!a.on.uid.isEmpty()) sql += QByteArray(" AND @@") + a.on.uidName + "=BINARY " + a.on.uid;
+    sql += QByteArray(" AND IFNULL(") + kNode + ",'')=BINARY " + (a.on.node.isEmpty() ? QByteArray("''") : a.on.node) +
+           " AND ABS(" + kStarted + " - " + QByteArray::number(a.on.started) + ") <= 2 THEN KILL CONNECTION " +
+           QByteArray::number(qulonglong(a.thread)) + "; END IF;";
   }
-  return sql + " END";
+  if (sql.isEmpty()) return {};
+  return "BEGIN NOT ATOMIC DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;" + sql + " END";
 }
 
-QByteArray SessionFacts::uptimeRead() const { return "SHOW GLOBAL STATUS LIKE 'Uptime'"; }
+QByteArray SessionFacts::uptimeRead() const {
+  return "SHOW GLOBAL STATUS WHERE Variable_name IN ('Uptime','wsrep_gcomm_uuid')";
+}
+
+QByteArray SessionFacts::identityRead() const {
+  return "SHOW GLOBAL VARIABLES WHERE Variable_name IN ('server_uid','server_uuid')";
+}
 
 QByteArray SessionFacts::read() const {
   // The zone's offsets are read from the start of the day on the first
@@ -149,17 +165,30 @@ QByteArray SessionFacts::read() const {
 }
 
 void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row,
-                        const std::vector<std::vector<std::optional<QByteArray>>>& status) {
+                        const std::vector<std::vector<std::optional<QByteArray>>>& status,
+                        const std::vector<std::vector<std::optional<QByteArray>>>& variables) {
   if (row.size() < 9) return;
   Server s{number(row[0]), text(row[1]), number(row[2])};
   const QByteArray thread = number(row[3]);
   const QByteArray clock = number(row[6]);
+  const auto named = [](const std::vector<std::optional<QByteArray>>& r, const char* name) {
+    return r.size() == 2 && r[0].value_or(QByteArray()).compare(name, Qt::CaseInsensitive) == 0 &&
+           !r[1].value_or(QByteArray()).isEmpty();
+  };
   // The start, from the server's clock and its uptime read just before it:
   // a second off at most, as the server's own subtraction is.
-  for (const auto& r : status)
-    if (r.size() == 2 && r[0].value_or(QByteArray()).compare("Uptime", Qt::CaseInsensitive) == 0)
+  for (const auto& r : status) {
+    if (named(r, "Uptime"))
       if (const QByteArray uptime = number(r[1]); !uptime.isEmpty() && !clock.isEmpty())
         s.started = clock.toLongLong() / 1000 - uptime.toLongLong();
+    if (named(r, "wsrep_gcomm_uuid")) s.node = text(r[1]);
+  }
+  for (const char* name : {"server_uid", "server_uuid"})
+    for (const auto& r : variables)
+      if (s.uid.isEmpty() && named(r, name)) {
+        s.uidName = name;
+        s.uid = text(r[1]);
+      }
   if (s.id.isEmpty() || s.port.isEmpty() || thread.isEmpty()) return;
   abandoned_.erase(abandoned_.begin(), abandoned_.begin() + qsizetype(std::min(ending_, abandoned_.size())));
   ending_ = 0;

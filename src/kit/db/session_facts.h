@@ -28,6 +28,14 @@ namespace kit::db {
 // A session given up on is ended from its successor, by thread id, only when
 // the successor reaches the same server in the same run of it: thread ids
 // are per server and per start, and the account is shared by every client.
+// Besides its id, host name, port and start, which cloned machines started
+// together share, the server must show the same value of its own: its
+// unique id (MariaDB's server_uid, MySQL's server_uuid) and, on a cluster
+// node, the node's UUID in the cluster (wsrep_gcomm_uuid, new at each
+// joining). A session of a server that showed neither is never ended by
+// thread id: nothing tells its server from another, and a wrong KILL would
+// end another client's session, while the session left is ended by its
+// server once it has waited idle for the session's time-out.
 class SessionFacts {
  public:
   // Nothing known: a new connection.
@@ -44,13 +52,16 @@ class SessionFacts {
   // reaches their server; empty when there are none. Its own failure (a
   // server without compound statements) is of no consequence.
   QByteArray endAbandoned();
-  // The read of the facts, right behind the read of the server's uptime (in
-  // a form MySQL takes as well as MariaDB; its rows are `status`), and the
-  // taking of the facts' one row.
+  // The read of the facts, right behind the reads of the server's uptime
+  // and node UUID (its rows are `status`) and of its unique id (`variables`),
+  // in forms MySQL takes as well as MariaDB, which give no row for what a
+  // server does not have; and the taking of the facts' one row.
   QByteArray uptimeRead() const;
+  QByteArray identityRead() const;
   QByteArray read() const;
   void take(const std::vector<std::optional<QByteArray>>& row,
-            const std::vector<std::vector<std::optional<QByteArray>>>& status);
+            const std::vector<std::vector<std::optional<QByteArray>>>& status,
+            const std::vector<std::vector<std::optional<QByteArray>>>& variables);
   // For a session pinned to an offset, in front of an exchange: the
   // statement that moves it to the offset the zone followed has now (by the
   // clock of the session's server, as the client reckons it), once that
@@ -64,6 +75,8 @@ class SessionFacts {
   struct Server {
     QByteArray id, host, port;  // @@server_id, @@hostname, @@port, as SQL literals
     qint64 started = 0;         // its start, in seconds since 1970; 0 while unknown
+    const char* uidName = nullptr;  // the variable of its unique id; none when it has none
+    QByteArray uid, node;       // its unique id and its node UUID, as SQL literals; empty when none
     bool known() const { return !id.isEmpty(); }
     bool sameServer(const Server& other) const {
       return id == other.id && host == other.host && port == other.port;

@@ -13,6 +13,7 @@
 #include "kit/gui/ending.h"
 #include "kit/gui/hook.h"
 #include "kit/gui/messages.h"
+#include "kit/os/files.h"
 
 namespace kit::gui {
 namespace {
@@ -156,7 +157,7 @@ QString chooseFolder(const QString& title, const QString& folder) {
 }
 
 bool askToReplace(const QString& path) {
-  if (!QFileInfo::exists(path)) return true;
+  if (!os::standsAt(path)) return true;
   return MsgNoYes(QStringLiteral("El archivo '") + QDir::toNativeSeparators(path) +
                   QStringLiteral("' ya existe, desea reemplazarlo?"));
 }

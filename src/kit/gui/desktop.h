@@ -40,9 +40,9 @@ QString chooseFolder(const QString& title, const QString& folder = QString());
 QStringList nameFilters(const QString& filter);
 // The user's documents folder (XDG), else the home folder.
 QString documentsFolder();
-// Before a file is written over: true when nothing is at the path, or when
-// the person answers the question "... ya existe, desea reemplazarlo?",
-// whose default is No, with Yes.
+// Before a file is written over: true when nothing stands at the path (not
+// even a link, dangling or not), or when the person answers the question
+// "... ya existe, desea reemplazarlo?", whose default is No, with Yes.
 bool askToReplace(const QString& path);
 
 // Restores a minimised window and brings it to the front.

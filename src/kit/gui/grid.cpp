@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +23,7 @@
 #include "kit/gui/messages.h"
 #include "kit/gui/text.h"
 #include "kit/office/xlsx.h"
+#include "kit/os/files.h"
 #include "kit/os/process.h"
 
 namespace kit::gui {
@@ -755,9 +755,8 @@ bool offerToKeep(const QString& path, const QString& base) {
   if (!askToReplace(target)) return false;
   // Written aside and put in place whole: a failed copy leaves the file that was there.
   QFile from(path);
-  QSaveFile to(target);
-  const bool copied = from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly) &&
-                      to.write(from.readAll()) == from.size() && to.commit();
+  const QByteArray bytes = from.open(QIODevice::ReadOnly) ? from.readAll() : QByteArray();
+  const bool copied = from.isOpen() && bytes.size() == from.size() && os::replaceFile(target, bytes);
   if (!copied) {
     MsgStop(QStringLiteral("No se pudo guardar la planilla en '") + target + QStringLiteral("' - Verifique..."));
     return false;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <algorithm>
 
+#include "kit/os/files.h"
+
 namespace kit::os {
 
 QString bareFileName(const QString& stored) {
@@ -11,6 +13,21 @@ QString bareFileName(const QString& stored) {
   name.remove(QChar(u'\0'));
   if (name == u"." || name == u"..") return QString();
   return name;
+}
+
+QString plainFileName(const QString& stored) {
+  QString name = bareFileName(stored);
+  name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+  name = name.trimmed();
+  while (name.startsWith(u'.')) name = name.mid(1).trimmed();
+  if (name.isEmpty()) return QStringLiteral("archivo");
+  // A name too long for a file system loses the end of its base, never its
+  // extension (unless the extension alone is too long).
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString extension = dot > 0 && QFile::encodeName(name.mid(dot)).size() <= 32 ? name.mid(dot) : QString();
+  const QString base =
+      cutToBytes(name.left(name.size() - extension.size()), kNameMax - QFile::encodeName(extension).size());
+  return base.trimmed().isEmpty() ? QStringLiteral("archivo") + extension : base + extension;
 }
 
 UploadRead readUpload(const QString& path, QByteArray& content) {

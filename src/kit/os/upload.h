@@ -17,6 +17,13 @@ inline bool fitsUpload(qint64 size) { return size >= 0 && size < kUploadLimit; }
 // name can never lead a written file out of the chosen folder.
 QString bareFileName(const QString& stored);
 
+// The name a stored file is written under in a folder: its bare name
+// without control characters, without the leading dots that would hide it
+// (".bashrc" is written as "bashrc") and cut to what a file system takes
+// (255 bytes, the extension kept); "archivo" when nothing remains ("",
+// "..", a folder's name ending in a separator).
+QString plainFileName(const QString& stored);
+
 // Reads a chosen file whole for storing, never more than the limit: a file
 // that grew past it since it was chosen is refused all the same. `content`
 // is the file's bytes (an empty, non-null array for an empty file) only

@@ -8,8 +8,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
+#include "kit/os/files.h"
 #include "kit/print/page.h"
 #include "kit/print/printer.h"
 
@@ -65,11 +65,11 @@ bool writePdf(const Printer& printer, const QString& file, int first, int last) 
   last = lastPage(printer, last);
   if (file.isEmpty() || first < 1 || first > last || last > printer.pageCount()) return false;
   // Written beside the file and moved over it once complete.
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  kit::os::ReplacingFile out(file);
+  if (!out.open()) return false;
   bool ok = false;
   {
-    QPdfWriter pdf(&out);
+    QPdfWriter pdf(&out.file());
     pdf.setTitle(printer.title());
     pdf.setCreator(QStringLiteral("QUELVAR"));
     pdf.setResolution(Printer::kDpi);
@@ -81,11 +81,7 @@ bool writePdf(const Printer& printer, const QString& file, int first, int last) 
       ok = painter.end() && ok;
     }
   }
-  if (!ok) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  return ok && out.commit();
 }
 
 bool selectPrinter(QPrinter& device, const QString& printerName) {

@@ -4,6 +4,8 @@
 // marker row), and the waits it tells while the server keeps it waiting.
 #include <QElapsedTimer>
 #include <QTest>
+#include <cctype>
+#include <optional>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -644,6 +646,93 @@ TEST_F(StalledLink, ASessionGivenUpOnHoldsNoRowsOnceTheNextOneReachesItsServer) 
   EXPECT_EQ(count(u"nombre='repetido'"_s), 1);
   EXPECT_EQ(count(u"nombre='perdido'"_s), 0);
   EXPECT_TRUE(log_.empty());
+}
+
+// A session given up on is ended from the next one only where the server
+// shows the values of its own that the session's server showed: its unique
+// id and, on a cluster node, the node's UUID, besides the id, host name,
+// port and start that cloned machines started together share. Here the next
+// session reaches the same server by a second relay; that relay has the
+// server read the old session's values as another's would be (a clone's),
+// or the first one keeps them from being read (a server without them):
+// then the session is left to the server's idle time-out. Either way the
+// next session's first exchange is the one it always is.
+TEST_F(StalledLink, ASessionGivenUpOnIsEndedOnlyWhereItsServersOwnValuesAreShown) {
+  const QByteArray uid = db().text(u"SELECT @@server_uid"_s).toLatin1();
+  const QByteArray node =
+      db().text(u"SELECT IFNULL((SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                " WHERE VARIABLE_NAME='WSREP_GCOMM_UUID'),'')"_s).toLatin1();
+  ASSERT_FALSE(uid.isEmpty());
+  EXPECT_EQ(node.isEmpty(), !testsupport::onCluster());
+  // As many characters, another value, whatever the letter case.
+  const auto another = [](QByteArray value) {
+    if (!value.isEmpty()) value[0] = value[0] == '0' ? '1' : '0';
+    return value;
+  };
+  // And one that differs in its letter case alone, which is another value too.
+  const auto otherCase = [](QByteArray value) {
+    for (char& c : value)
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        c = char(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+        break;
+      }
+    return value;
+  };
+  using Words = std::vector<std::pair<QByteArray, QByteArray>>;
+  const struct {
+    const char* name;
+    Words first, next;  // what the relay of each session respells
+    bool ended;
+  } cases[] = {
+      {"the same server", {}, {}, true},
+      {"a server of another unique id", {}, {{uid, another(uid)}}, false},
+      {"a server whose unique id differs in letter case", {}, {{uid, otherCase(uid)}}, false},
+      {"a node of another UUID", {}, {{node, another(node)}}, false},
+      {"a node whose UUID differs in letter case", {}, {{node, otherCase(node)}}, false},
+      {"a server that shows neither", {{"'server_uid'", "'server_uix'"}, {"'wsrep_gcomm_uuid'", "'wsrep_gcomm_uuix'"}},
+       {}, false},
+  };
+  std::optional<quint64> exchanges;
+  for (const auto& c : cases) {
+    // No node UUID off a cluster (and an id without letters has no other case).
+    if (c.next.size() == 1 && c.next[0].first == c.next[0].second) continue;
+    SCOPED_TRACE(c.name);
+    bench::LatencyProxy first(u"127.0.0.1"_s, quint16(serverPort())), next(u"127.0.0.1"_s, quint16(serverPort()));
+    first.respell(c.first);
+    next.respell(c.next);
+    ASSERT_TRUE(first.start() && next.start());
+    Server client;
+    client.setErrorHandler(log_.handler());
+    ConnectParams p = tcp(at(first.port()) + u',' + at(next.port()));
+    p.readTimeoutSeconds = 1;
+    ASSERT_TRUE(client.connect(p));
+    ASSERT_TRUE(client.execute(u"SELECT 1"_s));
+    const unsigned long old = client.threadId();
+    const quint64 before = client.exchangeCount();
+    // The link goes silent: the next read is given up on after the read
+    // time-out, and the session after it is opened through the next relay.
+    first.silenceOpenLinks();
+    client.query(u"SELECT 2"_s);
+    log_.clear();
+    ASSERT_TRUE(client.execute(u"SELECT 3"_s));
+    EXPECT_EQ(client.endpoint(), at(next.port()));
+    EXPECT_NE(client.threadId(), old);
+    if (!exchanges) exchanges = client.exchangeCount() - before;
+    EXPECT_EQ(client.exchangeCount() - before, *exchanges) << "no exchange more for the old session";
+    if (c.ended) {
+      EXPECT_TRUE(sessionGone(old)) << "ended on its server";
+    } else {
+      QTest::qWait(500);
+      EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE COMMAND<>'Killed' AND ID="_s +
+                            QString::number(old)),
+                1)
+          << "another server's session of that number is never ended";
+      db().exec(u"KILL CONNECTION "_s + QString::number(old));
+      EXPECT_TRUE(sessionGone(old));
+    }
+    EXPECT_TRUE(log_.empty());
+    client.end();
+  }
 }
 
 // A session given up on that no later session reaches (its client is gone,

@@ -18,6 +18,7 @@
 #include "kit/gui/fonts.h"
 #include "scripted_user.h"
 #include "spreadsheet.h"
+#include "standing.h"
 
 using namespace Qt::StringLiterals;
 using kit::gui::Column;
@@ -420,6 +421,36 @@ TEST(Grid, ExportWithoutAProgramOffersToSaveTheFileElsewhere) {
     g.user.verifyDone();
     EXPECT_TRUE(QFileInfo::exists(blocked + u".xlsx/dentro.txt"_s));
   }
+  kit::gui::setUrlOpener({});
+}
+
+// The spreadsheet kept where the user chooses replaces whatever stands at
+// that name once the user agrees, a link (dangling or not) included, which
+// is replaced and never written through.
+TEST(Grid, AKeptSpreadsheetReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
+  QTemporaryDir folder, home;
+  ASSERT_TRUE(folder.isValid() && home.isValid());
+  const QString chosen = folder.filePath(u"docentes"_s), there = chosen + u".xlsx"_s;
+  kit::gui::setUrlOpener([](const QUrl&) { return false; });
+  // Each export is dated: the kept copy is checked by what it holds.
+  testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
+    GridDialog g;
+    g.user.expectBox({.kind = testsupport::Box::YesNo, .answer = testsupport::Answer::Yes});
+    g.user.answerFile(chosen);
+    if (a.asks)
+      g.user.expectBox({.kind = testsupport::Box::NoYes,
+                        .text = u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s,
+                        .answer = a.answer});
+    if (a.written)
+      g.user.expectBox({.kind = testsupport::Box::Info, .text = u"La planilla fue guardada en '"_s + there + u"'."_s});
+    else if (a.agreed)
+      g.user.expectBox({.kind = testsupport::Box::Stop});
+    EXPECT_EQ(g.grid->exportToSpreadsheet(u"Docentes"_s), a.written);
+    g.user.verifyDone();
+    if (a.written) {
+      EXPECT_EQ(testsupport::readSpreadsheet(there).size(), 7u);
+    }
+  });
   kit::gui::setUrlOpener({});
 }
 
