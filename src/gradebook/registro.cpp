@@ -236,10 +236,14 @@ void SelectorWindow::run() {
   setupGrid();
   grid_->onChoose([this](int row) { choose(row); });
   kit::gui::Entry* search = dialog_.entry(4004);
-  search->onChange([this, search] {
+  // The row of the list shown whose name starts with the search's text, or -1.
+  const auto searched = [this, search] {
     std::vector<int> shown;
     for (int i = 0; i < grid_->rowCount(); ++i) shown.push_back(grid_->rowAtShown(i));
-    const int found = Selector::search(s_.rows(), shown, search->text());
+    return Selector::search(s_.rows(), shown, search->text());
+  };
+  search->onChange([this, search, searched] {
+    const int found = searched();
     if (found >= 0) {
       grid_->goTo(found);
       grid_->redraw();
@@ -247,8 +251,16 @@ void SelectorWindow::run() {
       kit::gui::beep();
     }
   });
-  // Enter there opens the student the search marked, as Enter on the list.
-  grid_->setSearchField(search);
+  // Enter there opens the student the search finds, as Enter on the list
+  // opens the marked one; a search that finds nobody opens nothing.
+  search->onEnter([this, search, searched] {
+    const int row = search->text().trimmed().isEmpty() ? grid_->current() : searched();
+    if (row < 0) {
+      kit::gui::beep();
+      return;
+    }
+    choose(row);
+  });
   showSearch();
   // The teacher chooses from the keyboard: Enter on a row opens it.
   dialog_.onInit([this] { grid_->setFocus(); });

@@ -367,7 +367,7 @@ TEST_F(CourseSelector, TheListHasTheKeyboardAtOpeningAndAfterEveryBuild) {
 // there marks the student, and Enter there (either Enter key) opens the
 // student the search marked, as Enter on the list does ("Doble click o Enter
 // para seleccionar"), and moves the keyboard nowhere else; a name that is
-// not listed beeps. Typed through the window, after a click into the field.
+// not listed beeps, and Enter after it opens nobody. Typed through the window, after a click into the field.
 TEST_F(CourseSelector, EnterInTheSearchFieldOpensTheStudentTheSearchMarked) {
   parameters();
   level(u'P');
@@ -427,6 +427,17 @@ TEST_F(CourseSelector, EnterInTheSearchFieldOpensTheStudentTheSearchMarked) {
     d.key(Qt::Key_A, Qt::ControlModifier);
     d.typeHere(u"x"_s);
     EXPECT_EQ(user.beeps() - beeps, 1);
+    // Enter then opens nobody (the row still marked is not the one
+    // searched for) and beeps.
+    d.key(Qt::Key_Return);
+    EXPECT_EQ(opened, expected) << "Enter after a name not listed opens nobody";
+    EXPECT_EQ(user.beeps() - beeps, 2);
+    EXPECT_EQ(d.focused(), search);
+    // The search emptied, Enter opens the student marked on the list.
+    d.key(Qt::Key_Backspace);
+    d.key(Qt::Key_Return);
+    expected << u"2 PEREYRA, LUCÍA"_s;
+    EXPECT_EQ(opened, expected);
     d.press(103);
   });
   gradebook::REGISTRO(2);

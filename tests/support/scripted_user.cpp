@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,14 @@ void DialogDriver::send(Qt::Key key, Qt::KeyboardModifiers modifiers, const QStr
 
 void DialogDriver::typeHere(const QString& text) {
   for (QChar c : text) send(c == u'\n' ? Qt::Key_Return : keyOf(c), Qt::NoModifier, QString(c));
+}
+
+void DialogDriver::compose(const QString& letter) {
+  QWidget* target = focused();
+  if (!target) target = &dialog_;
+  QInputMethodEvent event(QString(), {});
+  event.setCommitString(letter);
+  QApplication::sendEvent(target, &event);
 }
 
 void DialogDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -89,6 +89,9 @@ class DialogDriver {
   void retype(int id, const QString& text);
   // Types into the field that has the focus.
   void typeHere(const QString& text);
+  // A letter composed by the input method (an accent key, then the letter:
+  // "é"), as the window system hands it to the control with the focus.
+  void compose(const QString& letter);
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Clicks a button (a disabled or hidden one fails the test).
   void press(int id);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -64,6 +65,11 @@ class FocusGuard : public QObject {
       case QEvent::KeyPress:
         // The window hands the key on to its focused control: that delivery decides.
         if (passed_ && object->isWidgetType()) return confirmsPass(object, static_cast<QKeyEvent*>(event));
+        break;
+      case QEvent::InputMethod:
+        // A letter composed by the input method (an accent key, then the
+        // letter) is typing as a key is: it ends the pass.
+        if (passed_ && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) passed_.clear();
         break;
       case QEvent::FocusOut:
         // Away to a box or another program and back, the pass still stands.
@@ -213,7 +219,8 @@ void FieldColors::apply(QWidget* field, bool focused) const {
   QPalette p = field->palette();
   const QPalette standard = QApplication::palette(field);
   const auto* line = qobject_cast<const QLineEdit*>(field);
-  const bool readOnly = line && line->isReadOnly();
+  const auto* lines = qobject_cast<const QPlainTextEdit*>(field);
+  const bool readOnly = (line && line->isReadOnly()) || (lines && lines->isReadOnly());
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
     if (focused && !readOnly) {
       p.setColor(g, QPalette::Text, focusedFieldText());
@@ -335,6 +342,7 @@ void Entry::selectWholeValue() {
 
 void Entry::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
+  passedFixedAt_ = -1;
   colors_.apply(this, true);
   fresh_ = picture_.clearOnFirstKey();
   const Qt::FocusReason reason = event->reason();
@@ -404,6 +412,11 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (!isReadOnly() && typesFixedCharacterPassed(event)) {
+    passedFixedAt_ = -1;
+    event->accept();
+    return;
+  }
   // A character typed, not a shortcut (Ctrl+V pastes: that is no typing of
   // the last position).
   const bool typing = printable(event) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -414,11 +427,29 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   if (fresh_ && typing) clear();
   if (!modifierAlone) fresh_ = false;
   const QString before = text();
+  const int from = cursorPosition();
   QLineEdit::keyPressEvent(event);
+  // A character typed that took the cursor past a fixed character.
+  if (!modifierAlone) {
+    const int at = cursorPosition();
+    passedFixedAt_ = typing && at > from + 1 && picture_.isLiteral(at - 1) ? at : -1;
+  }
   if (typing && text() != before && passesOnWhenFull() && isFull()) {
     focusNextChild();
     passed();
   }
+}
+
+bool Entry::typesFixedCharacterPassed(const QKeyEvent* event) const {
+  // A value typed as it is written ("20-12345678-9"): the digit before a
+  // fixed character has moved the cursor past it already, so its own key
+  // is taken without a word, as a date takes its dashes.
+  if (inputMask().isEmpty() || hasSelectedText() || event->text().size() != 1) return false;
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  // Only once, right after the key that passed it: a cursor placed there by
+  // a click, or the same character typed again, takes the key as usual.
+  const int pos = cursorPosition();
+  return pos == passedFixedAt_ && displayText().at(pos - 1) == event->text().at(0);
 }
 
 void Entry::passFocusTo(QWidget* next) {
@@ -450,6 +481,7 @@ void Entry::regainKeyboard() {
 }
 
 void Entry::mousePressEvent(QMouseEvent* event) {
+  passedFixedAt_ = -1;
   QLineEdit::mousePressEvent(event);
   // A number or a date fills its field (" 0", "05-03-2024"): the first
   // click into it selects it, so that the digits typed replace it; a
@@ -616,10 +648,7 @@ QString Memo::value() const { return padded(toPlainText(), paddedWidth_); }
 void Memo::setValue(const QString& text) { setPlainText(unpadded(screenText(text), &paddedWidth_)); }
 
 bool Memo::fits(const QString& inserted) const {
-  if (!cp1252Ok(inserted)) return false;
-  if (maxLength_ <= 0) return true;
-  const int selected = int(textCursor().selectedText().size());
-  return toPlainText().size() - selected + inserted.size() <= maxLength_;
+  return cp1252Ok(inserted) && fitting(inserted).size() == inserted.size();
 }
 
 void Memo::keyPressEvent(QKeyEvent* event) {
@@ -634,13 +663,47 @@ void Memo::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
+QString Memo::fitting(const QString& inserted) const {
+  if (maxLength_ <= 0) return inserted;
+  const int selected = int(textCursor().selectedText().size());
+  const int room = std::max(0, maxLength_ - (int(toPlainText().size()) - selected));
+  return inserted.left(room);
+}
+
 void Memo::insertFromMimeData(const QMimeData* source) {
   if (!source->hasText()) return;
-  if (!fits(source->text())) {
+  // A paste that does not fit keeps what fits and beeps, as a field does.
+  const QString text = source->text();
+  if (!cp1252Ok(text)) {
     beep();
     return;
   }
-  QPlainTextEdit::insertFromMimeData(source);
+  const QString kept = fitting(text);
+  if (kept.size() < text.size()) beep();
+  if (kept.isEmpty()) return;
+  QMimeData part;
+  part.setText(kept);
+  QPlainTextEdit::insertFromMimeData(&part);
+}
+
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  // A letter composed by the input method (an accent key, then the letter)
+  // is typing: past the limit it is refused with the beep as a key is.
+  const QString commit = event->commitString();
+  if (!commit.isEmpty() && (!cp1252Ok(commit) || fitting(commit).size() < commit.size())) {
+    beep();
+    QInputMethodEvent none(QString(), {});
+    QPlainTextEdit::inputMethodEvent(&none);
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+void Memo::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  // Read-only, it shows on the window's colour, never in the typing colours.
+  if (event->type() == QEvent::ReadOnlyChange) colors_.apply(this, hasFocus());
 }
 
 void Memo::setColors(const QColor& text, const QColor& background) { colors_.set(this, text, background); }
@@ -711,19 +774,24 @@ RadioGroup::RadioGroup(QObject* owner, std::vector<QRadioButton*> buttons) : QOb
     // Windows groups radios by the group's own list, not by the parent.
     b->setAutoExclusive(false);
     buttons_.emplace_back(b);
-    connect(b, &QRadioButton::clicked, this, [this, b] { choose(b); });
+    // A click toggles the button before it is told: checked now, it was
+    // not chosen before.
+    connect(b, &QRadioButton::clicked, this, [this, b] { choose(b, b->isChecked()); });
+    // Checked by the program as well: Tab enters on the button chosen now.
+    connect(b, &QRadioButton::toggled, this, [this] { placeTabStop(); });
     b->installEventFilter(this);
   }
   placeTabStop();
 }
 
-void RadioGroup::choose(QRadioButton* button) {
+void RadioGroup::choose(QRadioButton* button, bool changed) {
   for (auto& other : buttons_) {
     if (other && other != button) other->setChecked(false);
   }
   button->setChecked(true);
   placeTabStop();
-  if (onChange_) onChange_();
+  // A blank or a click on the button already chosen changes nothing.
+  if (changed && onChange_) onChange_();
 }
 
 void RadioGroup::placeTabStop() {
@@ -773,7 +841,7 @@ bool RadioGroup::eventFilter(QObject* object, QEvent* event) {
     QRadioButton* b = buttons_[size_t(((from + step * i) % n + n) % n)];
     if (!b || !b->isEnabled() || !b->isVisible()) continue;
     b->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    choose(b);
+    choose(b, !b->isChecked());
     break;
   }
   return true;

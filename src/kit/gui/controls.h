@@ -147,12 +147,15 @@ class Entry : public QLineEdit {
   // Whether the key's text may go in: the picture and the limit are asked
   // about the text it would leave.
   bool admits(const QString& typed);
+  // A fixed character of the picture typed right after the cursor passed it.
+  bool typesFixedCharacterPassed(const QKeyEvent* event) const;
 
   Picture picture_;
   int paddedWidth_ = 0;    // the width setValue() was given, when padded
   bool numeric_ = false;
   bool autoSkip_ = true;
   bool fresh_ = false;     // "@K": the next key replaces the contents
+  int passedFixedAt_ = -1; // the cursor, after a key that took it past a fixed character
   // The next click selects the whole value (a number or a date that has
   // taken the focus or come back from a box, and had no key or click since).
   bool selectOnClick_ = false;
@@ -221,11 +224,15 @@ class Memo : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   bool fits(const QString& inserted) const;
+  // The start of `inserted` that the limit leaves room for.
+  QString fitting(const QString& inserted) const;
 
   int maxLength_ = 0;
   int paddedWidth_ = 0;
@@ -289,7 +296,9 @@ class RadioGroup : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  void choose(QRadioButton* button);
+  // `changed` when the button was not the chosen one: only then the
+  // group's action runs.
+  void choose(QRadioButton* button, bool changed);
   // Only the button Tab enters the group on takes Tab; the others take a
   // click and the arrows.
   void placeTabStop();

@@ -539,12 +539,6 @@ void Grid::search(const QString& text) {
   beep();
 }
 
-void Grid::setSearchField(Entry* field) {
-  field->onEnter([this] {
-    if (onEnter_ && current() >= 0) onEnter_(current());
-  });
-}
-
 void Grid::onChoose(std::function<void(int row)> action) {
   onEnter_ = action;
   onDoubleClick_ = std::move(action);

@@ -16,7 +16,6 @@
 // changes it only needs refresh() (rows added or removed) or redraw().
 namespace kit::gui {
 
-class Entry;
 class Label;
 
 struct Column {
@@ -108,10 +107,6 @@ class Grid : public QWidget {
   void setIncrementalSearch(int column, Label* label = nullptr);
   const QString& searchText() const { return search_; }
 
-  // A field that searches this list (each change of it moves the current
-  // row): Enter in it chooses the row it marked, as Enter on the list does,
-  // and does not move on to the next control.
-  void setSearchField(Entry* field);
 
   void onEnter(std::function<void(int row)> action) { onEnter_ = std::move(action); }
   void onDoubleClick(std::function<void(int row)> action) { onDoubleClick_ = std::move(action); }

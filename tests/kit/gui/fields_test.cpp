@@ -353,6 +353,7 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
     Qt::KeyboardModifiers modifiers;
     bool typedFirst;  // a digit typed in the next control first
     Ends ends;        // where the focus is after the key (and a Tab after the digit or click)
+    bool composedFirst = false;  // a letter composed by the input method there first
   };
   const std::vector<Key> keys = {
       {"Tab", Qt::Key_Tab, Qt::NoModifier, false, Next},
@@ -360,6 +361,7 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
       {"the keypad's Enter", Qt::Key_Enter, Qt::KeypadModifier, false, Next},
       {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, false, Full},
       {"a digit, then Tab", Qt::Key_Tab, Qt::NoModifier, true, After},
+      {"a letter composed with an accent key, then Tab", Qt::Key_Tab, Qt::NoModifier, false, After, true},
       {"a click, then Tab", Qt::Key_unknown, Qt::NoModifier, false, After},
   };
   for (const Kind& k : kinds) {
@@ -390,8 +392,9 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
           // A click on a list opens it; the person closes it again.
           if (auto* list = qobject_cast<QComboBox*>(d.control(k.next))) list->hidePopup();
           d.key(Qt::Key_Tab);
-        } else if (key.typedFirst) {
-          d.typeHere(u"5"_s);
+        } else if (key.typedFirst || key.composedFirst) {
+          if (key.typedFirst) d.typeHere(u"5"_s);
+          if (key.composedFirst) d.compose(u"é"_s);
           d.key(key.key, key.modifiers);
         } else {
           d.key(key.key, key.modifiers);
@@ -424,6 +427,64 @@ TEST(Fields, ATabOrEnterRightAfterAFullFieldPassedTheFocusOnMovesNoFurther) {
 // Every kind of field, every way of filling it and every key that moves on,
 // through the dialog's window; then the next text, which must land whole in
 // the next field.
+// A multi-line text keeps to its limit however the text arrives: a key, a
+// letter composed by the input method (an accent key, then the letter), a
+// paste. What fits goes in; what does not is refused with the beep (a paste
+// keeps what fits, as a single-line field's does); a letter outside the code
+// page goes nowhere. Every way, with room for none, one and several letters.
+TEST(Fields, AMultiLineTextKeepsToItsLimitHoweverTheTextArrives) {
+  enum Way { Key, Composed, Paste };
+  struct Arrival {
+    const char* name;
+    Way way;
+    QString text;
+  };
+  const std::vector<Arrival> arrivals = {
+      {"a key", Key, u"é"_s},
+      {"a composed letter", Composed, u"é"_s},
+      {"a composed capital", Composed, u"Ñ"_s},
+      {"a paste of one letter", Paste, u"ñ"_s},
+      {"a paste of three letters", Paste, u"xyz"_s},
+      {"a composed letter outside the code page", Composed, u"ā"_s},
+  };
+  const std::vector<std::pair<QString, const char*>> starts = {
+      {u"abcdef"_s, "full"},
+      {u"abcde"_s, "one position left"},
+      {u"ab\nc"_s, "two positions left after a line break"},
+  };
+  constexpr int kLimit = 6;
+  for (const Arrival& a : arrivals) {
+    for (const auto& [start, startName] : starts) {
+      SCOPED_TRACE(std::string(a.name) + " into a text " + startName);
+      Campos campos;
+      kit::gui::Memo* memo = campos.dialog.memo(40);
+      ASSERT_EQ(memo->maxLength(), kLimit);
+      // The rule: what the limit leaves room for, never a letter outside the code page.
+      const bool codePage = a.text != u"ā"_s;
+      const int room = kLimit - int(start.size());
+      const QString goesIn = !codePage ? QString() : a.way == Paste ? a.text.left(room) : a.text.size() <= room ? a.text : QString();
+      const bool beeps = goesIn.size() < a.text.size();
+      campos.run([&](DialogDriver& plain) {
+        DialogDriver d = plain.throughWindow();
+        d.type(40, start);
+        ASSERT_EQ(memo->value(), start);
+        const int before = campos.user.beeps();
+        switch (a.way) {
+          case Key: d.typeHere(a.text); break;
+          case Composed: d.compose(a.text); break;
+          case Paste:
+            QApplication::clipboard()->setText(a.text);
+            d.key(Qt::Key_V, Qt::ControlModifier);
+            break;
+        }
+        EXPECT_EQ(memo->value(), start + goesIn);
+        EXPECT_EQ(campos.user.beeps() - before, beeps ? 1 : 0);
+        EXPECT_EQ(d.focused(), memo);
+      });
+    }
+  }
+}
+
 TEST(Fields, OnlyAFieldOfFixedLengthPassesOnAndAFreeTextStopsAtItsEnd) {
   struct Kind {
     const char* name;
@@ -541,6 +602,44 @@ TEST(Fields, OnlyAFieldOfFixedLengthPassesOnAndAFreeTextStopsAtItsEnd) {
     }
   }
   EXPECT_EQ(cases, 3 * (8 * 4 + 2 * 1));
+}
+
+// A value with fixed characters may be typed as it is written: the
+// character the cursor has just passed (the digit before it moved past it)
+// is taken without a beep, as a date takes its dashes; any other character
+// there is refused with the beep, and the value is the same either way.
+TEST(Fields, AValueTypedWithItsFixedCharactersTakesThemWithoutABeep) {
+  struct Case {
+    const char* name;
+    int id;
+    QString picture;  // empty: the date field
+    QString typed;
+    QString shown;
+    int beeps;        // the rule: one for each character no position takes
+  };
+  const std::vector<Case> cases = {
+      {"a CUIL typed without its dashes", 10, u"99-99999999-9"_s, u"20123456789"_s, u"20-12345678-9"_s, 0},
+      {"a CUIL typed with its dashes", 10, u"99-99999999-9"_s, u"20-12345678-9"_s, u"20-12345678-9"_s, 0},
+      {"a CUIL typed with other separators", 10, u"99-99999999-9"_s, u"20/12345678/9"_s, u"20-12345678-9"_s, 2},
+      {"a CUIL with a dash typed twice", 10, u"99-99999999-9"_s, u"20--12345678-9"_s, u"20-12345678-9"_s, 1},
+      {"a date typed with its dashes", 20, QString(), u"05-03-2010"_s, u"05-03-2010"_s, 0},
+      {"a date typed without them", 20, QString(), u"05032010"_s, u"05-03-2010"_s, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Campos campos;
+    kit::gui::Entry* field = campos.dialog.entry(c.id);
+    if (!c.picture.isEmpty()) field->setPicture(c.picture);
+    campos.run([&](DialogDriver& plain) {
+      DialogDriver d = plain.throughWindow();
+      d.click(c.id);
+      const int before = campos.user.beeps();
+      d.typeHere(c.typed);
+      EXPECT_EQ(field->text(), c.shown);
+      EXPECT_EQ(campos.user.beeps() - before, c.beeps);
+      EXPECT_NE(d.focused(), field) << "the full value passed the focus on";
+    });
+  }
 }
 
 // A refused pass is no pass: the field that kept the focus takes Tab as
@@ -680,14 +779,31 @@ TEST(Fields, ARadioGroupIsOneTabStopEnteredOnTheChosenButton) {
       // none could be chosen it chooses that one.
       const int afterBlank = st.chosen == st.stop ? st.chosen : st.stop;
       EXPECT_EQ(group->value(), afterBlank) << "a blank chooses no other button";
+      EXPECT_EQ(actions, afterBlank == st.chosen ? 0 : 1) << "the group's action runs only for a change";
+      const int actionsBefore = actions;
       d.key(Qt::Key_Right);
       QWidget* chosen = d.focused();
       ASSERT_NE(chosen, stop) << "the arrow chose another button";
       EXPECT_EQ(group->value(), int(std::find(radios.begin(), radios.end(), chosen) - radios.begin()) + 1);
+      EXPECT_EQ(actions, actionsBefore + 1);
       d.key(Qt::Key_Tab);
       EXPECT_EQ(d.focused(), d.control(100)) << "Tab from the button chosen by the arrow leaves the group";
       d.key(Qt::Key_Backtab, Qt::ShiftModifier);
       EXPECT_EQ(d.focused(), chosen) << "and the group is entered again on it";
+      d.click(int(std::find(radios.begin(), radios.end(), chosen) - radios.begin()) + 201);
+      EXPECT_EQ(group->value(), int(std::find(radios.begin(), radios.end(), chosen) - radios.begin()) + 1)
+          << "a click on the chosen button keeps it";
+      EXPECT_EQ(actions, actionsBefore + 1) << "and changes nothing";
+
+      // The program checks a button by itself, as a screen shows a stored
+      // value: Tab enters the group on it.
+      const int byProgram = st.disabled == 1 || st.hidden == 1 ? 2 : 1;
+      for (int i = 0; i < 3; ++i) radios[size_t(i)]->setChecked(i + 1 == byProgram);
+      d.click(12);
+      d.key(Qt::Key_Tab);
+      EXPECT_EQ(d.focused(), radios[size_t(byProgram - 1)]) << "Tab enters on the button the program checked";
+      d.key(Qt::Key_Space);
+      EXPECT_EQ(group->value(), byProgram);
 
       // A click chooses the button clicked, which becomes the one Tab enters on.
       QRadioButton* last = radios[2];
@@ -754,6 +870,31 @@ TEST(Fields, AReadOnlyFieldLooksItAndTabPassesItBy) {
                 ownBackground ? own : QApplication::palette(shown).color(QPalette::Active, QPalette::Base));
     });
   }
+}
+
+// A read-only multi-line text (a message shown, a text locked) shows on the
+// window's colour, never in the typing colours, and typing changes nothing;
+// it keeps its Tab stop, so that a long text can be read by the keyboard.
+TEST(Fields, AReadOnlyMultiLineTextLooksIt) {
+  Campos campos;
+  Dialog& dialog = campos.dialog;
+  kit::gui::Memo* memo = dialog.memo(40);
+  memo->setValue(u"abc"_s);
+  memo->setReadOnly(true);
+  const QColor window = dialog.palette().color(QPalette::Window);
+  campos.run([&](DialogDriver& plain) {
+    DialogDriver d = plain.throughWindow();
+    EXPECT_EQ(memo->palette().color(QPalette::Active, QPalette::Base), window);
+    d.click(40);
+    EXPECT_EQ(memo->palette().color(QPalette::Active, QPalette::Base), window) << "clicked, no typing colours";
+    d.typeHere(u"x"_s);
+    EXPECT_EQ(memo->value(), u"abc"_s);
+    memo->setReadOnly(false);
+    d.click(10);
+    d.click(40);
+    EXPECT_EQ(memo->palette().color(QPalette::Active, QPalette::Base), kit::gui::focusedFieldBackground())
+        << "editable again, it shows the typing colours";
+  });
 }
 
 TEST(Fields, ComboPositionZeroIsNoSelection) {
