@@ -29,6 +29,7 @@
 #include "school.h"
 #include "help_pages.h"
 #include "scripted_user.h"
+#include "spreadsheet.h"
 #include "shell/state.h"
 
 using namespace Qt::StringLiterals;
@@ -421,7 +422,23 @@ TEST_F(GradeBook, ExcelButtonExportsTheGridAndOpensIt) {
   open(subjectLine(u'T', u"L301"_s), gradebook::View::BySubject, {}, [&](DialogDriver& d) { d.press(121); });
   kit::gui::setUrlOpener({});
   EXPECT_TRUE(opened.endsWith(u".xlsx"));
-  EXPECT_GT(QFileInfo(opened).size(), 0);
+  // The title, the headers, then each student: the name as text, the marks
+  // as numbers a spreadsheet sums, a blank mark as its text.
+  const auto cells = testsupport::readSpreadsheetCells(opened);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0].at(0).text, u"Asignatura ASIGNATURA L301 - Sala/Grado/Curso: 01º '01' 0003 M - Calificaciones"_s);
+  EXPECT_EQ(cells[1].at(1).text, u"I1"_s);
+  for (int r : {0, 1}) {
+    const auto& row = cells[size_t(2 + r)];
+    EXPECT_FALSE(row.at(0).number);
+    EXPECT_EQ(row.at(0).text, QStringLiteral("ALUMNO %1").arg(r + 1, 3, 10, QChar(u'0')));
+    EXPECT_TRUE(row.at(1).number);
+    EXPECT_EQ(row.at(1).text, QString::number(6 + r));
+    EXPECT_EQ(row.at(1).format, u"0"_s);
+    EXPECT_FALSE(row.at(2).number);
+    EXPECT_EQ(row.at(2).text, u"  "_s);
+  }
+  QFile::remove(opened);
 }
 
 // Opening a sheet sends the same statements for 5 students as for 50: the

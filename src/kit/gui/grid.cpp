@@ -725,9 +725,13 @@ QString Grid::writeSpreadsheet(const QString& path, const QString& title) const 
     sheet.columns.push_back(sc);
   }
   for (int p = 0; p < rows_; ++p) {
-    QStringList cells;
-    for (int n : shown) cells << cellText(order_[size_t(p)], n);
-    sheet.rows.push_back(cells);
+    const int row = order_[size_t(p)];
+    std::vector<office::SheetCell> cells;
+    for (int n : shown) {
+      const Column& c = columns_[size_t(n - 1)];
+      cells.push_back({cellText(row, n), c.number ? c.number(row) : std::nullopt});
+    }
+    sheet.rows.push_back(std::move(cells));
   }
   return office::writeXlsx(path, sheet) ? path : QString();
 }
