@@ -294,7 +294,9 @@ TEST(GradeSheetPdf, EveryStudentOnceHeadingsOnEveryPageClosingOnTheLast) {
       EXPECT_EQ(flat.value(2), u"Curso : 01º '01' 0003 M"_s);
       EXPECT_EQ(flat.value(3), u"Asignatura: MATEMATICA"_s);
       EXPECT_EQ(flat.value(4), u"Informe de Calificaciones Parciales"_s);
-      if (p == 1) EXPECT_TRUE(flat.contains(collapsed(u"I DOCUMTO.             DEL ALUMNO          I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(1) I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(2) I C1 C2 C3 C4 C5 C6  CD PR(3) I TRIM.       DEFIN I"_s)));
+      if (p == 1) {
+        EXPECT_TRUE(flat.contains(collapsed(u"I DOCUMTO.             DEL ALUMNO          I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(1) I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(2) I C1 C2 C3 C4 C5 C6  CD PR(3) I TRIM.       DEFIN I"_s)));
+      }
       for (const QString& l : flat) {
         static const QRegularExpression name(u"ALUMNO\\d{3}"_s);
         for (auto it = name.globalMatch(l); it.hasNext();) seen[it.next().captured()] += 1;
