@@ -400,4 +400,38 @@ TEST(GradeSheetHook, TheGradeBookWaitsInThePreviewOfItsSheet) {
   gradebook::resetHooks();
 }
 
+// The sheet's PDF is offered under the subject's name (by student, the
+// student's) and the course, so that two sheets are told apart.
+TEST(GradeSheetHook, ThePdfIsOfferedUnderTheSubjectOrStudentAndTheCourse) {
+  std::vector<std::shared_ptr<kit::print::Printer>> jobs;
+  const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& p) { jobs.push_back(p); });
+  const struct {
+    Sheet::View view;
+    QString subject, student, course, offered;
+  } cases[] = {
+      {Sheet::BySubject, u"MATEMATICA   "_s, u"PEREZ, JUAN  "_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - MATEMATICA - 01º '01' 0003 M.pdf"_s},
+      {Sheet::BySubject, u"LENGUA Y LITERATURA"_s, u"PEREZ, JUAN"_s, u"03º '02' 0003 T"_s,
+       u"Calificaciones - LENGUA Y LITERATURA - 03º '02' 0003 T.pdf"_s},
+      {Sheet::ByStudent, u"MATEMATICA"_s, u"PEREZ, JUAN  "_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - PEREZ, JUAN - 01º '01' 0003 M.pdf"_s},
+      {Sheet::ByStudent, u"MATEMATICA"_s, u"NUÑEZ/DÍAZ, SOL"_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - NUÑEZ-DÍAZ, SOL - 01º '01' 0003 M.pdf"_s},
+  };
+  for (const auto& c : cases) {
+    Sheet s = sheetOf(u'P', u'N', c.view);
+    s.subject = kit::db::Record::make({{u"nombre"_s, c.subject}});
+    s.student = kit::db::Record::make({{u"nombre"_s, c.student}});
+    s.courseText = c.course;
+    s.rows.push_back(row(Layout::Primario, 1, u"PEREZ, JUAN"_s, {{3, u" 7"_s}}));
+    jobs.clear();
+    gradeprint::IMPRCALI(s);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->cDocument(), u"Calificaciones"_s) << "the preview's title stays";
+    EXPECT_EQ(jobs[0]->offeredPdfName(), c.offered);
+    jobs[0]->release();
+  }
+  kit::print::setPreview(previous);
+}
+
 }  // namespace

@@ -234,11 +234,6 @@ void setupView(QTableView* v, int rowHeight) {
   v->setTabKeyNavigation(false);
 }
 
-QString plainName(QString s) {
-  for (QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) s.replace(bad, u'_');
-  return s.trimmed();
-}
-
 }  // namespace
 
 Grid::Grid(QWidget* parent) : QWidget(parent) {
@@ -768,7 +763,8 @@ bool offerToKeep(const QString& path, const QString& base) {
 
 bool Grid::exportToSpreadsheet(const QString& title) {
   const QString folder = os::tempFolder();
-  const QString base = plainName(title.isEmpty() ? QStringLiteral("Planilla") : title);
+  QString base = os::plainFileName(title);
+  if (base.isEmpty()) base = QStringLiteral("Planilla");
   const QString path = QDir(folder).filePath(
       base + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
       QStringLiteral(".xlsx"));
