@@ -431,10 +431,10 @@ TEST(Grid, ExportHoldsNumbersAsNumbersAndCodesAsText) {
     ASSERT_EQ(cells[2 + r].size(), expected[r].size());
     for (size_t c = 0; c < expected[r].size(); ++c) {
       SCOPED_TRACE(std::to_string(r) + " " + std::to_string(c));
-      EXPECT_EQ(cells[2 + r][c].text, expected[r][c].text);
+      EXPECT_EQ(cells[2 + r][c].text.toStdString(), expected[r][c].text.toStdString());
       EXPECT_EQ(cells[2 + r][c].number, expected[r][c].number);
       if (expected[r][c].number) {
-        EXPECT_EQ(cells[2 + r][c].format, expected[r][c].format);
+        EXPECT_EQ(cells[2 + r][c].format.toStdString(), expected[r][c].format.toStdString());
       }
     }
   }

@@ -36,7 +36,7 @@ TEST(PlainFileName, KeepsTheWordsAndLeavesWhatAFileSystemRefuses) {
   QTemporaryDir dir;
   for (const auto& c : cases) {
     const QString name = kit::os::plainFileName(c.text);
-    EXPECT_EQ(name, c.name) << c.text.toStdString();
+    EXPECT_EQ(name.toStdString(), c.name.toStdString()) << c.text.toStdString();
     if (name.isEmpty()) continue;
     // The file system takes it as one file of that name in the folder.
     QFile file(dir.filePath(name));
