@@ -5,6 +5,7 @@
 #include "staff/payslip.h"
 
 namespace staff {
+
 std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByteArray& logo,
                                                const QByteArray& signature) {
   std::shared_ptr<kit::print::Printer> prn;
