@@ -205,7 +205,7 @@ TEST_F(Boards, TheListSortsByDateExportsAndShowsTheStudents) {
   const auto cells = testsupport::readSpreadsheetCells(opened);
   for (size_t r = 2; r < cells.size(); ++r) {
     for (size_t c = 0; c < cells[r].size(); ++c) EXPECT_EQ(cells[r][c].number, c == 8) << r << ' ' << c;
-    EXPECT_EQ(cells[r][8].format, u"0"_s);
+    EXPECT_EQ(cells[r][8].format.toStdString(), "0");
   }
   QFile::remove(opened);
 }

@@ -214,7 +214,7 @@ TEST(ColumnSets, TheExportHoldsGradesAsNumbersAndEverythingElseAsText) {
     for (int col = 1; col <= grid.columnCount(); ++col) {
       const QString header = grid.column(col).header;
       SCOPED_TRACE(header.toStdString());
-      ASSERT_EQ(cells[0].at(size_t(col - 1)).text, header);
+      ASSERT_EQ(cells[0].at(size_t(col - 1)).text.toStdString(), header.toStdString());
       int numbers = 0;
       for (int r = 0; r < grid.rowCount(); ++r) {
         const QString shown = grid.cellText(r, col);
@@ -226,9 +226,9 @@ TEST(ColumnSets, TheExportHoldsGradesAsNumbersAndEverythingElseAsText) {
           ++numbers;
           EXPECT_DOUBLE_EQ(cell.text.toDouble(), shown.trimmed().toDouble()) << shown;
           const int decimals = int(m.captured(2).size());
-          EXPECT_EQ(cell.format, decimals ? u"0."_s + QString(decimals, u'0') : u"0"_s) << shown;
+          EXPECT_EQ(cell.format.toStdString(), decimals ? "0." + std::string(size_t(decimals), '0') : "0") << shown;
         } else {
-          EXPECT_EQ(cell.text, shown);
+          EXPECT_EQ(cell.text.toStdString(), shown.toStdString());
         }
       }
       // Each grade column shows a number on some row: the rows reach them all.

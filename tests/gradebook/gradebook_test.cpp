@@ -426,17 +426,17 @@ TEST_F(GradeBook, ExcelButtonExportsTheGridAndOpensIt) {
   // as numbers a spreadsheet sums, a blank mark as its text.
   const auto cells = testsupport::readSpreadsheetCells(opened);
   ASSERT_EQ(cells.size(), 4u);
-  EXPECT_EQ(cells[0].at(0).text, u"Asignatura ASIGNATURA L301 - Sala/Grado/Curso: 01º '01' 0003 M - Calificaciones"_s);
-  EXPECT_EQ(cells[1].at(1).text, u"I1"_s);
+  EXPECT_EQ(cells[0].at(0).text.toStdString(), "Asignatura ASIGNATURA L301 - Sala/Grado/Curso: 01º '01' 0003 M - Calificaciones");
+  EXPECT_EQ(cells[1].at(1).text.toStdString(), "I1");
   for (int r : {0, 1}) {
     const auto& row = cells[size_t(2 + r)];
     EXPECT_FALSE(row.at(0).number);
-    EXPECT_EQ(row.at(0).text, QStringLiteral("ALUMNO %1").arg(r + 1, 3, 10, QChar(u'0')));
+    EXPECT_EQ(row.at(0).text.toStdString(), QStringLiteral("ALUMNO %1").arg(r + 1, 3, 10, QChar(u'0')).toStdString());
     EXPECT_TRUE(row.at(1).number);
-    EXPECT_EQ(row.at(1).text, QString::number(6 + r));
-    EXPECT_EQ(row.at(1).format, u"0"_s);
+    EXPECT_EQ(row.at(1).text.toStdString(), std::to_string(6 + r));
+    EXPECT_EQ(row.at(1).format.toStdString(), "0");
     EXPECT_FALSE(row.at(2).number);
-    EXPECT_EQ(row.at(2).text, u"  "_s);
+    EXPECT_EQ(row.at(2).text.toStdString(), "  ");
   }
   QFile::remove(opened);
 }
@@ -599,7 +599,7 @@ TEST_F(GradeBook, TheProgressReportsPdfIsOfferedUnderTheStudent) {
     for (int id : {5001, 5003}) d.press(id);
   });
   ASSERT_EQ(jobs.size(), 2u);
-  for (const auto& job : jobs) EXPECT_EQ(job->offeredPdfName(), u"Informe de Progreso Escolar - MARTINA ACOSTA.pdf"_s);
+  for (const auto& job : jobs) EXPECT_EQ(job->offeredPdfName().toStdString(), "Informe de Progreso Escolar - MARTINA ACOSTA.pdf");
 }
 
 // The grade book's printer button: the grade book waits under the preview of
@@ -617,8 +617,8 @@ TEST_F(GradeBook, TheSheetsPreviewOverTheBookTakesInputAndHoldsTheBook) {
       seen = true;
       ASSERT_TRUE(testsupport::previewOf(window));
       EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Calificaciones"_s);
-      EXPECT_EQ(testsupport::previewOf(window)->device().offeredPdfName(),
-                u"Calificaciones - ASIGNATURA L201 - 01º '01' 0003 M.pdf"_s);
+      EXPECT_EQ(testsupport::previewOf(window)->device().offeredPdfName().toStdString(),
+                "Calificaciones - ASIGNATURA L201 - 01º '01' 0003 M.pdf");
       testsupport::usePreviewAndLeave(window, &d.dialog());
     });
     d.press(118);

@@ -428,7 +428,7 @@ TEST(GradeSheetHook, ThePdfIsOfferedUnderTheSubjectOrStudentAndTheCourse) {
     gradeprint::IMPRCALI(s);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]->cDocument(), u"Calificaciones"_s) << "the preview's title stays";
-    EXPECT_EQ(jobs[0]->offeredPdfName(), c.offered);
+    EXPECT_EQ(jobs[0]->offeredPdfName().toStdString(), c.offered.toStdString());
     jobs[0]->release();
   }
   kit::print::setPreview(previous);

@@ -218,10 +218,10 @@ TEST_F(DialogsTest, TheReportGridOpensTheSpaceEditorAndAClosedReportDoesNotOpen)
       ASSERT_EQ(cells[size_t(2 + r)].size(), 5u);
       for (int c = 0; c < 5; ++c) {
         EXPECT_FALSE(cells[size_t(2 + r)][size_t(c)].number);
-        EXPECT_EQ(cells[size_t(2 + r)][size_t(c)].text, grid->cellText(r, 4 + c));
+        EXPECT_EQ(cells[size_t(2 + r)][size_t(c)].text.toStdString(), grid->cellText(r, 4 + c).toStdString());
       }
     }
-    EXPECT_EQ(cells[2][2].text, u"8"_s);
+    EXPECT_EQ(cells[2][2].text.toStdString(), "8");
     QFile::remove(opened);
     d.escape();
   });

@@ -783,7 +783,7 @@ TEST_F(Preview, EnviarPdfNamesTheFileAndTitlesThePdfWithTheForm) {
     user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + want + u"?"_s, .answer = Answer::No});
     clickOn(*p, button(*p, u"pdf"_s));
     user.verifyDone();
-    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(offered.toStdString(), c.offered.toStdString());
     ASSERT_TRUE(QFile::exists(want));
     EXPECT_EQ(testsupport::pdfInfo(want).title, c.pdfTitle);
     QFile::remove(want);

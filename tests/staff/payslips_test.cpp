@@ -152,8 +152,8 @@ TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
   });
   staff::SUELDOS();
   kit::print::setPreview(previous);
-  EXPECT_EQ(offered, (QStringList{u"Recibo_de_Sueldo - 03-2025 - DOCENTE PRIMARIO.pdf"_s,
-                                  u"Recibo_de_Sueldo - 01-2025 - MATEMATICA.pdf"_s}));
+  EXPECT_EQ(offered.join(u" | ").toStdString(),
+            "Recibo_de_Sueldo - 03-2025 - DOCENTE PRIMARIO.pdf | Recibo_de_Sueldo - 01-2025 - MATEMATICA.pdf");
   const auto words = testsupport::pdfWords(pdf, 1);
   int math = 0, lines = 0;
   for (const auto& w : words) {
