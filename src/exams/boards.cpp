@@ -172,6 +172,7 @@ void C_ACTAS_EXAMENES(std::vector<Board>& boards) {
   };
   columns[2].sortKey = [&boards](int r) { return QVariant(boards[r].date); };
   columns[8].sortKey = [&boards](int r) { return QVariant(boards[r].enrolled); };
+  columns[8].number = [&boards](int r) { return kit::office::Number{double(boards[r].enrolled), 0}; };
   for (auto hidden : std::initializer_list<std::function<QString(const Board&)>>{
            [](const Board& b) { return b.school; }, [](const Board& b) { return QString::number(b.turnoex); },
            [](const Board& b) { return b.materia; }, [](const Board& b) { return b.course; }}) {

@@ -77,6 +77,10 @@ enum class Show {
 // applied to an element (its own unless another is named).
 enum class Paint { Default, Navy, Red, Own, By };
 
+// What the column's cells are: texts (names, dates, remarks, conduct marks)
+// or grades, which a spreadsheet holds as numbers where they show one.
+enum class Holds { Text, Grades };
+
 // A header that reads otherwise when the level row marks real grades
 // (`notareal`) or the school grades by learning outcomes (`CPZ`).
 enum class Alt { None, NotaReal, Cpz };
@@ -92,20 +96,27 @@ struct Def {
   int from = 0, to = 0;
   QString altHeader = {};
   Alt alt = Alt::None;
+  Holds holds = Holds::Text;
 };
 
 using Defs = std::vector<Def>;
 
+Def grades(Def d) {
+  d.holds = Holds::Grades;
+  return d;
+}
 Def grade(const QString& header, int element, int width = 25) {
-  return {header, width, false, Show::Element, element};
+  return grades({header, width, false, Show::Element, element});
 }
 Def navy(const QString& header, Show show, int element, int width, bool left = false) {
   return {header, width, left, show, element, Paint::Navy};
 }
 Def text400(const QString& header, int element) { return navy(header, Show::Element, element, 400, true); }
 Def text300(const QString& header, int element) { return navy(header, Show::Element, element, 300, true); }
-Def valuation(const QString& header, int element, int width) {
-  return {header, width, false, Show::Element, element};
+Def valuation(const QString& header, int element, int width) { return grade(header, element, width); }
+// A grade column in navy.
+Def navyGrade(const QString& header, Show show, int element, int width) {
+  return grades(navy(header, show, element, width));
 }
 
 // Five partial grades and the sixth ("C6", or "IN" with real grades).
@@ -127,7 +138,7 @@ Defs operator+(Defs a, const Defs& b) {
 const Def kApproval55 = navy(QStringLiteral("F.Aprob."), Show::Element, 21, 55);
 const Def kApproval65 = navy(QStringLiteral("F.Aprob."), Show::Element, 21, 65);
 const Def kBookFolio = navy(QStringLiteral("Libro y Folio Coloquio"), Show::BookFolio, 34, 130);
-const Def kFinal = navy(QStringLiteral("C.Df."), Show::Element, 25, 45);
+const Def kFinal = navyGrade(QStringLiteral("C.Df."), Show::Element, 25, 45);
 
 // Level I: by subject the learning text first, by student its knowledge field.
 const Defs& inicialBySubject() {
@@ -187,9 +198,9 @@ const Defs& medioA() {
       grade(QStringLiteral("C7"), 35), grade(QStringLiteral("R7"), 38), grade(QStringLiteral("C8"), 36),
       grade(QStringLiteral("R8"), 39), grade(QStringLiteral("IA"), 37, 35),
       navy(QStringLiteral("Cd.1"), Show::Conduct, 9, 40),
-      navy(QStringLiteral("Prom."), Show::Element, 19, 45),
-      navy(QStringLiteral("Coloq"), Show::Retcala, 1, 45),
-      navy(QStringLiteral("Marzo"), Show::Retcala, 0, 45),
+      navyGrade(QStringLiteral("Prom."), Show::Element, 19, 45),
+      navyGrade(QStringLiteral("Coloq"), Show::Retcala, 1, 45),
+      navyGrade(QStringLiteral("Marzo"), Show::Retcala, 0, 45),
       kFinal,
       kApproval65,
       text400(QStringLiteral("Rasgos/Conductas Valorativas"), 44),
@@ -206,7 +217,7 @@ Defs medioU(int courseYear) {
   for (int k = 1; k <= int(it->second.size()); ++k) {
     const QString m = QString::number(it->second[size_t(k - 1)]);
     d.push_back(grade(u'T' + m, 2 + k));
-    d.push_back({u'N' + m, 45, false, Show::Chars, 52, Paint::By, 10 + k, 5 * k - 4, 5 * k});
+    d.push_back(grades({u'N' + m, 45, false, Show::Chars, 52, Paint::By, 10 + k, 5 * k - 4, 5 * k}));
     d.push_back({u'F' + m, 60, false, Show::Chars, 53, Paint::By, 52, 10 * k - 9, 10 * k});
   }
   d.push_back(kFinal);
@@ -218,12 +229,12 @@ const Defs& medioE() {
   static const Defs d = partials(3) + Defs{navy(QStringLiteral("Cd.1"), Show::Conduct, 9, 30)} + partials(11) +
                         Defs{
                             navy(QStringLiteral("Cd.2"), Show::Conduct, 17, 30),
-                            {QStringLiteral("PFinal"), 45, false, Show::Element, 19, Paint::Own, 0, 0, 0,
-                             QStringLiteral("CFinal"), Alt::Cpz},
-                            navy(QStringLiteral("ColDic"), Show::Retcal, 1, 45),
-                            navy(QStringLiteral("ColFeb"), Show::Retcal, 0, 45),
-                            {QStringLiteral("PDefin"), 45, false, Show::Element, 25, Paint::Navy, 0, 0, 0,
-                             QStringLiteral("CDefin"), Alt::Cpz},
+                            grades({QStringLiteral("PFinal"), 45, false, Show::Element, 19, Paint::Own, 0, 0, 0,
+                                    QStringLiteral("CFinal"), Alt::Cpz}),
+                            navyGrade(QStringLiteral("ColDic"), Show::Retcal, 1, 45),
+                            navyGrade(QStringLiteral("ColFeb"), Show::Retcal, 0, 45),
+                            grades({QStringLiteral("PDefin"), 45, false, Show::Element, 25, Paint::Navy, 0, 0, 0,
+                                    QStringLiteral("CDefin"), Alt::Cpz}),
                             kApproval55,
                             kBookFolio,
                             text400(QStringLiteral("Aprendizajes Logrados 1º Etapa"), 44),
@@ -247,7 +258,7 @@ const Defs& medioB() {
     for (int k = 1; k <= 4; ++k) {
       out.push_back(navy(QStringLiteral("Calificaciones Parciales %1º Bimestre").arg(k), Show::Element,
                          texts[k - 1], 200, true));
-      out.push_back({QStringLiteral("Prom.%1ºBi").arg(k), 45, false, Show::Bimester, 2 + k});
+      out.push_back(grades({QStringLiteral("Prom.%1ºBi").arg(k), 45, false, Show::Bimester, 2 + k}));
     }
     out.push_back(kFinal);
     out.push_back(kApproval65);
@@ -300,7 +311,7 @@ const Defs& medioD() {
   return d;
 }
 
-Def otherSchool(const QString& header, int element) { return navy(header, Show::Grade5, element, 35); }
+Def otherSchool(const QString& header, int element) { return navyGrade(header, Show::Grade5, element, 35); }
 
 const Defs& medioGeneral(bool formT) {
   static const Defs head = partials(3) + Defs{otherSchool(QStringLiteral("OCol.1T"), 27),
@@ -308,8 +319,8 @@ const Defs& medioGeneral(bool formT) {
                                               navy(QStringLiteral("Cd.1"), Show::Conduct, 9, 30)} +
                            partials(11);
   static const Defs tail{
-      navy(QStringLiteral("Coloq"), Show::Retcal, 1, 45),
-      navy(QStringLiteral("Marzo"), Show::Retcal, 0, 45),
+      navyGrade(QStringLiteral("Coloq"), Show::Retcal, 1, 45),
+      navyGrade(QStringLiteral("Marzo"), Show::Retcal, 0, 45),
       kFinal,
       kApproval55,
       kBookFolio,
@@ -333,20 +344,25 @@ const Defs& medioGeneral(bool formT) {
   return formT ? threePeriods : twoPeriods;
 }
 
+// A tertiary mark in the grid's own colour.
+Def mark(const QString& header, int element, int width = 25) {
+  return grades({header, width, false, Show::Element, element, Paint::Default});
+}
+
 const Defs& terciario() {
   static const Defs d{
-      {QStringLiteral("I1"), 25, false, Show::Element, 3, Paint::Default},
-      {QStringLiteral("I2"), 25, false, Show::Element, 4, Paint::Default},
-      {QStringLiteral("I3"), 25, false, Show::Element, 5, Paint::Default},
-      {QStringLiteral("I4"), 25, false, Show::Element, 6, Paint::Default},
-      {QStringLiteral("I5"), 25, false, Show::Element, 8, Paint::Default},
-      {QStringLiteral("I6"), 25, false, Show::Element, 9, Paint::Default},
-      {QStringLiteral("I7"), 25, false, Show::Element, 10, Paint::Default},
-      {QStringLiteral("I8"), 25, false, Show::Element, 11, Paint::Default},
-      {QStringLiteral("Recu-1"), 35, false, Show::Element, 13, Paint::Default},
-      {QStringLiteral("Recu-2"), 35, false, Show::Element, 14, Paint::Default},
-      {QStringLiteral("I.E.F."), 35, false, Show::Element, 16, Paint::Default},
-      {QStringLiteral("Ex.Final"), 35, false, Show::Element, 20, Paint::Default},
+      mark(QStringLiteral("I1"), 3),
+      mark(QStringLiteral("I2"), 4),
+      mark(QStringLiteral("I3"), 5),
+      mark(QStringLiteral("I4"), 6),
+      mark(QStringLiteral("I5"), 8),
+      mark(QStringLiteral("I6"), 9),
+      mark(QStringLiteral("I7"), 10),
+      mark(QStringLiteral("I8"), 11),
+      mark(QStringLiteral("Recu-1"), 13, 35),
+      mark(QStringLiteral("Recu-2"), 14, 35),
+      mark(QStringLiteral("I.E.F."), 16, 35),
+      mark(QStringLiteral("Ex.Final"), 20, 35),
       navy(QStringLiteral("Fec.Aprob."), Show::Element, 17, 40),
       navy(QStringLiteral("Condición"), Show::Element, 19, 40),
       navy(QStringLiteral("Ausentismo del Alumno"), Show::Attendance, 15, 300),
@@ -390,6 +406,14 @@ struct Cells {
     return {};
   }
 };
+
+// A grade cell in a spreadsheet: the number it shows; none for a word, a
+// label or "--", and for a situation code (86 to 99), which is no grade.
+std::optional<kit::office::Number> gradeNumber(const QString& text) {
+  const std::optional<kit::office::Number> n = kit::office::decimalNumber(text);
+  if (n && grading::isCode(grading::valueOf(text))) return std::nullopt;
+  return n;
+}
 
 QStringList references(const kit::db::Records& list) {
   QStringList out;
@@ -461,9 +485,11 @@ SheetLayout sheetLayout(const Sheet& sheet, const grading::Context& ctx, int sch
       case Paint::Own: break;
       case Paint::By: colourElement = d.colourElement; break;
     }
-    layout.columns.push_back(CARGACOL_P(
+    kit::gui::Column column = CARGACOL_P(
         kind, sheet.rows, [cells, d](const GradeRow& row) { return cells->text(d, row); }, colourElement, header,
-        d.width, d.left ? 0 : 2, fixed, ctx));
+        d.width, d.left ? 0 : 2, fixed, ctx);
+    if (d.holds == Holds::Grades) column.number = [text = column.text](int r) { return gradeNumber(text(r)); };
+    layout.columns.push_back(std::move(column));
   }
   return layout;
 }

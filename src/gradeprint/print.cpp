@@ -82,7 +82,11 @@ SheetInputs currentInputs() {
 }
 
 void IMPRCALI(const gradebook::Sheet& sheet) {
-  auto prn = kit::print::Printer::begin({.document = QStringLiteral("Calificaciones"), .modal = true});
+  // Its PDF is told from the others by the subject (by student, the student) and the course.
+  const kit::db::Record& named = sheet.view == gradebook::Sheet::BySubject ? sheet.subject : sheet.student;
+  auto prn = kit::print::Printer::begin({.document = QStringLiteral("Calificaciones"),
+                                         .detail = {named.value(QStringLiteral("nombre")).toString(), sheet.courseText},
+                                         .modal = true});
   if (!prn) return;
   printGradeSheet(*prn, sheet, currentInputs());
   prn->End();

@@ -589,6 +589,7 @@ void ININFORME(const kit::db::Record& level, int layout, int stage, const QStrin
   if (!readReport(shell::OSERVER(), level, st.C_LECTIVO, document, data)) return;
   auto prn = Printer::begin({.document = u"Vista previa impresión del Informe de Progreso Escolar..."_s,
                              .title = u"Informe de Progreso Escolar"_s,
+                             .detail = {data.students.empty() ? QString() : studentName(data.students.front().row)},
                              .modal = true,
                              .paper = kit::print::Paper::A4,
                              .orientation = layout == 2 ? kit::print::Orientation::Landscape

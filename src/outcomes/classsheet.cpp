@@ -516,9 +516,11 @@ QString classSheetTitle(int kind) {
                    : QStringLiteral("Planilla Registro Calificaciones");
 }
 
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title) {
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title,
+                                                const QStringList& detail) {
   auto printer = kit::print::Printer::begin({.document = kSheetDocument,
                                              .title = title,
+                                             .detail = detail,
                                              .modal = false,
                                              .paper = kit::print::Paper::A4,
                                              .orientation = kit::print::Orientation::Landscape});
@@ -569,7 +571,7 @@ void PLANILLA(int kind, const gradebook::Sheet& sheet, const kit::db::Record& su
   const QStringList names = sheetNames(data, sheet.level.value(QStringLiteral("orden")).toString());
   const QStringList hours = timetable ? timetableBody(data.timetable, heading.subject) : QStringList();
   kit::gui::WaitCursor wait;
-  printSheet(sheetPages(layout, heading, names, hours), classSheetTitle(kind));
+  printSheet(sheetPages(layout, heading, names, hours), classSheetTitle(kind), {heading.subject, sheet.courseText});
 }
 
 void PLANILLA(int kind, const gradebook::Sheet& sheet) { PLANILLA(kind, sheet, sheet.subject); }

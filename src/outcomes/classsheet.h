@@ -140,8 +140,10 @@ QString classSheetTitle(int kind);
 
 // Records the pages on a new job (A4 landscape, Courier New 8 for the grid,
 // Tahoma 10 bold for the heading) and ends it: the preview opens beside the
-// caller, which goes on at once. The job, or none when it could not begin.
-std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title);
+// caller, which goes on at once. `detail` (subject and course) tells its PDF
+// from the other sheets'. The job, or none when it could not begin.
+std::shared_ptr<kit::print::Printer> printSheet(const std::vector<SheetPage>& pages, const QString& title,
+                                                const QStringList& detail = {});
 
 // The class sheet of the grade book's course and a subject (its `materias`
 // row): kind 1 attendance, 2 grades.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <QScreen>
 
-#include "kit/db/literal.h"
 #include "kit/db/server.h"
 #include "kit/gui/dialog.h"
 #include "kit/gui/fonts.h"
@@ -19,8 +18,6 @@ namespace {
 const QColor kNavy(0, 0, 128);
 const QColor kAzure(240, 255, 255);
 const QColor kField(203, 223, 254);
-
-QString lit(const QVariant& v) { return kit::db::sqlLiteral(v); }
 
 kit::gui::Column textColumn(const QString& header, int width, Qt::Alignment align,
                             std::function<QString(int)> text, bool hidden = false) {

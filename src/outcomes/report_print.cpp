@@ -71,6 +71,13 @@ struct ReportData {
   std::vector<Absence> absences; // school "0087": this year's
 };
 
+// "PEREYRA ANA" of an `alumnos` row.
+QString surnameFirst(const kit::db::Record& student) {
+  return QString(student.value(QStringLiteral("sft_apell")).toString().trimmed() + u' ' +
+                 student.value(QStringLiteral("sft_nombr")).toString().trimmed())
+      .trimmed();
+}
+
 bool readReport(kit::db::Server& server, const QString& school, int year, const kit::db::Record& level,
                 const QString& document, ReportData& d) {
   const QString levelCode = level.value(QStringLiteral("codigo")).toString().trimmed();
@@ -177,11 +184,7 @@ class ReportPrinter {
                    d_.student.value(QStringLiteral("sft_apell")).toString().trimmed())
         .trimmed();
   }
-  QString surnameFirst() const {
-    return QString(d_.student.value(QStringLiteral("sft_apell")).toString().trimmed() + u' ' +
-                   d_.student.value(QStringLiteral("sft_nombr")).toString().trimmed())
-        .trimmed();
-  }
+  QString surnameFirst() const { return outcomes::surnameFirst(d_.student); }
   QString nameOf(const QString& key) const {
     const auto it = d_.names.find(key);
     return it == d_.names.end() ? QString() : it->second;
@@ -748,6 +751,7 @@ std::shared_ptr<Printer> printReport(kit::db::Server& server, const kit::db::Rec
                        : QStringLiteral("Vista previa impresión del Informe de Unidad Pedagógica..."),
        .title = rules.bimesters ? QStringLiteral("Informe de Calificaciones")
                                 : QStringLiteral("Informe de Unidad Pedagógica"),
+       .detail = {surnameFirst(d.student)},
        .modal = true,
        .paper = layout == ReportLayout::Booklet ? kit::print::Paper::Legal : kit::print::Paper::A4,
        .orientation = layout == ReportLayout::Bimesters ? kit::print::Orientation::Landscape

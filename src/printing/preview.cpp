@@ -83,23 +83,14 @@ class PreviewWindow : public kit::gui::Window {
 };
 
 // A file name made of a document name: no path separators, control
-// characters or (unless kept) dots.
-QString safeName(const QString& name, bool keepDots = false) {
+// characters or dots.
+QString safeName(const QString& name) {
   QString out;
   for (QChar c : name) {
-    if (c == u'/' || c == u'\\' || (c == u'.' && !keepDots) || c.category() == QChar::Other_Control) continue;
+    if (c == u'/' || c == u'\\' || c == u'.' || c.category() == QChar::Other_Control) continue;
     out += c;
   }
   return out;
-}
-
-// The file name "Enviar PDF" offers: the form's name (the PDF's title) as a
-// file name, without the dots and blanks it may end with ("Planilla..."),
-// and ".pdf".
-QString offeredPdfName(const QString& form) {
-  QString name = safeName(form, true);
-  while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace())) name.chop(1);
-  return name + QStringLiteral(".pdf");
 }
 
 // The name with ".pdf" unless it already ends so (letter case aside): an
@@ -936,7 +927,7 @@ QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
     // place for the user's files.
     file = kit::gui::chooseFileToSave(QStringLiteral("Fichero a guardar"),
                                       QStringLiteral("PDF Fichero a guardar( *.pdf) |*.pdf|"), QString(),
-                                      offeredPdfName(oDevice->title()));
+                                      oDevice->offeredPdfName());
     if (file.isEmpty()) return QString();
   }
   file = pdfName(file);

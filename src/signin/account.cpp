@@ -164,7 +164,7 @@ bool afterSignIn(const QString& typed, const PasswordMatch& match) {
       values << hash;
     }
   }
-  for (const QString column : {QStringLiteral("fallas_respuesta"), QStringLiteral("fallas_clave")}) {
+  for (const QString& column : {QStringLiteral("fallas_respuesta"), QStringLiteral("fallas_clave")}) {
     if (row->value(column).toInt() == 0) continue;
     columns << column;
     values << 0;

@@ -12,6 +12,8 @@ std::shared_ptr<kit::print::Printer> printSlip(const SlipData& data, const QByte
   {
     kit::gui::WaitCursor wait;
     prn = kit::print::Printer::begin({.document = QStringLiteral("Recibo_de_Sueldo"),
+                                      // its PDF is told from the others by its month and post
+                                      .detail = {monthYearText(data.month, data.year), data.post},
                                       .preview = true,
                                       .modal = true,
                                       .paper = kit::print::Paper::A4,

@@ -107,7 +107,7 @@ std::optional<PrintableSlip> readSlip(const SchoolSlips& school, const QString& 
     l.code = lines->value(QStringLiteral("codigo")).trimmed();
     l.name = lines->value(QStringLiteral("nombre")).trimmed();
     int i = 0;
-    for (const QString column : {QStringLiteral("imp1"), QStringLiteral("imp2"), QStringLiteral("imp3")}) {
+    for (const QString& column : {QStringLiteral("imp1"), QStringLiteral("imp2"), QStringLiteral("imp3")}) {
       l.amounts[size_t(i++)] = parseCents(lines->value(column).toString()).value_or(0);
     }
     d.lines.push_back(std::move(l));

@@ -82,8 +82,8 @@ void upload(PlanFile which, gradebook::SelectorRows& rows, gradebook::SelectorLi
   }
 
   kit::gui::Dialog dialog(QStringLiteral("PLANIFICACIONES"));
-  dialog.setTitle(u"Guardar " + (plan ? QStringLiteral("Planificaciones") : QStringLiteral("Programas")) +
-                  u" Docentes...");
+  dialog.setTitle(plan ? QStringLiteral("Guardar Planificaciones Docentes...")
+                       : QStringLiteral("Guardar Programas Docentes..."));
   dialog.setHelpTopic(9);
   kit::gui::Label* chosen = dialog.label(101);
   chosen->setFont(kit::gui::font(QStringLiteral("Tahoma"), 12, true));

@@ -71,8 +71,12 @@ TEST_F(SanctionTest, TheLimitCountsTheOtherFirmRows) {
     int focus = 0;
     EXPECT_EQ(edit.GRABSANW(server(), false, &focus) == SaveResult::Saved, c.saved);
     user.verifyDone();
-    if (!c.saved) EXPECT_EQ(focus, SanctionEdit::Quantity);
-    if (c.saved) EXPECT_EQ(CUENTASANCION(listed(screen)), 10);
+    if (!c.saved) {
+      EXPECT_EQ(focus, SanctionEdit::Quantity);
+    }
+    if (c.saved) {
+      EXPECT_EQ(CUENTASANCION(listed(screen)), 10);
+    }
   }
   EXPECT_EQ(maximumText(screen, 10),
             u"El Alumno PEREZ, JUAN registra el máximo de Sanciones permitidas,\r\ndebería colocar al mismo en Condición de LIBRE");
@@ -351,9 +355,10 @@ TEST_F(SanctionTest, ObservationsAccumulateIntoSanctions) {
                           "firme=1 and proceso=1 and parte=0"_s),
               c.made);
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sancion WHERE proceso=0"_s), c.left);
-    if (c.made > 0)
+    if (c.made > 0) {
       EXPECT_EQ(db().text(u"SELECT MIN(fecha) FROM sancion WHERE motivo='ACUMULACIÓN DE OBSERVACIONES'"_s),
                 u"2026-05-06") << "dated with the third row's date";
+    }
   }
 }
 

@@ -200,6 +200,13 @@ TEST_F(Boards, TheListSortsByDateExportsAndShowsTheStudents) {
             (QStringList{u" 2/2026"_s, u"ESCUELA NORMAL"_s, u"18-12-2026"_s, u"08:00"_s, u"MATEMÁTICA"_s,
                          u"01º '01' M 0003"_s, u"REG."_s, u"PRESIDENTE"_s, u"1"_s}));
   EXPECT_EQ(sheet[3][7], u"2º VOCAL"_s);
+  // The count of students is a number; the period, the dates, the course
+  // and the codes stay text.
+  const auto cells = testsupport::readSpreadsheetCells(opened);
+  for (size_t r = 2; r < cells.size(); ++r) {
+    for (size_t c = 0; c < cells[r].size(); ++c) EXPECT_EQ(cells[r][c].number, c == 8) << r << ' ' << c;
+    EXPECT_EQ(cells[r][8].format.toStdString(), "0");
+  }
   QFile::remove(opened);
 }
 

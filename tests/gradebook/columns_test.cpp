@@ -2,10 +2,15 @@
 // colour rules, against the tables they come from.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <set>
+
 #include "gradebook/columns.h"
 #include "gradebook/sheet.h"
 #include "grading/graderow.h"
 #include "school.h"
+#include "spreadsheet.h"
 
 using namespace Qt::StringLiterals;
 using gradebook::Sheet;
@@ -125,6 +130,112 @@ TEST(ColumnSets, EveryLevelAndFormHasTheColumnsOfItsTable) {
     EXPECT_EQ(shape(layout), c.expected);
     EXPECT_EQ(layout.frozen, c.frozen);
     EXPECT_EQ(layout.rowHeight, c.rowHeight);
+  }
+}
+
+// The grade book's export to a spreadsheet: every column of every column set
+// is text or grades by what it is. A grade column holds the grade it shows as
+// a number with the decimals shown (" 7.50" is 7.5 shown "0.00"), and keeps
+// as text what is no number ("--", "A ", the words) and the situation codes
+// (86 to 99); a text column (names, dates, remarks, conduct marks) keeps its
+// text even where it reads like a number.
+TEST(ColumnSets, TheExportHoldsGradesAsNumbersAndEverythingElseAsText) {
+  // The grade columns of every set, by header; every other column is text.
+  const std::set<QString> grades{
+      u"1T"_s, u"2T"_s, u"3T"_s, u"AF"_s, u"RC"_s, u"Valoración (1E)"_s, u"Valoración (2E)"_s,
+      u"Valoración Final"_s, u"C1"_s, u"C2"_s, u"C3"_s, u"C4"_s, u"C5"_s, u"C6"_s, u"C7"_s, u"C8"_s,
+      u"R1"_s, u"R2"_s, u"R3"_s, u"R4"_s, u"R5"_s, u"R6"_s, u"R7"_s, u"R8"_s, u"IA"_s, u"Prom."_s,
+      u"Coloq"_s, u"Marzo"_s, u"C.Df."_s, u"T1"_s, u"T2"_s, u"T3"_s, u"T4"_s, u"T5"_s, u"T6"_s, u"T7"_s,
+      u"T8"_s, u"T9"_s, u"N1"_s, u"N2"_s, u"N3"_s, u"N4"_s, u"N5"_s, u"N6"_s, u"N7"_s, u"N8"_s, u"N9"_s,
+      u"PFinal"_s, u"ColDic"_s, u"ColFeb"_s, u"PDefin"_s, u"Prom.1ºBi"_s, u"Prom.2ºBi"_s, u"Prom.3ºBi"_s,
+      u"Prom.4ºBi"_s, u"JIS1-N"_s, u"JIS1-R"_s, u"JIS2-N"_s, u"JIS2-R"_s, u"P.FINAL"_s, u"AREAL"_s,
+      u"EAP-A"_s, u"C.FINAL"_s, u"OCol.1T"_s, u"OCol.2T"_s, u"Pr(1)"_s, u"Pr(2)"_s, u"Pr(3)"_s, u"I1"_s,
+      u"I2"_s, u"I3"_s, u"I4"_s, u"I5"_s, u"I6"_s, u"I7"_s, u"I8"_s, u"Recu-1"_s, u"Recu-2"_s,
+      u"I.E.F."_s, u"Ex.Final"_s};
+  const auto isGrade = [&](const QString& header) {
+    static const QRegularExpression series(u"^(E[1-8]-(N|R1|R2)|CD-[1-8]|EAP-[1-8])$"_s);
+    return grades.count(header) > 0 || series.match(header).hasMatch();
+  };
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    QString numolet;
+  };
+  const std::vector<Case> cases{
+      {"I by subject", sheetOf(u'I', u' '), {}},
+      {"I by student", sheetOf(u'I', u' ', Sheet::ByStudent), {}},
+      {"P form T", sheetOf(u'P', u'T'), {}},
+      {"P form O", sheetOf(u'P', u'O', Sheet::ByStudent), {}},
+      {"M form A", sheetOf(u'M', u'A'), u"A"_s},
+      {"M form U", sheetOf(u'M', u'U', Sheet::BySubject, courseKey(u'M', u"0003"_s, u"0301"_s)), u"U"_s},
+      {"M form E", sheetOf(u'M', u'E'), u"N"_s},
+      {"M form O", sheetOf(u'M', u'O'), u"N"_s},
+      {"M form B", sheetOf(u'M', u'B'), u"N"_s},
+      {"M form R", sheetOf(u'M', u'R'), u"N"_s},
+      {"M form D", sheetOf(u'M', u'D'), u"N"_s},
+      {"M form T", sheetOf(u'M', u'T'), u"N"_s},
+      {"M form C by student", sheetOf(u'M', u'C', Sheet::ByStudent), u"N"_s},
+      {"T", sheetOf(u'T', u'C'), {}},
+  };
+  // Each row holds one text in every element: a grade with decimals, a
+  // whole grade, a failing grade (the exam columns show the exam's), a
+  // situation code, no grade, a letter.
+  const QStringList fills{u" 7.50"_s, u"8"_s, u" 4.00"_s, u"88"_s, u"--"_s, u"A "_s};
+  // What the rule makes of a shown text: its number and decimals, or none.
+  const QRegularExpression plainNumber(u"^\\s*(\\d+)(?:\\.(\\d+))?\\s*$"_s);
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet sheet = c.sheet;
+    const auto layoutOf = grading::layoutFor(sheet.levelLetter(), c.numolet, sheet.form);
+    ASSERT_TRUE(layoutOf);
+    for (const QString& fill : fills) {
+      grading::GradeRow row(*layoutOf);
+      for (int n = 1; n <= row.size(); ++n) {
+        if (n != grading::element::changed && n != grading::rowIdElement(*layoutOf)) row.set(n, fill);
+      }
+      // Form U: a module's grade and date are five and ten characters of one element each.
+      if (c.numolet == u"U") {
+        row.set(52, fill.leftJustified(5).repeated(4));
+        row.set(53, fill.leftJustified(10).repeated(4));
+      }
+      row.set(grading::element::name, QString(u"A"_s + u"PEREYRA, ANA"_s.leftJustified(30)));
+      row.set(grading::element::key, QString(doc(1) + u"L201"_s + planCode(sheet.levelLetter())));
+      sheet.rows.push_back(row);
+    }
+    const gradebook::SheetLayout layout = gradebook::sheetLayout(sheet, ctx(), kYear);
+    kit::gui::Grid grid;
+    grid.setColumns(layout.columns);
+    grid.setRowCount(int(sheet.rows.size()));
+    const QString file = dir.filePath(QString::fromLatin1(c.what) + u".xlsx"_s);
+    ASSERT_EQ(grid.writeSpreadsheet(file), file);
+    const auto cells = testsupport::readSpreadsheetCells(file);
+    ASSERT_EQ(cells.size(), 1 + sheet.rows.size());
+    for (int col = 1; col <= grid.columnCount(); ++col) {
+      const QString header = grid.column(col).header;
+      SCOPED_TRACE(header.toStdString());
+      ASSERT_EQ(cells[0].at(size_t(col - 1)).text.toStdString(), header.toStdString());
+      int numbers = 0;
+      for (int r = 0; r < grid.rowCount(); ++r) {
+        const QString shown = grid.cellText(r, col);
+        const testsupport::SpreadsheetCell& cell = cells[size_t(r + 1)].at(size_t(col - 1));
+        const QRegularExpressionMatch m = plainNumber.match(shown);
+        const bool number = isGrade(header) && m.hasMatch() && m.captured(1).toInt() < 86;
+        EXPECT_EQ(cell.number, number) << "shown " << shown;
+        if (number) {
+          ++numbers;
+          EXPECT_DOUBLE_EQ(cell.text.toDouble(), shown.trimmed().toDouble()) << shown;
+          const int decimals = int(m.captured(2).size());
+          EXPECT_EQ(cell.format.toStdString(), decimals ? "0." + std::string(size_t(decimals), '0') : "0") << shown;
+        } else {
+          EXPECT_EQ(cell.text.toStdString(), shown.toStdString());
+        }
+      }
+      // Each grade column shows a number on some row: the rows reach them all.
+      if (isGrade(header)) {
+        EXPECT_GT(numbers, 0);
+      }
+    }
   }
 }
 

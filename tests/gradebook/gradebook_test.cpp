@@ -29,6 +29,7 @@
 #include "school.h"
 #include "help_pages.h"
 #include "scripted_user.h"
+#include "spreadsheet.h"
 #include "shell/state.h"
 
 using namespace Qt::StringLiterals;
@@ -421,7 +422,23 @@ TEST_F(GradeBook, ExcelButtonExportsTheGridAndOpensIt) {
   open(subjectLine(u'T', u"L301"_s), gradebook::View::BySubject, {}, [&](DialogDriver& d) { d.press(121); });
   kit::gui::setUrlOpener({});
   EXPECT_TRUE(opened.endsWith(u".xlsx"));
-  EXPECT_GT(QFileInfo(opened).size(), 0);
+  // The title, the headers, then each student: the name as text, the marks
+  // as numbers a spreadsheet sums, a blank mark as its text.
+  const auto cells = testsupport::readSpreadsheetCells(opened);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0].at(0).text.toStdString(), "Asignatura ASIGNATURA L301 - Sala/Grado/Curso: 01º '01' 0003 M - Calificaciones");
+  EXPECT_EQ(cells[1].at(1).text.toStdString(), "I1");
+  for (int r : {0, 1}) {
+    const auto& row = cells[size_t(2 + r)];
+    EXPECT_FALSE(row.at(0).number);
+    EXPECT_EQ(row.at(0).text.toStdString(), QStringLiteral("ALUMNO %1").arg(r + 1, 3, 10, QChar(u'0')).toStdString());
+    EXPECT_TRUE(row.at(1).number);
+    EXPECT_EQ(row.at(1).text.toStdString(), std::to_string(6 + r));
+    EXPECT_EQ(row.at(1).format.toStdString(), "0");
+    EXPECT_FALSE(row.at(2).number);
+    EXPECT_EQ(row.at(2).text.toStdString(), "  ");
+  }
+  QFile::remove(opened);
 }
 
 // Opening a sheet sends the same statements for 5 students as for 50: the
@@ -560,6 +577,31 @@ TEST_F(GradeBook, KindergartenByStudentOffersTheProgressReports) {
   EXPECT_EQ(s.rowHeight, 56);
 }
 
+// The progress reports of a kindergarten student, from the grade book by
+// student: each one's PDF is offered under the student's name.
+TEST_F(GradeBook, TheProgressReportsPdfIsOfferedUnderTheStudent) {
+  parameters();
+  level(u'I');
+  course(u'I', QString(), {});
+  subject(u'I', u"001"_s, u"ÁREA 001"_s, {{u"adicional"_s, u"Aprendizaje 001"_s}, {u"area"_s, 1}});
+  insert(u"m_plan"_s, {{u"colegio"_s, kSchool}, {u"codigo"_s, planCode(u'I')}, {u"materia"_s, u"001"_s}});
+  assign(courseKey(u'I'), u"001"_s);
+  student(1, u"ACOSTA, MARTINA"_s, u"F"_s, courseKey(u'I'), {{u"sft_apell"_s, u"ACOSTA"_s}, {u"sft_nombr"_s, u"MARTINA"_s}});
+  grade(u'I', 1, u"I001"_s, {{u"a_1"_s, u"Logrado."_s}});
+  gradeprint::install();
+  std::vector<std::shared_ptr<kit::print::Printer>> jobs;
+  const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& p) { jobs.push_back(p); });
+  const auto restore = qScopeGuard([&] {
+    kit::print::setPreview(previous);
+    for (auto& j : jobs) j->release();
+  });
+  open(studentLine(u'I', 1), gradebook::View::ByStudent, {}, [](DialogDriver& d) {
+    for (int id : {5001, 5003}) d.press(id);
+  });
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const auto& job : jobs) EXPECT_EQ(job->offeredPdfName().toStdString(), "Informe de Progreso Escolar - MARTINA ACOSTA.pdf");
+}
+
 // The grade book's printer button: the grade book waits under the preview of
 // its sheet, which takes the teacher's clicks and keys while the grade book
 // takes none until it closes.
@@ -575,6 +617,8 @@ TEST_F(GradeBook, TheSheetsPreviewOverTheBookTakesInputAndHoldsTheBook) {
       seen = true;
       ASSERT_TRUE(testsupport::previewOf(window));
       EXPECT_EQ(testsupport::previewOf(window)->device().cDocument(), u"Calificaciones"_s);
+      EXPECT_EQ(testsupport::previewOf(window)->device().offeredPdfName().toStdString(),
+                "Calificaciones - ASIGNATURA L201 - 01º '01' 0003 M.pdf");
       testsupport::usePreviewAndLeave(window, &d.dialog());
     });
     d.press(118);

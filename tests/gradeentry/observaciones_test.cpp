@@ -90,7 +90,9 @@ TEST_F(ObservationsTest, AFailedStatementLeavesEverythingAsItWas) {
     auto reset = [&] {
       exec(QStringLiteral("DELETE FROM inicobs"));
       exec(QStringLiteral("UPDATE alumnos SET etapa_1=0, etapa_2=0, etapa_3=1, usuario_q='00000000'"));
-      if (hadRow) ASSERT_TRUE(GRABAMEMO(s, lvl, stored, {}, false));
+      if (hadRow) {
+        ASSERT_TRUE(GRABAMEMO(s, lvl, stored, {}, false));
+      }
       before = snapshot();
     };
     const quint64 statements = testsupport::faultEveryStatement(

@@ -301,8 +301,12 @@ TEST_F(DemoReport, BenitezPrintsBothStagesAndTheBooklet) {
       prn->release();
       const QString t = testsupport::pdfLines(file).join(u' ').simplified();
       SCOPED_TRACE(layout * 10 + stage);
-      if (layout == 2 || stage == 1) EXPECT_TRUE(t.contains(u"Primera etapa: participa"_s));
-      if (layout == 2 || stage == 2) EXPECT_TRUE(t.contains(u"Segunda etapa: resuelve"_s));
+      if (layout == 2 || stage == 1) {
+        EXPECT_TRUE(t.contains(u"Primera etapa: participa"_s));
+      }
+      if (layout == 2 || stage == 2) {
+        EXPECT_TRUE(t.contains(u"Segunda etapa: resuelve"_s));
+      }
       EXPECT_TRUE(t.contains(u"Alumno"_s));
     }
   }

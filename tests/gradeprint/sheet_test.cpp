@@ -294,7 +294,9 @@ TEST(GradeSheetPdf, EveryStudentOnceHeadingsOnEveryPageClosingOnTheLast) {
       EXPECT_EQ(flat.value(2), u"Curso : 01º '01' 0003 M"_s);
       EXPECT_EQ(flat.value(3), u"Asignatura: MATEMATICA"_s);
       EXPECT_EQ(flat.value(4), u"Informe de Calificaciones Parciales"_s);
-      if (p == 1) EXPECT_TRUE(flat.contains(collapsed(u"I DOCUMTO.             DEL ALUMNO          I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(1) I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(2) I C1 C2 C3 C4 C5 C6  CD PR(3) I TRIM.       DEFIN I"_s)));
+      if (p == 1) {
+        EXPECT_TRUE(flat.contains(collapsed(u"I DOCUMTO.             DEL ALUMNO          I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(1) I C1 C2 C3 C4 C5 C6 C.OC.  CD PR(2) I C1 C2 C3 C4 C5 C6  CD PR(3) I TRIM.       DEFIN I"_s)));
+      }
       for (const QString& l : flat) {
         static const QRegularExpression name(u"ALUMNO\\d{3}"_s);
         for (auto it = name.globalMatch(l); it.hasNext();) seen[it.next().captured()] += 1;
@@ -396,6 +398,40 @@ TEST(GradeSheetHook, TheGradeBookWaitsInThePreviewOfItsSheet) {
   for (const QString& l : lines) row |= l.simplified().startsWith(u"I 00000001 PEREZ, JUAN I 7"_s);
   EXPECT_TRUE(row);
   gradebook::resetHooks();
+}
+
+// The sheet's PDF is offered under the subject's name (by student, the
+// student's) and the course, so that two sheets are told apart.
+TEST(GradeSheetHook, ThePdfIsOfferedUnderTheSubjectOrStudentAndTheCourse) {
+  std::vector<std::shared_ptr<kit::print::Printer>> jobs;
+  const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& p) { jobs.push_back(p); });
+  const struct {
+    Sheet::View view;
+    QString subject, student, course, offered;
+  } cases[] = {
+      {Sheet::BySubject, u"MATEMATICA   "_s, u"PEREZ, JUAN  "_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - MATEMATICA - 01º '01' 0003 M.pdf"_s},
+      {Sheet::BySubject, u"LENGUA Y LITERATURA"_s, u"PEREZ, JUAN"_s, u"03º '02' 0003 T"_s,
+       u"Calificaciones - LENGUA Y LITERATURA - 03º '02' 0003 T.pdf"_s},
+      {Sheet::ByStudent, u"MATEMATICA"_s, u"PEREZ, JUAN  "_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - PEREZ, JUAN - 01º '01' 0003 M.pdf"_s},
+      {Sheet::ByStudent, u"MATEMATICA"_s, u"NUÑEZ/DÍAZ, SOL"_s, u"01º '01' 0003 M"_s,
+       u"Calificaciones - NUÑEZ-DÍAZ, SOL - 01º '01' 0003 M.pdf"_s},
+  };
+  for (const auto& c : cases) {
+    Sheet s = sheetOf(u'P', u'N', c.view);
+    s.subject = kit::db::Record::make({{u"nombre"_s, c.subject}});
+    s.student = kit::db::Record::make({{u"nombre"_s, c.student}});
+    s.courseText = c.course;
+    s.rows.push_back(row(Layout::Primario, 1, u"PEREZ, JUAN"_s, {{3, u" 7"_s}}));
+    jobs.clear();
+    gradeprint::IMPRCALI(s);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->cDocument(), u"Calificaciones"_s) << "the preview's title stays";
+    EXPECT_EQ(jobs[0]->offeredPdfName().toStdString(), c.offered.toStdString());
+    jobs[0]->release();
+  }
+  kit::print::setPreview(previous);
 }
 
 }  // namespace

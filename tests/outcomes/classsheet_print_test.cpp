@@ -55,6 +55,7 @@ class ClassSheetPrintTest : public OutcomesTest {
     sheet.course = central().query(u"SELECT * FROM cursos"_s)->record();
     sheet.subject = central().query(u"SELECT * FROM materias WHERE codigo='201'"_s)->record();
     sheet.form = form.at(0);
+    sheet.courseText = u"01º '01' 0003 M"_s;
     return sheet;
   }
   void timetable(int hours) {
@@ -107,6 +108,8 @@ TEST_F(ClassSheetPrintTest, TwentyThreeLinesAPageOnA4Landscape) {
     const auto info = testsupport::pdfInfo(file);
     EXPECT_EQ(info.pages, c.pages);
     EXPECT_EQ(info.title, u"Planilla Registro Calificaciones"_s) << "the form's own name";
+    EXPECT_EQ(jobs_[0]->offeredPdfName().toStdString(), "Planilla Registro Calificaciones - MATEMÁTICA - 01º '01' 0003 M.pdf")
+        << "the subject and course tell it from the other sheets";
     EXPECT_NEAR(info.widthPt, 841.89, 1);
     EXPECT_NEAR(info.heightPt, 595.28, 1);
     const QStringList text = testsupport::pdfLines(file, 1);
@@ -178,6 +181,11 @@ TEST_F(ClassSheetPrintTest, FromTheGradeBookByStudentTheSheetIsTheCourseInTheCli
     if (file.isEmpty()) continue;
     EXPECT_EQ(testsupport::pdfInfo(file).title,
               kind == 1 ? u"Planilla Toma Asistencia"_s : u"Planilla Registro Calificaciones"_s);
+    // The row's subject and the student's course name its PDF.
+    EXPECT_EQ(jobs_.back()->offeredPdfName().toStdString(),
+              QString((kind == 1 ? u"Planilla Toma Asistencia"_s : u"Planilla Registro Calificaciones"_s) +
+                      u" - LENGUA - 01º '01' 0003 M.pdf"_s)
+                  .toStdString());
     const QString all = testsupport::pdfLines(file).join(u'\n');
     EXPECT_TRUE(all.contains(u"Asignatura: LENGUA"_s)) << all.toStdString();
     EXPECT_EQ(all.contains(u"1er.TRIMESTRE"_s), kind == 2) << "the grade sheet, or the attendance sheet";

@@ -3,7 +3,9 @@
 // what ends up in the database.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
+#include <QUrl>
 
 #include "fixture.h"
 #include "kit/db/server.h"
@@ -11,6 +13,8 @@
 #include "outcomes/notes.h"
 #include "outcomes/outcomes.h"
 #include "scripted_user.h"
+#include "kit/gui/desktop.h"
+#include "spreadsheet.h"
 #include "shell/session.h"
 #include "shell/state.h"
 
@@ -194,11 +198,31 @@ TEST_F(DialogsTest, TheReportGridOpensTheSpaceEditorAndAClosedReportDoesNotOpen)
       EXPECT_EQ(e.dialog().windowTitle(), u"Alumno: ACOSTA, ANA Espacio Curricular: MATEMÁTICA"_s);
       EXPECT_EQ(e.dialog().label(204)->text(), u"Valoración Final"_s);
       e.retype(101, u"Resuelve problemas."_s);
+      e.retype(102, u"8"_s);
       e.press(105);
     });
     grid->goTo(0);
     d.key(Qt::Key_Return);
     EXPECT_EQ(grid->cellText(0, 5), u"Resuelve problemas."_s);
+    // Its export holds texts only: a remark that reads like a number too.
+    QString opened;
+    kit::gui::setUrlOpener([&](const QUrl& url) {
+      opened = url.toLocalFile();
+      return true;
+    });
+    d.press(101);
+    kit::gui::setUrlOpener({});
+    const auto cells = testsupport::readSpreadsheetCells(opened);
+    ASSERT_EQ(cells.size(), 4u);  // title, headers, two spaces
+    for (int r = 0; r < 2; ++r) {
+      ASSERT_EQ(cells[size_t(2 + r)].size(), 5u);
+      for (int c = 0; c < 5; ++c) {
+        EXPECT_FALSE(cells[size_t(2 + r)][size_t(c)].number);
+        EXPECT_EQ(cells[size_t(2 + r)][size_t(c)].text.toStdString(), grid->cellText(r, 4 + c).toStdString());
+      }
+    }
+    EXPECT_EQ(cells[2][2].text.toStdString(), "8");
+    QFile::remove(opened);
     d.escape();
   });
   outcomes::MODI_INF_PED(lvl, doc(1));

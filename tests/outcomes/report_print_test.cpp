@@ -205,6 +205,8 @@ TEST_F(ReportPrintTest, TheBookletOnLegalPaperOverSeveralPagesWithALongText) {
   ASSERT_FALSE(file.isEmpty());
   const auto info = testsupport::pdfInfo(file);
   EXPECT_EQ(info.title, u"Informe de Unidad Pedagógica"_s) << "the form's own name";
+  EXPECT_EQ(jobs_.back()->offeredPdfName().toStdString(), "Informe de Unidad Pedagógica - ACOSTA ANA.pdf")
+      << "the student tells it from the others";
   EXPECT_GE(info.pages, 2);
   EXPECT_NEAR(info.widthPt, 612, 1);
   EXPECT_NEAR(info.heightPt, 1008, 1);
@@ -253,6 +255,7 @@ TEST_F(ReportPrintTest, SchoolEightySevenPrintsItsLandscapeSheetWithTenSubjects)
   const QString file = print(u'M', 0);
   ASSERT_FALSE(file.isEmpty());
   EXPECT_EQ(jobs_.back()->cDocument(), u"Vista previa impresión del Informe de Calificaciones..."_s);
+  EXPECT_EQ(jobs_.back()->offeredPdfName().toStdString(), "Informe de Calificaciones - ACOSTA ANA.pdf");
   const auto info = testsupport::pdfInfo(file);
   EXPECT_NEAR(info.widthPt, 841.89, 1);
   EXPECT_NEAR(info.heightPt, 595.28, 1);

@@ -730,30 +730,40 @@ TEST_F(Preview, EnviarPdfNamesWritesOrRefuses) {
 }
 
 // "Enviar PDF" offers the form's own name as the file's name, as the PDF's
-// title (the document name when the job gives none), without the dots and
-// blanks it ends with; the person keeps it.
+// title (the document name when the job gives none), followed by what tells
+// this one from the form's others (its subject and course, student, month),
+// as a plain file name: no path separator, no character a file system
+// refuses, no dot or blank at either end. The person keeps it.
 TEST_F(Preview, EnviarPdfNamesTheFileAndTitlesThePdfWithTheForm) {
   struct Case {
     const char* name;
     QString document;
     QString title;
+    QStringList detail;
     QString offered;
     QString pdfTitle;
   };
   const std::vector<Case> cases = {
       {"a class sheet", u"Vista previa impresión del Informe de la Planilla..."_s,
-       u"Planilla Registro Calificaciones"_s, u"Planilla Registro Calificaciones.pdf"_s,
+       u"Planilla Registro Calificaciones"_s, {u"MATEMÁTICA "_s, u"01º '02' 0003 M"_s},
+       u"Planilla Registro Calificaciones - MATEMÁTICA - 01º '02' 0003 M.pdf"_s,
        u"Planilla Registro Calificaciones"_s},
-      {"a form's name of its own", u"Informe .. . "_s, u"Informe de Progreso Escolar"_s,
-       u"Informe de Progreso Escolar.pdf"_s, u"Informe de Progreso Escolar"_s},
-      {"no form's name: the document's, without its dots and blanks", u"Informe de Notas . .."_s, QString(),
+      {"a form's name of its own", u"Informe .. . "_s, u"Informe de Progreso Escolar"_s, {u"SOFÍA GARCÍA"_s},
+       u"Informe de Progreso Escolar - SOFÍA GARCÍA.pdf"_s, u"Informe de Progreso Escolar"_s},
+      {"no form's name: the document's, without its dots and blanks", u"Informe de Notas . .."_s, QString(), {},
        u"Informe de Notas.pdf"_s, u"Informe de Notas . .."_s},
-      {"a plain name, no title", u"Calificaciones"_s, QString(), u"Calificaciones.pdf"_s,
-       u"Calificaciones"_s},
+      {"a plain name, no title", u"Calificaciones"_s, QString(), {}, u"Calificaciones.pdf"_s, u"Calificaciones"_s},
+      {"a month with its slash, a post with a colon, a blank part left out", u"Recibo_de_Sueldo"_s, QString(),
+       {u"03/2025"_s, u"  "_s, u"DOCENTE: NIVEL PRIMARIO"_s},
+       u"Recibo_de_Sueldo - 03-2025 - DOCENTE NIVEL PRIMARIO.pdf"_s, u"Recibo_de_Sueldo"_s},
+      {"a name with a leading dot, separators and refused characters", u"Calificaciones"_s, QString(),
+       {u".LENGUA I/II \\ \"A\"?"_s, u"3º 'B' <T>|*"_s},
+       u"Calificaciones - .LENGUA I-II - A - 3º 'B' T.pdf"_s, u"Calificaciones"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto prn = Printer::begin({.document = c.document, .title = c.title, .paper = kit::print::Paper::A4});
+    auto prn = Printer::begin(
+        {.document = c.document, .title = c.title, .detail = c.detail, .paper = kit::print::Paper::A4});
     prn->StartPage();
     prn->CmSay(2, 2, u"Pagina1"_s, prn->font(u"Tahoma"_s, 12));
     prn->EndPage();
@@ -774,7 +784,7 @@ TEST_F(Preview, EnviarPdfNamesTheFileAndTitlesThePdfWithTheForm) {
     user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + want + u"?"_s, .answer = Answer::No});
     clickOn(*p, button(*p, u"pdf"_s));
     user.verifyDone();
-    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(offered.toStdString(), c.offered.toStdString());
     ASSERT_TRUE(QFile::exists(want));
     EXPECT_EQ(testsupport::pdfInfo(want).title, c.pdfTitle);
     QFile::remove(want);

@@ -117,9 +117,13 @@ TEST_F(PaySlips, SchoolSlipsAndOneSlipRead) {
 
 TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
   writeLogo();
+  // Slip 8's level has no CUIT: the school's own logo.
+  ASSERT_TRUE(QFile::copy(folder_.filePath(u"0001_M.BMP"_s), folder_.filePath(u"0001.BMP"_s)));
   const QString pdf = folder_.filePath(u"recibo.pdf"_s);
+  QStringList offered;
   const auto previous = kit::print::setPreview([&](const std::shared_ptr<kit::print::Printer>& prn) {
     EXPECT_TRUE(kit::print::writePdf(*prn, pdf));
+    offered << prn->offeredPdfName();
     prn->release();
   });
   user_->onDialog(u"SUELDOS"_s, [&](DialogDriver& d) {
@@ -138,13 +142,18 @@ TEST_F(PaySlips, TheScreenPrintsTheChosenSlip) {
     EXPECT_FALSE(print->icon().isNull());
     EXPECT_TRUE(print->text().isEmpty());
     EXPECT_EQ(print->toolTip(), u"Imprime el Recibo de Sueldo seleccionado"_s);
-    grid->goTo(0);
-    box(Box::YesNo, u"Desea reimprimir el Recibo de Sueldo seleccionado?"_s, u"Información"_s, Answer::Yes);
-    d.press(102);
+    // Each slip's PDF is offered under its month and post.
+    for (int row : {1, 0}) {
+      grid->goTo(row);
+      box(Box::YesNo, u"Desea reimprimir el Recibo de Sueldo seleccionado?"_s, u"Información"_s, Answer::Yes);
+      d.press(102);
+    }
     d.press(104);
   });
   staff::SUELDOS();
   kit::print::setPreview(previous);
+  EXPECT_EQ(offered.join(u" | ").toStdString(),
+            "Recibo_de_Sueldo - 03-2025 - DOCENTE PRIMARIO.pdf | Recibo_de_Sueldo - 01-2025 - MATEMATICA.pdf");
   const auto words = testsupport::pdfWords(pdf, 1);
   int math = 0, lines = 0;
   for (const auto& w : words) {

@@ -217,8 +217,12 @@ TEST(StudentChecks, EachCheckGivesItsTextPageFieldAndRestore) {
       EXPECT_EQ(c.restored(x.f), c.expectedRestore);
     }
     // The questions before the failing one were answered "Si"; none after it was asked.
-    if (out.failure.question) EXPECT_EQ(x.asked.last(), c.text);
-    if (out.failure.check == kChecksNotRead) EXPECT_TRUE(x.asked.isEmpty());
+    if (out.failure.question) {
+      EXPECT_EQ(x.asked.last(), c.text);
+    }
+    if (out.failure.check == kChecksNotRead) {
+      EXPECT_TRUE(x.asked.isEmpty());
+    }
   }
 }
 

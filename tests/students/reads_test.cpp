@@ -188,7 +188,9 @@ TEST_F(Reads, TheFormOpensInThreeExchangesWhateverTheStudentHolds) {
     EXPECT_EQ(d.tempFiles, QStringList{d.ficha.photo});
     ASSERT_EQ(d.ficha.documents.size(), size_t(1 + extra));
     EXPECT_EQ(d.ficha.documents[0].description, QStringLiteral("CONSTANCIA DE ALUMNO REGULAR"));
-    if (extra > 0) EXPECT_EQ(d.ficha.documents[1].archive, QByteArray(large.size(), 'x'));
+    if (extra > 0) {
+      EXPECT_EQ(d.ficha.documents[1].archive, QByteArray(large.size(), 'x'));
+    }
     EXPECT_GT(d.cat.localities.size(), 1u) << "the catalogues came with the first exchange";
     EXPECT_EQ(d.courses.size(), 2u) << "the course list: its empty entry and the student's course";
     for (const QString& f : d.tempFiles) QFile::remove(f);

@@ -87,8 +87,9 @@ void expectUsefulHelpIndex() {
   static const QRegularExpression page(QStringLiteral("^(\\d+)\\.html$"));
   for (const QString& name : QDir(QStringLiteral(":/help")).entryList(QDir::Files)) {
     const auto m = page.match(name);
-    if (m.hasMatch() && m.captured(1).toInt() < 900)
+    if (m.hasMatch() && m.captured(1).toInt() < 900) {
       EXPECT_TRUE(html.contains(u"href=\"" + name)) << "the index leaves out " << name.toStdString();
+    }
   }
 }
 
@@ -121,7 +122,7 @@ HelpShown helpShown(int ms) {
     }
   }
   help->close();
-  QTest::qWaitFor([] { return shownHelpWindow() == nullptr; }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return shownHelpWindow() == nullptr; }, 1000)) << "the help window stays open";
   return shown;
 }
 

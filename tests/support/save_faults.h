@@ -295,7 +295,9 @@ inline void twoLossesInARow(const SaveCase& c) {
     if (unknown) {
       EXPECT_EQ(run.boxes[0].caption.toStdString(), c.failureCaption.toStdString());
     } else {
-      if (!c.repeatable) EXPECT_EQ(run.saved, losses.committed()) << "told as its commit ended";
+      if (!c.repeatable) {
+        EXPECT_EQ(run.saved, losses.committed()) << "told as its commit ended";
+      }
       failedOrDone(c, run);
     }
     expectIdleSession(c.server());

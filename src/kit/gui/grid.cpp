@@ -234,11 +234,6 @@ void setupView(QTableView* v, int rowHeight) {
   v->setTabKeyNavigation(false);
 }
 
-QString plainName(QString s) {
-  for (QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) s.replace(bad, u'_');
-  return s.trimmed();
-}
-
 }  // namespace
 
 Grid::Grid(QWidget* parent) : QWidget(parent) {
@@ -725,9 +720,13 @@ QString Grid::writeSpreadsheet(const QString& path, const QString& title) const 
     sheet.columns.push_back(sc);
   }
   for (int p = 0; p < rows_; ++p) {
-    QStringList cells;
-    for (int n : shown) cells << cellText(order_[size_t(p)], n);
-    sheet.rows.push_back(cells);
+    const int row = order_[size_t(p)];
+    std::vector<office::SheetCell> cells;
+    for (int n : shown) {
+      const Column& c = columns_[size_t(n - 1)];
+      cells.push_back({cellText(row, n), c.number ? c.number(row) : std::nullopt});
+    }
+    sheet.rows.push_back(std::move(cells));
   }
   return office::writeXlsx(path, sheet) ? path : QString();
 }
@@ -763,7 +762,8 @@ bool offerToKeep(const QString& path, const QString& base) {
 
 bool Grid::exportToSpreadsheet(const QString& title) {
   const QString folder = os::tempFolder();
-  const QString base = plainName(title.isEmpty() ? QStringLiteral("Planilla") : title);
+  QString base = os::fileNameFromText(title);
+  if (base.isEmpty()) base = QStringLiteral("Planilla");
   const QString path = QDir(folder).filePath(
       base + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
       QStringLiteral(".xlsx"));

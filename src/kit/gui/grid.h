@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "kit/office/xlsx.h"
 
 // The browse grid: a view over an array the caller owns. Row r is element r
 // of that array (from 0); columns are numbered from 1 as the screens number
@@ -41,6 +44,10 @@ struct Column {
   // A left click on a cell of the column runs this (a check column's tick);
   // the row becomes current and is repainted.
   std::function<void(int row)> click;
+  // What the column holds, for a spreadsheet: a cell's number (shown with
+  // its decimals), or none where the cell is no number. Without it every
+  // cell goes as its text: names, codes and document numbers stay text.
+  std::function<std::optional<office::Number>(int row)> number;
 };
 
 class GridModel;

@@ -25,6 +25,25 @@ QString tempFolder() {
   return path;
 }
 
+QString fileNameFromText(const QString& text) {
+  static const QString kRefused = QStringLiteral(":*?\"<>|");
+  QString out;
+  for (QChar c : text) {
+    if (c == u'/' || c == u'\\') out += u'-';
+    else if (kRefused.contains(c) || c.category() == QChar::Other_Control) out += u' ';
+    else out += c;
+  }
+  out = out.simplified();
+  constexpr int kMaxBytes = 200;
+  while (out.toUtf8().size() > kMaxBytes) out.chop(out.size() >= 2 && out.back().isLowSurrogate() ? 2 : 1);
+  const auto edge = [](QChar c) { return c == u'.' || c == u' '; };
+  qsizetype from = 0;
+  while (from < out.size() && edge(out[from])) ++from;
+  qsizetype to = out.size();
+  while (to > from && edge(out[to - 1])) --to;
+  return out.mid(from, to - from);
+}
+
 QDateTime fileTime(const QString& path) {
   const QFileInfo info(path);
   return info.exists() ? info.lastModified() : QDateTime();

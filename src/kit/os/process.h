@@ -16,6 +16,14 @@ bool startProgram(const QString& program, const QStringList& arguments = {},
 // zip and picture files, page files, exported spreadsheets.
 QString tempFolder();
 
+// A text made a plain file name that every file system takes: a path
+// separator becomes "-" ("03/2025" is "03-2025"); the characters some
+// refuse (: * ? " < > |) and control characters become blanks; blanks run
+// together; no dot or blank at either end (a leading dot hides the file);
+// at most 200 bytes (UTF-8), cut between characters. Letters with accents
+// stay. Empty when nothing is left.
+QString fileNameFromText(const QString& text);
+
 // A file's modification time; invalid when the file does not exist.
 QDateTime fileTime(const QString& path);
 bool setFileTime(const QString& path, const QDateTime& time);

@@ -122,6 +122,16 @@ Printer::~Printer() { release(); }
 
 QString Printer::folder() const { return folder_; }
 
+QString Printer::offeredPdfName() const {
+  QStringList parts{title()};
+  for (const QString& part : detail()) {
+    if (!part.trimmed().isEmpty()) parts << part.trimmed();
+  }
+  QString name = kit::os::fileNameFromText(parts.join(QStringLiteral(" - ")));
+  if (name.isEmpty()) name = QStringLiteral("Documento");
+  return name + QStringLiteral(".pdf");
+}
+
 int Printer::rowToDots(double cm) const {
   return std::max(0, int(std::lround(cm * 10.0 * vertRes_ / vertSize_)) - yOffset_);
 }

@@ -53,6 +53,8 @@ enum class Orientation { Portrait = 1, Landscape = 2 };
 struct JobOptions {
   QString document;                 // cDocument: the preview's title and the PDF's name
   QString title;                    // the form's own name, the PDF's title; empty: the document name
+  QStringList detail;               // what tells this one from the form's others (its subject and
+                                    // course, its student, its month): the offered PDF name adds it
   bool preview = true;              // false: End() prints every page on the job's printer
   bool modal = false;               // lPrvModal: End() returns once the preview has closed
   Paper paper = Paper::Default;     // Default: the default printer's paper, A4 without one
@@ -97,6 +99,11 @@ class Printer : public std::enable_shared_from_this<Printer> {
   const QString& cDocument() const { return options_.document; }
   // The form's name, for the PDF's information.
   const QString& title() const { return options_.title.isEmpty() ? options_.document : options_.title; }
+  const QStringList& detail() const { return options_.detail; }
+  // The file name "Enviar PDF" offers: the form's name and the parts of its
+  // detail that are not blank, joined by " - " ("Calificaciones - MATEMÁTICA
+  // - 01º '02' 0003 M.pdf"), a plain file name (kit::os::fileNameFromText).
+  QString offeredPdfName() const;
   bool lPrvModal() const { return options_.modal; }
   bool isPreview() const { return options_.preview; }
   int GetOrientation() const { return static_cast<int>(options_.orientation); }

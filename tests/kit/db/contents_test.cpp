@@ -145,7 +145,9 @@ TEST_F(ContentsTest, WaitingStatementsOfTheTransactionGoFirstAndItStaysAllOrNoth
       ASSERT_TRUE(kit::db::updateWithContents(server(), u"kc"_s, {u"nombre"_s, u"archivo"_s},
                                               {u"nuevo"_s, pattern(kit::db::kContentsWithStatement * 2)}, row));
       EXPECT_EQ(server().affectedRows(), 1u);
-      if (commit) EXPECT_TRUE(tx.commit());
+      if (commit) {
+        EXPECT_TRUE(tx.commit());
+      }
     }
     // BEGIN and the update, then the prepared statement (two), then the end.
     EXPECT_EQ(server().exchangeCount() - exchanges, 4u);

@@ -164,7 +164,9 @@ TEST(Fields, ASelectedTextIsReplacedOnlyByWhatThePictureTakes) {
         d.click(12);
         if (c.reached == Case::CtrlA) d.key(Qt::Key_A, Qt::ControlModifier);
       }
-      if (c.reached != Case::Click) EXPECT_TRUE(e->hasSelectedText());
+      if (c.reached != Case::Click) {
+        EXPECT_TRUE(e->hasSelectedText());
+      }
       d.typeHere(c.typed);
       EXPECT_EQ(e->text(), c.text);
     });

@@ -358,6 +358,89 @@ TEST(Grid, ExportWritesTheShownColumnsAndOpensTheFile) {
   QFile::remove(opened.front());
 }
 
+// A text is a number only where it writes one in plain decimals.
+TEST(Grid, DecimalNumbersAreReadFromPlainDecimalsOnly) {
+  const struct {
+    QString text;
+    bool number;
+    double value;
+    int decimals;
+  } cases[] = {
+      {u" 7.50"_s, true, 7.5, 2}, {u"10"_s, true, 10, 0},    {u"7.5"_s, true, 7.5, 1},
+      {u" 8 "_s, true, 8, 0},     {u"-3.25"_s, true, -3.25, 2}, {u"0.0"_s, true, 0, 1},
+      {u"0087"_s, true, 87, 0},   {u"--"_s, false, 0, 0},     {u"--.--"_s, false, 0, 0},
+      {u"7,5"_s, false, 0, 0},    {u"1e3"_s, false, 0, 0},    {u"7."_s, false, 0, 0},
+      {u".5"_s, false, 0, 0},     {u"+7"_s, false, 0, 0},     {u"7.5.1"_s, false, 0, 0},
+      {u"A "_s, false, 0, 0},     {u"S/CLF"_s, false, 0, 0},  {u"12-05-2026"_s, false, 0, 0},
+      {u"٣"_s, false, 0, 0},      {u""_s, false, 0, 0},       {u"  "_s, false, 0, 0},
+      {u"-"_s, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto n = kit::office::decimalNumber(c.text);
+    ASSERT_EQ(n.has_value(), c.number) << c.text.toStdString();
+    if (!n) continue;
+    EXPECT_DOUBLE_EQ(n->value, c.value) << c.text.toStdString();
+    EXPECT_EQ(n->decimals, c.decimals) << c.text.toStdString();
+  }
+}
+
+// A column that says it holds numbers goes as numbers shown with their
+// decimals; every other column goes as text, a code with leading zeros or a
+// document number too.
+TEST(Grid, ExportHoldsNumbersAsNumbersAndCodesAsText) {
+  struct Line {
+    QString school, document, grade;
+    int students;
+  };
+  const std::vector<Line> lines{{u"0087"_s, u"20111222"_s, u" 7.50"_s, 3},
+                                {u"0001"_s, u"07000111"_s, u"--"_s, 12},
+                                {u"1000"_s, u"18333444"_s, u"10"_s, 0},
+                                {u"0000"_s, u"33999000"_s, u"7.5"_s, 1},
+                                {u"0042"_s, u"20111223"_s, u"A"_s, 2}};
+  Grid grid;
+  grid.setColumns({
+      {.header = u"Escuela"_s, .text = [&](int r) { return lines[size_t(r)].school; }},
+      {.header = u"Documento"_s, .text = [&](int r) { return lines[size_t(r)].document; }},
+      {.header = u"Nota"_s,
+       .text = [&](int r) { return lines[size_t(r)].grade; },
+       .number = [&](int r) { return kit::office::decimalNumber(lines[size_t(r)].grade); }},
+      {.header = u"Alumnos"_s,
+       .text = [&](int r) { return QString::number(lines[size_t(r)].students); },
+       .number = [&](int r) { return kit::office::Number{double(lines[size_t(r)].students), 0}; }},
+  });
+  grid.setRowCount(int(lines.size()));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"mixta.xlsx"_s);
+  ASSERT_EQ(grid.writeSpreadsheet(file, u"Escuelas"_s), file);
+  const auto cells = testsupport::readSpreadsheetCells(file);
+  struct Cell {
+    QString text;
+    bool number;
+    QString format;
+  };
+  const std::vector<std::vector<Cell>> expected{
+      {{u"0087"_s, false, {}}, {u"20111222"_s, false, {}}, {u"7.5"_s, true, u"0.00"_s}, {u"3"_s, true, u"0"_s}},
+      {{u"0001"_s, false, {}}, {u"07000111"_s, false, {}}, {u"--"_s, false, {}}, {u"12"_s, true, u"0"_s}},
+      {{u"1000"_s, false, {}}, {u"18333444"_s, false, {}}, {u"10"_s, true, u"0"_s}, {u"0"_s, true, u"0"_s}},
+      {{u"0000"_s, false, {}}, {u"33999000"_s, false, {}}, {u"7.5"_s, true, u"0.0"_s}, {u"1"_s, true, u"0"_s}},
+      {{u"0042"_s, false, {}}, {u"20111223"_s, false, {}}, {u"A"_s, false, {}}, {u"2"_s, true, u"0"_s}},
+  };
+  ASSERT_EQ(cells.size(), 2 + expected.size());
+  EXPECT_EQ(cells[0].at(0).text, u"Escuelas"_s);
+  EXPECT_EQ(cells[1].at(3).text, u"Alumnos"_s);
+  for (size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(cells[2 + r].size(), expected[r].size());
+    for (size_t c = 0; c < expected[r].size(); ++c) {
+      SCOPED_TRACE(std::to_string(r) + " " + std::to_string(c));
+      EXPECT_EQ(cells[2 + r][c].text.toStdString(), expected[r][c].text.toStdString());
+      EXPECT_EQ(cells[2 + r][c].number, expected[r][c].number);
+      if (expected[r][c].number) {
+        EXPECT_EQ(cells[2 + r][c].format.toStdString(), expected[r][c].format.toStdString());
+      }
+    }
+  }
+}
+
 // With no program to open it, the spreadsheet is offered for saving where
 // the user chooses (the private temporary folder is no place to find it).
 TEST(Grid, ExportWithoutAProgramOffersToSaveTheFileElsewhere) {
