@@ -1216,6 +1216,21 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     // the cancellation writes it (its box said whether money was kept).
     bool cancelled = false;
     std::function<void(testsupport::TestDatabase&)> after = {};  // the rows changed after the cancellation
+    // The year's fee rows once saved (mes, cuota, importe, pago, anulado), when given.
+    std::vector<QStringList> feeRows = {};
+  };
+  auto feeRow = [](int mes, bool charge, const char* importe, const char* pago, const char* anulado = "-") {
+    return QStringList{QString::number(mes), charge ? u"1"_s : u"0"_s, QString::fromLatin1(importe),
+                       QString::fromLatin1(pago), QString::fromLatin1(anulado)};
+  };
+  // March paid and its payment row, then `rest`.
+  auto march = [&](std::vector<QStringList> rest) {
+    rest.insert(rest.begin(), {feeRow(3, true, "1200.00", "1200.00"), feeRow(3, false, "1200.00", "0.00")});
+    return rest;
+  };
+  auto monthsFrom = [&](int first, std::vector<QStringList> rows) {
+    for (int m = first; m <= 12; ++m) rows.push_back(feeRow(m, true, "1200.00", "0.00"));
+    return rows;
   };
   // 50000004 with `set` written over her row and `fees` her fee rows of
   // the year; the cancellation follows.
@@ -1334,17 +1349,20 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        u"0101M0003M00"_s, 1, [](SaveInput&) {},
        member(QString(), {u"UPDATE deu_soc SET importe=600 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
                           u"mes=4 AND cuota=1"_s}),
-       true},
+       true, {}, march(monthsFrom(5, {feeRow(4, true, "600.00", "0.00")}))},
+      // Nothing else taken and May to December never charged: she opens as
+      // no longer a member, and nothing is charged.
       {"enrolled again after this year's cancellation, the taken April paid since: it stays", u"50000004"_s,
-       u"0101M0003M00"_s, 1, [](SaveInput&) {}, {}, true,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE deu_soc SET pago=1200 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
                 u"cuota=1"_s);
-       }},
+       },
+       march({feeRow(4, true, "0.00", "1200.00", "1200.00")})},
       {"enrolled again after a cancellation with nothing to take, no longer a member", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
        member(QString(), {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
-       true},
+       true, {}, march({})},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
@@ -1385,7 +1403,13 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         },
         [&] { return everything(); },
         shell::saveFailedText(),
-        u"Atención"_s};
+        u"Atención"_s,
+        [&] {
+          if (!s.feeRows.empty())
+            EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
+                                u"AND codigo='"_s + s.student + u"' AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s),
+                      s.feeRows);
+        }};
     testsupport::everyStatementFailsAndDrops(c);
     testsupport::everyAnswerLost(c);
   }
