@@ -37,18 +37,20 @@ QString studentTest(const QString& school, const QString& student) {
   return u"colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student);
 }
 
-// The student's fee rows of the school year; a charge a cancellation took
-// reads with the amount it had.
+// The student's fee rows of the school year.
 QString feeRowsSql(const QString& who, int schoolYear) {
-  return u"SELECT mes,cuota,IFNULL(anulado,importe) AS importe,pago,anulado IS NOT NULL AS taken FROM deu_soc WHERE " +
-         who + u" AND ano=" + n(schoolYear) + u" ORDER BY mes,cuota";
+  return u"SELECT sql_rowid,mes,cuota,categoria,importe,pago,anulado FROM deu_soc WHERE " + who + u" AND ano=" +
+         n(schoolYear) + u" ORDER BY mes,cuota";
 }
 std::vector<FeeRow> feeRowsOf(const Records& records) {
   std::vector<FeeRow> rows;
-  for (const Record& f : records)
+  for (const Record& f : records) {
+    const kit::db::Value anulado = f.value(QStringLiteral("anulado"));
     rows.push_back({f.value(QStringLiteral("mes")).toInt(), f.value(QStringLiteral("cuota")).toBool(),
                     hundredthsOf(f.value(QStringLiteral("importe"))), hundredthsOf(f.value(QStringLiteral("pago"))),
-                    f.value(QStringLiteral("taken")).toBool()});
+                    !anulado.isNull(), anulado.isNull() ? 0 : hundredthsOf(anulado),
+                    f.value(QStringLiteral("categoria")).trimmed(), f.value(QStringLiteral("sql_rowid")).toLongLong()});
+  }
   return rows;
 }
 
@@ -263,6 +265,8 @@ ListOpening readListOpening(Server& server, const Context& ctx) {
   const auto r = server.batch({levelsSql(ctx.school), preceptorSql(ctx.school, ctx.user),
                                listSql(ctx.school, {}, Group::All, Order::Name, QString())});
   ListOpening o;
+  if (!allOk(r)) return o;
+  o.ok = true;
   o.levels = r[0]->records();
   o.preceptor = {r[1]->value(QStringLiteral("nombre")).trimmed(), ctx.user};
   o.rows = listRows(r[2]->records(), ctx);
@@ -353,6 +357,8 @@ StudentData readStudentData(Server& server, const Context& ctx, const Record& st
     statements << planSql;
   }
   auto r = server.batch(statements);
+  if (!allOk(r)) return d;
+  d.ok = true;
   if (!r[0]->isEmpty()) {
     const CourseKey k(r[0]->value(QStringLiteral("clave")).toString());
     d.previousCourse = k.year() + u"º '" + k.division() + u"' " + k.modality() + u" - " +
@@ -642,8 +648,11 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
       if (fees.newMember && payments.empty())
         sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND cuota=1 AND mes BETWEEN " +
                    n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth);
-      // What the cancellation took goes; what comes back is written anew.
-      if (fees.dropTaken) sql << u"DELETE FROM deu_soc WHERE " + who + u" AND ano=" + year + u" AND anulado IS NOT NULL";
+      // What the cancellation took and nothing has paid or charged since
+      // goes; what comes back is written anew.
+      if (fees.dropTaken)
+        sql << u"DELETE FROM deu_soc WHERE " + kit::db::rowIdCondition(fees.takenRows) + u" AND " + who +
+                   u" AND ano=" + year + u" AND anulado IS NOT NULL AND importe=0 AND pago=0";
       const QString categoryCode = category ? category->code : QString();
       std::vector<QVariantList> written;
       // The enrolment fee (month first - 1): its charge, and its payment when
@@ -656,13 +665,14 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
           written.push_back({ctx.school, code, ctx.schoolYear, feeMonth, false, QStringLiteral(" "), amount, 0.0,
                              ctx.today, ctx.user});
       }
-      // The charges of the year (monthly or one yearly), paid as far as the payments read go.
-      const bool yearly = fees.months.size() == 1 && fees.months.front() == students::kYearlyFeeMonth;
-      for (QVariantList& row :
-           students::feeChargeRows(ctx.firstMonth, ctx.lastMonth, yearly,
-                                   {code, categoryCode, category ? category->amountHundredths : 0}, payments))
-        if (std::find(fees.months.begin(), fees.months.end(), row[3].toInt()) != fees.months.end())
+      // The charges of the year (monthly or one yearly) at the rule's
+      // amounts, paid as far as the payments read go.
+      for (size_t i = 0; i < fees.months.size(); ++i) {
+        const int m = fees.months[i];
+        for (QVariantList& row : students::feeChargeRows(m, m, m == students::kYearlyFeeMonth,
+                                                         {code, categoryCode, fees.amounts[i]}, payments))
           written.push_back(std::move(row));
+      }
       if (!insert(QStringLiteral("deu_soc"), students::feeColumns(), written)) return SaveOutcome::Failed;
     }
     // 5. The student. The pre-enrolment goes only when this save takes it up.
@@ -724,19 +734,26 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   const QString table = grading::gradeTable(clave.level());
   const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
-  // Money received stays. The unpaid charges of the year are taken: each
-  // is kept at `importe` 0, owing nothing, with the amount it had in
-  // `anulado`, so that enrolling her again brings it back. The rows that
-  // carry money are counted with the locking read.
-  const QStringList reads = {u"SELECT COUNT(*) AS kept FROM deu_soc WHERE " + who + u" AND ano=" + year +
-                             u" AND NOT (cuota=1 AND pago=0)"};
+  // Money received stays. The charges of the year that carry no money are
+  // taken (cancellationTakes): each is kept at `importe` 0, owing nothing,
+  // with the amount it had in `anulado`, so that enrolling her again brings
+  // it back. The year's fee rows are read with the locking read.
+  const QStringList reads = {feeRowsSql(who, ctx.schoolYear)};
   bool kept = false;
   const auto writes = [&](const Answers& read, QStringList& sql) {
-    kept = read[0]->value(QStringLiteral("kept")).toLongLong() > 0;
+    const std::vector<FeeRow> rows = feeRowsOf(read[0]->records());
+    std::vector<qlonglong> take;
+    kept = false;
+    for (const FeeRow& r : rows) {
+      kept = kept || !r.cuota || r.pagoHundredths != 0;
+      if (cancellationTakes(r, rows)) take.push_back(r.rowId);
+    }
     if (!table.isEmpty()) sql << u"DELETE FROM " + table + u" WHERE " + who + u" AND c_lectivo=" + year;
-    sql << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who
-        << u"UPDATE deu_soc SET anulado=importe,importe=0,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " + who +
-               u" AND ano=" + year + u" AND cuota=1 AND pago=0 AND anulado IS NULL";
+    sql << u"DELETE FROM inicobs WHERE " + who << u"DELETE FROM novealu WHERE " + who;
+    if (!take.empty())
+      sql << u"UPDATE deu_soc SET anulado=importe,importe=0,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " +
+                 kit::db::rowIdCondition(take) + u" AND " + who + u" AND ano=" + year +
+                 u" AND cuota=1 AND pago=0 AND anulado IS NULL";
     kit::db::Columns c;
     c.text(QStringLiteral("clave"), course.trimmed())
         .number(QStringLiteral("borra"), qlonglong(1))

@@ -60,6 +60,7 @@ Preceptor readPreceptor(kit::db::Server& server, const QString& school, const QS
 // What the enrolment list opens with, in one exchange: the levels, the
 // preceptor and the whole list ("Todos", by name).
 struct ListOpening {
+  bool ok = false;  // false when the read failed (its error shown): the list does not open
   kit::db::Records levels;
   Preceptor preceptor;
   std::vector<ListRow> rows;
@@ -88,6 +89,9 @@ struct Collector {
 // Everything MATRICULACION reads about the student, in one exchange, with
 // the plan of the course the form proposes.
 struct StudentData {
+  // False when the read failed (its error shown): nothing else is read, and
+  // the dialog does not open.
+  bool ok = false;
   QString previousCourse, previousNumber;  // "NO EXISTEN DATOS" without rows
   ExamLists exams;
   std::vector<OwedRow> owed;

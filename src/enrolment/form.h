@@ -30,11 +30,11 @@ struct FormModel {
   FeePlan plan() const { return feePlan(year, &fee); }
 
   // "Ingresa cuota?": unticked, the enrolment fee's amount goes to 0; ticked
-  // again after this year's cancellation, the fields show again what comes
-  // back.
+  // (again) after this year's cancellation, the fields show what comes back.
   void setFees(bool on) {
     if (on && plan().mode == FeeMode::Again) {
       fee = feePlan(year).opening;
+      fee.fees = true;
       return;
     }
     fee.fees = on;

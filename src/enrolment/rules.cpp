@@ -1,5 +1,7 @@
 #include "enrolment/rules.h"
 
+#include <algorithm>
+
 #include "students/fees.h"
 
 namespace enrolment {
@@ -268,6 +270,18 @@ int categoryIndex(const std::vector<Category>& categories, const QString& code) 
   return -1;
 }
 
+bool monthPaid(const std::vector<FeeRow>& rows, int mes) {
+  return std::any_of(rows.begin(), rows.end(), [mes](const FeeRow& r) { return !r.cuota && r.mes == mes; });
+}
+
+bool cancellationTakes(const FeeRow& row, const std::vector<FeeRow>& rows) {
+  return row.cuota && !row.taken && row.pagoHundredths == 0 && !monthPaid(rows, row.mes);
+}
+
+bool comesBack(const FeeRow& row, const std::vector<FeeRow>& rows) {
+  return row.cuota && row.taken && row.importeHundredths == 0 && row.pagoHundredths == 0 && !monthPaid(rows, row.mes);
+}
+
 FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   FeePlan p;
   const int feeMonth = y.firstMonth - 1;
@@ -275,15 +289,18 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
            : !y.enrolled && y.cancelledThisYear ? FeeMode::Again
                                                  : FeeMode::Kept;
   // What the rows hold: the charges kept (those that carry money, or any of
-  // an enrolment), the enrolment fee kept or taken, its payment.
-  bool keptYearly = false, feePayment = false, anyTaken = false;
+  // an enrolment), the charges taken that come back, the enrolment fee kept
+  // or taken, its payment.
+  bool keptYearly = false;
+  const bool feePayment = monthPaid(y.rows, feeMonth);
   QList<int> keptMonths;
+  std::vector<const FeeRow*> taken;
   const FeeRow *keptFee = nullptr, *takenFee = nullptr;
   for (const FeeRow& r : y.rows) {
-    if (!r.cuota) {
-      feePayment = feePayment || r.mes == feeMonth;
-    } else if (r.taken) {
-      anyTaken = true;
+    if (!r.cuota) continue;
+    if (comesBack(r, y.rows)) {
+      taken.push_back(&r);
+      p.takenRows.push_back(r.rowId);
       if (r.mes == feeMonth) takenFee = &r;
     } else if (r.mes == students::kYearlyFeeMonth) {
       keptYearly = true;
@@ -293,6 +310,12 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       keptMonths << r.mes;
     }
   }
+  // After this year's cancellation, what no kept row covers: nothing under
+  // a kept yearly row, else each fee month without a kept charge.
+  std::vector<int> uncovered;
+  if (!keptYearly)
+    for (int m = y.firstMonth; m <= y.lastMonth; ++m)
+      if (!keptMonths.contains(m)) uncovered.push_back(m);
   const int her = categoryIndex(y.categories, y.category);
   FeeChoice& open = p.opening;
   switch (p.mode) {
@@ -300,12 +323,15 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       open.category = y.categories.empty() ? -1 : 0;
       break;
     case FeeMode::Kept:
-      open = {true, her, keptFee != nullptr, feePayment, keptFee ? keptFee->importeHundredths : 0};
+      open = {true, her, keptFee != nullptr, feePayment, keptFee ? keptFee->amount() : 0};
       p.feesOpen = p.collectorOpen = p.enrolmentFeeOpen = false;
       break;
     case FeeMode::Again: {
+      // A member at the cancellation gets back what it took; one who had
+      // left (nothing taken, months without a charge) stays out unless the
+      // secretary ticks "Ingresa cuota?".
       const FeeRow* fee = keptFee ? keptFee : takenFee;
-      open = {true, her, fee != nullptr, keptFee && feePayment, fee ? fee->importeHundredths : 0};
+      open = {!taken.empty() || uncovered.empty(), her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
       p.collectorOpen = false;
       p.enrolmentFeeOpen = !keptFee;
       break;
@@ -316,7 +342,9 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   const Category* in = listed ? &y.categories[size_t(c.category)] : nullptr;
   const bool feeDue = c.fees && c.pays && p.enrolmentFeeOpen;
   switch (p.mode) {
-    case FeeMode::Kept: return p;
+    case FeeMode::Kept:
+      p.takenRows.clear();
+      return p;
     case FeeMode::New:
       p.categoryOpen = c.fees;
       if (!c.fees) return p;
@@ -329,18 +357,13 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
         p.months = {students::kYearlyFeeMonth};
       else
         for (int m = y.firstMonth; m <= y.lastMonth; ++m) p.months.push_back(m);
+      p.amounts.assign(p.months.size(), in ? in->amountHundredths : 0);
       p.enrolmentFee = feeDue;
       p.newMember = true;
       return p;
     case FeeMode::Again: break;
   }
-  // Again. What no kept row covers: nothing under a kept yearly row, else
-  // each fee month without a kept charge.
-  std::vector<int> uncovered;
-  if (!keptYearly)
-    for (int m = y.firstMonth; m <= y.lastMonth; ++m)
-      if (!keptMonths.contains(m)) uncovered.push_back(m);
-  p.dropTaken = anyTaken;
+  p.dropTaken = !taken.empty();
   p.categoryOpen = c.fees && (!uncovered.empty() || feeDue);
   if (!c.fees) return p;
   p.memberAgain = true;
@@ -353,6 +376,14 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
     p.refusal = FeeRefusal::YearlyOverMonths;
   if (p.refusal != FeeRefusal::None) return p;
   if (!uncovered.empty()) p.months = in->yearly ? std::vector<int>{students::kYearlyFeeMonth} : uncovered;
+  // A charge taken in the category it comes back in comes back at the
+  // amount it had.
+  for (int m : p.months) {
+    qlonglong amount = in->amountHundredths;
+    for (const FeeRow* t : taken)
+      if (t->mes == m && t->categoria == in->code) amount = t->anuladoHundredths;
+    p.amounts.push_back(amount);
+  }
   p.enrolmentFee = feeDue;
   return p;
 }

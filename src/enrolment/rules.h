@@ -169,12 +169,29 @@ int categoryIndex(const std::vector<Category>& categories, const QString& code);
 struct FeeRow {
   int mes = 0;
   bool cuota = false;  // charge (true) or payment
-  qlonglong importeHundredths = 0;  // of a charge a cancellation took: the amount it had
+  qlonglong importeHundredths = 0;  // as stored
   qlonglong pagoHundredths = 0;
-  // A charge this year's cancellation took (`anulado` set): it is kept at
+  // A charge this year's cancellation took (`anulado` set): it was kept at
   // `importe` 0, owing nothing, and remembers the amount it had.
   bool taken = false;
+  qlonglong anuladoHundredths = 0;
+  QString categoria;
+  qlonglong rowId = 0;  // sql_rowid
+  // The amount it charges: of a charge taken and not touched since, the
+  // amount it had.
+  qlonglong amount() const { return taken && importeHundredths == 0 ? anuladoHundredths : importeHundredths; }
 };
+
+// A month (or the enrolment fee, or 99) paid through a payment row
+// (`cuota` 0) of that month.
+bool monthPaid(const std::vector<FeeRow>& rows, int mes);
+// A charge carries money when it is paid, on its own row or by a payment of
+// its month. This year's cancellation takes each charge that does not (kept
+// at `importe` 0 with the amount it had in `anulado`); a charge it took comes
+// back at her enrolment again while nothing has paid or charged it since,
+// and is a kept charge otherwise.
+bool cancellationTakes(const FeeRow& row, const std::vector<FeeRow>& rows);
+bool comesBack(const FeeRow& row, const std::vector<FeeRow>& rows);
 
 // What the fee part of the form holds: "Ingresa cuota?" (110), the category
 // (112), "Debe abonar matrícula?" (114), "Pagó la matrícula?" (115) and the
@@ -209,7 +226,9 @@ struct FeeYear {
 //   her category or the one chosen; a year is charged month by month or by
 //   one yearly row, never both: a kept yearly row covers every month, kept
 //   monthly rows stop a yearly row. "Ingresa cuota?" unticked charges
-//   nothing and she stays a former member.
+//   nothing and she stays a former member; it opens so when she was no
+//   longer a member at the cancellation (nothing it took comes back, and
+//   months are left without a charge).
 enum class FeeMode { New, Kept, Again };
 
 // Why a save cannot charge what the form holds; nothing is sent.
@@ -233,8 +252,13 @@ struct FeePlan {
   FeeRefusal refusal = FeeRefusal::None;
   int charge = -1;               // the category charged in (catalogue index); -1 none
   std::vector<int> months;       // the charges of the year to write (99: the yearly one)
+  // The amount of each of `months`: a charge the cancellation took that
+  // comes back in the category it had comes back at the amount it had; any
+  // other at the category's amount.
+  std::vector<qlonglong> amounts;
   bool enrolmentFee = false;     // the enrolment fee's charge at the choice's amount (and its payment when paid)
   bool dropTaken = false;        // the rows the cancellation took go (what comes back is written anew)
+  std::vector<qlonglong> takenRows;  // those rows (comesBack), by id
   bool newMember = false;        // New: member data written (asociado, fechaalta, fechabaja, cobrador ...)
   bool memberAgain = false;      // Again: `fechabaja` cleared, `categoria` the category charged in
 };

@@ -1,5 +1,7 @@
 #include "enrolment/views.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QDateEdit>
 #include <QPushButton>
@@ -172,6 +174,8 @@ bool cancelDialog(const Context& ctx, Record& student, const Records& levels, Re
   kit::db::Server& server = shell::OSERVER();
   auto q = server.query(u"SELECT codigo,plan,actual FROM cursos WHERE colegio=" + kit::db::sqlLiteral(ctx.school) +
                         u" ORDER BY codigo");
+  // A read that failed showed its error: the dialog does not open on nothing.
+  if (!q->ok()) return false;
   const Records courses = q->records();
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
   kit::gui::Dialog d(QStringLiteral("ANULA_MATRICULA"));
@@ -239,6 +243,9 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     return cancelDialog(ctx, student, levels, along);
   }
   const StudentData data = readStudentData(server, ctx, student, preceptor.document);
+  // A read that failed showed its error: the exam permits, the owed subjects
+  // and the promotion rules do not run on nothing, and the dialog does not open.
+  if (!data.ok) return false;
   const QChar level = clave.isEmpty() ? preinscur.level() : clave.level();
   const Record* levelRow = levelNamed(levels, level);
   // 3. Exams and owed subjects.
@@ -344,11 +351,15 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
                                    alternatives->isChecked() && model.visible(108));
     }
   };
+  // The chosen course's plan; false when the read failed (its error shown).
   auto readPlan = [&](const CourseChoice& c) {
     const QStringList sql =
         students::enrolmentPlanSql(ctx.school, ctx.schoolYear, student.value(QStringLiteral("codigo")).trimmed(),
                                    cursado.enrolled(), PlanCode(c.plan).level(), kit::db::sqlLiteral(c.plan));
-    planRows = students::enrolmentPlanRows(server.batch(sql), 0, size_t(sql.size()));
+    const auto answers = server.batch(sql);
+    if (!std::all_of(answers.begin(), answers.end(), [](const auto& q) { return q->ok(); })) return false;
+    planRows = students::enrolmentPlanRows(answers, 0, size_t(sql.size()));
+    return true;
   };
   auto alternativesOf = [&](const CourseChoice* c) {
     return c && CourseKey(c->key).level() == u'M' && planRows.hasAlternatives(PlanCode(c->plan));
@@ -424,10 +435,10 @@ bool MATRICULACION(const Context& ctx, const Record& studentRow, const Records& 
     in.caso = r.caso;
     in.differentCourse = r.differentCourse;
     in.repeatAnswered = r.repeatAnswered;
-    if (r.ok()) {
+    // A course whose plan could not be read is not taken.
+    if (r.ok() && readPlan(*c)) {
       positioned = levelNamed(levels, chosen.level());
       limitDate();
-      readPlan(*c);
       model.chooseCourse(courseCombo->position() - 1, chosen.level(), true, alternativesOf(c));
       rebuildSubjects();
     } else {
@@ -493,6 +504,7 @@ void MATRI_ALUMN(students::Screen& screen) {
   }
   kit::db::Server& server = shell::OSERVER();
   ListOpening opening = readListOpening(server, ctx);
+  if (!opening.ok) return;
   const Records& levels = opening.levels;
   if (const QString t = outOfTermText(st.FECHASIS, levels.empty() ? QDate() : levels.front().value(QStringLiteral("inicio")).toDate());
       !t.isEmpty()) {
@@ -581,8 +593,11 @@ void MATRI_ALUMN(students::Screen& screen) {
     grid->redraw();
     grid->setFocus();
   };
+  // A read that failed (its error shown) leaves the list as it was.
   auto reread = [&] {
-    rows = listRows(server.query(currentSql())->records(), ctx);
+    const auto q = server.query(currentSql());
+    if (!q->ok()) return;
+    rows = listRows(q->records(), ctx);
     show();
   };
   for (kit::gui::Combo* c : {group, order, level}) c->onChange(reread);

@@ -405,7 +405,7 @@ TEST(EnrolmentRules, FeeAndTransferDefaults) {
        {true, 1, false, false, 0}, false, false},
       {"a withdrawn category of an enrolled student shows none", {{3, true, 50000}}, true, false, u"C"_s,
        FeeMode::Kept, {true, -1, false, false, 0}, false, false},
-      {"after this year's cancellation", {{3, true, 120000, 120000}, {3, false, 120000}, {4, true, 120000, 0, true}},
+      {"after this year's cancellation", {{3, true, 120000, 120000}, {3, false, 120000}, {4, true, 0, 0, true, 120000, u"A"_s}},
        false, true, u"A"_s, FeeMode::Again, {true, 0, false, false, 0}, true, true},
   };
   for (const FeeCase& c : feeCases) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include <QMessageBox>
+
 #include "database.h"
 #include "enrolment/enrolment.h"
 #include "enrolment/form.h"
@@ -142,6 +144,35 @@ class EnrolmentSave : public testsupport::DbTest {
 };
 
 const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(); };
+
+// Closes the box a done cancellation shows when money stays, and passes
+// every other box on to the hook installed before (the fault helper's).
+class KeptMoneyBoxClosed : public kit::gui::UserHook {
+ public:
+  KeptMoneyBoxClosed() : previous_(kit::gui::userHook()) { kit::gui::setUserHook(this); }
+  ~KeptMoneyBoxClosed() override { kit::gui::setUserHook(previous_); }
+  KeptMoneyBoxClosed(const KeptMoneyBoxClosed&) = delete;
+  KeptMoneyBoxClosed& operator=(const KeptMoneyBoxClosed&) = delete;
+  void boxOpened(const kit::gui::BoxEvent& event) override {
+    if (event.kind == kit::gui::BoxKind::Info && event.text == keptPaymentsText()) {
+      if (auto* message = qobject_cast<QMessageBox*>(event.box)) message->done(QMessageBox::Rejected);
+      return;
+    }
+    if (previous_) previous_->boxOpened(event);
+  }
+  void dialogOpened(kit::gui::Dialog& dialog) override {
+    if (previous_) previous_->dialogOpened(dialog);
+  }
+  void windowOpened(kit::gui::Window& window) override {
+    if (previous_) previous_->windowOpened(window);
+  }
+  void fileDialogOpened(QFileDialog& dialog) override {
+    if (previous_) previous_->fileDialogOpened(dialog);
+  }
+
+ private:
+  kit::gui::UserHook* previous_;
+};
 
 QString repeatQuestion() {
   return u"Está matriculando al alumno en una Sala/Grado/Curso similar al grabado anteriormente, desea colocar al "
@@ -607,15 +638,19 @@ TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheCha
 // the enrolment fee, her category as the catalogue has it afterwards and
 // what the secretary leaves on the form. ALVAREZ is enrolled in 2º as a
 // member of A (monthly, 1200) or of B (yearly, 9000), with an enrolment fee
-// of 1500 or none; the collection pays what the row says; her enrolment is
-// cancelled back to 2º; the school then withdraws her category, or makes it
-// of the other kind, or leaves it; she is enrolled in 2º again. Each row's
-// rows are the rule's, written out here:
-// - what was paid stays;
+// of 1500 or none; the secretary discounts April (to 600) or the yearly
+// charge (to 7200); the collection pays what the row says, on the charge's
+// own row (with the payment row it writes) or by a payment row alone; her
+// enrolment is cancelled back to 2º; the school then withdraws her category,
+// or makes it of the other kind, or leaves it; she is enrolled in 2º again.
+// Each row's rows are the rule's, written out here:
+// - what was paid stays: a charge paid on its row, or whose month has a
+//   payment, is kept; the cancellation takes the others;
 // - each unpaid charge the cancellation took comes back (the enrolment fee
 //   at its amount), in her category, or where it was withdrawn in the one
 //   chosen from the list (refused until one is), unless the secretary
-//   chooses another;
+//   chooses another; a charge that comes back in the category it had comes
+//   back at the amount it had, in another at that category's amount;
 // - a year is charged month by month or by one yearly row, never both: a
 //   kept yearly row covers every month, kept monthly rows stop a yearly row;
 //   a category of the other kind charges only what no kept row covers, or is
@@ -623,7 +658,9 @@ TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheCha
 // - the category list opens only when something is to be charged in a
 //   category;
 // - "Ingresa cuota?" unticked: nothing is charged and the date of leaving
-//   stays.
+//   stays. Cancelled again after leaving so, she is no longer a member: the
+//   form opens with it unticked (unless every month is paid, when ticking it
+//   charges nothing), and saved as it opens nothing is charged.
 // The form must show what the save does, and saving again adds nothing.
 TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
   enum class Kind { Monthly, Yearly };
@@ -631,20 +668,22 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
   enum class Fee { None, Paid, Unpaid };
   enum class Her { Listed, Withdrawn, ChangedKind };
   enum class Choice { AsItOpens, SameKind, OtherKind, Leaving };
+  enum class PaidBy { Charge, PaymentRow };
   const char* kinds[] = {"monthly", "yearly"};
   const char* paids[] = {"nothing paid", "some paid", "all paid"};
   const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid"};
   const char* hers[] = {"her category listed", "her category withdrawn", "her category made of the other kind"};
   const char* choices[] = {"the form as it opens", "a category of her kind chosen", "a category of the other kind chosen",
                            "\"Ingresa cuota?\" unticked"};
+  const char* paidBys[] = {"paid on the charge", "paid by a payment row"};
   const QString school = u"WHERE colegio='0042' AND codigo='50000001'"_s;
   auto money = [](qlonglong hundredths) { return QString::number(double(hundredths) / 100.0, 'f', 2); };
   // mes, cuota, categoria, importe, pago, anulado.
   auto charge = [&](int mes, const QString& category, qlonglong importe, qlonglong pago) {
     return QStringList{QString::number(mes), u"1"_s, category, money(importe), money(pago), u"-"_s};
   };
-  auto payment = [&](int mes, qlonglong importe) {
-    return QStringList{QString::number(mes), u"0"_s, u"NULL"_s, money(importe), u"0.00"_s, u"-"_s};
+  auto payment = [&](int mes, qlonglong importe, qlonglong pago) {
+    return QStringList{QString::number(mes), u"0"_s, u"NULL"_s, money(importe), money(pago), u"-"_s};
   };
   auto taken = [&](QStringList row) {
     row[5] = row[3];
@@ -671,10 +710,14 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
   for (const Kind kind : {Kind::Monthly, Kind::Yearly})
     for (const Paid paid : {Paid::None, Paid::Some, Paid::All})
       for (const Fee fee : {Fee::None, Fee::Paid, Fee::Unpaid})
+        for (const PaidBy by : {PaidBy::Charge, PaidBy::PaymentRow})
         for (const Her her : {Her::Listed, Her::Withdrawn, Her::ChangedKind})
           for (const Choice choice : {Choice::AsItOpens, Choice::SameKind, Choice::OtherKind, Choice::Leaving}) {
+            // Nothing paid: how it was paid makes no row of its own.
+            if (by == PaidBy::PaymentRow && paid == Paid::None && fee != Fee::Paid) continue;
             const std::string name = std::string(kinds[int(kind)]) + ", " + paids[int(paid)] + ", " +
-                                     feeNames[int(fee)] + ", " + hers[int(her)] + ", " + choices[int(choice)];
+                                     feeNames[int(fee)] + ", " + paidBys[int(by)] + ", " + hers[int(her)] + ", " +
+                                     choices[int(choice)];
             SCOPED_TRACE(name);
             const auto parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
             ++rows;
@@ -686,25 +729,35 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
                 {u"A"_s, {120000, false}}, {u"B"_s, {900000, true}}, {u"D"_s, {150000, false}}, {u"E"_s, {1200000, true}}};
             if (her == Her::Withdrawn) catalogue.erase(mine);
             if (her == Her::ChangedKind) catalogue[mine].second = !catalogue[mine].second;
-            // The year as the enrolment and the collection leave it.
+            // The year as the enrolment, the discount and the collection
+            // leave it: a charge paid `p` on its row and a payment row of
+            // `p` (pago 0), or the charge's pago 0 and a payment row of `p`
+            // (pago `p`).
             std::vector<QStringList> before;
+            auto paidCharge = [&](int mes, const QString& category, qlonglong importe, qlonglong p) {
+              const bool onCharge = by == PaidBy::Charge;
+              before.push_back(charge(mes, category, importe, onCharge ? p : 0));
+              if (p > 0) before.push_back(payment(mes, p, onCharge ? 0 : p));
+            };
+            const qlonglong discounted = monthly ? 60000 : 720000;  // April, or the yearly charge
             if (monthly) {
               for (int m = 3; m <= 12; ++m) {
+                const qlonglong amount = m == 4 ? discounted : 120000;
                 const bool p = paid == Paid::All || (paid == Paid::Some && m == 3);
-                before.push_back(charge(m, u"A"_s, 120000, p ? 120000 : 0));
-                if (p) before.push_back(payment(m, 120000));
+                paidCharge(m, u"A"_s, amount, p ? amount : 0);
               }
             } else {
-              const qlonglong p = paid == Paid::None ? 0 : paid == Paid::Some ? 300000 : 900000;
-              before.push_back(charge(99, u"B"_s, 900000, p));
-              if (p > 0) before.push_back(payment(99, p));
+              paidCharge(99, u"B"_s, discounted, paid == Paid::None ? 0 : paid == Paid::Some ? 300000 : discounted);
             }
-            if (fee != Fee::None) before.push_back(charge(2, mine, 150000, fee == Fee::Paid ? 150000 : 0));
-            if (fee == Fee::Paid) before.push_back(payment(2, 150000));
-            // What the cancellation keeps (what was paid) and what it takes.
+            if (fee != Fee::None) paidCharge(2, mine, 150000, fee == Fee::Paid ? 150000 : 0);
+            // What the cancellation keeps (what was paid: on the charge, or
+            // by a payment of its month) and what it takes.
             std::vector<QStringList> kept, afterCancel;
             for (const QStringList& r : before) {
-              const bool unpaidCharge = r[1] == u"1" && r[4] == u"0.00";
+              const bool monthPaid = std::any_of(before.begin(), before.end(), [&](const QStringList& q) {
+                return q[1] == u"0" && q[0] == r[0];
+              });
+              const bool unpaidCharge = r[1] == u"1" && r[4] == u"0.00" && !monthPaid;
               if (!unpaidCharge) kept.push_back(r);
               afterCancel.push_back(unpaidCharge ? taken(r) : r);
             }
@@ -726,14 +779,21 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             if (!leaving && toCharge && chosen.isEmpty()) refusal = withdrawnCategoryText(mine);
             if (!leaving && refusal.isEmpty() && !uncovered.empty() && catalogue[chosen].second && keptMonths)
               refusal = yearlyOverMonthsText(chosen);
+            // A charge taken in `chosen` comes back at the amount it had;
+            // any other at the catalogue's.
+            auto amountIn = [&](int mes) {
+              for (const QStringList& r : afterCancel)
+                if (r[1] == u"1" && r[0].toInt() == mes && r[5] != u"-" && r[2] == chosen)
+                  return qlonglong(qRound64(r[5].toDouble() * 100));
+              return catalogue[chosen].first;
+            };
             std::vector<QStringList> after = kept;
             if (!leaving && refusal.isEmpty()) {
               if (!uncovered.empty()) {
-                const auto [amount, yearly] = catalogue[chosen];
-                if (yearly)
-                  after.push_back(charge(99, chosen, amount, 0));
+                if (catalogue[chosen].second)
+                  after.push_back(charge(99, chosen, amountIn(99), 0));
                 else
-                  for (int m : uncovered) after.push_back(charge(m, chosen, amount, 0));
+                  for (int m : uncovered) after.push_back(charge(m, chosen, amountIn(m), 0));
               }
               if (feeComesBack) after.push_back(charge(2, chosen, 150000, 0));
             }
@@ -755,22 +815,32 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               first.amountHundredths = first.pays ? 150000 : 0;
               testsupport::ScriptedUser user;
               ASSERT_TRUE(GR_MATRI(conn(), context(), first, kNoChange));
+              // The discount.
+              db().exec(u"UPDATE deu_soc SET importe="_s + money(discounted) + u" "_s + school +
+                        (monthly ? u" AND ano=2026 AND cuota=1 AND mes=4"_s : u" AND ano=2026 AND cuota=1 AND mes=99"_s));
+              // The enrolment fee paid by a payment row alone: the save's own
+              // payment row carries the money, its charge none.
+              if (fee == Fee::Paid && by == PaidBy::PaymentRow)
+                db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) "_s + school + u" AND ano=2026 AND mes=2"_s);
               // The collection.
+              const QString pago = by == PaidBy::Charge ? u"0"_s : u"importe"_s;
               if (monthly && paid != Paid::None) {
                 const QString months = paid == Paid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
-                db().exec(u"UPDATE deu_soc SET pago=importe "_s + school + u" AND ano=2026 AND cuota=1 AND mes IN ("_s +
-                          months + u")"_s);
                 db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
-                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q "
-                          u"FROM deu_soc "_s +
-                          school + u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
+                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, "_s + pago +
+                          u", '2026-03-09', usuario_q FROM deu_soc "_s + school +
+                          u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
+                if (by == PaidBy::Charge)
+                  db().exec(u"UPDATE deu_soc SET pago=importe "_s + school +
+                            u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
               }
               if (!monthly && paid != Paid::None) {
-                const QString amount = paid == Paid::All ? u"9000.00"_s : u"3000.00"_s;
-                db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + school + u" AND ano=2026 AND mes=99"_s);
+                const QString amount = paid == Paid::All ? money(discounted) : u"3000.00"_s;
+                if (by == PaidBy::Charge)
+                  db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + school + u" AND ano=2026 AND mes=99"_s);
                 db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
                           u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
-                          amount + u", 0, '2026-03-09', '20111222')"_s);
+                          amount + u", "_s + (by == PaidBy::Charge ? u"0"_s : amount) + u", '2026-03-09', '20111222')"_s);
               }
               EXPECT_EQ(text(yearRows()), text(sorted(before))) << "as enrolled and paid";
               // Cancelled back to 2º; what was paid stays, and the box says so.
@@ -793,7 +863,7 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
                 if (data.categories[i].code == code) return int(i);
               return -1;
             };
-            EXPECT_TRUE(form.fee.fees);
+            EXPECT_TRUE(form.fee.fees) << "a member at the cancellation";
             EXPECT_TRUE(form.enabled(110)) << "\"Ingresa cuota?\" free";
             EXPECT_EQ(form.enabled(112), listOpens) << "the category list";
             EXPECT_EQ(form.fee.category, her == Her::Withdrawn ? -1 : at(mine));
@@ -808,6 +878,16 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               if (form.enabled(112)) form.fee.category = at(chosen);
             }
             handOver(form, in);
+            // The form holds the charges the save writes, at their amounts.
+            if (refusal.isEmpty()) {
+              std::vector<QStringList> charges;
+              const FeePlan shown = form.plan();
+              for (size_t i = 0; i < shown.months.size() && i < shown.amounts.size(); ++i)
+                charges.push_back(charge(shown.months[i], chosen, shown.amounts[i], 0));
+              std::vector<QStringList> written(after.begin() + qsizetype(kept.size()), after.end());
+              if (feeComesBack && !leaving) written.pop_back();
+              EXPECT_EQ(text(charges), text(written)) << "the form's charges";
+            }
             const auto cancelled = everything();
             const quint64 start = conn().statementCount();
             testsupport::ScriptedUser user;
@@ -831,9 +911,31 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
               EXPECT_EQ(text(yearRows()), text(sorted(after))) << "saved again";
             }
+            if (leaving) {
+              // Cancelled again, no longer a member: what was paid stays and
+              // nothing is taken; the form opens with "Ingresa cuota?"
+              // unticked unless every month is paid, and as it opens charges
+              // nothing.
+              const bool everyMonthPaid = uncovered.empty();
+              {
+                testsupport::ScriptedUser again;
+                if (keptMoney) again.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+                kit::db::Record st = readStudent(conn(), kSchool, rowIdOf(u"50000001"_s));
+                ASSERT_TRUE(writeCancellation(conn(), context(), st, u"0201M0003M00"_s, 1));
+                again.verifyDone();
+              }
+              EXPECT_EQ(text(yearRows()), text(sorted(kept))) << "cancelled again";
+              SaveInput second = input(u"50000001"_s, u"0201M0003M00"_s);
+              second.repeatAnswered = true;
+              EXPECT_EQ(second.fees, everyMonthPaid) << "\"Ingresa cuota?\" after leaving";
+              EXPECT_TRUE(GR_MATRI(conn(), context(), second, kNoChange));
+              EXPECT_EQ(text(yearRows()), text(sorted(kept))) << "enrolled again as the form opens";
+              EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), everyMonthPaid ? "-" : "2026-03-10")
+                  << "the date of leaving";
+            }
             if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
           }
-  EXPECT_EQ(rows, 216);
+  EXPECT_EQ(rows, 384);
   EXPECT_EQ(failed, 0) << failed << " of " << rows << " rows failed";
 }
 
@@ -1113,6 +1215,22 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     // Then this year's cancellation of her enrolment, back to `course`, as
     // the cancellation writes it (its box said whether money was kept).
     bool cancelled = false;
+    std::function<void(testsupport::TestDatabase&)> after = {};  // the rows changed after the cancellation
+    // The year's fee rows once saved (mes, cuota, importe, pago, anulado), when given.
+    std::vector<QStringList> feeRows = {};
+  };
+  auto feeRow = [](int mes, bool charge, const char* importe, const char* pago, const char* anulado = "-") {
+    return QStringList{QString::number(mes), charge ? u"1"_s : u"0"_s, QString::fromLatin1(importe),
+                       QString::fromLatin1(pago), QString::fromLatin1(anulado)};
+  };
+  // March paid and its payment row, then `rest`.
+  auto march = [&](std::vector<QStringList> rest) {
+    rest.insert(rest.begin(), {feeRow(3, true, "1200.00", "1200.00"), feeRow(3, false, "1200.00", "0.00")});
+    return rest;
+  };
+  auto monthsFrom = [&](int first, std::vector<QStringList> rows) {
+    for (int m = first; m <= 12; ++m) rows.push_back(feeRow(m, true, "1200.00", "0.00"));
+    return rows;
   };
   // 50000004 with `set` written over her row and `fees` her fee rows of
   // the year; the cancellation follows.
@@ -1212,6 +1330,39 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
                u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
                u"('0042', '50000004', 2026, 99, 1, 'C', 9000.00, 9000.00, '20111222')"_s}),
        true},
+      // March and the enrolment fee paid by payment rows alone (their charges
+      // at pago 0): the cancellation keeps them, the fee opens paid.
+      {"enrolled again after this year's cancellation, March and the enrolment fee paid by payment rows",
+       u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         EXPECT_TRUE(in.pays && in.paid);
+         EXPECT_FALSE(planOf(in).enrolmentFeeOpen);
+       },
+       member(QString(),
+              {u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
+               u"ano=2026 AND mes=3"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
+               u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222'), "
+               u"('0042', '50000004', 2026, 2, 0, NULL, 1500.00, 1500.00, '20111222')"_s}),
+       true},
+      {"enrolled again after this year's cancellation, April discounted: it comes back at its amount", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput&) {},
+       member(QString(), {u"UPDATE deu_soc SET importe=600 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
+                          u"mes=4 AND cuota=1"_s}),
+       true, {}, march(monthsFrom(5, {feeRow(4, true, "600.00", "0.00")}))},
+      // Nothing else taken and May to December never charged: she opens as
+      // no longer a member, and nothing is charged.
+      {"enrolled again after this year's cancellation, the taken April paid since: it stays", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE deu_soc SET pago=1200 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
+                u"cuota=1"_s);
+       },
+       march({feeRow(4, true, "0.00", "1200.00", "1200.00")})},
+      {"enrolled again after a cancellation with nothing to take, no longer a member", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
+       member(QString(), {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
+       true, {}, march({})},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
@@ -1237,6 +1388,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
             ASSERT_TRUE(writeCancellation(conn(), context(), student, s.course, 1));
             for (const auto& box : log.boxes) ASSERT_EQ(box.text, keptPaymentsText());
           }
+          if (s.after) s.after(db());
           in = std::make_unique<SaveInput>(input(s.student, s.course, s.caso));
           s.edit(*in);
         },
@@ -1251,7 +1403,13 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         },
         [&] { return everything(); },
         shell::saveFailedText(),
-        u"Atención"_s};
+        u"Atención"_s,
+        [&] {
+          if (!s.feeRows.empty())
+            EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
+                                u"AND codigo='"_s + s.student + u"' AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s),
+                      s.feeRows);
+        }};
     testsupport::everyStatementFailsAndDrops(c);
     testsupport::everyAnswerLost(c);
   }
@@ -1295,6 +1453,32 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       }};
   testsupport::everyStatementFailsAndDrops(cancelMember);
   testsupport::everyAnswerLost(cancelMember);
+  // March paid by a payment row alone (its charge at pago 0): kept; April taken.
+  const testsupport::SaveCase cancelPaymentRow{
+      "cancellation of a member, March paid by a payment row",
+      [&] {
+        load();
+        db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
+                  u"ano=2026 AND mes=3"_s);
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+      },
+      [&]() -> kit::db::Server& { return conn(); },
+      [&] {
+        KeptMoneyBoxClosed kept;
+        return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
+      },
+      [&] { return everything(); },
+      shell::saveFailedText(),
+      u"Atención"_s,
+      [&] {
+        EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
+                            u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+                  (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
+                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s},
+                                            {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1200.00"_s}}));
+      }};
+  testsupport::everyStatementFailsAndDrops(cancelPaymentRow);
+  testsupport::everyAnswerLost(cancelPaymentRow);
 }
 
 }  // namespace

@@ -351,7 +351,69 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
             (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"1"_s, u"A"_s, u"2026-03-10"_s}}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3)
       << "enrolled all the same";
+  // Cancelled again, she is no longer a member: "Ingresa cuota?" opens
+  // unticked (free), and saved so nothing is charged and the date of
+  // leaving stays.
+  cancelOnTheProposedCourse(user);
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    EXPECT_FALSE(d.control<QCheckBox>(110)->isChecked()) << "no longer a member";
+    EXPECT_TRUE(enabled(d, 110));
+    for (int id : {112, 113, 114, 115, 116}) EXPECT_FALSE(enabled(d, id)) << id;
+    user.expectBox({.kind = testsupport::Box::YesNo, .text = kRepeatQuestion, .answer = testsupport::Answer::No});
+    d.press(1001);
+  });
+  EXPECT_TRUE(open(u"50000004"_s));
+  user.verifyDone();
+  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
+                      u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+            (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                      {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
+  EXPECT_EQ(db().rows(u"SELECT cursado,borra,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
+                      u"codigo='50000004'"_s),
+            (std::vector<QStringList>{{u"00"_s, u"0"_s, u"2026-03-10"_s}}));
   EXPECT_TRUE(log_.empty());
+}
+
+// A read of the enrolment screens that fails shows its error, and its
+// dialog does not open on what it could not read (nor a course its plan).
+// On a database made before `deu_soc.anulado` the student's read fails:
+// GÓMEZ's pending exam permit would not have stopped the enrolment.
+TEST_F(EnrolmentScreen, AReadThatFailsKeepsItsDialogClosed) {
+  db().exec(u"INSERT INTO examenes (colegio, codigo, curso, materia, nroacta, nropermiso, rindio) VALUES "
+            u"('0042', '50000003', '0042020003M000001M', 'L101', 0, 7, 0)"_s);
+  shell::OSERVER().setErrorHandler(shell::errorBoxes(true));
+  const kit::db::Records levels = readLevels(shell::OSERVER(), kSchool);
+  const Preceptor preceptor = readPreceptor(shell::OSERVER(), kSchool, kUser);
+  const auto before = db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s);
+  testsupport::ScriptedUser user;
+  db().exec(u"ALTER TABLE deu_soc DROP COLUMN anulado"_s);
+  user.expectBox({.kind = testsupport::Box::Stop,
+                  .text = u"No encuentra uno o uno de los campos en la tabla!"_s,
+                  .caption = u"Error: 1054"_s});
+  EXPECT_FALSE(MATRICULACION(context(), student(u"50000003"_s), levels, preceptor));
+  user.verifyDone();
+  EXPECT_TRUE(user.dialogs().isEmpty()) << "neither the permits nor the enrolment dialog";
+  db().exec(u"ALTER TABLE deu_soc ADD COLUMN anulado DECIMAL(12,2) DEFAULT NULL"_s);
+  // The cancellation dialog's courses.
+  const kit::db::Record enrolled = student(u"50000004"_s);
+  user.onDialog(u"OPCIONES_3"_s, [](DialogDriver& d) { d.press(104); });  // "Anula Matriculación"
+  user.expectBox({.kind = testsupport::Box::Stop});
+  shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+  EXPECT_FALSE(MATRICULACION(context(), enrolled, levels, preceptor));
+  user.verifyDone();
+  EXPECT_EQ(user.dialogs(), QStringList{u"OPCIONES_3"_s});
+  // A course whose plan cannot be read is not taken.
+  user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
+    user.expectBox({.kind = testsupport::Box::Stop});
+    shell::OSERVER().injectFault(kit::db::Server::Fault::Fail, 1);
+    d.choose(106, 5);
+    user.verifyDone();
+    EXPECT_EQ(d.control<QComboBox>(106)->currentIndex(), 0) << "back on the blank entry";
+    EXPECT_FALSE(shown(d, 119));
+    d.press(1002);
+  });
+  EXPECT_FALSE(open(u"50000001"_s));
+  EXPECT_EQ(db().rows(u"SELECT * FROM alumnos ORDER BY sql_rowid"_s), before);
 }
 
 TEST_F(EnrolmentScreen, CancellationFromTheEnrolledStudentsBox) {
