@@ -251,11 +251,13 @@ void SelectorWindow::run() {
       kit::gui::beep();
     }
   });
-  // Enter there opens the student the search finds, as Enter on the list
-  // opens the marked one; a search that finds nobody opens nothing.
-  search->onEnter([this, search, searched] {
-    const int row = search->text().trimmed().isEmpty() ? grid_->current() : searched();
-    if (row < 0) {
+  // Enter there opens the marked student, as Enter on the list does, when
+  // the search is empty or the mark is on a name it finds; a search that
+  // finds nobody, or whose name the mark has left, opens nothing.
+  search->onEnter([this, search] {
+    const int row = grid_->current();
+    const bool found = search->text().trimmed().isEmpty() || Selector::search(s_.rows(), {row}, search->text()) == row;
+    if (row < 0 || !found) {
       kit::gui::beep();
       return;
     }

@@ -421,6 +421,24 @@ TEST_F(CourseSelector, EnterInTheSearchFieldOpensTheStudentTheSearchMarked) {
     d.key(Qt::Key_Return);
     expected << u"2 PEREYRA, LUCÍA"_s;
     EXPECT_EQ(opened, expected);
+    // The mark moved on the list away from the name searched: Enter in the
+    // search opens nobody and beeps; searched again, the name opens.
+    d.click(4004);
+    d.key(Qt::Key_A, Qt::ControlModifier);
+    d.typeHere(u"pere"_s);
+    d.click(101);
+    for (int i = 0; i < 4 && grid->cellText(grid->current(), 1).startsWith(u"PERE"_s); ++i) d.key(Qt::Key_Down);
+    ASSERT_FALSE(grid->cellText(grid->current(), 1).startsWith(u"PERE"_s));
+    const int beepsBefore = user.beeps();
+    d.click(4004);
+    d.key(Qt::Key_Return);
+    EXPECT_EQ(opened, expected) << "Enter opened a student the search did not mark";
+    EXPECT_EQ(user.beeps() - beepsBefore, 1);
+    d.key(Qt::Key_A, Qt::ControlModifier);
+    d.typeHere(u"pere"_s);
+    d.key(Qt::Key_Return);
+    expected << u"2 PEREYRA, LUCÍA"_s;
+    EXPECT_EQ(opened, expected);
     // A name that is not listed beeps and marks nothing new.
     const int beeps = user.beeps();
     d.click(4004);

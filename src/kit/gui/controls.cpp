@@ -387,6 +387,10 @@ void Entry::focusOutEvent(QFocusEvent* event) {
 }
 
 void Entry::keyPressEvent(QKeyEvent* event) {
+  // A modifier pressed alone is not yet a key of its own; any other key
+  // ends the mark of a fixed character just passed.
+  const bool modifierAlone = isModifierKey(event->key());
+  const int passedAt = modifierAlone ? passedFixedAt_ : std::exchange(passedFixedAt_, -1);
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     if (onEnter_) {
       event->accept();
@@ -400,8 +404,6 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  // A modifier pressed alone is not yet a key of its own.
-  const bool modifierAlone = isModifierKey(event->key());
   if (!modifierAlone) selectOnClick_ = false;
   if (printable(event) && !cp1252Ok(event->text())) {
     beep();
@@ -412,8 +414,7 @@ void Entry::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (!isReadOnly() && typesFixedCharacterPassed(event)) {
-    passedFixedAt_ = -1;
+  if (!isReadOnly() && typesFixedCharacterPassed(event, passedAt)) {
     event->accept();
     return;
   }
@@ -440,7 +441,7 @@ void Entry::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-bool Entry::typesFixedCharacterPassed(const QKeyEvent* event) const {
+bool Entry::typesFixedCharacterPassed(const QKeyEvent* event, int passedAt) const {
   // A value typed as it is written ("20-12345678-9"): the digit before a
   // fixed character has moved the cursor past it already, so its own key
   // is taken without a word, as a date takes its dashes.
@@ -449,7 +450,7 @@ bool Entry::typesFixedCharacterPassed(const QKeyEvent* event) const {
   // Only once, right after the key that passed it: a cursor placed there by
   // a click, or the same character typed again, takes the key as usual.
   const int pos = cursorPosition();
-  return pos == passedFixedAt_ && displayText().at(pos - 1) == event->text().at(0);
+  return pos >= 1 && pos == passedAt && displayText().at(pos - 1) == event->text().at(0);
 }
 
 void Entry::passFocusTo(QWidget* next) {

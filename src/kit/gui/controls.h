@@ -147,8 +147,9 @@ class Entry : public QLineEdit {
   // Whether the key's text may go in: the picture and the limit are asked
   // about the text it would leave.
   bool admits(const QString& typed);
-  // A fixed character of the picture typed right after the cursor passed it.
-  bool typesFixedCharacterPassed(const QKeyEvent* event) const;
+  // A fixed character of the picture typed right after the key that took
+  // the cursor past it (`passedAt`, the cursor then).
+  bool typesFixedCharacterPassed(const QKeyEvent* event, int passedAt) const;
 
   Picture picture_;
   int paddedWidth_ = 0;    // the width setValue() was given, when padded

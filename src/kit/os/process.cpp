@@ -25,12 +25,28 @@ QString tempFolder() {
   return path;
 }
 
+namespace {
+
+// Control and format characters and line separators: a right-to-left
+// override would show "x\u202Efdp.exe" as "xexe.pdf".
+bool invisible(QChar c) {
+  switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 QString fileNameFromText(const QString& text) {
   static const QString kRefused = QStringLiteral(":*?\"<>|");
   QString out;
   for (QChar c : text) {
     if (c == u'/' || c == u'\\') out += u'-';
-    else if (kRefused.contains(c) || c.category() == QChar::Other_Control) out += u' ';
+    else if (kRefused.contains(c) || invisible(c)) out += u' ';
     else out += c;
   }
   out = out.simplified();

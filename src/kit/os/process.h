@@ -18,7 +18,8 @@ QString tempFolder();
 
 // A text made a plain file name that every file system takes: a path
 // separator becomes "-" ("03/2025" is "03-2025"); the characters some
-// refuse (: * ? " < > |) and control characters become blanks; blanks run
+// refuse (: * ? " < > |), control and format characters and line
+// separators become blanks; blanks run
 // together; no dot or blank at either end (a leading dot hides the file);
 // at most 200 bytes (UTF-8), cut between characters. Letters with accents
 // stay. Empty when nothing is left.

@@ -624,6 +624,7 @@ TEST(Fields, AValueTypedWithItsFixedCharactersTakesThemWithoutABeep) {
       {"a CUIL typed with its dashes", 10, u"99-99999999-9"_s, u"20-12345678-9"_s, u"20-12345678-9"_s, 0},
       {"a CUIL typed with other separators", 10, u"99-99999999-9"_s, u"20/12345678/9"_s, u"20-12345678-9"_s, 2},
       {"a CUIL with a dash typed twice", 10, u"99-99999999-9"_s, u"20--12345678-9"_s, u"20-12345678-9"_s, 1},
+      {"a CUIL with a key refused before its dash", 10, u"99-99999999-9"_s, u"20ā-12345678-9"_s, u"20-12345678-9"_s, 2},
       {"a date typed with its dashes", 20, QString(), u"05-03-2010"_s, u"05-03-2010"_s, 0},
       {"a date typed without them", 20, QString(), u"05032010"_s, u"05-03-2010"_s, 0},
   };

@@ -18,6 +18,10 @@ TEST(FileNameFromText, KeepsTheWordsAndLeavesWhatAFileSystemRefuses) {
       {u"LENGUA I\\II"_s, u"LENGUA I-II"_s},
       {u"¿Qué? <*> \"x\" |y|"_s, u"¿Qué x y"_s},
       {u"línea\r\nsegunda\tcon\u0001control"_s, u"línea segunda con control"_s},
+      // Format characters and line separators, which show a name other than it is.
+      {u"MATEMÁTICA\u202Eftp.exe"_s, u"MATEMÁTICA ftp.exe"_s},
+      {u"a\u200Bb\u00ADc\u200Ed\uFEFFe"_s, u"a b c d e"_s},
+      {u"línea\u2028otra\u2029fin"_s, u"línea otra fin"_s},
       {u"..oculto"_s, u"oculto"_s},
       {u" . .Informe. . "_s, u"Informe"_s},
       {u"Vista previa impresión del Informe de la Planilla..."_s, u"Vista previa impresión del Informe de la Planilla"_s},
