@@ -1405,10 +1405,11 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         shell::saveFailedText(),
         u"Atención"_s,
         [&] {
-          if (!s.feeRows.empty())
+          if (!s.feeRows.empty()) {
             EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
                                 u"AND codigo='"_s + s.student + u"' AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s),
                       s.feeRows);
+          }
         }};
     testsupport::everyStatementFailsAndDrops(c);
     testsupport::everyAnswerLost(c);

@@ -396,7 +396,9 @@ TEST(SlipPage, TheSignerCaptionStandsClearAboveItsDots) {
       ++signatures;
       EXPECT_LE(i.row + i.row2, letters);
       EXPECT_GE(i.row, 16.1);
-      if (c.lines == 1) EXPECT_DOUBLE_EQ(i.row2, 0.9) << "room for the whole signature";
+      if (c.lines == 1) {
+        EXPECT_DOUBLE_EQ(i.row2, 0.9) << "room for the whole signature";
+      }
     }
     EXPECT_EQ(signatures, 1) << "the left copy has its signature";
   }
