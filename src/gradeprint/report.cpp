@@ -121,8 +121,14 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
   // student's name up to the label beside it.
   const QString clave = s.row.value(u"clave"_s).toString();
   const kit::print::Metrics m = kit::print::metricsOf(p);
-  // The address stands a gap below the line of the school's name.
+  // The address stands a gap below the line of the school's name (below
+  // its last line, where it takes more).
   const double addressRow = std::max(0.8, 0.1 + m.lineHeight(f[6]) + kLineGap);
+  // The areas start 0.2 cm below the block; it may grow down the sheet as
+  // far as leaves the first area its box and a line, before a text of it
+  // is set smaller.
+  constexpr double kAreasRow = 3.5;
+  const double headBottom = std::max(kAreasRow, std::min(bottom8, lowestRow(p, f[3])) - 0.8) - kGap;
   const kit::print::Block head = kit::print::fitBlock(
       m,
       {{level.value(u"nomcolegio"_s).trimmed(), f[6], across(0.1, 10.5, kPortraitWidth)},
@@ -138,13 +144,13 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
        {u"Ciclo Lectivo:"_s, f[4], {.row = 2.7, .column = 13}},
        {(stage == 1 ? u"Primera"_s : u"Segunda"_s) + u" Etapa/"_s + QString::number(year).rightJustified(4, u'0'), f[5],
         {.row = 2.7, .column = 20, .width = 20 - 15.6, .align = Right, .lines = 2, .grows = true}}},
-      3.5 - kGap);
+      headBottom);
   kit::print::print(p, head);
   if (s.areas.empty()) {
     p.EndPage();
     return;
   }
-  double row = 3.5 + head.shift;
+  double row = std::max(kAreasRow, head.foot + kGap);
   for (const Area& a : s.areas) {
     if (row + 0.8 > bottom8) row = newSheet();
     kit::print::XBOX(p, row, 1, row + 0.7, 20, pen);
