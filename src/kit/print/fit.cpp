@@ -247,15 +247,14 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   // Each row's foot with its texts on one line at their size; the room the
   // form leaves above each row, and the least of those rooms: a row moved
   // down keeps that much below the row over it, or what the form keeps
-  // when it keeps less. The rooms are the form's own, between its rows
-  // where it places them: a row above the printable area prints lower
-  // (fitInPlace), and the rows below it keep their room from where it
-  // prints.
+  // when it keeps less.
   std::vector<double> formFoot(rows.size()), room(rows.size(), 0);
   double leastRoom = std::numeric_limits<double>::infinity();
-  const auto formRow = [&](size_t r) { return texts[rows[r].front()].place.row; };
+  // A row above the printable area stands at its top.
+  const auto rowOf = [&](size_t i) { return std::max(texts[i].place.row, m.top); };
+  const auto formRow = [&](size_t r) { return rowOf(rows[r].front()); };
   for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t i : rows[r]) formFoot[r] = std::max(formFoot[r], texts[i].place.row + m.lineHeight(texts[i].font));
+    for (size_t i : rows[r]) formFoot[r] = std::max(formFoot[r], rowOf(i) + m.lineHeight(texts[i].font));
     if (r > 0) {
       room[r] = formRow(r) - formFoot[r - 1];
       if (room[r] > 0) leastRoom = std::min(leastRoom, room[r]);
