@@ -36,16 +36,7 @@ void printGradeSheet(kit::print::Printer& prn, const gradebook::Sheet& sheet, co
   const double pitch = prn.nVertRes() / 75.0;
   const int lastLine = int(std::floor((prn.nVertRes() - prn.fontHeight(table)) / pitch));
   // The headings a line height apart.
-  const GradeSheet gs = gradeSheet(sheet, in, lastLine, m.lineHeight(heading));
-  // The grid's last cell is centred half a character in from the right
-  // edge, so no character passes it.
-  const double step = (prn.nHorzRes() - prn.textWidth(QStringLiteral("0"), table) / 2) / std::max(1, gs.columns);
-  // A grid whose cells are narrower than the face's letters (the wide
-  // forms of levels M and T) condenses them to their cells, at their size,
-  // so that no letter runs into the next.
-  if (const double advance = prn.textWidth(QStringLiteral("0"), table); advance > step) {
-    table.stretch = int(std::floor(100 * step / advance));
-  }
+  GradeSheet gs = gradeSheet(sheet, in, lastLine, m.lineHeight(heading));
   // The headings from 1 cm, across the printable width: one that does not
   // fit takes the next line, the ones below it moving down, as long as
   // they end above the table; then it is set smaller.
@@ -58,12 +49,32 @@ void printGradeSheet(kit::print::Printer& prn, const gradebook::Sheet& sheet, co
                           {.row = line.row, .column = 1.0, .width = right - 1.0, .lines = 1, .grows = true}});
     }
   }
-  const kit::print::Block top = kit::print::fitBlock(m, headings, cm(gs.geometry.firstTableLine));
+  const double tableTop = cm(gs.geometry.firstTableLine);
+  const kit::print::Block top = kit::print::fitBlock(m, headings, tableTop);
+  // Headings that still reach the table (on paper shorter than A4, where
+  // its lines are closer) move it down by whole lines, and the pages hold
+  // as many lines less.
+  const double over = top.foot - tableTop;
+  const int down = over > 0 ? int(std::ceil(over * prn.heightToDots(1.0) / pitch - 1e-6)) : 0;
+  if (down > 0) gs = gradeSheet(sheet, in, lastLine - down, m.lineHeight(heading));
+  // The grid's last cell is centred half a character in from the right
+  // edge, so no character passes it.
+  const double step = (prn.nHorzRes() - prn.textWidth(QStringLiteral("0"), table) / 2) / std::max(1, gs.columns);
+  // A grid whose cells are narrower than the face's letters (the wide
+  // forms of levels M and T) condenses them to their cells, so that no
+  // letter runs into the next: at their size down to the least width a
+  // face keeps legible, below it at a smaller size (not below the
+  // smallest).
+  const auto advance = [&] { return prn.textWidth(QStringLiteral("0"), table); };
+  while (advance() * kit::print::kLeastStretch / 100 > step && table.points > kit::print::kSmallestPoints) {
+    table.points = std::max(kit::print::kSmallestPoints, table.points - 0.5);
+  }
+  if (advance() > step) table.stretch = int(std::floor(100 * step / advance()));
   for (const auto& page : gs.pages) {
     prn.StartPage();
     kit::print::print(prn, top);
     for (const SheetLine& line : page) {
-      if (!line.heading) LINEA(prn, int(std::lround(line.row * pitch)), step, line.text, table);
+      if (!line.heading) LINEA(prn, int(std::lround((line.row + down) * pitch)), step, line.text, table);
     }
     prn.EndPage();
   }

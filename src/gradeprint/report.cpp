@@ -121,30 +121,41 @@ void layout1(Printer& p, const kit::db::Record& level, int stage, const ReportSt
   // student's name up to the label beside it.
   const QString clave = s.row.value(u"clave"_s).toString();
   const kit::print::Metrics m = kit::print::metricsOf(p);
-  // The address stands a gap below the line of the school's name.
+  // The block begins 0.1 cm down, above the printable area where the
+  // device's starts lower: then it moves down whole, its rows keeping
+  // their rooms.
+  const double down = std::max(0.0, m.top - 0.1);
+  // The address stands a gap below the line of the school's name (below
+  // its last line, where it takes more).
   const double addressRow = std::max(0.8, 0.1 + m.lineHeight(f[6]) + kLineGap);
+  // The areas start 0.2 cm below the block; it may grow down the sheet as
+  // far as leaves the first area its box and a line, before a text of it
+  // is set smaller.
+  constexpr double kAreasRow = 3.5;
+  const double headBottom = std::max(kAreasRow, std::min(bottom8, lowestRow(p, f[3])) - 0.8) - kGap;
+  const auto caption = [&](double row, double column) { return kit::print::Place{.row = row + down, .column = column}; };
   const kit::print::Block head = kit::print::fitBlock(
       m,
-      {{level.value(u"nomcolegio"_s).trimmed(), f[6], across(0.1, 10.5, kPortraitWidth)},
-       {level.value(u"direcole"_s).trimmed(), f[5], across(addressRow, 10.5, kPortraitWidth)},
-       {u"Informe de Progreso Escolar"_s, f[6], {.row = 1.3, .column = 10.5, .align = Centre}},
-       {label + u":"_s, f[4], {.row = 2.3, .column = 1.1}},
-       {name, f[5], field(2.3, 2.6, 13 - kGap - 2.6)},
-       {u"Tipo y Nº Documento:"_s, f[4], {.row = 2.3, .column = 13}},
-       {studentDocument(s.row), f[5], field(2.3, 16.7, kPortraitRight - 16.7)},
-       {u"Sala: "_s, f[4], {.row = 2.7, .column = 1.1}},
+      {{level.value(u"nomcolegio"_s).trimmed(), f[6], across(0.1 + down, 10.5, kPortraitWidth)},
+       {level.value(u"direcole"_s).trimmed(), f[5], across(addressRow + down, 10.5, kPortraitWidth)},
+       {u"Informe de Progreso Escolar"_s, f[6], {.row = 1.3 + down, .column = 10.5, .align = Centre}},
+       {label + u":"_s, f[4], caption(2.3, 1.1)},
+       {name, f[5], field(2.3 + down, 2.6, 13 - kGap - 2.6)},
+       {u"Tipo y Nº Documento:"_s, f[4], caption(2.3, 13)},
+       {studentDocument(s.row), f[5], field(2.3 + down, 16.7, kPortraitRight - 16.7)},
+       {u"Sala: "_s, f[4], caption(2.7, 1.1)},
        {clave.mid(0, 2).trimmed() + u" Años '"_s + clave.mid(2, 2).trimmed() + u"'- "_s + studentShift(s.row), f[5],
-        field(2.7, 2.6, 13 - kGap - 2.6)},
-       {u"Ciclo Lectivo:"_s, f[4], {.row = 2.7, .column = 13}},
+        field(2.7 + down, 2.6, 13 - kGap - 2.6)},
+       {u"Ciclo Lectivo:"_s, f[4], caption(2.7, 13)},
        {(stage == 1 ? u"Primera"_s : u"Segunda"_s) + u" Etapa/"_s + QString::number(year).rightJustified(4, u'0'), f[5],
-        {.row = 2.7, .column = 20, .width = 20 - 15.6, .align = Right, .lines = 2, .grows = true}}},
-      3.5 - kGap);
+        {.row = 2.7 + down, .column = 20, .width = 20 - 15.6, .align = Right, .lines = 2, .grows = true}}},
+      headBottom);
   kit::print::print(p, head);
   if (s.areas.empty()) {
     p.EndPage();
     return;
   }
-  double row = 3.5 + head.shift;
+  double row = std::max(kAreasRow, head.foot + kGap);
   for (const Area& a : s.areas) {
     if (row + 0.8 > bottom8) row = newSheet();
     kit::print::XBOX(p, row, 1, row + 0.7, 20, pen);

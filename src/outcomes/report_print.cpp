@@ -259,25 +259,38 @@ double ReportPrinter::head() {
          {level_.value(QStringLiteral("direcole")).toString().trimmed(), f(5), across(row + 0.7)}},
         below - 0.05);
   };
-  kit::print::Block names = fitNames(nameRow);
-  // A name across the page whose first line starts under the school's
-  // picture, where its letters (their whole height, accents included)
-  // reach into the picture, moves down to stand clear below it; the
-  // address moves with it.
-  if (const kit::print::Fitted name = names.texts.front(); pictured && !name.lines.empty()) {
-    const QString& first = name.lines.front().text;
+  // The highest ink of the name's letters that stand under the school's
+  // picture, on any of its lines (infinity: none).
+  const auto inkUnderPicture = [&](const kit::print::Fitted& name) {
+    const double right = kSchoolPictureColumn + kSchoolPictureWidth;
+    double letters = std::numeric_limits<double>::infinity();
+    for (const kit::print::FittedLine& line : name.lines) {
+      const QString& text = line.text;
+      const double left = 10.5 - m.width(text, name.font) / 2;
+      for (qsizetype i = 0; i < text.size() && left + m.width(text.left(i), name.font) < right; ++i) {
+        if (text.at(i).isSpace() || left + m.width(text.left(i + 1), name.font) <= kSchoolPictureColumn) continue;
+        letters = std::min(letters, line.row + kit::print::inkOf(m, text.mid(i, 1), name.font).top());
+      }
+    }
+    return letters;
+  };
+  // A name across the page whose letters (their whole height, accents
+  // included) reach into the school's picture moves down to stand clear
+  // below it, the address with it; moved, it may be laid out anew (set
+  // smaller to keep above the title), and is measured again.
+  double nameAt = nameRow;
+  kit::print::Block names = fitNames(nameAt);
+  if (pictured) {
     // The picture's foot as printed: a picture above the printable area
     // stands at its top.
     const double foot = std::max(kSchoolPictureRow, m.top) + kSchoolPictureHeight;
-    const double right = kSchoolPictureColumn + kSchoolPictureWidth;
-    const double left = 10.5 - m.width(first, name.font) / 2;
-    double letters = std::numeric_limits<double>::infinity();  // the highest ink under the picture
-    for (qsizetype i = 0; i < first.size() && left + m.width(first.left(i), name.font) < right; ++i) {
-      if (first.at(i).isSpace() || left + m.width(first.left(i + 1), name.font) <= kSchoolPictureColumn) continue;
-      letters = std::min(letters, name.top() + kit::print::inkOf(m, first.mid(i, 1), name.font).top());
-    }
     constexpr double kClear = 0.05;
-    if (letters < foot) names = fitNames(nameRow + foot + kClear - letters);
+    for (int moves = 0; moves < 8; ++moves) {
+      const double letters = inkUnderPicture(names.texts.front());
+      if (letters >= foot) break;
+      nameAt += foot + kClear - letters;
+      names = fitNames(nameAt);
+    }
   }
   kit::print::print(p_, names);
   double shift = names.shift;

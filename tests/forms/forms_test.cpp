@@ -141,6 +141,8 @@ const QString kBrokenAddress =
     u"AV. VÉLEZ SARSFIELD 1234 Nº 5\nINGENIERO BUTTY, Bº NUEVA CÓRDOBA, X5000JJQ\tCÓRDOBA - TELEFAX (0351) 422-1234 / 422-5678 Y"_s;
 // A kindergarten's name as a school types it on two lines.
 const QString kTwoLineName = u"JARDÍN DE INFANTES\r\nNUESTRA SEÑORA DE LUJÁN"_s;
+// One on three lines, at the column's whole width, the last with descenders.
+const QString kThreeLineName = u"Jardín de Infantes Nº 2540 Papa Juan Pablo\r\nNuestra Señora\r\nde Guadalupe y Jesús"_s;
 // A long name whose first line, across the page, starts under the school's
 // picture with an accented capital.
 const QString kAccentedName = u"ESCUELA ÁNGEL VICENTE PEÑALOZA - INSTITUTO PROVINCIAL DE EDUCACIÓN Y ARTE"_s;
@@ -159,6 +161,7 @@ struct Printed {
   QStringList data;     // the fields, each at its place
   QStringList flowing;  // the memo texts
   std::vector<std::pair<QString, QString>> apart;  // fields one above the other, kept apart
+  std::vector<std::pair<QString, double>> sized;   // fields that keep their size (points)
 };
 
 // The head of a pay slip: the school, its signer and the teacher's post.
@@ -322,7 +325,8 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
 
   // The grade sheet of a course: by subject with `students` students, or
   // by student with `count` subjects.
-  Printed gradeSheet(QChar lvl, const QString& form, gradebook::View view, int count, bool module = false) {
+  Printed gradeSheet(QChar lvl, const QString& form, gradebook::View view, int count, bool module = false,
+                     const kit::print::JobOptions& job = {.document = u"Calificaciones"_s}) {
     parameters();
     schoolLevel(lvl);
     const bool bySubject = view == gradebook::View::BySubject;
@@ -337,9 +341,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     const gradebook::SelectorLine line = bySubject ? subjectLine(lvl, u"L"_s + list[0].first) : studentLine(lvl, 1);
     gradebook::Sheet sheet;
     EXPECT_EQ(gradebook::loadSheet(central(), line, view, assignments(), {}, sheet), gradebook::Opening::Opened);
-    auto job = Printer::begin({.document = u"Calificaciones"_s});
-    gradeprint::printGradeSheet(*job, sheet, gradeprint::currentInputs());
-    Printed out{job};
+    auto printer = Printer::begin(job);
+    gradeprint::printGradeSheet(*printer, sheet, gradeprint::currentInputs());
+    Printed out{printer};
     headingsApart(out, sheet, gradeprint::currentInputs());
     wideTeacher();
     out.data << u"Establecimiento: "_s + kShortName << u"Docente: "_s + kTeacherName << u"Curso  : "_s + sheet.courseText;
@@ -380,6 +384,9 @@ class Forms : public SchoolTest, public ::testing::WithParamInterface<size_t> {
     Printed out;
     if (layout == 1) {
       out.apart.emplace_back(name, kAddress);
+      // The head grows down the sheet before the school's name and address
+      // are set smaller.
+      out.sized = {{name, 15}, {kAddress, 11}};
       out.data << name << kAddress << u"Informe de Progreso Escolar"_s << u"Alumna:"_s << pupil
                << u"Tipo y Nº Documento:"_s << u"DNI - 00.000.001"_s << u"Sala:"_s << u"5 Años 'A'- MAÑANA"_s
                << u"Ciclo Lectivo:"_s << (stage == 1 ? u"Primera Etapa/2026"_s : u"Segunda Etapa/2026"_s);
@@ -803,6 +810,14 @@ std::vector<FormCase> formCases() {
        sheet(u'M', u"R", View::BySubject, 45, true)},
       {"hoja de calificaciones M, forma B", "45 alumnos", sheet(u'M', u"B", View::BySubject, 45)},
       {"hoja de calificaciones T", "120 alumnos", sheet(u'T', u"T", View::BySubject, 120)},
+      // On a page shorter than A4 the headings reach lower than the table's
+      // first line: the table moves down.
+      {"hoja de calificaciones T, papel más bajo que A4 (A4 apaisado)", "120 alumnos",
+       [](Forms& f) {
+         return f.gradeSheet(u'T', u"T"_s, View::BySubject, 120, false,
+                             {.document = u"Calificaciones"_s, .paper = kit::print::Paper::A4,
+                              .orientation = kit::print::Orientation::Landscape});
+       }},
       {"informe inicial, etapa 1", "8 áreas de textos largos, observación de 400 palabras",
        [](Forms& f) { return f.kindergarten(1, 1, 8); }},
       {"informe inicial, etapa 2", "8 áreas de textos largos, observación de 400 palabras",
@@ -942,6 +957,10 @@ std::vector<FormCase> formCases() {
        [](Forms& f) { return f.kindergarten(1, 1, 2, kTwoLineName); }},
       {"informe inicial, final", "nombre de la escuela en dos líneas",
        [](Forms& f) { return f.kindergarten(2, 0, 2, kTwoLineName); }},
+      // A name on three lines, descenders on the last: the address a line
+      // gap below it, both at their size.
+      {"informe inicial, etapa 1", "nombre de la escuela en tres líneas, al ancho de su columna",
+       [](Forms& f) { return f.kindergarten(1, 1, 2, f.wide(u"niveles"_s, u"nomcolegio"_s, kThreeLineName)); }},
       // A long name whose first line starts under the school's picture, an
       // accented capital where the picture ends; every form of the heading.
       {"informe pedagógico, etapa", "nombre largo con acento bajo el logo",
@@ -995,6 +1014,7 @@ TEST_P(Forms, ReadsWholeOnStressData) {
   form.flowing = printed.flowing;
   form.leastPoints = c.leastPoints;
   form.apart = printed.apart;
+  form.sized = printed.sized;
   const QStringList faults = testsupport::legibilityFaults(*printed.job, form);
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join(u'\n').toStdString();
   // The smallest size the form printed at, read back from its PDF.

@@ -160,6 +160,7 @@ struct ReadPage {
   QStringList words;
   std::vector<PdfWord> boxes;
   std::vector<QRectF> inks;  // the tight box of each word's letters (empty: none with ink)
+  std::vector<double> points;  // the size each is set at (0: not told)
 };
 
 // The first place a field stands whole: its page and the range of its words there.
@@ -217,6 +218,11 @@ void letterFaults(const LegibleForm& form, int p, const QSizeF& size, const std:
     }
     if (glyph.ink.isEmpty()) continue;
     inked.push_back(g);
+    if (glyph.stretch < form.leastStretch - 0.005) {
+      fault(g, u"stretch"_s,
+            it + u" is condensed to %1% of its face's width, below %2%"_s.arg(std::lround(glyph.stretch * 100))
+                     .arg(std::lround(form.leastStretch * 100)));
+    }
     const QRectF& box = glyph.inkBox;
     if (!area.contains(box)) {
       fault(g, u"edge"_s,
@@ -298,6 +304,9 @@ QStringList legibilityFaults(const LegibleForm& form) {
     std::vector<QRectF> inks;
     letterFaults(form, p, size, words, p - 1 < int(drawn.size()) ? drawn[size_t(p - 1)] : PdfPage{}, bad, inks,
                  faults);
+    const std::vector<double> points = form.leastPoints > 0 || !form.sized.empty()
+                                           ? pdfWordPoints(form.pdf, p, words)
+                                           : std::vector<double>(words.size(), 0.0);
     // The words that count as found, grid letters joined, and apart at the
     // rule characters of a grid of text.
     ReadPage joined;
@@ -310,10 +319,15 @@ QStringList legibilityFaults(const LegibleForm& form) {
         joined.words.back() += w.text;
         joined.boxes.back().xMax = w.xMax;
         joined.inks.back() |= inks[i];
+        if (points[i] > 0) {
+          double& least = joined.points.back();
+          least = least > 0 ? std::min(least, points[i]) : points[i];
+        }
       } else {
         joined.words << w.text;
         joined.boxes.push_back(w);
         joined.inks.push_back(inks[i]);
+        joined.points.push_back(points[i]);
       }
     }
     ReadPage page;
@@ -322,10 +336,10 @@ QStringList legibilityFaults(const LegibleForm& form) {
         page.words << piece;
         page.boxes.push_back(joined.boxes[size_t(i)]);
         page.inks.push_back(joined.inks[size_t(i)]);
+        page.points.push_back(joined.points[size_t(i)]);
       }
     }
     if (form.leastPoints > 0) {
-      const std::vector<double> points = pdfWordPoints(form.pdf, p, words);
       for (size_t i = 0; i < words.size(); ++i) {
         if (points[i] > 0 && points[i] < form.leastPoints - kDotPt) {
           faults << where + quoted(words[i]) +
@@ -416,6 +430,28 @@ QStringList legibilityFaults(const LegibleForm& form) {
     if (head <= foot) {
       faults << u"'%1' reaches %2 pt into the lines of '%3'"_s.arg(lower.left(40)).arg(foot - head, 0, 'f', 1).arg(
           upper.left(40));
+    }
+  }
+  // Fields that keep a size: each word where the field is first found whole.
+  for (const auto& [text, least] : form.sized) {
+    const auto at = firstPlace(readable, fieldWords(text).words);
+    if (!at) {
+      faults << u"'%1' not found whole to measure its size"_s.arg(text.simplified().left(60));
+      continue;
+    }
+    const ReadPage& page = readable[at->page];
+    if (std::all_of(page.points.begin() + at->from, page.points.begin() + at->to, [](double p) { return p <= 0; })) {
+      faults << u"the size of '%1' cannot be told"_s.arg(text.simplified().left(60));
+    }
+    for (qsizetype k = at->from; k < at->to; ++k) {
+      const double points = page.points[size_t(k)];
+      if (points > 0 && points < least - kDotPt) {
+        faults << u"'%1' of '%2' is set at %3 pt, smaller than its %4 pt"_s.arg(page.words[k])
+                      .arg(text.simplified().left(60))
+                      .arg(points, 0, 'f', 1)
+                      .arg(least);
+        break;
+      }
     }
   }
   for (const QString& text : form.flowing) {

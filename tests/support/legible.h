@@ -5,9 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit::print {
-class Printer;
-}
+#include "kit/print/fit.h"
 
 // Whether a printed form can be read: its PDF read back (pdf_reader), the
 // letters, rules and pictures as the PDF draws them.
@@ -33,6 +31,11 @@ struct LegibleForm {
   double marginPt = 3 / 25.4 * 72;  // the unprintable margin on every side
   // The smallest size a word may be set at, in points (0: any).
   double leastPoints = 6;
+  // The narrowest a letter may be condensed to, of its face's width.
+  double leastStretch = kit::print::kLeastStretch / 100.0;
+  // Fields that print at a size at least (text, points): each word of the
+  // field where it is first found whole.
+  std::vector<std::pair<QString, double>> sized;
 };
 
 // What makes the pages hard to read, one text per fault (none: legible).
@@ -43,7 +46,8 @@ struct LegibleForm {
 // stroke or lies under a picture, or reaches past the printable area, a
 // letter over a signing line (a word of dots or underscores) within a fifth
 // of its size of the line's ink, and a letter the PDF gives no outline for;
-// then a word set smaller than the least size, a field of the data not
+// then a letter condensed below the least width, a word set smaller than
+// the least size or than its field's, a field of the data not
 // found whole at a place of its own, a field on several lines less than a
 // line apart (its face's ascent and descent), a flowing text's word not
 // found in order, fields kept apart that are not. A word with a letter at

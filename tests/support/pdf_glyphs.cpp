@@ -518,9 +518,11 @@ PdfPage readPage(const Document& doc, const Object& page, const Object* resource
     Face* face = nullptr;
   };
   // The path being built: its straight segments in user space, where its
-  // subpath began and where it stands.
+  // subpath began and where it stands; where each subpath's segments begin,
+  // and whether it has curves.
   std::vector<QLineF> path;
   QPointF start, current;
+  std::vector<std::pair<size_t, bool>> subpaths;
   std::vector<State> stack(1);
   QTransform tm, tlm;
   int object = 0;
@@ -541,6 +543,7 @@ PdfPage readPage(const Document& doc, const Object& page, const Object* resource
       g.origin = trm.map(QPointF(0, 0));
       g.advance = QLineF(g.origin, trm.map(QPointF(w, 0))).length();
       g.points = QLineF(trm.map(QPointF(0, 0)), trm.map(QPointF(0, 1))).length();
+      g.stretch = g.points > 0 ? QLineF(trm.map(QPointF(0, 0)), trm.map(QPointF(1, 0))).length() / g.points : 1;
       g.ascent = f.ascent / 1000 * g.points;
       g.descent = f.descent / 1000 * g.points;
       g.measured = f.measured;
@@ -573,11 +576,13 @@ PdfPage readPage(const Document& doc, const Object& page, const Object* resource
     const auto point = [&](size_t k) { return s.ctm.map(QPointF(num(k), num(k + 1))); };
     if (op == "m") {
       start = current = point(0);
+      subpaths.emplace_back(path.size(), false);
     } else if (op == "l") {
       path.emplace_back(current, point(0));
       current = path.back().p2();
     } else if (op == "c" || op == "v" || op == "y") {
       current = point(operands.size() >= 2 ? operands.size() - 2 : 0);  // no curves are rules
+      if (!subpaths.empty()) subpaths.back().second = true;
     } else if (op == "h") {
       if (current != start) path.emplace_back(current, start);
       current = start;
@@ -585,6 +590,7 @@ PdfPage readPage(const Document& doc, const Object& page, const Object* resource
       const QPointF a = point(0), b = s.ctm.map(QPointF(num(0) + num(2), num(1))),
                     c = s.ctm.map(QPointF(num(0) + num(2), num(1) + num(3))),
                     d = s.ctm.map(QPointF(num(0), num(1) + num(3)));
+      subpaths.emplace_back(path.size(), false);
       path.insert(path.end(), {QLineF(a, b), QLineF(b, c), QLineF(c, d), QLineF(d, a)});
       start = current = a;
     } else if (op == "S" || op == "s" || op == "B" || op == "B*" || op == "b" || op == "b*" || op == "f" ||
@@ -600,7 +606,28 @@ PdfPage readPage(const Document& doc, const Object& page, const Object* resource
           out.rules.push_back({on.p1(), on.p2(), width});
         }
       }
+      if (op != "S" && op != "s" && op != "n") {
+        // A filled shape of straight sides as thin as a rule is one: the
+        // line along its middle, as wide as it is thin.
+        constexpr double kThinPt = 3;
+        for (size_t k = 0; k < subpaths.size(); ++k) {
+          const size_t from = subpaths[k].first, to = k + 1 < subpaths.size() ? subpaths[k + 1].first : path.size();
+          if (subpaths[k].second || from >= to) continue;
+          QRectF box;
+          for (size_t i = from; i < to; ++i) {
+            const QLineF on = toPage.map(path[i]);
+            box |= QRectF(on.p1(), on.p2()).normalized();
+          }
+          const double thin = std::min(box.width(), box.height());
+          if (thin > kThinPt) continue;
+          const QPointF mid = box.center();
+          out.rules.push_back(box.width() >= box.height()
+                                  ? PdfRule{QPointF(box.left() + thin / 2, mid.y()), QPointF(box.right() - thin / 2, mid.y()), thin}
+                                  : PdfRule{QPointF(mid.x(), box.top() + thin / 2), QPointF(mid.x(), box.bottom() - thin / 2), thin});
+        }
+      }
       path.clear();
+      subpaths.clear();
     } else if (op == "w") {
       s.lineWidth = num(0);
     } else if (op == "Do") {

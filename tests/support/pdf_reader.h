@@ -57,6 +57,7 @@ struct PdfGlyph {
   QPointF origin;                  // where it stands on its baseline
   double advance = 0;              // how far it moves the next letter, along the baseline
   double points = 0;               // the size it is drawn at
+  double stretch = 1;              // its width against its size: below 1, condensed
   double ascent = 0, descent = 0;  // its face's line box above and below the baseline
   bool measured = false;           // its face's outlines are in the PDF (else no ink is known)
   QPainterPath ink;                // its outline on the page (empty: a blank)
@@ -64,7 +65,8 @@ struct PdfGlyph {
   int textObject = 0;              // the text object (BT .. ET) that draws it, counted over the file
 };
 // A straight stroke of a page (a rule: a line, or a side of a box), as
-// wide as its pen, in points.
+// wide as its pen, in points; or a filled shape of straight sides as thin
+// as a rule, as the line along its middle.
 struct PdfRule {
   QPointF from, to;
   double width = 0;

@@ -252,10 +252,11 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
   double leastRoom = std::numeric_limits<double>::infinity();
   // A row above the printable area stands at its top.
   const auto rowOf = [&](size_t i) { return std::max(texts[i].place.row, m.top); };
+  const auto formRow = [&](size_t r) { return rowOf(rows[r].front()); };
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t i : rows[r]) formFoot[r] = std::max(formFoot[r], rowOf(i) + m.lineHeight(texts[i].font));
     if (r > 0) {
-      room[r] = rowOf(rows[r].front()) - formFoot[r - 1];
+      room[r] = formRow(r) - formFoot[r - 1];
       if (room[r] > 0) leastRoom = std::min(leastRoom, room[r]);
     }
   }
@@ -282,15 +283,19 @@ Block fitBlock(const Metrics& m, const std::vector<BlockText>& texts, double bot
     Block block;
     block.texts.resize(n);
     double foot = 0;
+    bool grew = false;  // the row above takes more height than its texts on one line at the form's size
     for (size_t r = 0; r < rows.size(); ++r) {
-      const double formRow = rowOf(rows[r].front());
-      const double keep = room[r] <= leastRoom ? room[r] : leastRoom + (room[r] - leastRoom) * kept;
-      const double at = r == 0 ? formRow : std::max(formRow, foot + keep);
-      double rowFoot = 0;
+      double keep = room[r] <= leastRoom ? room[r] : leastRoom + (room[r] - leastRoom) * kept;
+      // Lines that overlap on the form stay clear below a text that grew.
+      if (grew) keep = std::max(keep, 0.0);
+      const double at = r == 0 ? formRow(r) : std::max(formRow(r), foot + keep);
+      double rowTop = std::numeric_limits<double>::infinity(), rowFoot = 0;
       for (size_t i : rows[r]) {
         block.texts[i] = fitted(i, points[i], at);
+        rowTop = std::min(rowTop, block.texts[i].top());
         rowFoot = std::max(rowFoot, block.texts[i].bottom());
       }
+      grew = rowFoot - rowTop > formFoot[r] - formRow(r) + kEpsilon;
       foot = rowFoot;
       block.foot = std::max(block.foot, rowFoot);
     }

@@ -55,6 +55,9 @@ inline constexpr double kSigningClear = 0.2;
 // The smallest size a text is set at to fit its place: small print that
 // stays legible.
 inline constexpr double kSmallestPoints = 6;
+// The least width, a percentage of the face's, letters are condensed to
+// (Font::stretch): narrower, they are set smaller instead.
+inline constexpr int kLeastStretch = 70;
 
 // A word that is a number (an amount, a date, a code of digits): it has a
 // digit and nothing but digits and the signs numbers are written with.

@@ -201,6 +201,40 @@ TEST(FitBlock, ABandGrowsFirstThenOnlyWhatDoesNotFitIsSetSmaller) {
   EXPECT_NEAR(b.shift, 0.1, 1e-9);
 }
 
+// A row keeps below the row over it the room the form leaves there,
+// measured from where that row prints (a row above the printable area at
+// its top); where the rows overlap on the form (a room below nothing),
+// they keep that overlap under a text of one line, and none under a text
+// that grew to more lines. Every such room, under a text of one to three
+// lines, inside the printable area and above it.
+TEST(FitBlock, RowsBelowATextThatGrewKeepClearOfIt) {
+  kit::print::Metrics device = kChars;
+  device.top = 0.3;
+  // Widths at which "ab cd ef" takes one, two and three lines.
+  const std::pair<double, int> widths[] = {{9, 1}, {5, 2}, {2, 3}};
+  for (const double row : {0.1, 1.0}) {
+    const double prints = std::max(row, device.top);
+    for (const double room : {-0.2, 0.0, 0.3}) {
+      for (const auto& [width, lines] : widths) {
+        SCOPED_TRACE(QStringLiteral("from %1, room %2, %3 lines").arg(row).arg(room).arg(lines).toStdString());
+        // Lines 0.5 high: the row below stands `room` under the upper row's
+        // line where it prints.
+        const double below = prints + 0.5 + room;
+        const kit::print::Block b = kit::print::fitBlock(
+            device,
+            {{u"ab cd ef"_s, pt(10), {.row = row, .column = 0, .width = width, .lines = 1, .grows = true}},
+             {u"Next"_s, pt(10), {.row = below, .column = 0}}},
+            10);
+        ASSERT_EQ(b.texts[0].lines.size(), size_t(lines));
+        EXPECT_NEAR(b.texts[0].top(), prints, 1e-9);
+        const double foot = prints + 0.5 * lines;
+        const double expected = lines == 1 ? below : foot + std::max(room, 0.0);
+        EXPECT_NEAR(b.texts[1].top(), expected, 1e-9);
+      }
+    }
+  }
+}
+
 // Two headings that take two lines at any size down to 6 pt: a step of
 // either only makes its lines lower. They give way in turn, each keeping
 // about as much of its size as the other, not one down to the smallest

@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
+#include <QPdfWriter>
 #include <cmath>
 
 #include "kit/gui/fonts.h"
@@ -195,6 +196,21 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
        {u"Equipo Directivo"_s, u"JARDÍN fijó"_s}, {}, {}},
       // A grid whose cells are narrower than its letters.
       {"a grid of text whose letters run into the next", grid(u"MMMMWWWW"_s, 10, 0.7), {}, {}, u"overlaps"_s},
+      // Letters condensed to their cells: down to the least width, no further.
+      {"letters condensed to 30% of their width",
+       [](kit::print::Printer& p, const kit::print::Font&) {
+         kit::print::Font f = p.font(u"Courier New"_s, 7);
+         f.stretch = 30;
+         p.CmSay(5, 2, u"APROBADOS 9.50"_s, f);
+       },
+       {u"APROBADOS 9.50"_s}, {}, u"is condensed to 30% of its face's width, below 70%"_s},
+      {"letters condensed to the least width",
+       [](kit::print::Printer& p, const kit::print::Font&) {
+         kit::print::Font f = p.font(u"Courier New"_s, 7);
+         f.stretch = kit::print::kLeastStretch;
+         p.CmSay(5, 2, u"APROBADOS 9.50"_s, f);
+       },
+       {u"APROBADOS 9.50"_s}, {}, {}},
       // The address's accent above the name's foot, where no letter of it
       // stands over one of the name.
       {"two lines one into the other",
@@ -230,6 +246,50 @@ TEST(Legible, PicturesAndFieldsAtTheirOwnPlace) {
       EXPECT_TRUE(faults.join(u'\n').contains(c.fault)) << faults.join(u'\n').toStdString();
     }
     job->release();
+  }
+}
+
+// Rules drawn as thin filled boxes (as some PDFs draw them) are rules; a
+// box as high as a line of text, under it, is its background.
+TEST(Legible, AThinFilledBoxIsARule) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    QRectF box;     // points; the word's baseline at 100 pt from the top, from 72 pt
+    QString fault;  // empty: none
+  };
+  const QString word = u"Graciela Ferreyra"_s;
+  const std::vector<Case> cases = {
+      {"a box 0.5 pt high through the descenders", QRectF(60, 102, 200, 0.5), u"touches the rule"_s},
+      {"a box 2 pt wide down through the letters", QRectF(90, 80, 2, 30), u"touches the rule"_s},
+      {"a box 0.5 pt high clear under the descenders", QRectF(60, 106, 200, 0.5), {}},
+      {"a light box behind the word, a line high", QRectF(60, 88, 200, 16), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pdf = dir.filePath(u"box.pdf"_s);
+    {
+      QPdfWriter writer(pdf);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer.setResolution(72);
+      QPainter painter(&writer);
+      painter.fillRect(c.box, c.box.height() > 10 ? QColor(230, 230, 230) : QColor(Qt::black));
+      QFont face = kit::print::qfont({kit::gui::installedFamily(u"Tahoma"_s), 12});
+      face.setPixelSize(12);
+      painter.setFont(face);
+      painter.drawText(QPointF(72, 100), word);
+    }
+    testsupport::LegibleForm form;
+    form.pdf = pdf;
+    form.data = {word};
+    const QStringList faults = testsupport::legibilityFaults(form);
+    if (c.fault.isEmpty()) {
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    } else {
+      EXPECT_TRUE(faults.join(u'\n').contains(c.fault)) << faults.join(u'\n').toStdString();
+    }
   }
 }
 
@@ -296,6 +356,11 @@ TEST(Legible, TheInkReadFromThePdfIsWhereThePageRendersIt) {
   std::vector<double> xs;
   for (qsizetype i = 0; i < text.size(); ++i) xs.push_back(600 + 40 * double(i));
   job->SayPositioned(job->rowToDots(row), text, xs, grid);
+  // And condensed to cells narrower than its letters.
+  kit::print::Font condensed = grid;
+  condensed.stretch = 75;
+  for (double& x : xs) x = 600 + (x - 600) * 0.75;
+  job->SayPositioned(job->rowToDots(row + 0.6), text, xs, condensed);
   job->EndPage();
   const QString pdf = dir.filePath(u"ink.pdf"_s);
   ASSERT_TRUE(kit::print::writePdf(*job, pdf));
