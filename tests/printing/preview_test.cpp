@@ -791,30 +791,35 @@ TEST_F(Preview, APdfThatCannotBeWrittenIsTold) {
   EXPECT_EQ(user.boxes().size(), 1u);
 }
 
-// A PDF saved under the name the user chose replaces whatever stands there,
-// a link (dangling or not) included, which is replaced, never written
-// through; a folder of that name is kept and the failure told.
-TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
+// A PDF saved under the name the user chose replaces whatever stands at the
+// name it is written under (the chosen one with ".pdf" for its extension)
+// only once the user says so, a link (dangling or not) included, which is
+// replaced, never written through; a folder of that name is kept and the
+// failure told.
+TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameOnlyWhenTheUserSaysSo) {
   TPreview* p = shown(u"Informe"_s, 1);
   QTemporaryDir dir, home;
   ASSERT_TRUE(dir.isValid() && home.isValid());
-  const QString there = dir.filePath(u"informe.pdf"_s);
-  // Saving asks nothing: the user chose that name in the chooser.
-  testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
-    if (a.answer != testsupport::Answer::Yes) return;
-    const bool written = a.planted.replaceable();
-    ScriptedUser user;
-    // The chooser opens a folder chosen by its name: that name comes given.
-    if (written) user.answerFile(there);
-    else
-      user.expectBox({.kind = Box::Stop, .text = u"No se ha podido guardar el PDF en "_s + there,
-                      .caption = u"Error de Impresión"_s});
-    EXPECT_EQ(p->SaveAs(true, written ? QString() : there, false), written ? there : QString());
-    user.verifyDone();
-    if (written) {
-      EXPECT_EQ(testsupport::pdfInfo(there).pages, 1);
-    }
-  });
+  const QString there = dir.filePath(u"notas.pdf"_s);
+  // The names chosen that are written as notas.pdf.
+  for (const QString& chosen : {u"notas.pdf"_s, u"notas"_s, u"notas.ods"_s, u"notas.tar.gz"_s}) {
+    SCOPED_TRACE(chosen.toStdString());
+    testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
+      ScriptedUser user;
+      user.answerFile(dir.filePath(chosen));
+      if (a.asks)
+        user.expectBox({.kind = Box::NoYes, .text = u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s,
+                        .answer = a.answer});
+      if (a.agreed && !a.written)
+        user.expectBox({.kind = Box::Stop, .text = u"No se ha podido guardar el PDF en "_s + there,
+                        .caption = u"Error de Impresión"_s});
+      EXPECT_EQ(p->SaveAs(true, QString(), false), a.written ? there : QString());
+      user.verifyDone();
+      if (a.written) {
+        EXPECT_EQ(testsupport::pdfInfo(there).pages, 1);
+      }
+    });
+  }
   p->window()->close();
   QApplication::processEvents();
 }
