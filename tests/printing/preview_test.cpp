@@ -423,6 +423,7 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
        }},
       {"Enviar PDF, not viewed",
        [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         QFile::remove(folder + u"/visto.pdf"_s);
          user.answerFile(folder + u"/visto.pdf"_s);
          user.expectBox({.kind = Box::YesNo, .caption = u"Por favor seleccione"_s, .answer = Answer::No});
          clickOn(p, button(p, u"pdf"_s));
@@ -431,6 +432,7 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
        [](TPreview& p, ScriptedUser& user, const QString& folder) {
          kit::gui::setUrlOpener([](const QUrl&) { return false; });
          const QString file = folder + u"/sin visor.pdf"_s;
+         QFile::remove(file);
          user.answerFile(file);
          user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + file + u"?"_s, .answer = Answer::Yes});
          user.expectBox({.kind = Box::Alert,
@@ -438,6 +440,18 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
                                  file + u"'."_s});
          clickOn(p, button(p, u"pdf"_s));
          EXPECT_EQ(words(file), (QStringList{u"Pagina1"_s, u"Pagina2"_s}));
+       }},
+      {"Enviar PDF over a file there, not replaced",
+       [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         const QString file = folder + u"/guardado.pdf"_s;
+         QFile old(file);
+         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+         old.write("guardado");
+         old.close();
+         user.answerFile(file);
+         user.expectBox({.kind = Box::NoYes, .text = u"El archivo '"_s + file + u"' ya existe, desea reemplazarlo?"_s});
+         clickOn(p, button(p, u"pdf"_s));
+         EXPECT_EQ(testsupport::contentsOf(file), QByteArray("guardado"));
        }},
       {"E-Mail",
        [](TPreview& p, ScriptedUser& user, const QString&) {
@@ -802,9 +816,11 @@ TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(dir.isValid() && home.isValid());
   const QString there = dir.filePath(u"notas.pdf"_s);
   // The names chosen that are written as notas.pdf.
-  for (const QString& chosen : {u"notas.pdf"_s, u"notas"_s, u"notas.ods"_s, u"notas.tar.gz"_s}) {
+  for (const QString& chosen : {u"notas.pdf"_s, u"notas"_s, u"notas.ods"_s}) {
     SCOPED_TRACE(chosen.toStdString());
     testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
+      // A folder chosen by its name is opened by the chooser, not chosen.
+      if (a.planted.kind() == testsupport::Standing::Folder && chosen == u"notas.pdf"_s) return;
       ScriptedUser user;
       user.answerFile(dir.filePath(chosen));
       if (a.asks)

@@ -380,7 +380,7 @@ TEST_F(SelfUpdate, AServersReasonReachesTheLogAsOneLineOfWhatItShows) {
   };
   QByteArray message = "Rechazado:";
   for (size_t i = 0; i < std::size(cases); ++i)
-    message += " a" + QByteArray::number(qulonglong(i)) + QString::fromUcs4(&cases[i].c, 1).toUtf8() + 'b';
+    message += " a" + QByteArray::number(qulonglong(i)) + QStringView(QChar::fromUcs4(cases[i].c)).toUtf8() + 'b';
   message += "\r\n16-05-2025 10:00:00  RENOVEX: %1 %2 una línea falsa " + QByteArray(3000, 'x');
   RefusingServer server(message);
   ASSERT_NE(server.port(), 0);
