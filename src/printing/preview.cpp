@@ -931,6 +931,9 @@ QString TPreview::SaveAs(bool, const QString& given, std::optional<bool> view) {
     if (file.isEmpty()) return QString();
   }
   file = pdfName(file);
+  // The person is asked about the name written, which the chooser did not
+  // see when it gained ".pdf" ("notas.ods" is written as "notas.pdf").
+  if (given.isEmpty() && !kit::gui::askToReplace(file)) return QString();
   bool written = false;
   {
     kit::gui::WaitCursor wait;

@@ -133,8 +133,9 @@ class TPreview : public QObject {
   // option 1 all, 2 the current page, 3 first to last; closes the dialog.
   void PrintPrv(kit::gui::Dialog* dialog, int option, int first = 1, int last = 1);
   // The pages as a PDF: the file name written, empty when cancelled or not
-  // written. Without a file a save chooser asks; without a view flag a
-  // question does.
+  // written. Without a file a save chooser asks, and then, when anything
+  // stands at the name written, whether to replace it; without a view flag
+  // a question asks whether to show it.
   QString SaveAs(bool pdf, const QString& file = QString(), std::optional<bool> view = std::nullopt);
   // The e-mail PDF, named after the document and the time, in the private
   // folder, handed to the e-mail hook; then the box that says that sending

@@ -9,6 +9,7 @@
 #include "kit/gui/dialog.h"
 #include "kit/gui/errors.h"
 #include "kit/gui/messages.h"
+#include "kit/os/errorlog.h"
 #include "kit/os/files.h"
 #include "kit/os/process.h"
 #include "kit/os/settings.h"
@@ -98,6 +99,10 @@ namespace {
 std::optional<QByteArray> publisherKey() {
   return kit::sign::parsePublicKey(kit::os::setting(QStringLiteral("update/publickey")));
 }
+
+// The longest reason of a server's that goes to the error log, in
+// characters (a server's own messages are never longer).
+constexpr qsizetype kReasonMost = 512;
 
 // The helper errors that do not stop start-up go to the error log.
 void logRefusal(const QString& text) { kit::gui::appendToErrorLog(text); }
@@ -409,9 +414,11 @@ bool RECUPERA_ACTUALIZACION() {
   if (!update) {
     // Nothing is shown (start-up goes on with the running version), but a
     // client that can never update is noted where its error log tells why.
+    // The reason comes from the server, before any check of who it is: one
+    // line of the log, of a server's own message length at most.
     logRefusal(QStringLiteral("No se pudo conectar con la base de datos de actualizaciones (error %1): %2")
                    .arg(failure.number)
-                   .arg(failure.text.simplified()));
+                   .arg(kit::os::logLine(failure.text.simplified(), kReasonMost)));
     return false;
   }
   kit::gui::WaitCursor wait;

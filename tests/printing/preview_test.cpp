@@ -423,6 +423,7 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
        }},
       {"Enviar PDF, not viewed",
        [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         QFile::remove(folder + u"/visto.pdf"_s);
          user.answerFile(folder + u"/visto.pdf"_s);
          user.expectBox({.kind = Box::YesNo, .caption = u"Por favor seleccione"_s, .answer = Answer::No});
          clickOn(p, button(p, u"pdf"_s));
@@ -431,6 +432,7 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
        [](TPreview& p, ScriptedUser& user, const QString& folder) {
          kit::gui::setUrlOpener([](const QUrl&) { return false; });
          const QString file = folder + u"/sin visor.pdf"_s;
+         QFile::remove(file);
          user.answerFile(file);
          user.expectBox({.kind = Box::YesNo, .text = u"Visualizar "_s + file + u"?"_s, .answer = Answer::Yes});
          user.expectBox({.kind = Box::Alert,
@@ -438,6 +440,18 @@ TEST_F(Preview, ItsBoxesAreItsOwnAndGiveTheKeyboardBackToIt) {
                                  file + u"'."_s});
          clickOn(p, button(p, u"pdf"_s));
          EXPECT_EQ(words(file), (QStringList{u"Pagina1"_s, u"Pagina2"_s}));
+       }},
+      {"Enviar PDF over a file there, not replaced",
+       [](TPreview& p, ScriptedUser& user, const QString& folder) {
+         const QString file = folder + u"/guardado.pdf"_s;
+         QFile old(file);
+         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+         old.write("guardado");
+         old.close();
+         user.answerFile(file);
+         user.expectBox({.kind = Box::NoYes, .text = u"El archivo '"_s + file + u"' ya existe, desea reemplazarlo?"_s});
+         clickOn(p, button(p, u"pdf"_s));
+         EXPECT_EQ(testsupport::contentsOf(file), QByteArray("guardado"));
        }},
       {"E-Mail",
        [](TPreview& p, ScriptedUser& user, const QString&) {
@@ -801,30 +815,37 @@ TEST_F(Preview, APdfThatCannotBeWrittenIsTold) {
   EXPECT_EQ(user.boxes().size(), 1u);
 }
 
-// A PDF saved under the name the user chose replaces whatever stands there,
-// a link (dangling or not) included, which is replaced, never written
-// through; a folder of that name is kept and the failure told.
-TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
+// A PDF saved under the name the user chose replaces whatever stands at the
+// name it is written under (the chosen one with ".pdf" for its extension)
+// only once the user says so, a link (dangling or not) included, which is
+// replaced, never written through; a folder of that name is kept and the
+// failure told.
+TEST_F(Preview, ASavedPdfReplacesWhateverStandsAtItsNameOnlyWhenTheUserSaysSo) {
   TPreview* p = shown(u"Informe"_s, 1);
   QTemporaryDir dir, home;
   ASSERT_TRUE(dir.isValid() && home.isValid());
-  const QString there = dir.filePath(u"informe.pdf"_s);
-  // Saving asks nothing: the user chose that name in the chooser.
-  testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
-    if (a.answer != testsupport::Answer::Yes) return;
-    const bool written = a.planted.replaceable();
-    ScriptedUser user;
-    // The chooser opens a folder chosen by its name: that name comes given.
-    if (written) user.answerFile(there);
-    else
-      user.expectBox({.kind = Box::Stop, .text = u"No se ha podido guardar el PDF en "_s + there,
-                      .caption = u"Error de Impresión"_s});
-    EXPECT_EQ(p->SaveAs(true, written ? QString() : there, false), written ? there : QString());
-    user.verifyDone();
-    if (written) {
-      EXPECT_EQ(testsupport::pdfInfo(there).pages, 1);
-    }
-  });
+  const QString there = dir.filePath(u"notas.pdf"_s);
+  // The names chosen that are written as notas.pdf.
+  for (const QString& chosen : {u"notas.pdf"_s, u"notas"_s, u"notas.ods"_s}) {
+    SCOPED_TRACE(chosen.toStdString());
+    testsupport::overEveryStanding(there, home.path(), std::nullopt, [&](const testsupport::Attempt& a) {
+      // A folder chosen by its name is opened by the chooser, not chosen.
+      if (a.planted.kind() == testsupport::Standing::Folder && chosen == u"notas.pdf"_s) return;
+      ScriptedUser user;
+      user.answerFile(dir.filePath(chosen));
+      if (a.asks)
+        user.expectBox({.kind = Box::NoYes, .text = u"El archivo '"_s + there + u"' ya existe, desea reemplazarlo?"_s,
+                        .answer = a.answer});
+      if (a.agreed && !a.written)
+        user.expectBox({.kind = Box::Stop, .text = u"No se ha podido guardar el PDF en "_s + there,
+                        .caption = u"Error de Impresión"_s});
+      EXPECT_EQ(p->SaveAs(true, QString(), false), a.written ? there : QString());
+      user.verifyDone();
+      if (a.written) {
+        EXPECT_EQ(testsupport::pdfInfo(there).pages, 1);
+      }
+    });
+  }
   p->window()->close();
   QApplication::processEvents();
 }

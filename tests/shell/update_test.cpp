@@ -13,6 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 #include "client_settings.h"
 #include "database.h"
 #include "ports.h"
@@ -299,6 +307,113 @@ TEST_F(SelfUpdate, AFailedUpdateConnectionIsNotedOncePerStartWithItsReason) {
       EXPECT_FALSE(lines.back().contains(password));
     }
   }
+}
+
+// A "server" on loopback that answers every connection at once with an
+// error of its own wording, before anything is agreed (TLS included), as
+// anyone on the path to the update server can.
+class RefusingServer {
+ public:
+  explicit RefusingServer(QByteArray message) : message_(std::move(message)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0 || ::listen(listener_, 8) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        pollfd p{listener_, POLLIN, 0};
+        if (stop_ || ::poll(&p, 1, 100) < 0) return;
+        if (!(p.revents & POLLIN)) continue;
+        const int c = ::accept(listener_, nullptr, nullptr);
+        if (c < 0) continue;
+        // An error packet: 0xff, the error's number (1040), its text.
+        const QByteArray payload = QByteArray("\xff\x10\x04", 3) + message_;
+        QByteArray packet;
+        packet.append(char(payload.size() & 0xff)).append(char((payload.size() >> 8) & 0xff));
+        packet.append(char((payload.size() >> 16) & 0xff)).append(char(0)).append(payload);
+        ssize_t ignored = ::write(c, packet.constData(), size_t(packet.size()));
+        (void)ignored;
+        ::close(c);
+      }
+    });
+  }
+  ~RefusingServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  quint16 port() const { return port_; }
+
+ private:
+  QByteArray message_;
+  int listener_ = -1;
+  quint16 port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A server's reason reaches error.log as one line of what it says: every
+// character that is not seen as what it is (a terminal's escape, a bell, a
+// line break that would forge a line of the log, a direction override, a
+// zero-width one) as "?" (the blanks among them as one blank), and no
+// longer than a server's own message.
+TEST_F(SelfUpdate, AServersReasonReachesTheLogAsOneLineOfWhatItShows) {
+  const struct {
+    char32_t c;
+    const char* logged;
+  } cases[] = {
+      // Controls (Cc).
+      {0x01, "?"}, {0x07, "?"}, {0x08, "?"}, {0x1b, "?"}, {0x7f, "?"}, {0x80, "?"}, {0x9b, "?"},
+      {'\t', " "}, {'\n', " "}, {'\r', " "}, {0x0b, " "}, {0x0c, " "}, {0x85, " "},
+      // Format characters (Cf), one beyond the first plane included.
+      {0xad, "?"}, {0x061c, "?"}, {0x200b, "?"}, {0x200e, "?"}, {0x202e, "?"}, {0x2066, "?"}, {0xfeff, "?"},
+      {0xe0001, "?"},
+      // Line and paragraph separators (Zl, Zp): blanks.
+      {0x2028, " "}, {0x2029, " "},
+      // What is seen stays.
+      {U'ñ', "ñ"}, {0x20ac, "€"}, {0x1f600, "\xF0\x9F\x98\x80"}, {0xa0, " "},
+  };
+  QByteArray message = "Rechazado:";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    message += " a" + QByteArray::number(qulonglong(i)) + QStringView(QChar::fromUcs4(cases[i].c)).toUtf8() + 'b';
+  message += "\r\n16-05-2025 10:00:00  RENOVEX: %1 %2 una línea falsa " + QByteArray(3000, 'x');
+  RefusingServer server(message);
+  ASSERT_NE(server.port(), 0);
+  setEnv("QUELVAR_UPDATE_SOCKET", QString());
+  setEnv("QUELVAR_UPDATE_HOST", u"127.0.0.1"_s);
+  setEnv("QUELVAR_UPDATE_PORT", QString::number(server.port()));
+  kit::os::reloadSettings();
+  const QString logPath = kit::os::errorLogPath();
+  QFile::remove(logPath);
+  expectRefused();
+  const QString log = QString::fromUtf8(readFile(logPath));
+  ASSERT_TRUE(log.endsWith(u'\n'));
+  const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << log.toStdString();
+  const QString line = lines.front();
+  const QString lead = u"No se pudo conectar con la base de datos de actualizaciones (error 1040): "_s;
+  const qsizetype at = line.indexOf(lead);
+  ASSERT_GE(at, 0) << line.toStdString();
+  const QString reason = line.mid(at + lead.size());
+  EXPECT_TRUE(reason.startsWith(u"Rechazado:"_s)) << reason.toStdString();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << quint32(cases[i].c));
+    EXPECT_TRUE(reason.contains(u" a"_s + QString::number(i) + QString::fromUtf8(cases[i].logged) + u'b'))
+        << reason.left(300).toStdString();
+  }
+  for (const char32_t c : line.toUcs4()) {
+    const auto category = QChar::category(c);
+    EXPECT_TRUE(category != QChar::Other_Control && category != QChar::Other_Format &&
+                category != QChar::Separator_Line && category != QChar::Separator_Paragraph)
+        << "U+" << std::hex << quint32(c) << " reached the log";
+  }
+  EXPECT_LE(reason.size(), 512);
+  EXPECT_TRUE(reason.contains(u"RENOVEX: %1 %2 una línea falsa xxx"_s)) << "in the line, not a line of its own";
 }
 
 TEST_F(SelfUpdate, AMalformedPublishedVersionIsNotAnUpdate) {

@@ -279,7 +279,7 @@ TEST_F(Directory, FormsLandInTheChosenFolderReplacingAnOlderCopy) {
 // A form lands in place of whatever stands at its name once the teacher
 // agrees (a filled-in copy kept under that name is not lost unasked), a link
 // included, which is replaced, never written through; it takes the
-// teacher's umask.
+// teacher's umask, or the permissions of the file it replaced.
 TEST_F(Directory, AFormReplacesWhateverStandsAtItsNameNeverWritingThroughALink) {
   QTemporaryDir dir, home;
   ASSERT_TRUE(dir.isValid() && home.isValid());
@@ -306,7 +306,8 @@ TEST_F(Directory, AFormReplacesWhateverStandsAtItsNameNeverWritingThroughALink) 
     });
     staff::FORMULARIOS();
     user_->verifyDone();
-    if (a.written) {
+    // (One written over a file keeps that file's: expectReplaced() checks.)
+    if (a.written && a.planted.kind() != testsupport::Standing::File) {
       EXPECT_EQ(testsupport::modeOf(there) & 07777, umask.document());
     }
   });

@@ -447,7 +447,7 @@ TEST_F(PlanFiles, DownloadingOverAFileOfTheSameNameAsksFirst) {
 // Whatever stands at the stored file's name in the chosen folder is
 // replaced only when the teacher says so, a link (dangling or not) included,
 // and then the link itself is replaced, never written through. The file
-// written takes the teacher's umask.
+// written takes the teacher's umask, or the permissions of the file it replaced.
 TEST_F(PlanFiles, DownloadingReplacesWhateverStandsAtTheNameNeverWritingThroughALink) {
   const qlonglong id = program(u"programa.doc"_s, "el programa grabado");
   const QString target = folder(u"destino"_s);
@@ -466,7 +466,8 @@ TEST_F(PlanFiles, DownloadingReplacesWhateverStandsAtTheNameNeverWritingThroughA
       box(Box::Stop, u"Error al descargar el archivo del Programa anual "_s + there, u"Atención"_s);
     screen.act(Mode::Programs);
     user_->verifyDone();
-    if (a.written) {
+    // (One written over a file keeps that file's: expectReplaced() checks.)
+    if (a.written && a.planted.kind() != testsupport::Standing::File) {
       EXPECT_EQ(testsupport::modeOf(there) & 07777, umask.document());
     }
   });

@@ -59,6 +59,9 @@ inline mode_t modeOf(const QString& path) {
 class Planted {
  public:
   static constexpr const char* kOld = "lo que estaba";
+  // The permissions of the older file (which no umask of the tests gives):
+  // a file written over it keeps them.
+  static constexpr mode_t kOldMode = 0604;
 
   Planted(Standing kind, const QString& path, const QString& elsewhere)
       : kind_(kind), path_(path), pointed_(QDir(elsewhere).filePath(QFileInfo(path).fileName() + u".destino")) {
@@ -82,11 +85,15 @@ class Planted {
   // Whether what stands there can be replaced by a file.
   bool replaceable() const { return kind_ != Standing::Folder; }
 
-  // The name now holds a plain file (of exactly `bytes`, when given), and
+  // The name now holds a plain file (of exactly `bytes`, when given; with
+  // `kept` as its permissions where it replaced the older file), and
   // nothing a link pointed to was created or changed.
-  void expectReplaced(const std::optional<QByteArray>& bytes) const {
+  void expectReplaced(const std::optional<QByteArray>& bytes, mode_t kept = kOldMode) const {
     SCOPED_TRACE(nameOf(kind_));
     EXPECT_TRUE(S_ISREG(modeOf(path_))) << "a plain file, not a link";
+    if (kind_ == Standing::File) {
+      EXPECT_EQ(modeOf(path_) & 07777, kept) << "the permissions of the file it replaced";
+    }
     if (bytes) {
       EXPECT_EQ(contentsOf(path_), *bytes);
     }
@@ -110,6 +117,7 @@ class Planted {
     QFile f(at);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kOld);
+    ASSERT_EQ(::fchmod(f.handle(), kOldMode), 0);
   }
   void link() {
     ASSERT_EQ(::symlink(QFile::encodeName(pointed_).constData(), QFile::encodeName(path_).constData()), 0);
@@ -167,9 +175,10 @@ class UserUmask {
  public:
   explicit UserUmask(mode_t mask) : before_(::umask(mask)), mask_(mask) {}
   ~UserUmask() { ::umask(before_); }
-  // The permissions a new file of the user's gets.
+  // The permissions a new file of the user's gets: a program is never
+  // writable by the group or others.
   mode_t document() const { return 0666 & ~mask_; }
-  mode_t program() const { return 0777 & ~mask_; }
+  mode_t program() const { return 0755 & ~mask_; }
 
  private:
   mode_t before_, mask_;

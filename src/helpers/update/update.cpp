@@ -1,6 +1,7 @@
 #include "helpers/update/update.h"
 
 #include "kit/os/errorlog.h"
+#include "kit/os/files.h"
 #include "kit/os/settings.h"
 #include "kit/sign/sign.h"
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,12 +36,21 @@ bool isLargeEnoughFile(const QByteArray& file) {
   return ::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMinimumSize;
 }
 
-// Execute permission wherever read permission is given.
-bool makeExecutable(const QByteArray& file) {
+// The permissions of the program that stood at `file` before it was
+// replaced; none when it was not a plain file.
+std::optional<mode_t> permissionsOf(const QByteArray& file) {
+  struct stat st;
+  if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode;
+}
+
+// The new program at `file` gets the permissions of the one it replaced, or
+// else keeps its own, as a program has them: executable wherever readable,
+// never writable by the group or others.
+bool makeExecutable(const QByteArray& file, std::optional<mode_t> before) {
   struct stat st;
   if (::stat(file.constData(), &st) != 0) return false;
-  const mode_t mode = st.st_mode & 07777;
-  return ::chmod(file.constData(), mode | ((mode & 0444) >> 2) | S_IXUSR) == 0;
+  return ::chmod(file.constData(), kit::os::programMode(before.value_or(st.st_mode))) == 0;
 }
 
 bool setModificationTime(const QByteArray& file, const QDateTime& stamp) {
@@ -136,12 +147,13 @@ Outcome run(const QStringList& arguments, const QString& folder) {
   // they were, so the old program is neither restamped (which would make it
   // pass for the new version) nor restarted.
   const QByteArray program = path(folder, args->programName);
+  const std::optional<mode_t> before = permissionsOf(program);
   if (::rename(download.constData(), program.constData()) != 0) {
     reportError(QStringLiteral("RENOVEX: no se pudo reemplazar '%1' por '%2': %3")
                             .arg(args->programName, kDownloadName, systemError(errno)));
     return Outcome::SwapFailed;
   }
-  if (!makeExecutable(program))
+  if (!makeExecutable(program, before))
     reportError(QStringLiteral("RENOVEX: no se pudo hacer ejecutable '%1': %2")
                             .arg(args->programName, systemError(errno)));
   if (!setModificationTime(program, *stamp))
@@ -171,7 +183,7 @@ int MAIN(const QStringList& arguments) {
 
 void reportError(const QString& text) {
   const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy, hh:mm:ss")) +
-                       QStringLiteral("  ") + text + QStringLiteral("\r\n");
+                       QStringLiteral("  ") + kit::os::logLine(text) + QStringLiteral("\r\n");
   if (!kit::os::writeErrorLog(line, true)) fputs(line.toLocal8Bit().constData(), stderr);
   if (dialogHook()) dialogHook()(text);
 }

@@ -79,11 +79,12 @@ void SessionFacts::forget() { *this = SessionFacts(); }
 
 void SessionFacts::abandonCurrent() {
   if (current_.known() && thread_ != 0) {
-    abandoned_.push_back({current_, thread_});
+    abandoned_.push_back({current_, thread_, seen_});
     if (abandoned_.size() > kAbandonedKept) abandoned_.erase(abandoned_.begin());
   }
   current_ = Server();
   thread_ = 0;
+  seen_.clear();
   pinned_ = false;  // the next session's read tells
 }
 
@@ -130,15 +131,21 @@ QByteArray SessionFacts::endAbandoned() {
   // no error of the new session's.
   QByteArray sql;
   for (const Abandoned& a : abandoned_) {
-    // Without a value of its own the server cannot be told from a clone.
-    if (a.on.uid.isEmpty() && a.on.node.isEmpty()) continue;
+    // Without a value of its own the server cannot be told from a clone,
+    // nor the session from another's of that number without its client's
+    // address.
+    if ((a.on.uid.isEmpty() && a.on.node.isEmpty()) || a.seen.isEmpty()) continue;
+    const QByteArray thread = QByteArray::number(qulonglong(a.thread));
     sql += " IF " + a.on.isThisOne();
     // Compared byte for byte: the values are case-sensitive, the
     // variables' collation is not.
     if (!a.on.uid.isEmpty()) sql += QByteArray(" AND @@") + a.on.uidName + "=BINARY " + a.on.uid;
     sql += QByteArray(" AND IFNULL(") + kNode + ",'')=BINARY " + (a.on.node.isEmpty() ? QByteArray("''") : a.on.node) +
-           " AND ABS(" + kStarted + " - " + QByteArray::number(a.on.started) + ") <= 2 THEN KILL CONNECTION " +
-           QByteArray::number(qulonglong(a.thread)) + "; END IF;";
+           " AND ABS(" + kStarted + " - " + QByteArray::number(a.on.started) + ") <= 2";
+    // A clone shows what its original shows, but its session of that
+    // number is another client's: its address and port differ.
+    sql += " AND EXISTS(SELECT 1 FROM information_schema.PROCESSLIST WHERE ID=" + thread + " AND HOST=BINARY " +
+           a.seen + ") THEN KILL CONNECTION " + thread + "; END IF;";
   }
   if (sql.isEmpty()) return {};
   return "BEGIN NOT ATOMIC DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;" + sql + " END";
@@ -161,13 +168,14 @@ QByteArray SessionFacts::read() const {
     start = "IF(" + origin_.isThisOne() + "," + start + "," + QByteArray::number(start_) + ')';
   return "SELECT @@server_id, @@hostname, @@port, CONNECTION_ID(), @@global.time_zone, @@session.time_zone, "
          "TIMESTAMPDIFF(MICROSECOND, TIMESTAMP'1970-01-01 00:00:00', UTC_TIMESTAMP(6)) DIV 1000, " +
-         start + ", " + rulesOf("@@session.time_zone", start);
+         start + ", " + rulesOf("@@session.time_zone", start) +
+         ", (SELECT HOST FROM information_schema.PROCESSLIST WHERE ID=CONNECTION_ID())";
 }
 
 void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row,
                         const std::vector<std::vector<std::optional<QByteArray>>>& status,
                         const std::vector<std::vector<std::optional<QByteArray>>>& variables) {
-  if (row.size() < 9) return;
+  if (row.size() < 10) return;
   Server s{number(row[0]), text(row[1]), number(row[2])};
   const QByteArray thread = number(row[3]);
   const QByteArray clock = number(row[6]);
@@ -194,6 +202,7 @@ void SessionFacts::take(const std::vector<std::optional<QByteArray>>& row,
   ending_ = 0;
   current_ = s;
   thread_ = thread.toULong();
+  seen_ = row[9] && !row[9]->isEmpty() ? text(row[9]) : QByteArray();
   // The first server's zone, as it runs it now, and what it does.
   const QByteArray rules = row[8].value_or(QByteArray());
   const bool origin = !origin_.known() || origin_.sameServer(s);

@@ -35,7 +35,12 @@ namespace kit::db {
 // joining). A session of a server that showed neither is never ended by
 // thread id: nothing tells its server from another, and a wrong KILL would
 // end another client's session, while the session left is ended by its
-// server once it has waited idle for the session's time-out.
+// server once it has waited idle for the session's time-out. MariaDB makes
+// server_uid from the machine's network address and the port, which a
+// clone may share, and off a cluster there is no node UUID; so the session
+// must also still come from the address and port its server showed for it
+// at its start (its client's, as the server sees them), which another
+// client's session of that number on a clone does not.
 class SessionFacts {
  public:
   // Nothing known: a new connection.
@@ -86,6 +91,7 @@ class SessionFacts {
   struct Abandoned {
     Server on;
     unsigned long thread = 0;
+    QByteArray seen;  // its client's address and port as its server saw them, as a literal
   };
 
   // From `from` on (seconds since 1970), the zone's offset is `seconds`.
@@ -106,6 +112,7 @@ class SessionFacts {
   qint64 clockSkewMs_ = 0;       // its server's clock ahead of the client's
   Server current_;               // the session in use
   unsigned long thread_ = 0;
+  QByteArray seen_;  // its client's address and port as its server sees them, as a literal; empty when unknown
   std::vector<Abandoned> abandoned_;
   size_t ending_ = 0;  // how many of them the session being opened ends
 };

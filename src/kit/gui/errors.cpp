@@ -132,7 +132,7 @@ void setErrorExit(std::function<void(int)> exit) { exitFunction() = std::move(ex
 
 void appendToErrorLog(const QString& text) {
   kit::os::writeErrorLog(QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")) +
-                             QStringLiteral("  ") + text + u'\n',
+                             QStringLiteral("  ") + kit::os::logLine(text) + u'\n',
                          true);
 }
 

@@ -19,7 +19,8 @@ void installErrorHandler();
 [[noreturn]] void reportUnexpectedError(const QString& error);
 
 // Adds one dated line to error.log without ending anything (a refused
-// download, say).
+// download, say); the text as kit::os::logLine() makes it fit for one line,
+// so that a server's message can neither forge a line nor carry escapes.
 void appendToErrorLog(const QString& text);
 
 // The call stack of the caller, one frame a line.

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "kit/os/unseen.h"
 
 namespace kit::os {
 namespace {
@@ -65,6 +68,14 @@ bool writeErrorLog(const QString& text, bool append) {
   }
   ::close(fd);
   return done == bytes.size();
+}
+
+QString logLine(const QString& text, qsizetype most) {
+  QString line = replaceUnseen(text, u"?");
+  if (line.size() <= most) return line;
+  line.truncate(std::max<qsizetype>(most - 3, 0));
+  if (!line.isEmpty() && line.back().isHighSurrogate()) line.chop(1);
+  return line + QStringLiteral("...");
 }
 
 const char* crashLogPath() { return crashPath()[0] ? crashPath().data() : nullptr; }

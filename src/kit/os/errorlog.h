@@ -20,6 +20,15 @@ int openErrorLog(bool append);
 // Writes the text as the whole report (append false) or adds it as a line.
 bool writeErrorLog(const QString& text, bool append);
 
+// The longest text a line of error.log holds, in characters.
+constexpr qsizetype kLogLineMost = 1000;
+// Text for one line of error.log, whatever its origin (a server's message
+// included): each character that is not seen as what it is (kit/os/unseen.h:
+// a terminal's escape, a line break that would forge a line, a direction
+// override) as "?", and at most `most` characters, a longer text cut and
+// ended with "...".
+QString logLine(const QString& text, qsizetype most = kLogLineMost);
+
 // The path as bytes, prepared before a crash can happen: a signal handler
 // may only use what is already there. Set by prepareCrashLog().
 const char* crashLogPath();

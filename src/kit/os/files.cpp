@@ -23,6 +23,11 @@ QString temporaryName(const QString& target) {
 
 }  // namespace
 
+mode_t programMode(mode_t standing) {
+  const mode_t mode = standing & 0755;
+  return mode | ((mode & 0444) >> 2) | S_IXUSR;
+}
+
 QString cutToBytes(QString name, qsizetype bytes) {
   while (!name.isEmpty() && QFile::encodeName(name).size() > bytes) {
     name.chop(1);
@@ -52,7 +57,7 @@ bool ReplacingFile::open() {
   const QFileInfo info(target_);
   // Created new (never over anything, a link included) with the mode every
   // new file of the user's gets: the kernel applies the umask.
-  const mode_t mode = kind_ == Kind::Program ? 0777 : 0666;
+  const mode_t mode = kind_ == Kind::Program ? 0755 : 0666;
   for (int attempt = 0; attempt < 64; ++attempt) {
     const QString path = info.absolutePath() + u'/' + temporaryName(info.fileName());
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -77,7 +82,15 @@ bool ReplacingFile::commit() {
   if (!file_.isOpen() || temporary_.isEmpty()) return false;
   // On the disk before it takes the target's place: a crash right after
   // leaves the old file or the new one, never an empty one.
-  const bool written = file_.flush() && ::fsync(file_.handle()) == 0 && file_.error() == QFileDevice::NoError;
+  bool written = file_.flush() && file_.error() == QFileDevice::NoError;
+  // A file it replaces lends it its permissions, read now, just before the
+  // rename (lstat: a link, or anything else, lends nothing).
+  struct stat st;
+  if (written && ::lstat(QFile::encodeName(target_).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t mode = kind_ == Kind::Program ? programMode(st.st_mode) : st.st_mode & 0777;
+    written = ::fchmod(file_.handle(), mode) == 0;
+  }
+  written = written && ::fsync(file_.handle()) == 0;
   file_.close();
   // rename() replaces what stands at the target, a link itself included.
   if (!written || ::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {

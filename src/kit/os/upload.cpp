@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/os/files.h"
+#include "kit/os/unseen.h"
 
 namespace kit::os {
 
@@ -17,7 +18,7 @@ QString bareFileName(const QString& stored) {
 
 QString plainFileName(const QString& stored) {
   QString name = bareFileName(stored);
-  name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+  name = replaceUnseen(name, {});
   name = name.trimmed();
   while (name.startsWith(u'.')) name = name.mid(1).trimmed();
   if (name.isEmpty()) return QStringLiteral("archivo");

@@ -18,7 +18,9 @@ inline bool fitsUpload(qint64 size) { return size >= 0 && size < kUploadLimit; }
 QString bareFileName(const QString& stored);
 
 // The name a stored file is written under in a folder: its bare name
-// without control characters, without the leading dots that would hide it
+// without the characters that are not seen as what they are (kit/os/unseen.h:
+// controls, format characters such as a direction override, line
+// separators), without the leading dots that would hide it
 // (".bashrc" is written as "bashrc") and cut to what a file system takes
 // (255 bytes, the extension kept); "archivo" when nothing remains ("",
 // "..", a folder's name ending in a separator).

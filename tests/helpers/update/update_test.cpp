@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,38 @@ TEST_F(Renovex, FirstInstallWithoutAnOldProgram) {
   EXPECT_EQ(readFile(in(kProgram)), newProgram);
   EXPECT_EQ(QFileInfo(in(kProgram)).lastModified(), QDateTime(QDate(2025, 3, 15), QTime(10, 20, 30)));
   EXPECT_EQ(recordedStarts(), QStringList{in(kProgram)});
+}
+
+// The new program keeps the permissions of the one it replaces, or without
+// one those of the download, as a program has them: executable wherever
+// readable, never writable by the group or others.
+TEST_F(Renovex, TheNewProgramKeepsTheOldOnesPermissionsWithoutGroupOrOtherWrite) {
+  const struct {
+    std::optional<mode_t> program;  // none: no program before
+    mode_t download, installed;
+  } cases[] = {
+      {0755, 0755, 0755}, {0750, 0755, 0750}, {0700, 0755, 0700}, {0775, 0755, 0755},
+      {0777, 0777, 0755}, {0644, 0700, 0755}, {0711, 0644, 0711}, {0500, 0755, 0500},
+      {std::nullopt, 0775, 0755}, {std::nullopt, 0777, 0755}, {std::nullopt, 0700, 0700},
+      {std::nullopt, 0644, 0755}, {std::nullopt, 0640, 0750},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "program 0" << c.program.value_or(0) << ", download 0"
+                                    << c.download);
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
+    if (c.program) {
+      writeFile(in(kProgram), pattern(2'000'000, 'a'), kOldStamp);
+      ASSERT_TRUE(::chmod(QFile::encodeName(in(kProgram)).constData(), *c.program) == 0);
+    }
+    writeFile(in(kDownloadName), signedDownload(1'000'001, 'N'), kDownloadStamp);
+    ASSERT_TRUE(::chmod(QFile::encodeName(in(kDownloadName)).constData(), c.download) == 0);
+    runRenovex(standardArguments());
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(in(kProgram)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.installed);
+    EXPECT_FALSE(QFileInfo::exists(in(kDownloadName)));
+  }
 }
 
 TEST_F(Renovex, WaitsForTheClientToEndBeforeTheSwap) {

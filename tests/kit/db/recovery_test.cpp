@@ -651,7 +651,10 @@ TEST_F(StalledLink, ASessionGivenUpOnHoldsNoRowsOnceTheNextOneReachesItsServer) 
 // A session given up on is ended from the next one only where the server
 // shows the values of its own that the session's server showed: its unique
 // id and, on a cluster node, the node's UUID, besides the id, host name,
-// port and start that cloned machines started together share. Here the next
+// port and start that cloned machines started together share; and only
+// while the session of that number comes from the address and port the
+// server showed for the old one (off a cluster, a clone's unique id can be
+// its original's). Here the next
 // session reaches the same server by a second relay; that relay has the
 // server read the old session's values as another's would be (a clone's),
 // or the first one keeps them from being read (a server without them):
@@ -691,6 +694,12 @@ TEST_F(StalledLink, ASessionGivenUpOnIsEndedOnlyWhereItsServersOwnValuesAreShown
       {"a node whose UUID differs in letter case", {}, {{node, otherCase(node)}}, false},
       {"a server that shows neither", {{"'server_uid'", "'server_uix'"}, {"'wsrep_gcomm_uuid'", "'wsrep_gcomm_uuix'"}},
        {}, false},
+      // A clone that shows all the values of its own (off a cluster, its
+      // server_uid), whose session of that number is another client's.
+      {"a server whose session of that number comes from another address", {},
+       {{" AND HOST=BINARY '", " AND HOST<>BINARY'"}}, false},
+      // The old session's address was not read at its start.
+      {"a session whose address was not read", {{"WHERE ID=CONNECTION_ID()", "WHERE 0 =CONNECTION_ID()"}}, {}, false},
   };
   std::optional<quint64> exchanges;
   for (const auto& c : cases) {

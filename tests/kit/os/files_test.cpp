@@ -46,7 +46,10 @@ TEST_F(Files, WhateverStandsAtTheNameIsReplacedNeverWrittenThrough) {
       const Planted planted(standing, target, elsewhere());
       EXPECT_EQ(kit::os::standsAt(target), planted.asks());
       EXPECT_EQ(kit::os::replaceFile(target, "nuevo", kind), planted.replaceable());
-      if (planted.replaceable()) planted.expectReplaced("nuevo");
+      // The older file's 0604, as a program: no write but the owner's,
+      // executable where readable.
+      if (planted.replaceable())
+        planted.expectReplaced("nuevo", kind == ReplacingFile::Kind::Program ? 0705 : Planted::kOldMode);
       else planted.expectUntouched();
       expectOnly({u"nota.doc"_s});
     }
@@ -76,15 +79,77 @@ TEST_F(Files, AWriteNotCommittedOrThatFailsLeavesWhatStoodThere) {
   EXPECT_EQ(QFileInfo(target).size(), 0);
 }
 
-TEST_F(Files, ANewFileTakesTheUsersUmask) {
+// A new file takes the user's umask (a program never writable by the group
+// or others); one written over a file keeps that file's permissions (a
+// program's without group or other write, executable where readable),
+// whatever the umask; a link lends nothing, whatever its target's are.
+TEST_F(Files, ANewFileTakesTheUsersUmaskAndAReplacedOneKeepsItsPermissions) {
   const QString target = folder() + u"/nota.doc"_s;
-  for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(027), mode_t(002), mode_t(0)}) {
-    SCOPED_TRACE(mask);
-    const UserUmask umask(mask);
-    ASSERT_TRUE(kit::os::replaceFile(target, "x"));
-    EXPECT_EQ(testsupport::modeOf(target) & 07777, umask.document());
-    ASSERT_TRUE(kit::os::replaceFile(target, "x", ReplacingFile::Kind::Program));
-    EXPECT_EQ(testsupport::modeOf(target) & 07777, umask.program());
+  const QString pointed = elsewhere() + u"/destino"_s;
+  const mode_t umasks[] = {022, 077, 027, 002, 0};
+  // What stands there; for a file, its permissions and those a document and
+  // a program written over it get.
+  enum class At { Nothing, File, LinkToFile, DanglingLink, Fifo };
+  const struct {
+    const char* what;
+    At at;
+    mode_t old, document, program;
+  } cases[] = {
+      {"nothing", At::Nothing, 0, 0, 0},
+      {"a private file", At::File, 0600, 0600, 0700},
+      {"a file for the group", At::File, 0640, 0640, 0750},
+      {"a file for everyone", At::File, 0644, 0644, 0755},
+      {"a file the group writes", At::File, 0664, 0664, 0755},
+      {"a file everyone writes", At::File, 0666, 0666, 0755},
+      {"a program everyone writes", At::File, 0777, 0777, 0755},
+      {"a program for its owner", At::File, 0700, 0700, 0700},
+      {"a read-only file", At::File, 0400, 0400, 0500},
+      {"a file others read", At::File, 0604, 0604, 0705},
+      {"a file nobody reads", At::File, 0200, 0200, 0300},
+      {"a set-user-id program", At::File, 04755, 0755, 0755},
+      {"a link to a private file", At::LinkToFile, 0600, 0, 0},
+      {"a link to a file everyone writes", At::LinkToFile, 0666, 0, 0},
+      {"a dangling link", At::DanglingLink, 0, 0, 0},
+      {"a named pipe", At::Fifo, 0600, 0, 0},
+  };
+  for (const mode_t mask : umasks) {
+    for (const auto& c : cases) {
+      for (const auto kind : {ReplacingFile::Kind::Document, ReplacingFile::Kind::Program}) {
+        const bool program = kind == ReplacingFile::Kind::Program;
+        SCOPED_TRACE(testing::Message() << c.what << (program ? ", a program" : ", a document") << ", umask 0"
+                                        << std::oct << mask);
+        QFile::remove(target);
+        QFile::remove(pointed);
+        const QByteArray at = QFile::encodeName(target), to = QFile::encodeName(pointed);
+        switch (c.at) {
+          case At::Nothing: break;
+          case At::File:
+          case At::LinkToFile: {
+            const QByteArray file = c.at == At::File ? at : to;
+            QFile old(QFile::decodeName(file));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("lo que estaba");
+            old.close();
+            ASSERT_EQ(::chmod(file.constData(), c.old), 0);
+            if (c.at == At::LinkToFile) ASSERT_EQ(::symlink(to.constData(), at.constData()), 0);
+            break;
+          }
+          case At::DanglingLink: ASSERT_EQ(::symlink(to.constData(), at.constData()), 0); break;
+          case At::Fifo: ASSERT_EQ(::mkfifo(at.constData(), c.old), 0); break;
+        }
+        const UserUmask umask(mask);
+        ASSERT_TRUE(kit::os::replaceFile(target, "nuevo", kind));
+        const mode_t want = c.at == At::File ? (program ? c.program : c.document)
+                                             : (program ? 0755 & ~mask : 0666 & ~mask);
+        EXPECT_TRUE(S_ISREG(testsupport::modeOf(target)));
+        EXPECT_EQ(testsupport::modeOf(target) & 07777, want);
+        EXPECT_EQ(testsupport::contentsOf(target), QByteArray("nuevo"));
+        if (c.at == At::LinkToFile) {
+          EXPECT_EQ(testsupport::modeOf(pointed) & 07777, c.old) << "the link's target is left as it was";
+        }
+        expectOnly({u"nota.doc"_s});
+      }
+    }
   }
 }
 
@@ -111,6 +176,21 @@ TEST(PlainFileName, StoredNamesAreWrittenUnderPlainNames) {
       {u"\t.x\x7f"_s, u"x"_s},
       {QString(QChar(0)) + u"nota.doc"_s, u"nota.doc"_s},
       {u"no\u0085ta.doc"_s, u"nota.doc"_s},
+      // So do the characters not seen as what they are: format characters
+      // (a right-to-left override shows "x\u202Efdp.exe" as "xexe.pdf"),
+      // one beyond the first plane included, and line and paragraph
+      // separators; every other character stays.
+      {u"x\u202Efdp.exe"_s, u"xfdp.exe"_s},
+      {u"no\u200Bta.doc"_s, u"nota.doc"_s},
+      {u"no\u00ADta.doc"_s, u"nota.doc"_s},
+      {u"no\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069ta.doc"_s, u"nota.doc"_s},
+      {u"no\u061Cta\u2060.doc\uFEFF"_s, u"nota.doc"_s},
+      {u"no"_s + QString::fromUcs4(U"\U000E0001\U000E0041") + u"ta.doc"_s, u"nota.doc"_s},
+      {u"no\u2028ta\u2029.doc"_s, u"nota.doc"_s},
+      {u"\u200B.bashrc"_s, u"bashrc"_s},
+      {u"\u2028\u202E.bashrc"_s, u"bashrc"_s},
+      {u"\u200B"_s, u"archivo"_s},
+      {u"año\u00A0€ \U0001F600\uFF0Ebashrc.pdf"_s, u"año\u00A0€ \U0001F600\uFF0Ebashrc.pdf"_s},
       // Nothing left: a neutral name.
       {u""_s, u"archivo"_s},
       {u"   "_s, u"archivo"_s},
