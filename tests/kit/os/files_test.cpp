@@ -131,7 +131,9 @@ TEST_F(Files, ANewFileTakesTheUsersUmaskAndAReplacedOneKeepsItsPermissions) {
             old.write("lo que estaba");
             old.close();
             ASSERT_EQ(::chmod(file.constData(), c.old), 0);
-            if (c.at == At::LinkToFile) ASSERT_EQ(::symlink(to.constData(), at.constData()), 0);
+            if (c.at == At::LinkToFile) {
+              ASSERT_EQ(::symlink(to.constData(), at.constData()), 0);
+            }
             break;
           }
           case At::DanglingLink: ASSERT_EQ(::symlink(to.constData(), at.constData()), 0); break;
