@@ -325,6 +325,11 @@ TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheFor
 // charged: what the cancellation took goes, March stays paid and the date of
 // leaving stays.
 TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
+  // Her fee rows after each save: only March, charged and paid, stays.
+  const QString feeRows = u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
+                          u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s;
+  const std::vector<QStringList> paidMarchOnly = {{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
+                                                  {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}};
   testsupport::ScriptedUser user;
   cancelOwingTheEnrolmentFee(user);
   user.onDialog(u"MATRICULALUMNO"_s, [&user](DialogDriver& d) {
@@ -342,10 +347,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   });
   EXPECT_TRUE(open(u"50000004"_s));
   user.verifyDone();
-  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
-                      u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
-            (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
-                                      {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
+  EXPECT_EQ(db().rows(feeRows), paidMarchOnly) << "the taken charges removed, nothing charged";
   EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,asociado,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE "
                       u"colegio='0042' AND codigo='50000004'"_s),
             (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"1"_s, u"A"_s, u"2026-03-10"_s}}));
@@ -364,10 +366,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   });
   EXPECT_TRUE(open(u"50000004"_s));
   user.verifyDone();
-  EXPECT_EQ(db().rows(u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
-                      u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
-            (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
-                                      {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
+  EXPECT_EQ(db().rows(feeRows), paidMarchOnly) << "the taken charges removed, nothing charged";
   EXPECT_EQ(db().rows(u"SELECT cursado,borra,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
                       u"codigo='50000004'"_s),
             (std::vector<QStringList>{{u"00"_s, u"0"_s, u"2026-03-10"_s}}));

@@ -50,6 +50,26 @@ bool taken(kit::gui::Grid* g, int row) {
 // The form's footer (its numbers repeat those of the pages).
 DialogDriver footer(DialogDriver& d) { return DialogDriver(d.dialog(), d.dialog().control(1001)); }
 
+// Saves the student typed into the form, answering Yes to the question; the
+// form closes.
+void saveNewStudent(ScriptedUser& user, DialogDriver& d) {
+  user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
+  footer(d).press(103);
+  EXPECT_TRUE(d.waitClosed());
+}
+
+// The list, on the level P course of school 0001: "Agregar" opens the form
+// (whose handler the caller set), then the list is left.
+void addToThePrimaryCourse(ScriptedUser& user) {
+  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
+    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
+    d.press(102);
+    d.press(105);
+  });
+  students::ALUMNOS();
+  user.verifyDone();
+}
+
 // The student list of 0087's 2º '01' opens ROMERO's form to modify it.
 void modifyRomero(ScriptedUser& user) {
   user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
@@ -492,17 +512,9 @@ TEST_F(Screen, ANewStudentTypedWithTabAfterFullFieldsKeepsEachTextInItsField) {
     DialogDriver p3 = d.page(1000, 3);
     p3.choose(101, 2);  // NIVEL PRIMARIO
     p3.choose(112, 2);  // the course
-    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
-    d.within(d.dialog().control(1001)).press(103);
-    EXPECT_TRUE(d.waitClosed());
+    saveNewStudent(user, d);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
-    d.press(102);
-    d.press(105);
-  });
-  students::ALUMNOS();
-  user.verifyDone();
+  addToThePrimaryCourse(user);
   const QString cuil = students::CALCULACUIL(QStringLiteral("45123457"), QStringLiteral("F"));
   EXPECT_EQ(db().rows(QStringLiteral("SELECT tido,sexo,cuil,sft_apell,sft_nombr,te,fechanaci,direccion,tdoc_mad,doc_mad,"
                                      "nom_mad,fnac_mad,dir_mad,clave FROM alumnos WHERE colegio='0001' AND "
@@ -561,17 +573,9 @@ TEST_F(Screen, EveryFieldOfANewStudentTypedPastItsEndKeepsItsTextInItsOwnField) 
       SCOPED_TRACE(n);
       pages[n] = testsupport::walkFields(p, page, first, user, walk);
     }
-    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
-    footer(d).press(103);
-    EXPECT_TRUE(d.waitClosed());
+    saveNewStudent(user, d);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
-    d.press(102);
-    d.press(105);
-  });
-  students::ALUMNOS();
-  user.verifyDone();
+  addToThePrimaryCourse(user);
 
   // The fields of each page in the order Tab reaches them, and the ones whose
   // value has a fixed length (the dates, the parents' numbers, the file number).
@@ -681,17 +685,9 @@ TEST_F(Screen, TheSexoRadiosAreOneTabStopAndABlankChoosesNoOther) {
     DialogDriver p3 = d.page(1000, 3);
     p3.choose(101, 2);
     p3.choose(112, 2);
-    user.expectBox({.kind = Box::YesNo, .text = QStringLiteral("Desea grabar el Alumno ingresado?"), .answer = Answer::Yes});
-    footer(d).press(103);
-    EXPECT_TRUE(d.waitClosed());
+    saveNewStudent(user, d);
   });
-  user.onDialog(QStringLiteral("AM_ALUMNOS"), [&](DialogDriver& d) {
-    chooseCourse(d, QStringLiteral("0001"), QStringLiteral("0301M0002P00"));
-    d.press(102);
-    d.press(105);
-  });
-  students::ALUMNOS();
-  user.verifyDone();
+  addToThePrimaryCourse(user);
   EXPECT_EQ(db().rows(QStringLiteral("SELECT sexo,cuil,sft_apell,sft_nombr FROM alumnos WHERE colegio='0001' AND "
                                      "codigo='45123457'")),
             (std::vector<QStringList>{{QStringLiteral("M"),
