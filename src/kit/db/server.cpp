@@ -59,7 +59,7 @@ void Server::forEachServer(const std::function<void(Server&)>& visit) {
 }
 
 std::optional<Server::SessionCheck> Server::checkSession() {
-  if (!mysql_ || lost_ || inWaitHandler_ || endedByServer()) return std::nullopt;
+  if (link_ != Link::Open || !mysql_ || inWaitHandler_ || endedByServer()) return std::nullopt;
   // The server's own flags of the session. (Its list of InnoDB transactions
   // is a copy refreshed only when nobody has read it for 0.1 s: with other
   // clients reading it, it can be stale either way.)
@@ -86,7 +86,13 @@ std::optional<Server::SessionCheck> Server::checkSession() {
 }
 
 void Server::report(unsigned number, const QString& text, bool connecting) {
-  bracket_.fail();
+  // While a session's set-up runs its errors are held (see openSession());
+  // nothing met while a session opens fails the transaction waiting for it.
+  if (holdErrors_) {
+    setUpErrors_.push_back(Error{number, text, connecting});
+    return;
+  }
+  if (link_ != Link::Opening) bracket_.fail();
   if (onError_) onError_(Error{number, text, connecting});
 }
 
@@ -130,9 +136,9 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
     q.clampPosition();
   }
   for (auto& q : out) {
-    // Only reads are run again after a reconnection, and only those made
-    // outside a transaction (see Query::refresh()).
-    q->rerun_ = !inside && q->ok_ && !q->names_.isEmpty();
+    // Only plain reads are run again after a reconnection, and only those
+    // made outside a transaction (see Query::refresh()).
+    q->rerun_ = !inside && q->ok_ && !q->names_.isEmpty() && isPlainRead(q->sql_);
     queries_.push_back(q.get());
   }
   if (!sts.empty()) affectedRows_ = sts.back()->affected;
