@@ -554,6 +554,28 @@ void Server::lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun) 
   recoverLostConnection();
 }
 
+// Whether the session's node serves, asked on it after it answered a lock
+// wait's time-out: a node cut off from the cluster answers so to a read
+// that waits for the cluster. Asked only then: it costs an exchange.
+bool Server::nodeServesNow() {
+  drainResults();
+  ++exchanges_;
+  if (wireQuery(servingRead()) != 0) return true;
+  MYSQL_RES* res = wireStoreResult();
+  if (!res) return true;
+  std::vector<std::vector<std::optional<QByteArray>>> rows;
+  const unsigned n = mysql_num_fields(res);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    const unsigned long* lengths = mysql_fetch_lengths(res);
+    auto& r = rows.emplace_back(n);
+    for (unsigned c = 0; c < n; ++c)
+      if (row[c]) r[c] = QByteArray(row[c], qsizetype(lengths[c]));
+  }
+  mysql_free_result(res);
+  drainResults();
+  return nodeServes(rows);
+}
+
 void Server::drainResults() {
   if (!mysql_) return;
   while (mysql_more_results(mysql_)) {
@@ -589,14 +611,16 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
         lostOnTheWay(number, why, true);
         return false;
       }
-      if (isNotServing(number)) {
+      if (isNotServing(number) || (number == kLockWaitTimeout && !nodeServesNow())) {
         // The node refused it, and what came after it, without running them:
         // the session is left as a lost one is, for the next host. What ran
         // before it is what may have run.
         drainResults();
         if (link_ == Link::Opening) notServing_ = true;
-        passedOverUnrun_ = !ranInExchange_ && !bracket_.active();
+        // Told after the session is opened again, whose own exchanges come between.
+        const bool unrun = !ranInExchange_ && !bracket_.active();
         lostOnTheWay(number, why, ranInExchange_);
+        passedOverUnrun_ = unrun;
         return false;
       }
       if (st.quiet) {

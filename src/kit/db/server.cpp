@@ -10,6 +10,8 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
 
@@ -70,17 +72,22 @@ std::optional<Server::SessionCheck> Server::checkSession() {
     check.failed = number ? number : unsigned(CR_UNKNOWN_ERROR);
     return check;
   };
-  if (wireQuery("SELECT @@autocommit, @@in_transaction") != 0) return failed();
+  // A SHOW, which a cluster node answers even when it does not serve.
+  if (wireQuery("SHOW SESSION VARIABLES WHERE Variable_name IN ('autocommit', 'in_transaction')") != 0)
+    return failed();
   MYSQL_RES* res = wireStoreResult();
   if (!res) return failed();
+  QHash<QByteArray, QByteArray> value;
+  while (MYSQL_ROW row = mysql_fetch_row(res))
+    if (mysql_num_fields(res) == 2 && row[0] && row[1]) value.insert(QByteArray(row[0]).toLower(), row[1]);
+  mysql_free_result(res);
   SessionCheck check;
   check.failed = CR_UNKNOWN_ERROR;
-  if (MYSQL_ROW row = mysql_fetch_row(res); row && mysql_num_fields(res) == 2 && row[0] && row[1]) {
+  if (value.contains("autocommit") && value.contains("in_transaction")) {
     check.failed = 0;
-    check.autocommit = QByteArray(row[0]) == "1";
-    check.transactionOpen = QByteArray(row[1]) != "0";
+    check.autocommit = value.value("autocommit").compare("ON", Qt::CaseInsensitive) == 0;
+    check.transactionOpen = value.value("in_transaction") != "0";
   }
-  mysql_free_result(res);
   drainResults();
   return check;
 }

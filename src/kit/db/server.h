@@ -333,6 +333,7 @@ class Server {
   bool sendSegment(std::vector<Statement*>& seq, size_t from, size_t to);
   bool loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to);
   void drainResults();
+  bool nodeServesNow();
   // The client library's calls, run to their end while waiting on the socket.
   int awaitSocket(st_mysql* m, int status);
   void waitGoesOn();

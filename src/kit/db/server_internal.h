@@ -49,6 +49,10 @@ inline constexpr unsigned kAbortedByConflict = 1213;
 // does not serve ("WSREP has not yet prepared node for application use":
 // not yet synced after a start, or cut off from the primary component).
 inline constexpr unsigned kNodeNotServing = 1047;
+// A lock wait that timed out; a cluster node cut off from the others also
+// answers a read with it that has to wait for the cluster (wsrep_sync_wait)
+// and cannot.
+inline constexpr unsigned kLockWaitTimeout = 1205;
 
 // The kit's limits on opening a session. One opening tries every host (a
 // host that does not answer, does not serve or refuses the set-up is passed

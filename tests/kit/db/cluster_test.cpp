@@ -102,8 +102,11 @@ class Cluster : public DbTest {
   // node has closed it.
   static void endSession(int n, unsigned long id) {
     Server admin;
+    testsupport::ErrorLog log;
+    admin.setErrorHandler(log.handler());
     ASSERT_TRUE(admin.connect(testsupport::nodeParams(n)));
-    ASSERT_TRUE(admin.execute(u"KILL CONNECTION "_s + QString::number(id)));
+    ASSERT_TRUE(admin.execute(u"KILL CONNECTION "_s + QString::number(id)))
+        << "node " << n << ": " << (log.empty() ? std::string() : log.errors.back().text.toStdString());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           return admin.query(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s + QString::number(id))
@@ -288,7 +291,8 @@ TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
 // cut off from the other two (out of the primary component, it answers
 // 1047) or desynced (it answers, but is not synced). A save whose session
 // is opened again goes past it, and so does the settle of a commit whose
-// answer was lost; a read that the node refuses goes on the next host. Once
+// answer was lost; a read that the node refuses (1047, or a lock wait's
+// time-out for a read that waits for the cluster) goes on the next host. Once
 // it serves again, the client comes back to it.
 TEST_F(Cluster, ANodeThatDoesNotServeIsPassedOverAndTakenBackOnceItServes) {
   nodeServing(2);
@@ -313,6 +317,9 @@ TEST_F(Cluster, ANodeThatDoesNotServeIsPassedOverAndTakenBackOnceItServes) {
     auto onTheSecond = client(node(2) + u',' + node(3));
     ASSERT_TRUE(onTheSecond);
     ASSERT_EQ(onTheSecond->endpoint(), node(2));
+    auto clockOnTheSecond = client(node(2) + u',' + node(3));
+    ASSERT_TRUE(clockOnTheSecond);
+    ASSERT_EQ(clockOnTheSecond->endpoint(), node(2));
     testsupport::ScriptedUser user;  // any box would fail the test
     ASSERT_TRUE(save(*teacher, ids, ++value));
     ASSERT_TRUE(second.execute(way.stop));
@@ -339,6 +346,12 @@ TEST_F(Cluster, ANodeThatDoesNotServeIsPassedOverAndTakenBackOnceItServes) {
     EXPECT_EQ(read->value(0).toInt(), 5);
     EXPECT_EQ(onTheSecond->endpoint(), way.refuses ? node(3) : node(2));
     EXPECT_TRUE(save(*onTheSecond, ids, ++value));
+    // A read that waits for the cluster and touches no table (the server's
+    // clock), which a node cut off answers as a lock wait that timed out.
+    auto clock = clockOnTheSecond->query(u"SELECT NOW()"_s);
+    EXPECT_TRUE(clock->ok());
+    EXPECT_FALSE(clock->value(0).isNull());
+    EXPECT_EQ(clockOnTheSecond->endpoint(), way.refuses ? node(3) : node(2));
     EXPECT_EQ(holding(ids, value), qlonglong(ids.size()));
 
     ASSERT_TRUE(second.execute(way.serve));
