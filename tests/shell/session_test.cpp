@@ -388,16 +388,18 @@ TEST_F(SavePattern, AHostThatRefusesASessionStatementIsPassedOverAndToldOnlyWhen
     EXPECT_EQ(server.endpoint(), at(port)) << "the refusing host passed over for the next";
   }
 
-  // No host left but the refusing one (the others are gone): a save fails
-  // with its one box, and nothing is stored.
-  {
-    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
-    bench::LatencyProxy onlyHost(u"127.0.0.1"_s, port);
-    ASSERT_TRUE(onlyHost.start());
-    p.host = at(onlyHost.port()) + u',' + at(refusing.port());
+  // No host left but the refusing one: the connection opened through a
+  // relay that is gone once it was opened.
+  const auto onlyTheRefusingHostLeft = [&] {
+    bench::LatencyProxy gone(u"127.0.0.1"_s, port);
+    ASSERT_TRUE(gone.start());
+    p.host = at(gone.port()) + u',' + at(refusing.port());
     shell::state().OSERVER = shell::CONNECTTO(p);
     ASSERT_TRUE(shell::connected());
-  }
+  };
+  // A save fails with its one box, and nothing is stored.
+  db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+  ASSERT_NO_FATAL_FAILURE(onlyTheRefusingHostLeft());
   {
     ScriptedUser user;
     user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
@@ -408,13 +410,7 @@ TEST_F(SavePattern, AHostThatRefusesASessionStatementIsPassedOverAndToldOnlyWhen
   }
   // Outside a save, the refusal is told: the server's error, then the
   // statement's own box.
-  {
-    bench::LatencyProxy onlyHost(u"127.0.0.1"_s, port);
-    ASSERT_TRUE(onlyHost.start());
-    p.host = at(onlyHost.port()) + u',' + at(refusing.port());
-    shell::state().OSERVER = shell::CONNECTTO(p);
-    ASSERT_TRUE(shell::connected());
-  }
+  ASSERT_NO_FATAL_FAILURE(onlyTheRefusingHostLeft());
   {
     ScriptedUser user;
     user.expectBox({.kind = Box::Stop, .caption = u"Error: 1193"_s});

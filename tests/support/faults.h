@@ -60,8 +60,9 @@ void forEachLossesInARow(quint64 commit, const std::function<bool(const LossesIn
 // with the answer on its way back: the save must find itself stored and be
 // done. Last, two and three losses in a row at the commit
 // (forEachLossesInARow): the save is done, without a box, when its commit
-// had run, and fails as above when it had not; the next save works. The state is reset once more at
-// the end. Returns the number of statements of the save.
+// had run, and fails as above when it had not; the next save works. The
+// state is reset once more at the end. Returns the number of statements of
+// the save.
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText = QString());

@@ -281,10 +281,10 @@ inline void everySessionEnded(const SaveCase& c) {
 // Two and three losses in a row at the commit (see forEachLossesInARow). A
 // transaction is settled on a session after them: done and stored whole
 // when its commit had run, failed with its one box and nothing stored when
-// it had not. A repeatable save is sent again instead: done, or, when the second
-// loss met the statement sent again, told with its one box that whether it
-// was stored cannot be known. Each run leaves the connection idle, and the
-// next save works (and fills the caches the losses emptied).
+// it had not. A repeatable save is sent again instead: done, or, when a
+// later loss met the statement sent again, told with its one box that
+// whether it was stored cannot be known. Each run leaves the connection
+// idle, and the next save works (and fills the caches the losses emptied).
 inline void lossesInARow(const SaveCase& c) {
   SCOPED_TRACE(c.name);
   forEachLossesInARow(commitOfTheSave(c), [&](const LossesInARow& losses) {

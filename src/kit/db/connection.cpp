@@ -230,7 +230,8 @@ void Server::cannotOpen(bool first, const std::vector<Error>& errors) {
 
 // A session and its set-up: the kit's own statements, in front of the
 // caller's session statements (onConnect_), outside whatever transaction
-// waits for the session. A host that does not answer, a node that does not
+// waits for the session, and after a loss the plain reads open on the
+// connection, read again. A host that does not answer, a node that does not
 // serve and a server that refuses the set-up are passed over for the next
 // host. A session lost while its set-up runs is a loss like any other:
 // another is opened, on the next host first. The connection is told as one
@@ -257,6 +258,15 @@ bool Server::openSession(bool first) {
     setUpErrors_.clear();
     holdErrors_ = true;
     const bool setUp = !onConnect_ || onConnect_(*this);
+    if (setUp && !first) {
+      // Only plain reads made outside a transaction are run again: one made
+      // inside saw that transaction's writes, and run on this session it
+      // would read what others stored since, or what another node holds; a
+      // statement that writes would write twice (see Query::refresh()).
+      const std::vector<Query*> open = queries_;
+      for (Query* q : open)
+        if (q->rerun_ && !setUpLost_ && !notServing_) q->read();
+    }
     holdErrors_ = false;
     if (setUp && !setUpLost_ && !notServing_) {
       lossTold_ = false;
@@ -333,23 +343,8 @@ bool Server::recoverLostConnection(bool keepTransaction) {
   bracket_.lost(keep);
   closeSession();
   deferUpdates_ = false;
-  bool ok = openSession(false);
-  if (ok) {
-    ++reconnects_;
-    // Only plain reads made outside a transaction are run again: one made
-    // inside saw that transaction's writes, and run on this session it would
-    // read what others stored since, or what another node holds; a
-    // statement that writes would write twice (see Query::refresh()). They
-    // run as the session's set-up does: a loss among them is this session's.
-    setUpLost_ = notServing_ = false;
-    const std::vector<Query*> open = queries_;
-    for (Query* q : open)
-      if (q->rerun_ && !setUpLost_ && !notServing_) q->read();
-    if (setUpLost_ || notServing_) {
-      closeSession();
-      ok = false;
-    }
-  }
+  const bool ok = openSession(false);
+  if (ok) ++reconnects_;
   link_ = ok ? Link::Open : Link::Lost;
   if (keep) {
     if (ok) {

@@ -350,6 +350,49 @@ TEST_F(Recovery, ACommitIsSettledOnTheNextSessionWhileSessionsOpen) {
   }
 }
 
+// The plain reads open on the connection are read again as part of each
+// new session's set-up: a session lost while they run is replaced as one
+// lost in its set-up is, and the settle of a lost commit goes on on the
+// next. An opening gives up after three such sessions in a row and tells
+// the loss, once; the settle then opens the connection again itself. Here
+// each session has its set-up exchange, then the read of the open query
+// (its second exchange, where the losses come), then the settle.
+TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettleGoesOn) {
+  server().setSessionSetup([](Server& s) { return s.execute(u"SET @sesion = 'lista'"_s); });
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const auto open = server().query(u"SELECT COUNT(*) FROM kr WHERE nombre LIKE 'n%'"_s);
+  ASSERT_TRUE(open->ok());
+  const struct {
+    int lostInReads;  // sessions in a row lost while the open query is read again
+    bool lossTold;    // an opening gave up
+  } runs[] = {{1, false}, {2, false}, {3, true}, {4, true}};
+  int round = 0;
+  for (const Fault atCommit : {Fault::Drop, Fault::LoseAnswer}) {
+    for (const Fault inReads : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      for (const auto& run : runs) {
+        const bool committed = atCommit == Fault::LoseAnswer;
+        SCOPED_TRACE(testing::Message() << run.lostInReads << " sessions lost in the reads, the commit "
+                                        << (committed ? "ran" : "never arrived") << ", each read "
+                                        << (inReads == Fault::SessionEnded ? "ended before it left" : "ran, its answer lost"));
+        const QString prefix = u"n"_s + QString::number(++round);
+        server().injectFault(atCommit, 5);  // BEGIN, three updates, the commit
+        server().injectNextSessionFaults(std::vector<std::pair<Fault, quint64>>(size_t(run.lostInReads), {inReads, 2}));
+        EXPECT_EQ(renameAll(server(), prefix), committed);
+        EXPECT_FALSE(server().faultArmed()) << "every loss came";
+        EXPECT_EQ(server().lastCommit(), committed ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+        EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), committed ? 3 : 0) << "all or nothing";
+        EXPECT_EQ(open->value(0).toInt(), committed ? 3 : 0) << "read again on the session that settled";
+        const std::vector<unsigned> errors = takeErrors();
+        EXPECT_EQ(errors.size(), run.lossTold ? 1u : 0u);
+        // The client library's "gone away" and "lost during the query".
+        if (!errors.empty()) EXPECT_TRUE(errors.front() == 2006u || errors.front() == 2013u) << errors.front();
+        server().injectFault(Fault::None, 0);
+        EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+      }
+    }
+  }
+}
+
 // A statement that returns rows is run again on the session opened after a
 // loss only when it is a plain read made outside a transaction: one that
 // writes (an insert, a replacement or a deletion that returns its rows),
@@ -811,7 +854,9 @@ TEST(ConnectionStates, EachLetsWhatItsTableSaysAndALostOneOpensAgainForTheNextSt
   expectState(s, Link::Open, "opened again");
   EXPECT_EQ(s.query(u"SELECT GROUP_CONCAT(n) FROM estados.t"_s)->value(0).toString(), u"4"_s);
   EXPECT_EQ(s.query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
-  EXPECT_EQ(setups, 2);
+  // (A server just started may still lose a session while its set-up runs:
+  // the kit opens another, without a word.)
+  EXPECT_GE(setups, 2) << "the session opened again ran its set-up";
   EXPECT_TRUE(log.empty());
 
   s.end();
