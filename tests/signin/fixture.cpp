@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <QAbstractButton>
+#include <QHash>
 
 #include "kit/gui/clock.h"
 #include "kit/gui/dialog.h"
@@ -62,7 +63,15 @@ void SignInTest::loadDemoSchool() { db().loadScript(QStringLiteral(QUELVAR_SOURC
 
 void SignInTest::expectSignedIn() { box(Box::Info, kClosingText, QStringLiteral("Estimado docente")); }
 
-QString SignInTest::hashed(const QString& text) { return *kit::sign::hashPassword(text); }
+// Hashing is slow on purpose, and the fault runs build their rows again for
+// every fault: each text is hashed once (a stored hash of it, as the program
+// stores one) and that hash given every time.
+QString SignInTest::hashed(const QString& text) {
+  static QHash<QString, QString> done;
+  auto it = done.find(text);
+  if (it == done.end()) it = done.insert(text, *kit::sign::hashPassword(text));
+  return *it;
+}
 
 QString SignInTest::column(const QString& document, const QString& name) {
   auto q = server().query(u"SELECT " + name + u" AS v FROM personal WHERE codigo='" + document + u'\'');
