@@ -44,18 +44,19 @@ const QString kCommitMarkers = QStringLiteral("grabaciones");
 // With them the kit tries the marker table (see Server::setCommitMarkers): a
 // database without it, or an account that may not write there, still
 // saves, and a save whose connection is lost with its commit on the way is
-// then told that its outcome is unknown. A session lost while they run is
-// no refusal of theirs: the kit opens another, and tells the loss itself
-// (inside a save, with the save's own errors) when it cannot.
+// then told that its outcome is unknown. A server that refuses one of them
+// refuses the session, with that statement's message: the kit passes that
+// host over for the next, and tells the message when none is left (inside
+// a save, with the save's own errors). A session lost while they run is no
+// refusal of theirs: the kit opens another.
 bool sendSessionStatements(kit::db::Server& server) {
   server.setCommitMarkers(kCommitMarkers);
   QStringList sql;
   for (const auto& s : kSession) sql << QString::fromUtf16(s.sql);
   const auto results = server.batch(sql);
-  if (server.isLost()) return false;
   for (size_t i = 0; i < std::size(kSession); ++i) {
     if (i >= results.size() || !results[i]->ok()) {
-      kit::gui::MsgStop(QString::fromUtf16(kSession[i].message), QStringLiteral("Error"));
+      server.refuseSession(QString::fromUtf16(kSession[i].message));
       return false;
     }
   }
@@ -160,12 +161,16 @@ QString MIERROR_TEXT(unsigned number, const QString& kitText) {
 }
 
 void MIERROR(const kit::db::Error& error, bool show) {
-  if (!show) return;
+  // A refused session statement is told by its own message, also where the
+  // handler is silent.
+  const bool refused = error.number == kit::db::kSessionRefused;
+  if (!show && !refused) return;
   if (savesRunning > 0) {
     heldErrors.push_back(error);
     return;
   }
-  kit::gui::MsgStop(MIERROR_TEXT(error.number, error.text), MIERROR_CAPTION(error.number));
+  if (refused) kit::gui::MsgStop(error.text, QStringLiteral("Error"));
+  else kit::gui::MsgStop(MIERROR_TEXT(error.number, error.text), MIERROR_CAPTION(error.number));
 }
 
 kit::db::Server::ErrorHandler errorBoxes(bool show) {
@@ -369,7 +374,7 @@ bool saveStatement(kit::db::Server& server, const std::function<bool()>& write, 
         ok = write();
         // A statement that may have run is settled only by one that did.
         unknown = !ok && (unknown || server.lostAfterSending());
-        if (ok || !server.lostAfterSending() || server.isLost()) break;
+        if (ok || !server.lostAfterSending() || server.link() == kit::db::Server::Link::Lost) break;
       }
     } catch (const std::exception&) {
       ok = false;

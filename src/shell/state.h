@@ -48,7 +48,11 @@ void resetState();
 // Shorthands used everywhere.
 inline CMain& OMAIN() { return *state().OMAIN; }
 inline kit::db::Server& OSERVER() { return *state().OSERVER; }
-inline bool connected() { return state().OSERVER && state().OSERVER->isOpen(); }
+// The central connection is the teacher's: opened at start-up and not ended
+// (by the keep-alive or at exit). Its session may be lost meanwhile: the
+// next statement opens another first, so a feature reads and saves as
+// usual and meets a failed statement when none opens.
+inline bool connected() { return state().OSERVER && state().OSERVER->lets(kit::db::Server::Use::Send); }
 
 // The file-name part of a path: the text after the last '\' or '/'.
 QString GETONLYNAME(const QString& path);

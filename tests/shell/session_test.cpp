@@ -17,6 +17,7 @@
 #include "bench/proxy.h"
 #include "database.h"
 #include "kit/gui/ending.h"
+#include "ports.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -332,6 +333,93 @@ TEST_F(SavePattern, ACommitWhoseAnswerWasLostIsFoundStoredAndOneThatNeverArrived
       EXPECT_EQ(shell::OSERVER().query(u"SELECT @@session.wait_timeout"_s)->value(0).toInt(), 86400)
           << "the session statements in force";
     }
+  }
+}
+
+// A host that refuses a session statement while the connection is opened
+// again (a relay spells one of them so that the server refuses it) is
+// passed over for the next host. Inside a save its refusal is the save's
+// own: none is shown for a save that is done, and a save that fails shows
+// its one box; its own box shows only outside a save, when no host is left.
+TEST_F(SavePattern, AHostThatRefusesASessionStatementIsPassedOverAndToldOnlyWhenNoneIsLeft) {
+  using Fault = kit::db::Server::Fault;
+  const quint16 port = quint16(db().params().port);
+  bench::LatencyProxy refusing(u"127.0.0.1"_s, port);
+  refusing.respell({{"interactive_timeout", "interactive_timeoux"}});
+  ASSERT_TRUE(refusing.start());
+  const auto at = [](quint16 p) -> QString { return u"127.0.0.1:"_s + QString::number(p); };
+  // Every opening meets the refusing host: a host that does not answer, the
+  // refusing one, the server.
+  auto p = db().params();
+  p.socket.clear();
+  p.host = at(testsupport::closedPort()) + u',' + at(refusing.port()) + u',' + at(port);
+  {
+    ScriptedUser user;
+    shell::state().OSERVER = shell::CONNECTTO(p);
+    ASSERT_TRUE(shell::connected());
+    EXPECT_TRUE(user.boxes().empty()) << "passed over at the first opening too";
+  }
+  kit::db::Server& server = shell::OSERVER();
+  ASSERT_EQ(server.endpoint(), at(port));
+  ASSERT_TRUE(shell::saveInTransaction([this] { return write(2); }));  // the table's columns known
+  const struct {
+    const char* name;
+    std::function<void()> arm;
+    kit::db::Server::Commit outcome;
+  } done[] = {
+      // BEGIN, the update, the commit.
+      {"the commit's answer lost: its settle", [&] { server.injectFault(Fault::LoseAnswer, 3); },
+       kit::db::Server::Commit::DoneAfterLoss},
+      {"the session ended before the save", [&] { server.injectFault(Fault::SessionEnded, 1); },
+       kit::db::Server::Commit::Done},
+  };
+  for (const auto& c : done) {
+    SCOPED_TRACE(c.name);
+    db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+    ScriptedUser user;
+    const quint64 reconnects = server.reconnectCount();
+    c.arm();
+    EXPECT_TRUE(shell::saveInTransaction([this] { return write(1); }));
+    user.verifyDone();
+    EXPECT_TRUE(user.boxes().empty()) << "a save told done shows no box";
+    EXPECT_EQ(server.lastCommit(), c.outcome);
+    EXPECT_EQ(usando(), u"NSS"_s);
+    EXPECT_EQ(server.reconnectCount(), reconnects + 1);
+    EXPECT_EQ(server.endpoint(), at(port)) << "the refusing host passed over for the next";
+  }
+
+  // No host left but the refusing one: the connection opened through a
+  // relay that is gone once it was opened.
+  const auto onlyTheRefusingHostLeft = [&] {
+    bench::LatencyProxy gone(u"127.0.0.1"_s, port);
+    ASSERT_TRUE(gone.start());
+    p.host = at(gone.port()) + u',' + at(refusing.port());
+    shell::state().OSERVER = shell::CONNECTTO(p);
+    ASSERT_TRUE(shell::connected());
+  };
+  // A save fails with its one box, and nothing is stored.
+  db().exec(u"UPDATE semaforo_quelvar SET USANDO='S'"_s);
+  ASSERT_NO_FATAL_FAILURE(onlyTheRefusingHostLeft());
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = u"Atención"_s});
+    EXPECT_FALSE(shell::saveInTransaction([this] { return write(1); }));
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 1u) << "one box";
+    EXPECT_EQ(usando(), u"SSS"_s);
+  }
+  // Outside a save, the refusal is told: the server's error, then the
+  // statement's own box.
+  ASSERT_NO_FATAL_FAILURE(onlyTheRefusingHostLeft());
+  {
+    ScriptedUser user;
+    user.expectBox({.kind = Box::Stop, .caption = u"Error: 1193"_s});
+    user.expectBox({.kind = Box::Stop, .text = u"Error al intentar establecer interactive_timeout"_s,
+                    .caption = u"Error"_s});
+    EXPECT_FALSE(shell::OSERVER().query(u"SELECT 1"_s)->ok());
+    user.verifyDone();
+    EXPECT_EQ(user.boxes().size(), 2u);
+    EXPECT_TRUE(shell::connected()) << "still the teacher's connection";
   }
 }
 

@@ -302,11 +302,11 @@ TEST_F(Mails, RecoveryFailingAtAnyStatementShowsOneMessageAndSendsNothing) {
     EXPECT_EQ(sink_.messages().size(), mails + (k == 1 ? 1 : 0));
     testsupport::expectIdleSession(shell::OSERVER());
   });
-  // Two losses in a row at the commit: stored and mailed when the commit had
+  // Two and three losses in a row at the commit: stored and mailed when the commit had
   // run, neither when it had not. The recovery after each fills the caches
   // of the session the losses left.
   recovered();
-  testsupport::forEachTwoLosses(counted, [&](const testsupport::TwoLosses& losses) {
+  testsupport::forEachLossesInARow(counted, [&](const testsupport::LossesInARow& losses) {
     db().exec(u"UPDATE personal SET clave_temporal=NULL, clave_temporal_vence=NULL"_s);
     const size_t mails = sink_.messages().size();
     confirm(u"RECUPERACIÓN"_s);

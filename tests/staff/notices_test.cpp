@@ -245,11 +245,11 @@ TEST_F(Notices, EveryStatementOfTheSaveFailedOrDropped) {
   box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);
   box(Box::Info, kSent, u"Información"_s);
   EXPECT_TRUE(staff::GRABAMEMO1(NoticeMode::All, list, 0, conversation, answer, true)) << "the next save";
-  // Two losses in a row at the commit: the answer stored and told sent when
+  // Two and three losses in a row at the commit: the answer stored and told sent when
   // the commit had run, the save's one message and nothing stored when it
   // had not. The save after each fills the caches of the session the
   // losses left.
-  testsupport::forEachTwoLosses(kStatements, [&](const testsupport::TwoLosses& losses) {
+  testsupport::forEachLossesInARow(kStatements, [&](const testsupport::LossesInARow& losses) {
     const QStringList stored = row(id);
     QString conversation = list[0].conversation, answer = u"Dos veces"_s;
     box(Box::NoYes, kAsk, u"Atención"_s, Answer::Yes);

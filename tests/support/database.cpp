@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QHash>
 #include <QTextStream>
 #include <QThread>
@@ -96,6 +98,30 @@ bool killNode(int node) {
   return true;
 }
 
+namespace {
+
+bool runScript(const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral(QUELVAR_SOURCE_DIR "/tests/support/dbserver"), arguments);
+  if (p.waitForFinished(600'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+  ADD_FAILURE() << "dbserver " << arguments.join(u' ').toStdString() << ": " << p.readAll().toStdString();
+  return false;
+}
+
+QString fixtureFolder() { return QFileInfo(envFile()).absolutePath(); }
+
+}  // namespace
+
+bool stopNode(int node) {
+  return runScript({QStringLiteral("down"), fixtureFolder(), QString::number(node)});
+}
+
+bool startNode(int node, bool wait) {
+  QStringList arguments{QStringLiteral("up"), fixtureFolder(), QString::number(node)};
+  if (!wait) arguments << QStringLiteral("--no-wait");
+  return runScript(arguments);
+}
 
 QStringList splitScript(const QString& script) {
   QStringList out;
@@ -212,7 +238,7 @@ void DbTest::SetUp() {
 }
 
 void expectIdleSession(kit::db::Server& server) {
-  if (!server.isOpen() || server.isLost()) return;
+  if (!server.lets(kit::db::Server::Use::Session)) return;
   const QString where = server.endpoint();
   if (server.inTransaction())
     ADD_FAILURE() << "a connection (" << where.toStdString() << ") is left inside a transaction of the kit";

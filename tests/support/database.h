@@ -24,6 +24,12 @@ qint64 nodePid(int node);
 // waits until its port refuses connections; its pid file goes, so the
 // fixture never stops another process under that id.
 bool killNode(int node);
+// Stops a node's server as a shutdown or a restart does (its sessions end),
+// keeping its data, and starts it again from there: it joins the cluster,
+// taking what it missed, and answers once it has (with `wait` false,
+// startNode returns as soon as the process runs, while it joins).
+bool stopNode(int node);
+bool startNode(int node, bool wait = true);
 
 // A database of its own for this test process, created from db/schema.sql on
 // first use. reset() empties every table, so each test starts from the schema

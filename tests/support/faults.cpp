@@ -26,27 +26,35 @@ void forEachSessionEnd(quint64 exchanges, const std::function<void(quint64 k)>& 
   }
 }
 
-void TwoLosses::arm(kit::db::Server& server) const {
+void LossesInARow::arm(kit::db::Server& server) const {
   server.injectFault(atCommit, commit);
-  server.injectNextSessionFault(next, exchange);
+  server.injectNextSessionFaults(next);
 }
 
-void forEachTwoLosses(quint64 commit, const std::function<bool(const TwoLosses& losses)>& attempt) {
+void forEachLossesInARow(quint64 commit, const std::function<bool(const LossesInARow& losses)>& attempt) {
   using Fault = kit::db::Server::Fault;
   // A bound far above any session's exchanges within one save.
   constexpr quint64 kExchanges = 20;
+  const auto kind = [](Fault f) { return f == Fault::SessionEnded ? "before it left" : "once it ran, its answer lost"; };
   for (const Fault atCommit : {Fault::Drop, Fault::LoseAnswer}) {
-    for (const Fault next : {Fault::SessionEnded, Fault::LoseAnswer}) {
+    for (const Fault second : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      bool third = false;
       quint64 k = 1;
       for (; k <= kExchanges; ++k) {
-        SCOPED_TRACE(testing::Message()
-                     << "two losses: at the commit (statement " << commit << ") "
-                     << (atCommit == Fault::Drop ? "before it arrived" : "once it ran, its answer lost")
-                     << ", then the next session at its exchange " << k << " "
-                     << (next == Fault::SessionEnded ? "before it left" : "once it ran, its answer lost"));
-        if (!attempt({atCommit, next, commit, k})) break;
+        SCOPED_TRACE(testing::Message() << "losses in a row: at the commit (statement " << commit << ") "
+                                        << (atCommit == Fault::Drop ? "before it arrived" : "once it ran, its answer lost")
+                                        << ", then the next session at its exchange " << k << " " << kind(second));
+        if (!attempt({atCommit, commit, {{second, k}}})) break;
+        for (const Fault last : {Fault::SessionEnded, Fault::LoseAnswer}) {
+          for (quint64 j = 1; j <= kExchanges; ++j) {
+            SCOPED_TRACE(testing::Message() << "and the session after it at its exchange " << j << " " << kind(last));
+            if (!attempt({atCommit, commit, {{second, k}, {last, j}}})) break;
+            third = true;
+          }
+        }
       }
       EXPECT_GT(k, 1u) << "the session opened after the commit's loss had an exchange";
+      EXPECT_TRUE(third) << "a third session was lost after the second";
     }
   }
 }
@@ -123,15 +131,15 @@ quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>
     EXPECT_EQ(server.reconnectCount(), reconnects + 1) << "the last statement met the loss";
     EXPECT_EQ(server.lastCommit(), kit::db::Server::Commit::DoneAfterLoss) << "the last statement is the commit";
   }
-  // Two losses in a row at the commit. Each run is followed by a save
-  // without a fault, which also fills the caches of the session that the
-  // losses left, as for the counted run.
+  // Two and three losses in a row at the commit. Each run is followed by a
+  // save without a fault, which also fills the caches of the session that
+  // the losses left, as for the counted run.
   reset();
   {
     ScriptedUser user;
     EXPECT_TRUE(save()) << "the save without a fault";
   }
-  forEachTwoLosses(statements, [&](const TwoLosses& losses) {
+  forEachLossesInARow(statements, [&](const LossesInARow& losses) {
     reset();
     bool came = false;
     {

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "kit/db/server.h"
 
@@ -21,28 +23,30 @@ void forEachStatementFault(quint64 count,
 // Fault::SessionEnded at k + 1.
 void forEachSessionEnd(quint64 exchanges, const std::function<void(quint64 k)>& attempt);
 
-// Two losses in a row: the session ended at the save's commit (statement
+// Losses in a row: the session ended at the save's commit (statement
 // `commit` from the save's start), before it arrived (Drop) or once it ran,
 // with its answer lost (LoseAnswer); then the session opened after that
 // ended too, at each of its exchanges in turn (its set-up, the settle of
 // the commit, what follows), before the exchange leaves (SessionEnded) or
-// once it ran, with its answer lost (LoseAnswer).
-struct TwoLosses {
+// once it ran, with its answer lost (LoseAnswer); and for three losses the
+// session opened after that one as well, the same way.
+struct LossesInARow {
   kit::db::Server::Fault atCommit;
-  kit::db::Server::Fault next;
   quint64 commit;
-  quint64 exchange;  // of the session opened after the first loss, from 1
+  // The sessions opened after the first loss: each one's fault and exchange, from 1.
+  std::vector<std::pair<kit::db::Server::Fault, quint64>> next;
   // Whether the commit had run when the first loss came.
   bool committed() const { return atCommit == kit::db::Server::Fault::LoseAnswer; }
-  // Arms both on the save's connection, right before the save.
+  // Arms them on the save's connection, right before the save.
   void arm(kit::db::Server& server) const;
 };
 // The loop: `attempt` builds the save's state, arms the losses with
-// TwoLosses::arm(), runs the save and checks it; it returns whether both
-// losses came (Server::faultArmed() false after the save). For each pair
-// of faults the loop goes on to the next exchange of the new session until
-// the second loss no longer comes.
-void forEachTwoLosses(quint64 commit, const std::function<bool(const TwoLosses& losses)>& attempt);
+// LossesInARow::arm(), runs the save and checks it; it returns whether
+// every loss came (Server::faultArmed() false after the save). For each
+// pair of faults the loop goes on to the next exchange of the second
+// session until its loss no longer comes; for each of those, a third loss
+// at each exchange of the third session, until it no longer comes.
+void forEachLossesInARow(quint64 commit, const std::function<bool(const LossesInARow& losses)>& attempt);
 
 // Fault injection for a save: one clean run counts the save's statements;
 // then, for each statement, the save runs again with that statement failed
@@ -54,10 +58,11 @@ void forEachTwoLosses(quint64 commit, const std::function<bool(const TwoLosses& 
 // save's transaction begins at its first exchange). Then the connection is
 // lost once the server has run the save's last statement (its commit),
 // with the answer on its way back: the save must find itself stored and be
-// done. Last, two losses in a row at the commit (forEachTwoLosses): the
-// save is done, without a box, when its commit had run, and fails as above
-// when it had not; the next save works. The state is reset once more at
-// the end. Returns the number of statements of the save.
+// done. Last, two and three losses in a row at the commit
+// (forEachLossesInARow): the save is done, without a box, when its commit
+// had run, and fails as above when it had not; the next save works. The
+// state is reset once more at the end. Returns the number of statements of
+// the save.
 quint64 faultEveryStatement(kit::db::Server& server, const std::function<void()>& reset,
                             const std::function<bool()>& save, const std::function<void()>& unchanged,
                             const QString& failureText = QString());

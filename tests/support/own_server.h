@@ -31,6 +31,7 @@ class OwnServer {
   QProcessEnvironment extra_;
   quint16 port_ = 0;
   std::unique_ptr<QTemporaryDir> dir_;  // set once started
+  bool running_ = false;
 };
 
 class OwnServers {
@@ -42,9 +43,14 @@ class OwnServers {
 
   // A server to start later; its port is chosen now.
   OwnServer* add(QProcessEnvironment extra = {});
-  // Starts, at once, those added since the last start and waits until every
+  // Starts, at once, those added since the last start and those stopped
+  // (again, with the data they held, on their port) and waits until every
   // one answers; false (with the test failed) when one did not start.
   bool start();
+  // Stops a server as a restart or a shutdown does (its sessions end), and
+  // keeps its data for start(); false (with the test failed) when it did not
+  // stop.
+  bool stop(OwnServer* server);
 
  private:
   std::vector<std::unique_ptr<OwnServer>> servers_;

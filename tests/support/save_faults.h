@@ -29,9 +29,9 @@
 // Then the connection is lost once the server has run the save's commit
 // (its last statement before `afterCommit`), with the answer on its way
 // back: the save must find itself stored and be done, as any save that is.
-// Last, two losses in a row at the commit (forEachTwoLosses): the save is
-// done and stored whole when its commit had run, and fails with its one
-// box and nothing stored when it had not; the next save works.
+// Last, two and three losses in a row at the commit (forEachLossesInARow):
+// the save is done and stored whole when its commit had run, and fails with
+// its one box and nothing stored when it had not; the next save works.
 namespace testsupport {
 
 struct SaveCase {
@@ -111,7 +111,7 @@ inline quint64 statementsOfTheSave(const SaveCase& c, quint64* exchanges = nullp
 }
 
 inline void everySessionEnded(const SaveCase& c);
-inline void twoLossesInARow(const SaveCase& c);
+inline void lossesInARow(const SaveCase& c);
 
 // Runs one case; returns the number of statements of its successful save.
 inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
@@ -145,7 +145,7 @@ inline quint64 everyStatementFailsAndDrops(const SaveCase& c) {
       });
   everySessionEnded(c);
   commitAnswerLost(c);
-  twoLossesInARow(c);
+  lossesInARow(c);
   return statements;
 }
 
@@ -278,16 +278,16 @@ inline void everySessionEnded(const SaveCase& c) {
   });
 }
 
-// Two losses in a row at the commit (see forEachTwoLosses). A transaction
-// is settled on a session after the two: done and stored whole when its
-// commit had run, failed with its one box and nothing stored when it had
-// not. A repeatable save is sent again instead: done, or, when the second
-// loss met the statement sent again, told with its one box that whether it
-// was stored cannot be known. Each run leaves the connection idle, and the
-// next save works (and fills the caches the losses emptied).
-inline void twoLossesInARow(const SaveCase& c) {
+// Two and three losses in a row at the commit (see forEachLossesInARow). A
+// transaction is settled on a session after them: done and stored whole
+// when its commit had run, failed with its one box and nothing stored when
+// it had not. A repeatable save is sent again instead: done, or, when a
+// later loss met the statement sent again, told with its one box that
+// whether it was stored cannot be known. Each run leaves the connection
+// idle, and the next save works (and fills the caches the losses emptied).
+inline void lossesInARow(const SaveCase& c) {
   SCOPED_TRACE(c.name);
-  forEachTwoLosses(commitOfTheSave(c), [&](const TwoLosses& losses) {
+  forEachLossesInARow(commitOfTheSave(c), [&](const LossesInARow& losses) {
     bool came = false;
     const FaultedSave run = saveWithFaults(c, [&](kit::db::Server& server) { losses.arm(server); }, &came);
     const bool unknown =

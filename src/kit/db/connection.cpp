@@ -1,8 +1,9 @@
-// Connection and failover: the hosts of a connection's list, opening a
-// session on the first that answers (or, after a loss, on the next one),
-// the session's own settings in front of its first exchange, ending it, and
-// opening it again when it is lost, with the open queries read outside a
-// transaction run again.
+// Connection and failover: the connection's states and what each lets a
+// caller do, the hosts of a connection's list, opening a session on the
+// first that answers and serves (or, after a loss, on the next one), the
+// session's own settings in front of its first exchange, ending it, and
+// opening it again when it is lost, with the open plain reads made outside
+// a transaction run again.
 #include "kit/db/server.h"
 
 #include <mysql.h>
@@ -18,13 +19,48 @@ bool isLocalHost(const QString& host) {
   return host.isEmpty() || host == u"localhost" || host == u"127.0.0.1" || host == u"::1";
 }
 
-// Sessions opened at most, one after another, for one opening whose
-// sessions are each lost while their set-up runs (a node restarting, a
-// script ending every session of the account); after them the connection
-// is told as one that cannot be opened.
-constexpr int kSessionsPerOpening = 3;
+// What each state of the connection lets a caller do: the one rule of the
+// connection, as the bracket's table is the transaction's. Ended, nothing
+// is sent (a statement fails with kNotConnected) and nothing is opened.
+// Opening, only the set-up runs: its statements go on the session being set
+// up, which it may read. Open, everything goes on the session in use. Lost,
+// the connection is still the caller's: a statement or a transaction is
+// sent on a session the kit opens for it first (within its limits; when
+// none opens it fails as a loss does), and there is no session to read.
+// clang-format off
+constexpr bool Y = true, n = false;
+constexpr bool kLets[][3] = {
+    //               Send  Begin  Session
+    /* Ended   */ {  n,    n,     n  },
+    /* Opening */ {  Y,    n,     Y  },
+    /* Open    */ {  Y,    Y,     Y  },
+    /* Lost    */ {  Y,    Y,     n  },
+};
+// clang-format on
+static_assert(std::size(kLets) == int(Server::Link::Lost) + 1);
+static_assert(std::size(kLets[0]) == int(Server::Use::Session) + 1);
 
 }  // namespace
+
+bool Server::lets(Use use) const { return kLets[int(link_)][int(use)]; }
+
+QByteArray servingRead() {
+  return "SHOW GLOBAL STATUS WHERE Variable_name IN "
+         "('wsrep_provider_name', 'wsrep_ready', 'wsrep_cluster_status', 'wsrep_local_state')";
+}
+
+bool nodeServes(const std::vector<std::vector<std::optional<QByteArray>>>& status) {
+  QHash<QByteArray, QByteArray> value;
+  for (const auto& row : status)
+    if (row.size() >= 2 && row[0] && row[1]) value.insert(row[0]->toLower(), *row[1]);
+  // A server without a cluster provider (MySQL shows none of these) serves;
+  // a cluster node serves when it is ready, in the primary component and
+  // synced with it (not joining, not a donor, not cut off).
+  if (value.value("wsrep_provider_name").isEmpty()) return true;
+  return value.value("wsrep_ready").compare("ON", Qt::CaseInsensitive) == 0 &&
+         value.value("wsrep_cluster_status").compare("Primary", Qt::CaseInsensitive) == 0 &&
+         value.value("wsrep_local_state") == "4";
+}
 
 std::vector<Endpoint> endpointsOf(const ConnectParams& params) {
   std::vector<Endpoint> out;
@@ -55,10 +91,10 @@ std::vector<Endpoint> endpointsOf(const ConnectParams& params) {
   return out;
 }
 
-unsigned long Server::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+unsigned long Server::threadId() const { return lets(Use::Session) && mysql_ ? mysql_thread_id(mysql_) : 0; }
 
 QString Server::endpoint() const {
-  if (!mysql_) return QString();
+  if (!lets(Use::Session) || !mysql_) return QString();
   if (!params_.socket.isEmpty()) return params_.socket;
   if (current_ >= endpoints_.size()) return QString();
   const Endpoint& e = endpoints_[current_];
@@ -72,7 +108,10 @@ bool Server::connect(const ConnectParams& params) {
   endpoints_ = params_.socket.isEmpty() ? endpointsOf(params_) : std::vector<Endpoint>{Endpoint{QString(), params_.port}};
   current_ = 0;
   Measure measure(*this);
-  if (openSession(true)) return true;
+  if (openSession(true)) {
+    link_ = Link::Open;
+    return true;
+  }
   end();
   return false;
 }
@@ -130,23 +169,19 @@ MYSQL* Server::openRaw(const Endpoint& at, unsigned* errorNumber, QString* error
   return m;
 }
 
-bool Server::open(bool first, bool afterLoss) {
+bool Server::open(bool afterLoss, const std::vector<bool>& passedOver, Error* why) {
   Measure measure(*this);
-  unsigned number = 0;
-  QString text;
   // The first opening tries the hosts in order; after a loss the ones after
   // the lost host come first and the lost one last.
   MYSQL* m = nullptr;
   const size_t n = endpoints_.size();
   for (size_t k = 0; k < n && !m; ++k) {
     const size_t i = afterLoss ? (current_ + 1 + k) % n : k;
-    m = openRaw(endpoints_[i], &number, &text);
+    if (i < passedOver.size() && passedOver[i]) continue;
+    m = openRaw(endpoints_[i], &why->number, &why->text);
     if (m) current_ = i;
   }
-  if (!m) {
-    cannotOpen(first, number, text);
-    return false;
-  }
+  if (!m) return false;
   staleConflict_ = false;
   mysql_ = m;
   ++session_;
@@ -160,6 +195,7 @@ bool Server::open(bool first, bool afterLoss) {
   // session's server runs, so that NOW() keeps its meaning when another host
   // serves. A session given up on is ended there, when this one reaches its
   // server; one left idle in a transaction is ended by the server itself.
+  // A cluster node says whether it serves.
   pending_.clear();
   auto kitOwn = [this](QByteArray sql, bool optional) {
     auto st = std::make_unique<Statement>();
@@ -175,6 +211,8 @@ bool Server::open(bool first, bool afterLoss) {
   if (params_.idleTransactionSeconds > 0)
     kitOwn("SET SESSION idle_transaction_timeout=" + QByteArray::number(params_.idleTransactionSeconds), true);
   if (const QByteArray end = facts_.endAbandoned(); !end.isEmpty()) kitOwn(end, true);
+  servingRead_ = std::make_unique<Result>();
+  kitOwn(servingRead(), true)->result = servingRead_.get();
   uptimeRead_ = std::make_unique<Result>();
   kitOwn(facts_.uptimeRead(), true)->result = uptimeRead_.get();
   identityRead_ = std::make_unique<Result>();
@@ -184,39 +222,80 @@ bool Server::open(bool first, bool afterLoss) {
   return true;
 }
 
-void Server::cannotOpen(bool first, unsigned number, const QString& text) {
+void Server::cannotOpen(bool first, const std::vector<Error>& errors) {
   // A connection that is lost and cannot be opened again is told once, at
   // the first try after the loss.
-  if (first || !lossTold_) report(number, text, true);
+  if (first || !lossTold_)
+    for (const Error& e : errors) report(e.number, e.text, true);
   lossTold_ = !first;
 }
 
 // A session and its set-up: the kit's own statements, in front of the
 // caller's session statements (onConnect_), outside whatever transaction
-// waits for the session. A session lost while its set-up runs is a loss
-// like any other: another is opened, on the next host first, and the loss
-// is told only when none of kSessionsPerOpening could be set up. A set-up
-// that the server refuses gives no session; the caller's statements tell why.
+// waits for the session, and after a loss the plain reads open on the
+// connection, read again. A host that does not answer, a node that does not
+// serve and a server that refuses the set-up are passed over for the next
+// host. A session lost while its set-up runs is a loss like any other:
+// another is opened, on the next host first. The connection is told as one
+// that cannot be opened when no host is left (a refusal, by its errors and
+// why), or when kSessionsPerOpening sessions were each lost in their set-up.
 bool Server::openSession(bool first) {
-  const bool outer = recovering_;
-  recovering_ = true;
-  bool ok = false;
-  for (int tries = 1; tries <= kSessionsPerOpening; ++tries) {
-    if (!open(first, !first || tries > 1)) break;
-    lost_ = false;
-    ok = (!onConnect_ || onConnect_(*this)) && !lost_;
-    if (ok) break;
-    if (!lost_) {
-      mysql_close(mysql_);
-      mysql_ = nullptr;
-      break;
+  link_ = Link::Opening;
+  std::vector<bool> passedOver(endpoints_.size(), false);
+  std::vector<Error> refusal;  // the last refusal's errors, and why
+  int lostInSetUp = 0;
+  bool afterLoss = !first;
+  for (;;) {
+    Error unanswered;
+    if (!open(afterLoss, passedOver, &unanswered)) {
+      // No host left: a refusal is told by its own errors, else the error
+      // of the last host (one that does not serve, or does not answer).
+      if (refusal.empty()) refusal.push_back(unanswered.number ? unanswered : setUpLoss_);
+      cannotOpen(first, refusal);
+      return false;
     }
-    closeSession();
-    if (tries == kSessionsPerOpening) cannotOpen(first, setUpLoss_.number, setUpLoss_.text);
+    afterLoss = true;
+    setUpLost_ = notServing_ = false;
+    refusedWhy_.clear();
+    setUpErrors_.clear();
+    holdErrors_ = true;
+    const bool setUp = !onConnect_ || onConnect_(*this);
+    if (setUp && !first) {
+      // Only plain reads made outside a transaction are run again: one made
+      // inside saw that transaction's writes, and run on this session it
+      // would read what others stored since, or what another node holds; a
+      // statement that writes would write twice (see Query::refresh()).
+      const std::vector<Query*> open = queries_;
+      for (Query* q : open)
+        if (q->rerun_ && !setUpLost_ && !notServing_) q->read();
+    }
+    holdErrors_ = false;
+    if (setUp && !setUpLost_ && !notServing_) {
+      lossTold_ = false;
+      for (const Error& e : std::exchange(setUpErrors_, {})) report(e.number, e.text, e.connecting);
+      return true;
+    }
+    if (setUpLost_ && !notServing_) {
+      closeSession();
+      if (++lostInSetUp < kSessionsPerOpening) continue;
+      cannotOpen(first, {setUpLoss_});
+      return false;
+    }
+    // Passed over: the session is closed (its server ends it), and the
+    // next host tried.
+    passedOver[current_] = true;
+    if (notServing_) {
+      setUpLoss_ = {kNodeNotServing, QStringLiteral("el nodo no atiende"), true};
+    } else {
+      refusal = std::move(setUpErrors_);
+      if (!refusedWhy_.isEmpty()) refusal.push_back({kSessionRefused, refusedWhy_, true});
+    }
+    setUpErrors_.clear();
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    columns_.clear();
+    pending_.clear();
   }
-  if (ok) lossTold_ = false;
-  recovering_ = outer;
-  return ok;
 }
 
 void Server::closeSession() {
@@ -237,9 +316,9 @@ void Server::detachQueries() {
 }
 
 void Server::end() {
-  if (mysql_ && !lost_ && !inWaitHandler_ && endCheck()) endCheck()(*this);
+  if (mysql_ && link_ == Link::Open && !inWaitHandler_ && endCheck()) endCheck()(*this);
   detachQueries();
-  lost_ = false;
+  link_ = Link::Ended;
   pending_.clear();
   deferUpdates_ = false;
   if (mysql_) {
@@ -266,19 +345,9 @@ bool Server::recoverLostConnection(bool keepTransaction) {
   bracket_.lost(keep);
   closeSession();
   deferUpdates_ = false;
-  recovering_ = true;
   const bool ok = openSession(false);
-  lost_ = !ok;
-  if (ok) {
-    ++reconnects_;
-    // A read made inside a transaction saw that transaction's writes: run
-    // on this session it would read what others stored since, or what
-    // another node holds, and it is never run again (see Query::refresh()).
-    const std::vector<Query*> open = queries_;
-    for (Query* q : open)
-      if (q->rerun_) q->read();
-  }
-  recovering_ = false;
+  if (ok) ++reconnects_;
+  link_ = ok ? Link::Open : Link::Lost;
   if (keep) {
     if (ok) {
       for (auto& k : kept) pending_.push_back(std::move(k));

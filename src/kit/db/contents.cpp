@@ -122,18 +122,21 @@ class ContentStatement {
 bool ContentStatement::ready(Server& s) {
   // A transaction that has sent nothing yet goes on on a connection opened again.
   const bool unsent = s.bracket_.state() == Bracket::State::Begun;
-  if (!s.mysql_ && s.lost_ && !s.recovering_ && !s.recoverLostConnection(unsent)) return false;
-  if (!s.mysql_) {
-    if (!s.lost_) s.report(kNotConnected, QStringLiteral("no hay conexión abierta"));
+  if (!s.lets(Server::Use::Send)) {
+    s.report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
+  if (s.link_ == Server::Link::Lost && !s.recoverLostConnection(unsent)) return false;
+  if (!s.mysql_) return false;
   for (;;) {
     // Ended by the server while idle: opened again before anything is sent.
     // What the bracket lets an exchange carry then decides, as in exchange().
     s.endSessionIfAsked();
     const bool keep = !s.bracket_.active() || s.bracket_.state() == Bracket::State::Begun;
-    if (!s.recovering_ && s.endedByServer() && !s.recoverLostConnection(keep)) return false;
-    const Bracket::Carry carry = s.recovering_ ? Bracket::Carry::Session : Bracket::Carry::Work;
+    const bool opening = s.link_ == Server::Link::Opening;
+    if (!opening && (std::exchange(s.leaveNode_, false) || s.endedByServer()) && !s.recoverLostConnection(keep))
+      return false;
+    const Bracket::Carry carry = opening ? Bracket::Carry::Session : Bracket::Carry::Work;
     if (!s.mysql_ || !s.bracket_.lets(carry)) return false;
     // What waits (the opening of the transaction, deferred updates, the
     // session's own settings) goes first, in an exchange of its own: a
@@ -150,7 +153,7 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   s.affectedRows_ = 0;
   QByteArray text;
   if (!s.encode(sql, &text) || !ready(s)) return false;
-  if (!s.recovering_) s.lossAfterSend_ = false;
+  if (s.link_ != Server::Link::Opening) s.lossAfterSend_ = false;
   bool loseAnswer = false;
   const bool statementFault = s.fault_ != Server::Fault::None && s.fault_ != Server::Fault::SessionEnded;
   if (statementFault && s.statements_ + 1 == s.faultAt_) {
@@ -179,7 +182,9 @@ bool ContentStatement::run(Server& s, const QString& sql, const Contents& conten
   bool executed = false;
   const auto failed = [&](unsigned number, const QString& why) {
     mysql_stmt_close(st);
-    if (Server::lostConnection(number) || socketGone(number)) {
+    if (isNotServing(number)) {
+      s.lostOnTheWay(number, why, false);  // the node ran nothing: it is passed over
+    } else if (Server::lostConnection(number) || socketGone(number)) {
       s.lostOnTheWay(number, why, executed);
     } else {
       s.report(number, why);

@@ -181,25 +181,31 @@ void Server::dropFromOutside() {
 void Server::injectFault(Fault fault, quint64 n) {
   fault_ = fault;
   faultAt_ = fault == Fault::None ? 0 : (fault == Fault::SessionEnded ? exchanges_ : statements_) + n;
-  if (fault == Fault::None) nextFault_ = Fault::None;
+  if (fault == Fault::None) injectNextSessionFaults({});
 }
 
-void Server::injectNextSessionFault(Fault fault, quint64 n) {
-  nextFault_ = fault;
-  nextAt_ = n;
+void Server::injectNextSessionFaults(std::vector<std::pair<Fault, quint64>> faults) {
+  // Fault::None ends the run of losses there.
+  const auto none = std::find_if(faults.begin(), faults.end(), [](const auto& f) { return f.first == Fault::None; });
+  faults.erase(none, faults.end());
+  nextFaults_ = std::move(faults);
+  nextTaken_ = 0;
   nextSession_ = 0;
 }
 
 void Server::armNextSessionFault() {
-  if (nextFault_ == Fault::None || nextSession_ != 0 || fault_ != Fault::None) return;
+  if (nextTaken_ >= nextFaults_.size() || nextSession_ != 0 || fault_ != Fault::None) return;
   nextSession_ = session_;
   nextFrom_ = exchanges_;
 }
 
 bool Server::nextSessionFaultDue(Fault fault) {
-  if (nextFault_ != fault || nextSession_ != session_ || !mysql_ || exchanges_ + 1 - nextFrom_ != nextAt_)
-    return false;
-  nextFault_ = Fault::None;
+  if (nextTaken_ >= nextFaults_.size() || nextSession_ != session_ || !mysql_) return false;
+  const auto& [due, at] = nextFaults_[nextTaken_];
+  if (due != fault || exchanges_ + 1 - nextFrom_ != at) return false;
+  // Taken: the next one, if any, applies to the session opened after this one.
+  ++nextTaken_;
+  nextSession_ = 0;
   return true;
 }
 
@@ -209,7 +215,7 @@ void Server::endSessionIfAsked() {
     dropFromOutside();
     return;
   }
-  if (fault_ != Fault::SessionEnded || exchanges_ + 1 < faultAt_ || !mysql_ || recovering_) return;
+  if (fault_ != Fault::SessionEnded || exchanges_ + 1 < faultAt_ || !mysql_ || link_ == Link::Opening) return;
   fault_ = Fault::None;
   dropFromOutside();
 }
@@ -265,6 +271,8 @@ bool isLostConnection(unsigned number) {
          number == 4031 /* closed for inactivity */;
 }
 
+bool isNotServing(unsigned number) { return number == kNodeNotServing; }
+
 bool Server::prepare(const QString& sql, Statement* statement) {
   QChar bad;
   if (!toCp1252(sql, &statement->sql, &bad)) {
@@ -301,40 +309,73 @@ bool Server::lostConnection(unsigned number) { return isLostConnection(number); 
 ColumnKind Server::kindOfField(const st_mysql_field& field) { return kindOf(field); }
 
 bool Server::exchange(std::vector<Statement*>& own) {
+  // A node that refuses an exchange because it does not serve is passed
+  // over as a host that does not answer is: the session is opened again on
+  // the next host. When nothing of the exchange had run there and no
+  // transaction holds it, it goes on that session (once per host).
+  for (size_t tries = 0;; ++tries) {
+    passedOverUnrun_ = false;
+    const bool ok = exchangeOnce(own);
+    if (ok || !passedOverUnrun_ || tries >= endpoints_.size() || link_ != Link::Open) return ok;
+    for (Statement* st : own) {
+      st->ok = false;
+      st->error = 0;
+      st->affected = 0;
+      if (st->result) *st->result = Result{};
+    }
+  }
+}
+
+bool Server::exchangeOnce(std::vector<Statement*>& own) {
   // Of this exchange; those of a session being opened again are not the caller's.
-  if (!recovering_) lossAfterSend_ = false;
+  if (link_ != Link::Opening) lossAfterSend_ = false;
+  ranInExchange_ = false;
   if (inWaitHandler_) {
     report(kBusy, QStringLiteral("una sentencia mientras otra espera su respuesta"));
     return false;
   }
-  Measure measure(*this);
-  endSessionIfAsked();
-  const bool unsent = bracket_.state() == Bracket::State::Begun;
-  if (!mysql_ && lost_ && !recovering_) {
-    // A connection lost earlier: each exchange tries to open it again; the
-    // loss was told once already. A transaction that has not reached the
-    // server yet goes on on the new connection.
-    if (!recoverLostConnection(unsent)) return false;
-  } else if (mysql_ && !recovering_ && endedByServer()) {
-    // Ended by the server while idle: nothing of this exchange has been sent,
-    // so it goes on the connection opened again (so does a transaction that
-    // has not reached the server yet; one that has is lost).
-    quint64 counted = 0;
-    for (const auto& p : pending_) counted += p->counted ? 1 : 0;
-    for (const Statement* st : own) counted += st->counted ? 1 : 0;
-    if (!recoverLostConnection(!bracket_.active() || unsent)) {
-      statements_ += counted;  // as when they meet the loss
-      return false;
-    }
-  }
-  if (!mysql_) {
-    if (!lost_) report(kNotConnected, QStringLiteral("no hay conexión abierta"));
+  if (!lets(Use::Send)) {
+    report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
+  // The session being set up is gone, or its node does not serve: nothing
+  // more goes on it (the kit opens another).
+  if (link_ == Link::Opening && (setUpLost_ || notServing_)) return false;
+  Measure measure(*this);
+  // A session found ended before anything of this exchange left is
+  // replaced first; so is the one opened for it, when that is found ended
+  // too.
+  for (int replaced = 0;; ++replaced) {
+    endSessionIfAsked();
+    const bool unsent = bracket_.state() == Bracket::State::Begun;
+    if (link_ == Link::Lost) {
+      // A connection lost earlier: each exchange tries to open it again; the
+      // loss was told once already. A transaction that has not reached the
+      // server yet goes on on the new connection.
+      if (!recoverLostConnection(unsent)) return false;
+      continue;
+    } else if (link_ == Link::Open && replaced <= kSessionsPerOpening &&
+               (std::exchange(leaveNode_, false) || endedByServer())) {
+      // Ended by the server while idle (or on a node that does not serve):
+      // nothing of this exchange has been sent, so it goes on the connection
+      // opened again (so does a transaction that has not reached the server
+      // yet; one that has is lost).
+      quint64 counted = 0;
+      for (const auto& p : pending_) counted += p->counted ? 1 : 0;
+      for (const Statement* st : own) counted += st->counted ? 1 : 0;
+      if (!recoverLostConnection(!bracket_.active() || unsent)) {
+        statements_ += counted;  // as when they meet the loss
+        return false;
+      }
+      continue;
+    }
+    break;
+  }
+  if (!mysql_) return false;
   // What the bracket lets this exchange carry decides whether it goes. While
   // the session is opened again, its own set-up runs outside the transaction
   // that waits for it.
-  const Bracket::Carry carry = recovering_   ? Bracket::Carry::Session
+  const Bracket::Carry carry = link_ == Link::Opening ? Bracket::Carry::Session
                                : own.empty() ? Bracket::Carry::Work
                                              : own.front()->carry;
   if (!bracket_.lets(carry)) return false;
@@ -368,7 +409,7 @@ bool Server::exchange(std::vector<Statement*>& own) {
   std::vector<Statement*> all;
   // A session pinned to an offset of the zone it follows moves with it,
   // before anything of the exchange reads the clock.
-  if (carry == Bracket::Carry::Work && !recovering_)
+  if (carry == Bracket::Carry::Work && link_ != Link::Opening)
     if (const QByteArray move = facts_.zoneDue(); !move.isEmpty())
       all.push_back(kitStatement({move}, &Statement::optional));
   for (auto& w : waiting)
@@ -425,6 +466,12 @@ bool Server::exchange(std::vector<Statement*>& own) {
       factsRead_.reset();
       uptimeRead_.reset();
       identityRead_.reset();
+    }
+    if (servingRead_ && !servingRead_->names.isEmpty()) {
+      // A node that does not serve is passed over: the session being set
+      // up is given up at once, one already in use before the next exchange.
+      if (!nodeServes(servingRead_->rows)) (link_ == Link::Opening ? notServing_ : leaveNode_) = true;
+      servingRead_.reset();
     }
     if (!sent || !markerCheck || !markerCheck->ok || !markerSeen.rows.empty()) return sent;
     report(kAbortedByConflict, QStringLiteral("la transacción fue anulada por una escritura concurrente"));
@@ -497,15 +544,37 @@ bool Server::loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to) {
 }
 
 void Server::lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun) {
-  if (recovering_) {
+  if (link_ == Link::Opening) {
     // The session being opened: its set-up met the loss (see openSession()).
-    lost_ = true;
-    setUpLoss_ = {number, why};
+    setUpLost_ = true;
+    setUpLoss_ = {number, why, true};
     return;
   }
   // What was sent may have reached the server and run there.
   lossAfterSend_ = mayHaveRun;
   recoverLostConnection();
+}
+
+// Whether the session's node serves, asked on it after it answered a lock
+// wait's time-out: a node cut off from the cluster answers so to a read
+// that waits for the cluster. Asked only then: it costs an exchange.
+bool Server::nodeServesNow() {
+  drainResults();
+  ++exchanges_;
+  if (wireQuery(servingRead()) != 0) return true;
+  MYSQL_RES* res = wireStoreResult();
+  if (!res) return true;
+  std::vector<std::vector<std::optional<QByteArray>>> rows;
+  const unsigned n = mysql_num_fields(res);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    const unsigned long* lengths = mysql_fetch_lengths(res);
+    auto& r = rows.emplace_back(n);
+    for (unsigned c = 0; c < n; ++c)
+      if (row[c]) r[c] = QByteArray(row[c], qsizetype(lengths[c]));
+  }
+  mysql_free_result(res);
+  drainResults();
+  return nodeServes(rows);
 }
 
 void Server::drainResults() {
@@ -541,6 +610,18 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       st.error = number;
       if (isLostConnection(number)) {
         lostOnTheWay(number, why, true);
+        return false;
+      }
+      if (isNotServing(number) || (number == kLockWaitTimeout && !nodeServesNow())) {
+        // The node refused it, and what came after it, without running them:
+        // the session is left as a lost one is, for the next host. What ran
+        // before it is what may have run.
+        drainResults();
+        if (link_ == Link::Opening) notServing_ = true;
+        // Told after the session is opened again, whose own exchanges come between.
+        const bool unrun = !ranInExchange_ && !bracket_.active();
+        lostOnTheWay(number, why, ranInExchange_);
+        passedOverUnrun_ = unrun;
         return false;
       }
       if (st.quiet) {
@@ -600,6 +681,7 @@ bool Server::sendSegment(std::vector<Statement*>& seq, size_t from, size_t to) {
       lastInsertId_ = mysql_insert_id(mysql_);
     }
     st.ok = true;
+    if (st.counted) ranInExchange_ = true;
     retryConflict_ = false;  // refused after this, the exchange ran something
     if (st.namedRows > 0 && st.affected < quint64(st.namedRows) && (i + 1 == to || !seq[i + 1]->rowCheck)) {
       // The row was deleted meanwhile: nothing (or not everything) was written.

@@ -1,11 +1,40 @@
 // The rows of one query, kept on the client side, and the cursor over them.
 #include "kit/db/server.h"
 
+#include <QStringList>
 #include <algorithm>
+#include <iterator>
 
 #include "kit/db/server_internal.h"
 
 namespace kit::db {
+
+namespace {
+
+// Words that make a statement that returns rows more than a read: it takes a
+// sequence's number, sets one, takes or gives back a lock, assigns a
+// variable or writes its rows somewhere.
+const char* const kWriteWords[] = {"NEXTVAL", "NEXT VALUE", "SETVAL", "GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS",
+                                   ":=", " INTO "};
+
+}  // namespace
+
+bool isPlainRead(const QString& sql) {
+  const QString text = sql.trimmed();
+  // Statements that only read begin with one of these (a SELECT may stand
+  // in parentheses); INSERT, REPLACE or DELETE ... RETURNING write.
+  static const QStringList kReads{QStringLiteral("SELECT"), QStringLiteral("("), QStringLiteral("SHOW"),
+                                  QStringLiteral("DESC"), QStringLiteral("WITH")};
+  if (std::none_of(kReads.begin(), kReads.end(),
+                   [&](const QString& word) { return text.startsWith(word, Qt::CaseInsensitive); }))
+    return false;
+  // Whatever the words stand in (a text, a name), one of them anywhere
+  // keeps the statement from running twice: a read not run again keeps the
+  // rows it read.
+  const QString upper = text.simplified().toUpper();
+  return std::none_of(std::begin(kWriteWords), std::end(kWriteWords),
+                      [&](const char* word) { return upper.contains(QString::fromLatin1(word)); });
+}
 
 Query::Query(Server* server, QString sql) : server_(server), sql_(std::move(sql)) {}
 
@@ -18,8 +47,9 @@ Query::~Query() {
 
 bool Query::refresh() {
   // Read inside a transaction, the rows hold its own writes as it saw them:
-  // they are kept as read when the connection is opened again.
-  rerun_ = !server_ || !server_->inTransaction();
+  // they are kept as read when the connection is opened again; so are the
+  // rows of a statement that writes.
+  rerun_ = (!server_ || !server_->inTransaction()) && isPlainRead(sql_);
   return read();
 }
 

@@ -10,6 +10,8 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <mutex>
 
@@ -59,7 +61,7 @@ void Server::forEachServer(const std::function<void(Server&)>& visit) {
 }
 
 std::optional<Server::SessionCheck> Server::checkSession() {
-  if (!mysql_ || lost_ || inWaitHandler_ || endedByServer()) return std::nullopt;
+  if (link_ != Link::Open || !mysql_ || inWaitHandler_ || endedByServer()) return std::nullopt;
   // The server's own flags of the session. (Its list of InnoDB transactions
   // is a copy refreshed only when nobody has read it for 0.1 s: with other
   // clients reading it, it can be stale either way.)
@@ -70,23 +72,34 @@ std::optional<Server::SessionCheck> Server::checkSession() {
     check.failed = number ? number : unsigned(CR_UNKNOWN_ERROR);
     return check;
   };
-  if (wireQuery("SELECT @@autocommit, @@in_transaction") != 0) return failed();
+  // A SHOW, which a cluster node answers even when it does not serve.
+  if (wireQuery("SHOW SESSION VARIABLES WHERE Variable_name IN ('autocommit', 'in_transaction')") != 0)
+    return failed();
   MYSQL_RES* res = wireStoreResult();
   if (!res) return failed();
+  QHash<QByteArray, QByteArray> value;
+  while (MYSQL_ROW row = mysql_fetch_row(res))
+    if (mysql_num_fields(res) == 2 && row[0] && row[1]) value.insert(QByteArray(row[0]).toLower(), row[1]);
+  mysql_free_result(res);
   SessionCheck check;
   check.failed = CR_UNKNOWN_ERROR;
-  if (MYSQL_ROW row = mysql_fetch_row(res); row && mysql_num_fields(res) == 2 && row[0] && row[1]) {
+  if (value.contains("autocommit") && value.contains("in_transaction")) {
     check.failed = 0;
-    check.autocommit = QByteArray(row[0]) == "1";
-    check.transactionOpen = QByteArray(row[1]) != "0";
+    check.autocommit = value.value("autocommit").compare("ON", Qt::CaseInsensitive) == 0;
+    check.transactionOpen = value.value("in_transaction") != "0";
   }
-  mysql_free_result(res);
   drainResults();
   return check;
 }
 
 void Server::report(unsigned number, const QString& text, bool connecting) {
-  bracket_.fail();
+  // While a session's set-up runs its errors are held (see openSession());
+  // nothing met while a session opens fails the transaction waiting for it.
+  if (holdErrors_) {
+    setUpErrors_.push_back(Error{number, text, connecting});
+    return;
+  }
+  if (link_ != Link::Opening) bracket_.fail();
   if (onError_) onError_(Error{number, text, connecting});
 }
 
@@ -130,9 +143,9 @@ std::vector<std::unique_ptr<Query>> Server::batch(const QStringList& statements)
     q.clampPosition();
   }
   for (auto& q : out) {
-    // Only reads are run again after a reconnection, and only those made
-    // outside a transaction (see Query::refresh()).
-    q->rerun_ = !inside && q->ok_ && !q->names_.isEmpty();
+    // Only plain reads are run again after a reconnection, and only those
+    // made outside a transaction (see Query::refresh()).
+    q->rerun_ = !inside && q->ok_ && !q->names_.isEmpty() && isPlainRead(q->sql_);
     queries_.push_back(q.get());
   }
   if (!sts.empty()) affectedRows_ = sts.back()->affected;

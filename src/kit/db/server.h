@@ -39,6 +39,7 @@ enum KitError : unsigned {
   kCommitUnknown = 9022,       // the connection was lost with the COMMIT on its way, and whether it
                                // committed could not be found out
   kContentsLost = 9023,        // a transaction would use contents staged on a session that has ended
+  kSessionRefused = 9024,      // every host that answered refused the session's set-up; the text says why
 };
 
 // The sql_mode every session of the kit runs with, set at every
@@ -100,18 +101,21 @@ class Query;
 
 // One connection to a MariaDB or MySQL server. Every failed operation is
 // passed to the error handler and returns failure; nothing here shows a
-// widget. When the server has gone away the connection is opened again, the
-// session statements are sent again, every open query read outside a
-// transaction is run again and the statement that met the loss returns
-// failure without reaching the handler. A session lost while its session
-// statements run is opened again as well, a few times at most; a server
-// that refuses one of them gives no session. When it cannot be opened
-// again that is reported once; later statements
-// try to open it again and fail silently until one succeeds. A connection
-// that the server has closed while nothing was asked of it (a restarted
-// server, a lost cluster node) is found before the next exchange and opened
-// again first, so that exchange is sent on the new one; a transaction that
-// had already sent something is lost with it.
+// widget. What a caller may do with it is its state (Link, below: the
+// table in connection.cpp). When the server has gone away the connection
+// is opened again, the session statements are sent again, every open plain
+// read made outside a transaction is run again and the statement that met
+// the loss returns failure without reaching the handler. A session lost
+// while its set-up runs is opened again as well, a few times at most. A
+// host that does not answer, a cluster node that says it does not serve
+// (1047, not primary, not synced) and a server that refuses the set-up are
+// passed over for the next host. When no session can be opened that is
+// reported once, and the connection stays Lost: every later exchange tries
+// to open it again (within the same limits) and fails silently until one
+// succeeds. A connection that the server has closed while nothing was
+// asked of it (a restarted server, a lost cluster node) is found before
+// the next exchange and opened again first, so that exchange is sent on the
+// new one; a transaction that had already sent something is lost with it.
 // Every (re)connection pins the session's autocommit to 1 and its sql_mode,
 // and gives it the time zone of the first session's server (see
 // SessionFacts): NOW() reads on a session opened again, on that server or
@@ -124,9 +128,14 @@ class Query;
 class Server {
  public:
   using ErrorHandler = std::function<void(const Error&)>;
-  // Run after every successful (re)connection; returning false ends the
-  // connection (when the session was lost meanwhile, isLost() is true, and
-  // the kit opens another).
+  // Run on every session as it opens (Link::Opening), after the kit's own
+  // set-up; false refuses the session, with refuseSession() saying why. The
+  // errors it meets are held meanwhile: a session lost, or a host that does
+  // not serve, is the kit's own, and another session is opened whatever it
+  // returns; a refused one passes the host over for the next. Only when no
+  // host is left are the last refusal's errors reported, then
+  // kSessionRefused with its text (once after a loss, as a connection that
+  // cannot be opened is told).
   using SessionSetup = std::function<bool(Server&)>;
   // Told while an exchange (or the opening of a connection) waits on the
   // server for longer than its threshold: Begin once, then Tick about every
@@ -148,12 +157,30 @@ class Server {
   }
   const WaitHandler& waitHandler() const { return onWait_; }
 
+  // The connection's states. What each lets a caller do is the table in
+  // connection.cpp (lets()); callers ask that, not the state's name.
+  enum class Link {
+    Ended,    // never opened, or ended by the program (end(), a connect() that failed): nothing is sent
+    Opening,  // a session is being opened: its set-up runs, and only its statements go
+    Open,     // a session is open: statements go on it
+    Lost,     // the session is gone and none could be opened since: the next exchange opens one
+              // (within the kit's limits) and goes on it; the connection is still the caller's
+  };
+  enum class Use {
+    Send,     // send a statement, a batch or a transaction's exchange
+    Begin,    // begin a transaction
+    Session,  // read the session in use: its thread id, its host, its check
+  };
+  Link link() const { return link_; }
+  bool lets(Use use) const;
+
   bool connect(const ConnectParams& params);
   void end();
-  bool isOpen() const { return mysql_ != nullptr; }
-  bool isLost() const { return lost_; }  // lost and not yet opened again
-  unsigned long threadId() const;
-  // The host and port in use ("host:port"), or the socket; empty when closed.
+  // For the session set-up: the session is refused, and why (the text of the
+  // box told when no host is left to take it).
+  void refuseSession(const QString& why) { refusedWhy_ = why; }
+  unsigned long threadId() const;  // 0 without a session (lets(Use::Session) false)
+  // The host and port in use ("host:port"), or the socket; empty without a session.
   QString endpoint() const;
 
   // One statement each: a text that holds several is refused (kMultipleStatements).
@@ -259,9 +286,12 @@ class Server {
   // included (1: its set-up): SessionEnded before that exchange leaves,
   // LoseAnswer once it has run, with its answer lost. Armed alone, it
   // applies to the next session opened.
-  void injectNextSessionFault(Fault fault, quint64 n);
+  void injectNextSessionFault(Fault fault, quint64 n) { injectNextSessionFaults({{fault, n}}); }
+  // Any number of losses in a row: each of these for the session opened
+  // after the one before it was lost (the first, as above).
+  void injectNextSessionFaults(std::vector<std::pair<Fault, quint64>> faults);
   // A fault injected that has not happened yet.
-  bool faultArmed() const { return fault_ != Fault::None || nextFault_ != Fault::None; }
+  bool faultArmed() const { return fault_ != Fault::None || nextTaken_ < nextFaults_.size(); }
   quint64 reconnectCount() const { return reconnects_; }
 
   // What the session holds on the server, read on the connection as it is
@@ -299,9 +329,11 @@ class Server {
   static bool lostConnection(unsigned number);
   static ColumnKind kindOfField(const st_mysql_field& field);
   bool exchange(std::vector<Statement*>& own);
+  bool exchangeOnce(std::vector<Statement*>& own);
   bool sendSegment(std::vector<Statement*>& seq, size_t from, size_t to);
   bool loseAnswer(std::vector<Statement*>& seq, size_t from, size_t to);
   void drainResults();
+  bool nodeServesNow();
   // The client library's calls, run to their end while waiting on the socket.
   int awaitSocket(st_mysql* m, int status);
   void waitGoesOn();
@@ -314,9 +346,11 @@ class Server {
   std::optional<Commit> settle(unsigned* error);
   bool checkedUpdate(const QString& table, const QStringList& columns, const QVariantList& values,
                      const QString& where, QString* sql, qsizetype* namedRows);
-  // A session on the first host that answers (after a loss, from the one
-  // after the lost host); its set-up waits in front of its first exchange.
-  bool open(bool first, bool afterLoss);
+  // A session on the first host that answers and is not passed over
+  // (after a loss, from the one after the lost host); its set-up waits in
+  // front of its first exchange. False, with the last host's error, when
+  // none is left.
+  bool open(bool afterLoss, const std::vector<bool>& passedOver, Error* why);
   st_mysql* openRaw(const Endpoint& at, unsigned* errorNumber, QString* errorText);
   void dropFromOutside();
   // Closes the session on the client's side (a session the server may still
@@ -335,8 +369,9 @@ class Server {
   // set-up has met the loss.
   void lostOnTheWay(unsigned number, const QString& why, bool mayHaveRun);
   void report(unsigned number, const QString& text, bool connecting = false);
-  // Tells, once after a loss (always at the first opening), that no session could be opened.
-  void cannotOpen(bool first, unsigned number, const QString& text);
+  // Tells, once after a loss (always at the first opening), that no session
+  // could be opened, by the errors that stopped it.
+  void cannotOpen(bool first, const std::vector<Error>& errors);
   // Opens a session and runs its set-up; see connection.cpp.
   bool openSession(bool first);
   bool recoverLostConnection(bool keepTransaction = false);
@@ -372,9 +407,19 @@ class Server {
   std::vector<Query*> queries_;
   std::vector<std::unique_ptr<Statement>> pending_;  // sent in front of the next exchange
   QHash<QString, std::vector<ColumnInfo>> columns_;
-  bool recovering_ = false;  // a session is being opened: its set-up runs
-  bool lost_ = false;
-  Error setUpLoss_;          // the loss the last set-up met
+  Link link_ = Link::Ended;
+  // The session being set up (Link::Opening) was lost meanwhile (setUpLoss_
+  // says how), or its node said it does not serve.
+  bool setUpLost_ = false;
+  Error setUpLoss_;
+  bool notServing_ = false;
+  std::unique_ptr<Result> servingRead_;  // where the new session's node says whether it serves
+  bool leaveNode_ = false;               // it said it does not, after the session's set-up: left before the next exchange
+  bool passedOverUnrun_ = false;         // the exchange was refused by a node that does not serve, nothing of it run
+  bool ranInExchange_ = false;           // a statement of the caller ran in the exchange being sent
+  QString refusedWhy_;                   // the set-up refused the session: why
+  bool holdErrors_ = false;              // the set-up runs: its errors are held in setUpErrors_
+  std::vector<Error> setUpErrors_;
   bool lossTold_ = false;  // the connection could not be opened again, and that was told
   // The session's last transaction was rolled back there: a cluster node
   // may tell the abort of it once more, refusing the next statement (1213).
@@ -389,10 +434,11 @@ class Server {
   quint64 reconnects_ = 0;
   Fault fault_ = Fault::None;
   quint64 faultAt_ = 0;
-  Fault nextFault_ = Fault::None;  // for the session opened after fault_ (injectNextSessionFault)
-  quint64 nextAt_ = 0;             // its exchange, counted from that session's first
-  quint64 nextSession_ = 0;        // that session, once opened (0: not yet)
-  quint64 nextFrom_ = 0;           // the exchanges counted when it was opened
+  // For the sessions opened after fault_, one after another (injectNextSessionFaults):
+  std::vector<std::pair<Fault, quint64>> nextFaults_;  // each one's fault and exchange, counted from its first
+  size_t nextTaken_ = 0;                               // how many of them have happened
+  quint64 nextSession_ = 0;  // the session the next of them applies to, once opened (0: not yet)
+  quint64 nextFrom_ = 0;     // the exchanges counted when it was opened
 };
 
 // The rows of one SELECT, stored on the client side. Positions are 1-based;

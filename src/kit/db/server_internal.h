@@ -45,10 +45,41 @@ struct Server::Statement {
 // write: a transaction found aborted is told with it, as the server tells one.
 inline constexpr unsigned kAbortedByConflict = 1213;
 
+// The server's own number for a statement a cluster node refuses while it
+// does not serve ("WSREP has not yet prepared node for application use":
+// not yet synced after a start, or cut off from the primary component).
+inline constexpr unsigned kNodeNotServing = 1047;
+// A lock wait that timed out; a cluster node cut off from the others also
+// answers a read with it that has to wait for the cluster (wsrep_sync_wait)
+// and cannot.
+inline constexpr unsigned kLockWaitTimeout = 1205;
+
+// The kit's limits on opening a session. One opening tries every host (a
+// host that does not answer, does not serve or refuses the set-up is passed
+// over) and opens at most kSessionsPerOpening sessions one after another
+// that are each lost while their set-up runs (a node restarting, a script
+// ending every session of the account); after them it is told as a
+// connection that cannot be opened. A lost commit's settle goes on on every
+// session that opens after a loss, at most kSettleSessions of them.
+inline constexpr int kSessionsPerOpening = 3;
+inline constexpr int kSettleSessions = 6;
+
+// Whether a statement only reads (its rows can be read again on a new
+// session without changing anything): SELECT, SHOW, DESCRIBE, WITH, without
+// a sequence's number, a lock, an assignment or INTO.
+bool isPlainRead(const QString& sql);
+
 // The monotonic clock in milliseconds.
 qint64 monotonicMs();
 // The error numbers of a connection that is gone.
 bool isLostConnection(unsigned number);
+// The error numbers of a cluster node that does not serve.
+bool isNotServing(unsigned number);
+// The read that tells whether a session's server serves (in a form every
+// server takes: a server that is no cluster node always serves), and what
+// it tells.
+QByteArray servingRead();
+bool nodeServes(const std::vector<std::vector<std::optional<QByteArray>>>& status);
 
 // Measures one wait on the server from its start; nested ones belong to it.
 class Server::Measure {

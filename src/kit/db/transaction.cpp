@@ -29,7 +29,7 @@ bool Server::begin(const QString& markerTable) {
     bracket_.begin(markerTable);  // nested transactions are a programming error: the open one fails
     return false;
   }
-  if (!mysql_ && !lost_) {
+  if (!lets(Use::Begin)) {
     report(kNotConnected, QStringLiteral("no hay conexión abierta"));
     return false;
   }
@@ -43,13 +43,16 @@ bool Server::begin(const QString& markerTable) {
 // The connection was lost after the commit had been sent. The transaction
 // wrote its marker row; the settle writes that row again on the session
 // opened again and reads which row is there (see Bracket::settleWrite()).
+// Another loss, a node that does not serve or a cluster refusing it for a
+// concurrent write: it goes on on the next session, while one opens (within
+// the kit's limits).
 Server::Commit Server::settleAfterLoss() {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!mysql_ && (!lost_ || !recoverLostConnection())) break;
+  for (int attempt = 0; attempt < kSettleSessions; ++attempt) {
+    if (link_ == Link::Lost && !recoverLostConnection()) break;
+    if (link_ != Link::Open) break;
     unsigned error = 0;
     if (const std::optional<Commit> told = settle(&error)) return *told;
-    // A cluster refusing it for a concurrent write, or another loss: once more.
-    if (error != kAbortedByConflict && !isLostConnection(error)) break;
+    if (error != kAbortedByConflict && !isLostConnection(error) && !isNotServing(error)) break;
   }
   return Commit::Unknown;
 }
@@ -91,7 +94,7 @@ std::optional<Server::Commit> Server::settle(unsigned* error) {
   }
   // Its own error, or the loss that a statement riding in front met.
   const auto failed = std::find_if(sts.begin(), sts.end(), [](const Statement& st) { return st.error != 0; });
-  const bool lost = session_ != session || lost_ || !mysql_;
+  const bool lost = session_ != session || link_ != Link::Open;
   *error = failed != sts.end() ? failed->error : lost ? unsigned(CR_SERVER_LOST) : unsigned(kNotConnected);
   return std::nullopt;
 }
@@ -191,7 +194,7 @@ bool Server::rollbackOnServer() {
     }
     // The session is gone: the server rolled back what it held with it, and
     // the one opened again (if any) is at autocommit 1.
-    if (session_ != session || !mysql_ || lost_) return true;
+    if (session_ != session || link_ != Link::Open) return true;
     // A cluster node tells the abort of a transaction by a conflicting write
     // at the session's next statement, the roll-back among them: the
     // transaction is gone already, and the roll-back goes once more for the
@@ -202,7 +205,7 @@ bool Server::rollbackOnServer() {
   // The session could not be given back its autocommit: it is ended, and
   // the server rolls back what it held; the next exchange opens another.
   closeSession();
-  lost_ = true;
+  link_ = Link::Lost;
   return false;
 }
 

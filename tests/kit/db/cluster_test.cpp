@@ -8,9 +8,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <atomic>
 #include <iostream>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,55 @@ class Cluster : public DbTest {
           return false;
       return true;
     });
+  }
+  // The session `id` of a node ended from outside (a DBA's kill), once the
+  // node has closed it.
+  static void endSession(int n, unsigned long id) {
+    Server admin;
+    testsupport::ErrorLog log;
+    admin.setErrorHandler(log.handler());
+    ASSERT_TRUE(admin.connect(testsupport::nodeParams(n)));
+    ASSERT_TRUE(admin.execute(u"KILL CONNECTION "_s + QString::number(id)))
+        << "node " << n << ": " << (log.empty() ? std::string() : log.errors.back().text.toStdString());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return admin.query(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID="_s + QString::number(id))
+                     ->value(0)
+                     .toInt() == 0;
+        },
+        10'000));
+  }
+  // Whether a node serves: ready, in the primary component and synced (read
+  // on a connection of its own, which a node that does not serve still
+  // answers for its status).
+  static bool serves(int n) {
+    Server probe;
+    probe.setErrorHandler([](const kit::db::Error&) {});
+    kit::db::ConnectParams p = testsupport::nodeParams(n);
+    p.connectTimeoutSeconds = 2;
+    if (!probe.connect(p)) return false;
+    auto q = probe.query(
+        u"SHOW GLOBAL STATUS WHERE Variable_name IN ('wsrep_ready', 'wsrep_cluster_status', 'wsrep_local_state')"_s);
+    QStringList status;
+    for (const auto& row : q->fill()) status << row[0].toString().toLower() + u'=' + row[1].toString();
+    status.sort();
+    return status == QStringList{u"wsrep_cluster_status=Primary"_s, u"wsrep_local_state=4"_s, u"wsrep_ready=ON"_s};
+  }
+  // Whether a node's server takes connections at all.
+  static bool accepts(int n) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(testsupport::nodeParams(n).port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+  }
+  // Node n up and serving (a test before may have killed it).
+  static void nodeServing(int n) {
+    if (!accepts(n)) ASSERT_TRUE(testsupport::startNode(n));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serves(n); }, 120'000)) << "node " << n << " serves";
   }
   // How many of the rows hold the value, read through node 1, the node the
   // saves were committed on.
@@ -232,6 +285,169 @@ TEST_F(Cluster, AClientWhoseNodeDiesSavesThroughAnotherOne) {
   EXPECT_EQ(holding(ids, 103), qlonglong(ids.size()));
   // Node 2 stays down: the two others keep the cluster's quorum for the
   // tests after this one, which use nodes 1 and 3.
+}
+
+// A node that does not serve is passed over as one that does not answer:
+// cut off from the other two (out of the primary component, it answers
+// 1047) or desynced (it answers, but is not synced). A save whose session
+// is opened again goes past it, and so does the settle of a commit whose
+// answer was lost; a read that the node refuses (1047, or a lock wait's
+// time-out for a read that waits for the cluster) goes on the next host. Once
+// it serves again, the client comes back to it.
+TEST_F(Cluster, ANodeThatDoesNotServeIsPassedOverAndTakenBackOnceItServes) {
+  nodeServing(2);
+  const std::vector<qlonglong> ids = gradeRows();
+  Server second;
+  second.setErrorHandler(log_.handler());
+  ASSERT_TRUE(second.connect(testsupport::nodeParams(2)));
+  const struct {
+    const char* name;
+    QString stop, serve;
+    bool refuses;  // it refuses statements meanwhile
+  } ways[] = {
+      {"cut off from the other two", u"SET GLOBAL wsrep_provider_options='gmcast.isolate=1'"_s,
+       u"SET GLOBAL wsrep_provider_options='gmcast.isolate=0'"_s, true},
+      {"desynced", u"SET GLOBAL wsrep_desync=ON"_s, u"SET GLOBAL wsrep_desync=OFF"_s, false},
+  };
+  int value = 200;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    auto teacher = client(node(1) + u',' + node(2) + u',' + node(3));
+    ASSERT_TRUE(teacher);
+    auto onTheSecond = client(node(2) + u',' + node(3));
+    ASSERT_TRUE(onTheSecond);
+    ASSERT_EQ(onTheSecond->endpoint(), node(2));
+    auto clockOnTheSecond = client(node(2) + u',' + node(3));
+    ASSERT_TRUE(clockOnTheSecond);
+    ASSERT_EQ(clockOnTheSecond->endpoint(), node(2));
+    testsupport::ScriptedUser user;  // any box would fail the test
+    ASSERT_TRUE(save(*teacher, ids, ++value));
+    ASSERT_TRUE(second.execute(way.stop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !serves(2); }, 30'000)) << "node 2 no longer serves";
+
+    // The teacher's session ended on node 1: the save goes past node 2.
+    endSession(1, teacher->threadId());
+    EXPECT_TRUE(save(*teacher, ids, ++value));
+    EXPECT_EQ(teacher->endpoint(), node(3));
+    EXPECT_EQ(holding(ids, value), qlonglong(ids.size()));
+    // Back on node 1, a commit whose answer is lost: its settle goes past node 2.
+    endSession(3, teacher->threadId());
+    ASSERT_TRUE(save(*teacher, ids, ++value));
+    ASSERT_EQ(teacher->endpoint(), node(1));
+    teacher->injectFault(Server::Fault::LoseAnswer, 1 + qsizetype(ids.size()) + 1);  // BEGIN, the updates, the commit
+    EXPECT_TRUE(save(*teacher, ids, ++value));
+    EXPECT_EQ(teacher->lastCommit(), Server::Commit::DoneAfterLoss);
+    EXPECT_EQ(teacher->endpoint(), node(3));
+    EXPECT_EQ(holding(ids, value), qlonglong(ids.size()));
+    // A client whose session is on node 2 meanwhile: a read it refuses goes
+    // on the next host; a desynced node still answers.
+    auto read = onTheSecond->query(u"SELECT COUNT(*) FROM medio"_s);
+    EXPECT_TRUE(read->ok());
+    EXPECT_EQ(read->value(0).toInt(), 5);
+    EXPECT_EQ(onTheSecond->endpoint(), way.refuses ? node(3) : node(2));
+    EXPECT_TRUE(save(*onTheSecond, ids, ++value));
+    // A read that waits for the cluster and touches no table (the server's
+    // clock), which a node cut off answers as a lock wait that timed out.
+    auto clock = clockOnTheSecond->query(u"SELECT NOW()"_s);
+    EXPECT_TRUE(clock->ok());
+    EXPECT_FALSE(clock->value(0).isNull());
+    EXPECT_EQ(clockOnTheSecond->endpoint(), way.refuses ? node(3) : node(2));
+    EXPECT_EQ(holding(ids, value), qlonglong(ids.size()));
+
+    ASSERT_TRUE(second.execute(way.serve));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serves(2); }, 60'000)) << "node 2 serves again";
+    // Node 2 is the next host after node 1 again: the client comes back to it.
+    endSession(3, teacher->threadId());
+    EXPECT_TRUE(save(*teacher, ids, ++value));
+    ASSERT_EQ(teacher->endpoint(), node(1));
+    endSession(1, teacher->threadId());
+    EXPECT_TRUE(save(*teacher, ids, ++value));
+    EXPECT_EQ(teacher->endpoint(), node(2)) << "taken back once it serves";
+    EXPECT_EQ(holding(ids, value), qlonglong(ids.size()));
+    user.verifyDone();
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
+// A node stopped and started again while saves go on: while it joins, it
+// takes connections but does not serve (1047, until it has caught up with
+// what the others stored meanwhile). A session opened again then goes past
+// it, and every save is told as it ended: none told done is missing, none
+// told failed left a row, and none shows a box. Once it serves, the client
+// comes back to it.
+TEST_F(Cluster, ANodeRestartedUnderLoadIsPassedOverWhileItJoins) {
+  nodeServing(2);
+  const std::vector<qlonglong> ids = gradeRows();
+  db().exec(u"CREATE TABLE IF NOT EXISTS carga (id INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=InnoDB;"_s);
+  // Other clients write all along through nodes 1 and 3 (rows of their own).
+  std::atomic<bool> done{false};
+  std::atomic<int> theirs{0};
+  std::vector<std::thread> others;
+  for (const int n : {1, 3}) {
+    others.emplace_back([&, n] {
+      Server s;
+      s.setErrorHandler([](const kit::db::Error&) {});
+      if (!s.connect(testsupport::nodeParams(n, db().name()))) return;
+      while (!done) theirs += s.execute(u"INSERT INTO carga (n) VALUES (1)"_s) ? 1 : 0;
+    });
+  }
+  auto teacher = client(node(1) + u',' + node(2) + u',' + node(3));
+  ASSERT_TRUE(teacher);
+  BoxCloser boxes;
+  int value = 300, told = 0, failed = 0;
+  std::vector<std::string> wrong;
+  const auto saveOnce = [&] {
+    const size_t before = boxes.texts.size();
+    const bool ok = save(*teacher, ids, ++value);
+    const qlonglong stored = holding(ids, value);
+    (ok ? told : failed) += 1;
+    if (ok != (stored == qlonglong(ids.size())) || (!ok && stored != 0))
+      wrong.push_back("save " + std::to_string(value) + (ok ? " told done" : " told failed") + ", rows stored: " +
+                      std::to_string(stored));
+    if (boxes.texts.size() != before)
+      wrong.push_back("save " + std::to_string(value) + " showed " + boxes.texts.back().toStdString());
+    return ok;
+  };
+  for (int i = 0; i < 20; ++i) saveOnce();
+  ASSERT_TRUE(testsupport::stopNode(2));
+  for (int i = 0; i < 50; ++i) saveOnce();
+  ASSERT_TRUE(testsupport::startNode(2, false));
+  // Until it serves: each time it takes connections without serving, the
+  // teacher's session on node 1 is ended, and the next save goes past it.
+  int passedOver = 0;
+  QElapsedTimer t;
+  t.start();
+  while (!serves(2) && t.elapsed() < 300'000) {
+    const QString at = teacher->endpoint();
+    if (at == node(1) && accepts(2)) {
+      endSession(1, teacher->threadId());
+      if (serves(2)) break;  // caught up meanwhile
+      saveOnce();
+      if (teacher->endpoint() == node(2)) wrong.push_back("the session was opened on node 2 while it joined");
+      ++passedOver;
+    } else if (at == node(3)) {
+      endSession(3, teacher->threadId());
+      saveOnce();
+    } else {
+      saveOnce();
+    }
+  }
+  ASSERT_TRUE(serves(2)) << "node 2 caught up";
+  EXPECT_GT(passedOver, 0) << "node 2 was met while it joined";
+  // It serves: the client comes back to it as its next host.
+  for (int i = 0; i < 3 && teacher->endpoint() != node(2); ++i) {
+    const QString at = teacher->endpoint();
+    endSession(at == node(1) ? 1 : 3, teacher->threadId());
+    saveOnce();
+  }
+  EXPECT_EQ(teacher->endpoint(), node(2)) << "taken back once it serves";
+  done = true;
+  for (std::thread& other : others) other.join();
+  for (const std::string& w : wrong) ADD_FAILURE() << w;
+  EXPECT_GT(theirs.load(), 0);
+  std::cout << told + failed << " saves (" << failed << " failed) while node 2 restarted, met " << passedOver
+            << " times while it joined; " << theirs.load() << " writes of the other clients\n";
+  db().exec(u"DROP TABLE carga;"_s);
 }
 
 // Not on the cluster alone: the test changes the time zone of the servers,

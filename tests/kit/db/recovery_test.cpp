@@ -3,6 +3,7 @@
 // commit whose connection was lost on the way (settled by the transaction's
 // marker row), and the waits it tells while the server keeps it waiting.
 #include <QElapsedTimer>
+#include <map>
 #include <QTest>
 #include <cctype>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "bench/proxy.h"
 #include "database.h"
+#include "own_server.h"
 #include "ports.h"
 #include "server_forms.h"
 #include "kit/db/contents.h"
@@ -302,6 +304,224 @@ TEST_F(Recovery, ACommitSettledAcrossTwoLossesIsToldAsItEnded) {
   }
 }
 
+// Any number of losses in a row: the session ends as the commit goes
+// (before it arrives, or once it ran with its answer lost), then every
+// session opened to settle it ends too, as its settle goes (before it
+// leaves, or once it ran with its answer lost). The settle goes on on the
+// next session while sessions open: the commit is told as it ended after
+// up to five settles lost in a row (six losses), unknown after six. A
+// session found ended before the settle left costs no settle: the settle
+// goes on the session opened in its place, as any exchange does. (Here
+// each session has a set-up exchange of its own, as the program's session
+// statements are: the settle is each session's second exchange.)
+TEST_F(Recovery, ACommitIsSettledOnTheNextSessionWhileSessionsOpen) {
+  server().setSessionSetup([](Server& s) { return s.execute(u"SET @sesion = 'lista'"_s); });
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const struct {
+    int losses;  // in a row, the commit's included
+    bool told;   // when each settle ran and lost its answer
+  } runs[] = {{2, true}, {3, true}, {4, true}, {6, true}, {7, false}};
+  int round = 0;
+  for (const Fault atCommit : {Fault::Drop, Fault::LoseAnswer}) {
+    for (const Fault atSettle : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      for (const auto& r : runs) {
+        const struct {
+          int losses;
+          bool told;
+        } run{r.losses, r.told || atSettle == Fault::SessionEnded};
+        const bool committed = atCommit == Fault::LoseAnswer;
+        SCOPED_TRACE(testing::Message() << run.losses << " losses in a row, the commit "
+                                        << (committed ? "ran" : "never arrived") << ", each settle "
+                                        << (atSettle == Fault::SessionEnded ? "ended before it left" : "ran, its answer lost"));
+        const QString prefix = u"n"_s + QString::number(++round);
+        const quint64 reconnects = server().reconnectCount();
+        server().injectFault(atCommit, 5);  // BEGIN, three updates, the commit
+        server().injectNextSessionFaults(std::vector<std::pair<Fault, quint64>>(size_t(run.losses - 1), {atSettle, 2}));
+        EXPECT_EQ(renameAll(server(), prefix), committed && run.told);
+        EXPECT_FALSE(server().faultArmed()) << "every loss came";
+        EXPECT_EQ(server().lastCommit(), !run.told ? Commit::Unknown
+                                         : committed ? Commit::DoneAfterLoss
+                                                     : Commit::NotDoneAfterLoss);
+        EXPECT_EQ(server().reconnectCount(), reconnects + quint64(run.losses));
+        EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), committed ? 3 : 0) << "all or nothing";
+        EXPECT_EQ(takeErrors(), run.told ? std::vector<unsigned>{} : std::vector<unsigned>{kit::db::kCommitUnknown});
+        server().injectFault(Fault::None, 0);
+        EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+      }
+    }
+  }
+}
+
+// The plain reads open on the connection are read again as part of each
+// new session's set-up: a session lost while they run is replaced as one
+// lost in its set-up is, and the settle of a lost commit goes on on the
+// next. An opening gives up after three such sessions in a row and tells
+// the loss, once; the settle then opens the connection again itself. Here
+// each session has its set-up exchange, then the read of the open query
+// (its second exchange, where the losses come), then the settle.
+TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettleGoesOn) {
+  server().setSessionSetup([](Server& s) { return s.execute(u"SET @sesion = 'lista'"_s); });
+  ASSERT_TRUE(renameAll(server(), u"a"_s));
+  const auto open = server().query(u"SELECT COUNT(*) FROM kr WHERE nombre LIKE 'n%'"_s);
+  ASSERT_TRUE(open->ok());
+  const struct {
+    int lostInReads;  // sessions in a row lost while the open query is read again
+    bool lossTold;    // an opening gave up
+  } runs[] = {{1, false}, {2, false}, {3, true}, {4, true}};
+  int round = 0;
+  for (const Fault atCommit : {Fault::Drop, Fault::LoseAnswer}) {
+    for (const Fault inReads : {Fault::SessionEnded, Fault::LoseAnswer}) {
+      for (const auto& run : runs) {
+        const bool committed = atCommit == Fault::LoseAnswer;
+        SCOPED_TRACE(testing::Message() << run.lostInReads << " sessions lost in the reads, the commit "
+                                        << (committed ? "ran" : "never arrived") << ", each read "
+                                        << (inReads == Fault::SessionEnded ? "ended before it left" : "ran, its answer lost"));
+        const QString prefix = u"n"_s + QString::number(++round);
+        server().injectFault(atCommit, 5);  // BEGIN, three updates, the commit
+        server().injectNextSessionFaults(std::vector<std::pair<Fault, quint64>>(size_t(run.lostInReads), {inReads, 2}));
+        EXPECT_EQ(renameAll(server(), prefix), committed);
+        EXPECT_FALSE(server().faultArmed()) << "every loss came";
+        EXPECT_EQ(server().lastCommit(), committed ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
+        EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), committed ? 3 : 0) << "all or nothing";
+        EXPECT_EQ(open->value(0).toInt(), committed ? 3 : 0) << "read again on the session that settled";
+        const std::vector<unsigned> errors = takeErrors();
+        EXPECT_EQ(errors.size(), run.lossTold ? 1u : 0u);
+        // The client library's "gone away" and "lost during the query".
+        if (!errors.empty()) EXPECT_TRUE(errors.front() == 2006u || errors.front() == 2013u) << errors.front();
+        server().injectFault(Fault::None, 0);
+        EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
+      }
+    }
+  }
+}
+
+// A statement that returns rows is run again on the session opened after a
+// loss only when it is a plain read made outside a transaction: one that
+// writes (an insert, a replacement or a deletion that returns its rows),
+// takes or sets a sequence's number, takes a lock or sets a variable keeps
+// the rows it read and did what it does once. Through a query and through
+// a batch.
+TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
+  db().exec(u"DROP SEQUENCE IF EXISTS kr_numeros;\nCREATE SEQUENCE kr_numeros START WITH 1 NOCACHE;"_s);
+  const struct {
+    const char* sql;
+    bool plainRead;
+  } cases[] = {
+      {"SELECT COUNT(*) FROM kr", true},
+      {"  select nombre, cantidad FROM kr ORDER BY cantidad DESC, nombre", true},
+      {"(SELECT COUNT(*) FROM kr) UNION ALL (SELECT 0)", true},
+      {"WITH c AS (SELECT COUNT(*) AS n FROM kr) SELECT n FROM c", true},
+      {"SHOW TABLES LIKE 'kr%'", true},
+      {"SELECT COUNT(*) FROM kr FOR UPDATE", true},
+      {"INSERT INTO kr (nombre, cantidad) VALUES ('devuelto', 9) RETURNING sql_rowid", false},
+      {"REPLACE INTO kr (nombre, cantidad) VALUES ('devuelto', 9) RETURNING sql_rowid", false},
+      {"DELETE FROM kr WHERE cantidad=1 RETURNING nombre", false},
+      {"SELECT NEXTVAL(kr_numeros)", false},
+      {"SELECT NEXT VALUE FOR kr_numeros", false},
+      {"SELECT GET_LOCK('kr_cerrojo', 0)", false},
+      {"SELECT @kr_n := COUNT(*) FROM kr", false},
+      {"SELECT COUNT(*) INTO @kr_n FROM kr", false},
+  };
+  // What a statement run twice would change twice: the table and the
+  // sequence's next number; and what one run again on the new session would
+  // leave there: a lock held, a variable set.
+  const auto stored = [&] {
+    return db().text(u"SELECT CONCAT(COUNT(*), ' ', IFNULL(SUM(cantidad), 0), ' ', "
+                     u"(SELECT next_not_cached_value FROM kr_numeros)) FROM kr"_s);
+  };
+  const auto text = [](const std::vector<std::vector<kit::db::Value>>& rows) {
+    QStringList out;
+    for (const auto& row : rows) {
+      QStringList values;
+      for (const auto& v : row) values << v.toString();
+      out << values.join(u',');
+    }
+    return out;
+  };
+  for (const bool batched : {false, true}) {
+    for (const auto& c : cases) {
+      const QString sql = QString::fromLatin1(c.sql);
+      SCOPED_TRACE(testing::Message() << sql.toStdString() << (batched ? ", in a batch" : ""));
+      ids_ = testsupport::threeRowTable(db(), u"kr"_s);
+      db().exec(u"DROP TABLE IF EXISTS kr_otra;\nALTER SEQUENCE kr_numeros RESTART WITH 1;"_s);
+      std::unique_ptr<kit::db::Query> q = batched ? std::move(server().batch({sql}).front()) : server().query(sql);
+      ASSERT_TRUE(q->ok());
+      const QStringList read = text(q->fill());
+      // What a read run again would show otherwise, then the loss.
+      db().exec(u"INSERT INTO kr (nombre, cantidad) VALUES ('ajeno', 1);\nCREATE TABLE kr_otra (n INT);"_s);
+      const QString before = stored();
+      const quint64 reconnects = server().reconnectCount();
+      server().injectFault(Fault::Drop, 1);
+      EXPECT_FALSE(server().execute(u"DO 1"_s));
+      ASSERT_EQ(server().reconnectCount(), reconnects + 1);
+      if (c.plainRead) {
+        QStringList now;
+        for (const QStringList& row : db().rows(sql)) now << row.join(u',');
+        EXPECT_EQ(text(q->fill()), now) << "run again: it reads what is there now";
+        EXPECT_NE(text(q->fill()), read);
+      } else {
+        EXPECT_EQ(text(q->fill()), read) << "kept as read";
+      }
+      EXPECT_EQ(stored().toStdString(), before.toStdString()) << "nothing it wrote was written twice";
+      EXPECT_EQ(db().scalar(u"SELECT IS_USED_LOCK('kr_cerrojo') IS NOT NULL"_s), 0) << "no lock taken again";
+      EXPECT_EQ(server().query(u"SELECT IFNULL(@kr_n, 'ninguna')"_s)->value(0).toString(), u"ninguna"_s)
+          << "no variable set again";
+    }
+  }
+  db().exec(u"DROP TABLE IF EXISTS kr_otra;\nDROP SEQUENCE IF EXISTS kr_numeros;"_s);
+  EXPECT_TRUE(log_.empty());
+}
+
+// A server that refuses a session's set-up is passed over, as a host that
+// does not answer is: after a loss the kit goes on to the next host, and
+// nothing is told. When every host refuses, the last refusal is told once,
+// by the errors its set-up met and why it refused; the connection stays
+// the caller's, and the next statement that finds a host taking the
+// session goes on there.
+TEST_F(Recovery, AHostThatRefusesTheSessionIsPassedOverForTheNext) {
+  bench::LatencyProxy relay(u"127.0.0.1"_s, quint16(serverPort()));
+  ASSERT_TRUE(relay.start());
+  QString refusedAt;  // the host whose sessions are refused; "*": every one
+  int setups = 0;
+  server().setSessionSetup([&](Server& s) {
+    ++setups;
+    if (refusedAt != u"*"_s && s.endpoint() != refusedAt) return true;
+    EXPECT_FALSE(s.execute(u"SELECT columna_que_no_hay FROM kr"_s));
+    s.refuseSession(u"rechazada"_s);
+    return false;
+  });
+  ASSERT_TRUE(server().connect(tcp(at(serverPort()) + u',' + at(relay.port()))));
+  ASSERT_EQ(server().endpoint(), at(serverPort()));
+
+  refusedAt = at(relay.port());
+  setups = 0;
+  server().injectFault(Fault::Drop, 1);
+  EXPECT_FALSE(server().execute(u"UPDATE kr SET cantidad=9"_s)) << "the statement that met the loss";
+  EXPECT_EQ(setups, 2) << "the next host refused, the lost one took it";
+  EXPECT_EQ(server().endpoint(), at(serverPort()));
+  EXPECT_EQ(server().link(), Server::Link::Open);
+  EXPECT_TRUE(log_.empty()) << "a refusal passed over is not told";
+  EXPECT_TRUE(server().execute(u"UPDATE kr SET cantidad=9"_s));
+
+  refusedAt = u"*"_s;
+  setups = 0;
+  server().injectFault(Fault::Drop, 1);
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_EQ(setups, 2) << "each host once";
+  EXPECT_EQ(server().link(), Server::Link::Lost);
+  ASSERT_EQ(log_.numbers(), (std::vector<unsigned>{1054, kit::db::kSessionRefused}));
+  EXPECT_EQ(log_.errors[1].text, u"rechazada"_s);
+  EXPECT_TRUE(log_.errors[0].connecting && log_.errors[1].connecting);
+  log_.clear();
+  EXPECT_FALSE(server().execute(u"SELECT 1"_s));
+  EXPECT_TRUE(log_.empty()) << "told once";
+
+  refusedAt = at(relay.port());
+  EXPECT_TRUE(server().execute(u"SELECT 1"_s)) << "a host takes the session: the statement goes";
+  EXPECT_EQ(server().endpoint(), at(serverPort()));
+  EXPECT_TRUE(log_.empty());
+}
+
 // A session that the server ends while its set-up runs (the session
 // statements) is a loss like any other: another is opened, and the caller
 // is told nothing. One that every new session meets is told once, as a
@@ -553,6 +773,98 @@ TEST_F(Recovery, TheMarkerTableRefusedIsTriedAgainOnTheNextSession) {
   EXPECT_EQ(server().lastCommit(), Commit::DoneAfterLoss);
   EXPECT_EQ(count(u"nombre LIKE 'c%'"_s), 3);
   EXPECT_TRUE(log_.empty());
+}
+
+// The connection's states and what each lets a caller do, as their table
+// says, on a server of the test's own that stops and starts again: Ended
+// before it is opened and once the program ends it; Opening while a
+// session's set-up runs; Open; and Lost once no session could be opened
+// after a loss, told once. Lost, the connection is still the caller's:
+// statements and transactions may be sent, and each tries to open a
+// session first, so the first one after the server is back goes on.
+TEST(ConnectionStates, EachLetsWhatItsTableSaysAndALostOneOpensAgainForTheNextStatement) {
+  using Link = Server::Link;
+  using Use = Server::Use;
+  struct Row {
+    bool send, begin, session;
+  };
+  const std::map<Link, Row> table = {
+      {Link::Ended, {false, false, false}},
+      {Link::Opening, {true, false, true}},
+      {Link::Open, {true, true, true}},
+      {Link::Lost, {true, true, false}},
+  };
+  const auto expectState = [&](Server& s, Link state, const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(s.link(), state);
+    const Row& row = table.at(state);
+    EXPECT_EQ(s.lets(Use::Send), row.send);
+    EXPECT_EQ(s.lets(Use::Begin), row.begin);
+    EXPECT_EQ(s.lets(Use::Session), row.session);
+    EXPECT_EQ(s.threadId() != 0, row.session);
+    EXPECT_EQ(!s.endpoint().isEmpty(), row.session);
+  };
+  testsupport::OwnServers servers;
+  testsupport::OwnServer* own = servers.add();
+  ASSERT_TRUE(servers.start());
+  testsupport::ErrorLog log;
+  Server s;
+  s.setErrorHandler(log.handler());
+  expectState(s, Link::Ended, "not opened yet");
+  EXPECT_FALSE(s.execute(u"SELECT 1"_s));
+  EXPECT_FALSE(kit::db::Transaction(s).active());
+  EXPECT_EQ(log.numbers(), (std::vector<unsigned>{kit::db::kNotConnected, kit::db::kNotConnected}));
+  log.clear();
+
+  int setups = 0;
+  s.setSessionSetup([&](Server& in) {
+    ++setups;
+    expectState(in, Link::Opening, "its set-up runs");
+    return in.execute(u"SET @sesion = 'lista'"_s);
+  });
+  ASSERT_TRUE(s.connect(own->params()));
+  expectState(s, Link::Open, "opened");
+  ASSERT_TRUE(s.execute(u"CREATE DATABASE estados"_s));
+  ASSERT_TRUE(s.execute(u"CREATE TABLE estados.t (sql_rowid INT AUTO_INCREMENT PRIMARY KEY, n INT) ENGINE=InnoDB"_s));
+
+  // The server stops: the next statement finds its session gone, and no
+  // session opens.
+  ASSERT_TRUE(servers.stop(own));
+  EXPECT_FALSE(s.execute(u"INSERT INTO estados.t (n) VALUES (1)"_s));
+  expectState(s, Link::Lost, "no session opened after the loss");
+  ASSERT_EQ(log.errors.size(), 1u) << "told once";
+  EXPECT_TRUE(log.errors[0].connecting);
+  log.clear();
+  EXPECT_FALSE(s.execute(u"INSERT INTO estados.t (n) VALUES (2)"_s));
+  {
+    kit::db::Transaction tx(s);
+    EXPECT_TRUE(tx.active()) << "a transaction may begin: it goes on the session opened for it";
+    EXPECT_FALSE(s.execute(u"INSERT INTO estados.t (n) VALUES (3)"_s));
+    EXPECT_FALSE(tx.commit());
+  }
+  expectState(s, Link::Lost, "still none");
+  EXPECT_TRUE(log.empty()) << "nothing more is told";
+
+  // The server is back: a transaction begun while lost goes on the session
+  // opened for its first statement.
+  ASSERT_TRUE(servers.start());
+  {
+    kit::db::Transaction tx(s);
+    EXPECT_TRUE(s.execute(u"INSERT INTO estados.t (n) VALUES (4)"_s));
+    EXPECT_TRUE(tx.commit());
+  }
+  expectState(s, Link::Open, "opened again");
+  EXPECT_EQ(s.query(u"SELECT GROUP_CONCAT(n) FROM estados.t"_s)->value(0).toString(), u"4"_s);
+  EXPECT_EQ(s.query(u"SELECT @sesion"_s)->value(0).toString(), u"lista"_s);
+  // (A server just started may still lose a session while its set-up runs:
+  // the kit opens another, without a word.)
+  EXPECT_GE(setups, 2) << "the session opened again ran its set-up";
+  EXPECT_TRUE(log.empty());
+
+  s.end();
+  expectState(s, Link::Ended, "ended by the program");
+  EXPECT_FALSE(s.execute(u"SELECT 1"_s));
+  EXPECT_EQ(log.numbers(), std::vector<unsigned>{kit::db::kNotConnected});
 }
 
 // A connection through a relay that can stop passing anything on.

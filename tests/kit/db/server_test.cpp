@@ -248,7 +248,7 @@ TEST(ServerConnect, RefusedAccountIsReportedWhileConnecting) {
   p.user = QStringLiteral("nadie");
   p.password = QStringLiteral("x");
   EXPECT_FALSE(s.connect(p));
-  EXPECT_FALSE(s.isOpen());
+  EXPECT_EQ(s.link(), kit::db::Server::Link::Ended);
   ASSERT_EQ(log.errors.size(), 1u);
   EXPECT_EQ(log.errors[0].number, 1045u);
   EXPECT_TRUE(log.errors[0].connecting);

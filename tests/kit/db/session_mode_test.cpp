@@ -198,7 +198,7 @@ TEST_F(LinkTest, ALinkThatStopsAnsweringIsALostConnectionFoundInBoundedTime) {
   // Read time-out, then a new connection that meets the same silence.
   EXPECT_LT(t.elapsed(), 15'000);
   EXPECT_GE(t.elapsed(), 1'500);
-  EXPECT_TRUE(remote_.isLost());
+  EXPECT_EQ(remote_.link(), kit::db::Server::Link::Lost);
   ASSERT_EQ(remoteLog_.errors.size(), 1u) << "one report: the connection could not be opened again";
   EXPECT_TRUE(remoteLog_.errors[0].connecting);
 
@@ -208,7 +208,7 @@ TEST_F(LinkTest, ALinkThatStopsAnsweringIsALostConnectionFoundInBoundedTime) {
 
   proxy_->setStalled(false);
   EXPECT_TRUE(remote_.execute(u"SET @dummy=0"_s)) << "the link is back: the next statement opens it again";
-  EXPECT_FALSE(remote_.isLost());
+  EXPECT_EQ(remote_.link(), kit::db::Server::Link::Open);
   EXPECT_EQ(remoteLog_.errors.size(), 1u);
 }
 
