@@ -86,13 +86,17 @@ bool allOk(const Answers& answers) {
 // `along` read again; then the commit. A row changed meanwhile (or reads
 // that `writes` refuses) is refused with its own message alone; any other
 // failure shows the save's failure message. On success `student` is the row
-// as saved.
+// as saved. A row as one of the dialog's saves of an unknown outcome left it
+// (`unknown`) was stored by that save: what the dialog shows is no longer
+// what the writes start from, and the save is refused as made already,
+// without blaming anyone.
 using Writes = std::function<shell::SaveOutcome(const Answers& read, QStringList& writes)>;
 bool saveLocked(Server& server, const QString& school, Record& student, const QStringList& reads, const Writes& writes,
-                ReadAlong* along) {
+                ReadAlong* along, shell::UnknownSaves<Record>* unknown) {
   const qlonglong rowId = student.value(QStringLiteral("sql_rowid")).toLongLong();
   Record saved;
   std::vector<Records> alongRows;
+  bool storedBefore = false;
   const shell::SaveOutcome outcome = shell::saveOrRefuse(server, [&] {
     QStringList first = {u"SELECT clave,cursado FROM alumnos WHERE sql_rowid=" + n(rowId) + u" AND colegio=" +
                          sqlLiteral(school) + u" FOR UPDATE"};
@@ -102,11 +106,14 @@ bool saveLocked(Server& server, const QString& school, Record& student, const QS
     kit::db::Query& lock = *read.front();
     if (lock.isEmpty()) return shell::SaveOutcome::Refused;
     lock.first();
-    const bool same =
-        lock.value(QStringLiteral("clave")).trimmed() == student.value(QStringLiteral("clave")).trimmed() &&
-        lock.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ') ==
-            student.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ');
-    if (!same) return shell::SaveOutcome::Refused;
+    const auto same = [&](const Record& row) {
+      return lock.value(QStringLiteral("clave")).trimmed() == row.value(QStringLiteral("clave")).trimmed() &&
+             lock.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ') ==
+                 row.value(QStringLiteral("cursado")).toString().leftJustified(3, u' ');
+    };
+    const Record* base = unknown ? unknown->storedAs(student, same) : same(student) ? &student : nullptr;
+    storedBefore = base && base != &student;
+    if (base != &student) return shell::SaveOutcome::Refused;
     read.erase(read.begin());
     // Updates by row id travel in front of the writes.
     server.deferUpdates();
@@ -124,7 +131,9 @@ bool saveLocked(Server& server, const QString& school, Record& student, const QS
     for (size_t i = size_t(again) + 1; i < done.size(); ++i) alongRows.push_back(done[i]->records());
     return shell::SaveOutcome::Saved;
   });
-  if (outcome == shell::SaveOutcome::Refused) kit::gui::MsgInfo(changedMeanwhileText(), kAttention);
+  if (unknown && !saved.isEmpty()) unknown->after(server, outcome == shell::SaveOutcome::Saved, saved);
+  if (outcome == shell::SaveOutcome::Refused)
+    kit::gui::MsgInfo(storedBefore ? storedBeforeText() : changedMeanwhileText(), kAttention);
   if (outcome != shell::SaveOutcome::Saved) return false;
   student = saved;
   if (along) along->rows = std::move(alongRows);
@@ -178,6 +187,12 @@ QString yearlyOverMonthsText(const QString& code) {
          u"\" es anual y el alumno tiene cuotas mensuales pagadas en el Ciclo Lectivo: una cuota anual cobraría otra "
          u"vez esos meses. Elija una categoría mensual de la lista para registrar las cuotas que adeuda y vuelva a "
          u"grabar...";
+}
+
+QString storedBeforeText() {
+  return QStringLiteral(
+      "Los cambios del alumno ya habían quedado grabados en la grabación anterior, la que no se pudo confirmar, y no "
+      "se grabaron otra vez. Vuelva a abrir la matriculación del alumno para ver lo grabado.");
 }
 
 QString changedMeanwhileText() {
@@ -709,13 +724,13 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     if (!entry.isEmpty()) novelties.push_back({ctx.school, code, entry, in.date, false, QString(), ctx.user});
     return insert(QStringLiteral("novealu"), noveltyColumns, novelties) ? SaveOutcome::Saved : SaveOutcome::Failed;
   };
-  return saveLocked(server, ctx.school, in.student, reads, writes, along);
+  return saveLocked(server, ctx.school, in.student, reads, writes, along, &in.unknown);
 }
 
 // --- the cancellation --------------------------------------------------------
 
 bool ANULA_MATRICULA(Server& server, const Context& ctx, Record& student, const QString& course, int state,
-                     ReadAlong* along) {
+                     ReadAlong* along, shell::UnknownSaves<Record>* unknown) {
   if (course.trimmed().isEmpty()) {
     kit::gui::MsgStop(QStringLiteral("Debe seleccionar un Grado/Curso anterior del alumno..."), kAttention);
     return false;
@@ -724,11 +739,11 @@ bool ANULA_MATRICULA(Server& server, const Context& ctx, Record& student, const 
                                          student.value(QStringLiteral("sexo")).toString()),
                           kAttention))
     return false;
-  return writeCancellation(server, ctx, student, course, state, along);
+  return writeCancellation(server, ctx, student, course, state, along, unknown);
 }
 
 bool writeCancellation(Server& server, const Context& ctx, Record& student, const QString& course, int state,
-                       ReadAlong* along) {
+                       ReadAlong* along, shell::UnknownSaves<Record>* unknown) {
   const QString code = student.value(QStringLiteral("codigo")).trimmed();
   const QString who = studentTest(ctx.school, code), year = n(ctx.schoolYear);
   const CourseKey clave(student.value(QStringLiteral("clave")).toString());
@@ -765,7 +780,7 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
                ? shell::SaveOutcome::Saved
                : shell::SaveOutcome::Failed;
   };
-  if (!saveLocked(server, ctx.school, student, reads, writes, along)) return false;
+  if (!saveLocked(server, ctx.school, student, reads, writes, along, unknown)) return false;
   if (kept) kit::gui::MsgInfo(keptPaymentsText(), kAttention);
   return true;
 }

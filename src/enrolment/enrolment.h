@@ -8,6 +8,7 @@
 
 #include "enrolment/rules.h"
 #include "kit/db/record.h"
+#include "shell/guard.h"
 #include "students/plans.h"
 
 namespace kit::db {
@@ -146,6 +147,8 @@ struct SaveInput {
   QDate changeOn;           // a change of division or speciality: its date
   std::vector<Category> categories;
   std::vector<Collector> collectors;
+  // The student rows this dialog's saves of an unknown outcome left.
+  shell::UnknownSaves<kit::db::Record> unknown;
 };
 
 // The change-date dialog: the date confirmed, none when left.
@@ -167,15 +170,19 @@ bool writeEnrolment(kit::db::Server& server, const Context& ctx, SaveInput& in, 
 // ANULA_MATRICULA: back to `course` with the previous-year state of screen
 // position `state` (1-10). On success `student` is the row re-read.
 bool ANULA_MATRICULA(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
-                     int state, ReadAlong* along = nullptr);
-// Its transaction alone, once the person confirmed.
+                     int state, ReadAlong* along = nullptr, shell::UnknownSaves<kit::db::Record>* unknown = nullptr);
+// Its transaction alone, once the person confirmed. `unknown` keeps the
+// rows the dialog's cancellations of an unknown outcome left.
 bool writeCancellation(kit::db::Server& server, const Context& ctx, kit::db::Record& student, const QString& course,
-                       int state, ReadAlong* along = nullptr);
+                       int state, ReadAlong* along = nullptr, shell::UnknownSaves<kit::db::Record>* unknown = nullptr);
 
 // The information shown when a cancellation keeps fee rows that carry money.
 QString keptPaymentsText();
 // The refusal when the student changed since the dialog read it.
 QString changedMeanwhileText();
+// The refusal when the student is as the dialog's earlier save of an
+// unknown outcome left it: that save was stored, and it is not made twice.
+QString storedBeforeText();
 // The box after a question of the save answered so that nothing is saved.
 QString notSavedText();
 // The refusal of a save that has charges to write again after a

@@ -208,9 +208,10 @@ bool cancelDialog(const Context& ctx, Record& student, const Records& levels, Re
   kit::gui::RadioGroup* states = d.radios({4001, 4003, 4002, 4004, 4005, 4006, 4007, 4008, 4009, 4010});
   states->setValue(1);
   bool cancelled = false;
+  shell::UnknownSaves<Record> unknown;
   d.onButton(107, [&] {
     const QString key = lists.keys.value(courseCombo->position() - 1);
-    if (ANULA_MATRICULA(server, ctx, student, key, states->value(), along)) {
+    if (ANULA_MATRICULA(server, ctx, student, key, states->value(), along, &unknown)) {
       cancelled = true;
       d.accept();
     }

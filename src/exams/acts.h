@@ -6,6 +6,7 @@
 
 #include "exams/rules.h"
 #include "grading/hundredths.h"
+#include "shell/guard.h"
 
 namespace kit::db {
 class Server;
@@ -86,6 +87,8 @@ struct ActStudent {
   bool withdrawn = false;  // place 99 in the act
   grading::Hundredths loadedNota;
   QDate loadedDate;
+  // What saves of an unknown outcome wrote to the row.
+  shell::UnknownSaves<Written> unknown;
 };
 
 struct ActHeader {
@@ -114,18 +117,18 @@ QString savedText(int nroacta);
 // commit. A failure shows the save's one message, and so does Changed
 // (whether the locking read or the cluster at the commit found the other
 // user's write); the other refusals show nothing and `missing` receives the
-// first student without a grade row.
+// first student without a grade row. Rows that read as a save of an
+// unknown outcome wrote them are no other user's change (each student's
+// `unknown`, which the save keeps).
 enum class ActSave { Saved, Failed, Processed, MissingGradeRow, Changed };
-ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level,
-                      const std::vector<ActStudent>& students, const Act& act, const ActHeader& header,
-                      const QString& teacher, int* missing = nullptr);
+ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
+                      const Act& act, const ActHeader& header, const QString& teacher, int* missing = nullptr);
 
 // The save with its messages (one stop box when it fails or is refused),
 // without the questions and the closing box: on success the act in the list
 // takes the header's date, book and folio. `result` gets how it ended.
-bool saveAct(kit::db::Server& server, const QString& school, QChar level,
-             const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
-             const QString& teacher, ActSave* result = nullptr);
+bool saveAct(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students, Act& act,
+             const ActHeader& header, const QString& teacher, ActSave* result = nullptr);
 
 // GRABAACTA: asks, checks every student's grade row and writes the grades
 // in one transaction. True when they were saved; `result` gets how the save

@@ -98,18 +98,19 @@ bool loadAct(kit::db::Server& server, const QString& school, QChar level, const 
 
 namespace {
 
-// The values a row was loaded with, to compare with what the save's locking
-// read finds.
+// The values a row was loaded with (or a save of an unknown outcome wrote),
+// to compare with what the save's locking read finds.
 bool unchanged(const ActStudent& s, const kit::db::Record& now) {
-  return grading::valueOf(now.value(QStringLiteral("nota")).toString()) == s.loadedNota &&
-         now.value(QStringLiteral("fecharindi")).toDate() == s.loadedDate;
+  return s.unknown.storedAs({s.loadedNota, s.loadedDate}, [&](const Written& w) {
+    return grading::valueOf(now.value(QStringLiteral("nota")).toString()) == w.nota &&
+           now.value(QStringLiteral("fecharindi")).toDate() == w.date;
+  });
 }
 
 }  // namespace
 
-ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level,
-                      const std::vector<ActStudent>& students, const Act& act, const ActHeader& header,
-                      const QString& teacher, int* missing) {
+ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students,
+                      const Act& act, const ActHeader& header, const QString& teacher, int* missing) {
   if (students.empty()) return ActSave::Failed;
   // Every student needs a grade row of the act's subject and condition.
   QStringList documents, listed;
@@ -124,6 +125,7 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
                                : QString(u"substring(curso,5,2)=" + literal(chars(act.curso, 5, 6)));
   const QString ids = rowIds(students);
   ActSave outcome = ActSave::Failed;
+  std::vector<Written> written;  // by student, once the writes are made
   const shell::SaveOutcome saved = shell::saveOrRefuse(
       server,
       [&] {
@@ -169,9 +171,10 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
           }
         }
         QString grades, dates;
+        written.clear();
         for (const ActStudent& s : students) {
-          const Written w =
-              writtenFor(s.gradeText, s.date, s.set, s.withdrawn, s.loadedNota, s.loadedDate, header.date);
+          const Written& w = written.emplace_back(
+              writtenFor(s.gradeText, s.date, s.set, s.withdrawn, s.loadedNota, s.loadedDate, header.date));
           const QString id = number(s.rowId);
           grades += u" WHEN " + id + u" THEN " + w.nota.toString(2);
           dates += u" WHEN " + id + u" THEN " + literal(w.date);
@@ -184,6 +187,9 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
         return shell::SaveOutcome::Saved;
       },
       changedMeanwhileText(act.nroacta));
+  if (written.size() == students.size())
+    for (size_t i = 0; i < students.size(); ++i)
+      students[i].unknown.after(server, saved == shell::SaveOutcome::Saved, written[i]);
   // Another user's write first: found by the locking read (told here) or
   // by the cluster when it certified the commit (told by the save).
   if (saved == shell::SaveOutcome::Conflict) return ActSave::Changed;
@@ -193,9 +199,8 @@ ActSave saveActGrades(kit::db::Server& server, const QString& school, QChar leve
   return saved == shell::SaveOutcome::Failed ? ActSave::Failed : outcome;
 }
 
-bool saveAct(kit::db::Server& server, const QString& school, QChar level,
-             const std::vector<ActStudent>& students, Act& act, const ActHeader& header,
-             const QString& teacher, ActSave* result) {
+bool saveAct(kit::db::Server& server, const QString& school, QChar level, std::vector<ActStudent>& students, Act& act,
+             const ActHeader& header, const QString& teacher, ActSave* result) {
   int missing = -1;
   const ActSave outcome = saveActGrades(server, school, level, students, act, header, teacher, &missing);
   if (result) *result = outcome;

@@ -55,12 +55,13 @@ QString changedObservationsText() {
 
 shell::Guarded saveObservations(kit::db::Server& server, const QString& school, const QString& teacherCode,
                                 const kit::db::Record& student, const kit::db::Record& level,
-                                const QStringList& observations, const QStringList& loaded, bool extendedDay) {
+                                const QStringList& observations, const QStringList& loaded, bool extendedDay,
+                                shell::UnknownSaves<QStringList>* unknown) {
   const QString first = observations.value(0), second = observations.value(1);
   const bool primary = level.value(QStringLiteral("codigo")).trimmed() == u"P";
   const QString suffix = extendedDay && primary ? QStringLiteral("_j") : QString();
   const QString obs1 = QStringLiteral("obs_1") + suffix, obs2 = QStringLiteral("obs_2") + suffix;
-  return shell::saveUnlessChanged(
+  const shell::Guarded saved = shell::saveUnlessChanged(
       server,
       [&] {
         // The two texts the dialog showed, locked and compared; a student
@@ -68,9 +69,11 @@ shell::Guarded saveObservations(kit::db::Server& server, const QString& school, 
         auto stored = server.query(u"SELECT " + obs1 + u',' + obs2 + u" FROM inicobs WHERE " +
                                    rowCondition(school, student) + u" LIMIT 1 FOR UPDATE");
         if (!stored->ok()) return shell::Guarded::Failed;
-        if (!shell::sameText(stored->value(obs1), loaded.value(0)) ||
-            !shell::sameText(stored->value(obs2), loaded.value(1)))
-          return shell::Guarded::Changed;
+        const auto same = [&](const QStringList& texts) {
+          return shell::sameText(stored->value(obs1), texts.value(0)) &&
+                 shell::sameText(stored->value(obs2), texts.value(1));
+        };
+        if (unknown ? !unknown->storedAs(loaded, same) : !same(loaded)) return shell::Guarded::Changed;
 
         // Both writes in one exchange, the commit alone.
         server.deferUpdates();
@@ -109,6 +112,8 @@ shell::Guarded saveObservations(kit::db::Server& server, const QString& school, 
                    : shell::Guarded::Failed;
       },
       changedObservationsText());
+  if (unknown) unknown->after(server, saved == shell::Guarded::Saved, {first.trimmed(), second.trimmed()});
+  return saved;
 }
 
 bool GRABAMEMO(kit::db::Server& server, const QString& school, const QString& teacherCode,
@@ -163,7 +168,7 @@ bool ObservationsModel::pressed(int id) {
   if (id != Save || !inactivityCheck()) return false;
   if (!shell::connected()) return GRABAMEMO(student_, level_, texts_, loaded_, extended_);
   const shell::Guarded saved = saveObservations(shell::OSERVER(), shell::state().CODI_COLEGIO, teacher(), student_,
-                                                level_, texts_, loaded_, extended_);
+                                                level_, texts_, loaded_, extended_, &unknown_);
   // Observations another teacher changed meanwhile: the dialog closes, and
   // opening it again shows what is stored.
   return saved == shell::Guarded::Saved || saved == shell::Guarded::Changed;

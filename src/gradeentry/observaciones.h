@@ -33,10 +33,13 @@ void MODIMEMOBS(const kit::db::Record& student, const kit::db::Record& level, QS
 // cleared). `loaded` holds texts 1 and 2 as the dialog read them: when the
 // stored texts are no longer those (another teacher wrote meanwhile),
 // nothing is written and the user is told (Changed). Failed (nothing
-// written, the failure told) when any statement failed.
+// written, the failure told) when any statement failed. `unknown`, when
+// given, keeps what the dialog's saves of an unknown outcome wrote: stored
+// texts that read as one of them are no other teacher's (see UnknownSaves).
 shell::Guarded saveObservations(kit::db::Server& server, const QString& school, const QString& teacher,
                                 const kit::db::Record& student, const kit::db::Record& level,
-                                const QStringList& observations, const QStringList& loaded, bool extendedDay);
+                                const QStringList& observations, const QStringList& loaded, bool extendedDay,
+                                shell::UnknownSaves<QStringList>* unknown = nullptr);
 // The same on the central connection, as a yes or no: true when written.
 bool GRABAMEMO(const kit::db::Record& student, const kit::db::Record& level, const QStringList& observations,
                const QStringList& loaded, bool extendedDay);
@@ -66,6 +69,7 @@ class ObservationsModel : public DialogModel {
   kit::db::Record level_;
   QStringList& texts_;
   QStringList loaded_;  // texts 1 and 2 as the dialog opened with them
+  shell::UnknownSaves<QStringList> unknown_;
   bool extended_;
 };
 

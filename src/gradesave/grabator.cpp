@@ -298,7 +298,11 @@ Saving saveGrades(kit::db::Server& server, const kit::db::Record& student, grade
       changedGradesText());
   switch (saved) {
     case shell::Guarded::Saved: break;
-    case shell::Guarded::Failed: return Saving::NotSaved;
+    case shell::Guarded::Failed:
+      // Lost with its commit on the way and not found out: what it wrote may
+      // be stored, and the next save takes it for no other user's change.
+      if (s.readBack && shell::commitUnknown(server)) s.guard.unknown(*s.readBack, sheet.stored);
+      return Saving::NotSaved;
     case shell::Guarded::Refused:
       kit::gui::MsgStop(QStringLiteral("Sólo puede grabar las Calificaciones de las Asignaturas a su cargo - "
                                        "Verifique..."),

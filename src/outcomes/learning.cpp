@@ -251,8 +251,11 @@ int saveTemplateLine(kit::db::Server& server, int mode, TemplateList& list, int 
           auto stored = server.query(QStringLiteral("SELECT contenido, aprendizaje FROM aprendizajes WHERE id=") +
                                      lit(before.id) + QStringLiteral(" FOR UPDATE"));
           if (!stored->ok()) return shell::Guarded::Failed;
-          if (stored->isEmpty() || !shell::sameText(stored->value(QStringLiteral("contenido")), before.content) ||
-              !shell::sameText(stored->value(QStringLiteral("aprendizaje")), before.learning))
+          const auto same = [&](const std::pair<QString, QString>& texts) {
+            return shell::sameText(stored->value(QStringLiteral("contenido")), texts.first) &&
+                   shell::sameText(stored->value(QStringLiteral("aprendizaje")), texts.second);
+          };
+          if (stored->isEmpty() || !before.unknown.storedAs({before.content, before.learning}, same))
             return shell::Guarded::Changed;
           return server.update(QStringLiteral("aprendizajes"),
                                {QStringLiteral("contenido"), QStringLiteral("aprendizaje")},
@@ -262,6 +265,7 @@ int saveTemplateLine(kit::db::Server& server, int mode, TemplateList& list, int 
                      : shell::Guarded::Failed;
         },
         changedTemplateText());
+    list[size_t(row)].unknown.after(server, result == shell::Guarded::Saved, {content, learning});
     if (result == shell::Guarded::Changed) readTemplate(server, context, subject, stage, list);
     if (result != shell::Guarded::Saved) return -1;
     list[size_t(row)].content = content;
@@ -347,26 +351,16 @@ QString changedAssessmentText() {
 }
 
 shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite,
-                              AssessmentList& loaded) {
+                              AssessmentList& loaded, shell::UnknownSaves<AssessmentList>* unknown) {
   const QStringList columns{QStringLiteral("colegio"),      QStringLiteral("c_lectivo"), QStringLiteral("curso"),
                             QStringLiteral("materia"),      QStringLiteral("codigo"),    QStringLiteral("posicion"),
                             QStringLiteral("etapa"),        QStringLiteral("id_contenido"),
                             QStringLiteral("calificacion"), QStringLiteral("ppi"),       QStringLiteral("ppi_texto")};
   const bool real = !isEmptyList(list);
-  std::vector<size_t> inserted;
-  std::vector<QVariantList> rows;
-  std::set<qlonglong> kept;  // stored rows that stay
-  for (size_t i = 0; real && i < list.size(); ++i) {
-    const AssessmentLine& l = list[i];
-    if (!rewrite && l.rowId != 0) {
-      kept.insert(l.rowId);
-      continue;
-    }
-    inserted.push_back(i);
-    rows.push_back({key.school, key.year, key.plan, key.subject, key.document, l.position, key.stage, l.templateId,
-                    markOf(l), l.ppi, QVariant::fromValue(kit::db::Memo{l.ppiText})});
-  }
-  std::vector<qlonglong> newIds(inserted.size(), 0);
+  // The list as the save leaves it stored: its marks, and the new rows' ids
+  // once read back.
+  AssessmentList written = list;
+  for (AssessmentLine& l : written) l.mark = markOf(l);
   const shell::Guarded saved = shell::saveUnlessChanged(
       server,
       [&] {
@@ -376,12 +370,35 @@ shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, con
                                                   "WHERE ") +
                                    assessmentWhere(key) + QStringLiteral(" FOR UPDATE"));
         if (!stored->ok()) return shell::Guarded::Failed;
-        if (!storedAsLoaded(*stored, loaded)) return shell::Guarded::Changed;
+        const auto same = [&](const AssessmentList& copy) { return storedAsLoaded(*stored, copy); };
+        const AssessmentList* base = unknown ? unknown->storedAs(loaded, same) : same(loaded) ? &loaded : nullptr;
+        if (!base) return shell::Guarded::Changed;
+        // The rows an earlier save of an unknown outcome inserted are stored:
+        // their lines are updated there, not inserted again.
+        if (base != &loaded && !rewrite && base->size() == written.size())
+          for (size_t i = 0; i < written.size(); ++i) {
+            AssessmentLine& l = written[i];
+            const AssessmentLine& b = (*base)[i];
+            if (l.rowId == 0 && b.templateId == l.templateId && b.position == l.position) l.rowId = b.rowId;
+          }
+        std::vector<size_t> inserted;
+        std::vector<QVariantList> rows;
+        std::set<qlonglong> kept;  // stored rows that stay
+        for (size_t i = 0; real && i < written.size(); ++i) {
+          const AssessmentLine& l = written[i];
+          if (!rewrite && l.rowId != 0) {
+            kept.insert(l.rowId);
+            continue;
+          }
+          inserted.push_back(i);
+          rows.push_back({key.school, key.year, key.plan, key.subject, key.document, l.position, key.stage,
+                          l.templateId, l.mark, l.ppi, QVariant::fromValue(kit::db::Memo{l.ppiText})});
+        }
         // Every write in one exchange, with the new rows read back.
         QStringList sql;
         if (rewrite) sql << QStringLiteral("DELETE FROM aprendizajes_por_alumno WHERE ") + assessmentWhere(key);
         if (!rewrite && real) {
-          const QString update = updateStoredSql(list);
+          const QString update = updateStoredSql(written);
           if (!update.isEmpty()) sql << update;
         }
         if (!rows.empty()) {
@@ -406,10 +423,10 @@ shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, con
           const qlonglong tid = back.value(QStringLiteral("id_contenido")).toLongLong();
           const int pos = back.value(QStringLiteral("posicion")).toInt();
           for (size_t k = 0; k < inserted.size(); ++k) {
-            const AssessmentLine& l = list[inserted[k]];
+            AssessmentLine& l = written[inserted[k]];
             if (!taken[k] && l.templateId == tid && l.position == pos) {
               taken[k] = true;
-              newIds[k] = id;
+              l.rowId = id;
               break;
             }
           }
@@ -419,14 +436,14 @@ shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, con
         return shell::Guarded::Saved;
       },
       changedAssessmentText());
+  if (unknown) unknown->after(server, saved == shell::Guarded::Saved, written);
   if (saved == shell::Guarded::Changed) {
     AssessmentList fresh;
     if (readAssessment(server, key, fresh)) list = loaded = std::move(fresh);
+    if (unknown) unknown->clear();
   }
   if (saved != shell::Guarded::Saved) return saved;
-  for (size_t k = 0; k < inserted.size(); ++k) list[inserted[k]].rowId = newIds[k];
-  for (AssessmentLine& l : list) l.mark = markOf(l);
-  loaded = list;
+  list = loaded = std::move(written);
   return saved;
 }
 

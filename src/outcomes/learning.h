@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "shell/guard.h"
@@ -28,6 +29,8 @@ struct TemplateLine {
   int position = 0;
   QString content;      // "Contenido Trabajado"
   QString learning;     // "Aprendizaje Priorizado"
+  // The texts saves of an unknown outcome wrote here (content, learning).
+  shell::UnknownSaves<std::pair<QString, QString>> unknown;
 };
 using TemplateList = std::vector<TemplateLine>;
 
@@ -141,9 +144,10 @@ bool readAssessment(kit::db::Server& server, const AssessmentKey& key, Assessmen
 // longer those (another user saved them meanwhile), nothing is written, the
 // user is told, and `list` and `loaded` are read again (Changed). New row
 // ids reach the list, and the list `loaded`, only after the commit. Failed:
-// list and database as they were.
+// list and database as they were. `unknown`, when given, keeps the lists
+// saves of an unknown outcome wrote (see shell::UnknownSaves).
 shell::Guarded saveAssessment(kit::db::Server& server, AssessmentList& list, const AssessmentKey& key, bool rewrite,
-                              AssessmentList& loaded);
+                              AssessmentList& loaded, shell::UnknownSaves<AssessmentList>* unknown = nullptr);
 QString changedAssessmentText();
 
 // What the assessment dialog shows above its list: the student's name, the

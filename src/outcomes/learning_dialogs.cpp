@@ -225,6 +225,7 @@ bool Assessment::load() {
   rewrite_ = false;
   if (!readAssessment(server_, key_, list_)) return false;
   loaded_ = list_;
+  unknown_.clear();
   return true;
 }
 
@@ -248,7 +249,7 @@ void Assessment::limpia() {
 bool Assessment::grabar() {
   if (!canSave()) return false;
   if (!kit::gui::MsgYesNo(QStringLiteral("Está seguro de GRABAR los Contenidos y Aprendizajes registrados??"))) return false;
-  const shell::Guarded saved = saveAssessment(server_, list_, key_, rewrite_, loaded_);
+  const shell::Guarded saved = saveAssessment(server_, list_, key_, rewrite_, loaded_, &unknown_);
   // Read again: what is stored is shown, with nothing to rewrite.
   if (saved == shell::Guarded::Changed) rewrite_ = false;
   return saved == shell::Guarded::Saved;

@@ -250,11 +250,14 @@ shell::Guarded saveReportTexts(kit::db::Server& server, const QString& school, i
                          values, QStringLiteral("sql_rowid=") + lit(rowId));
   };
   const ReportSpace current = list[size_t(row)];
-  // The space's texts as stored against those the list holds.
+  // The space's texts as stored against those the list holds (or a save of
+  // an unknown outcome wrote).
   auto asListed = [&](const kit::db::Query& stored) {
-    for (int t = 0; t < 4; ++t)
-      if (!shell::sameText(stored.value(textColumns[t]), current.texts[size_t(t)])) return false;
-    return true;
+    return current.unknown.storedAs(current.texts, [&](const std::array<QString, 4>& copy) {
+      for (int t = 0; t < 4; ++t)
+        if (!shell::sameText(stored.value(textColumns[t]), copy[size_t(t)])) return false;
+      return true;
+    });
   };
   std::map<QString, qlonglong> ids;
   shell::Guarded saved = shell::Guarded::Failed;
@@ -320,6 +323,7 @@ shell::Guarded saveReportTexts(kit::db::Server& server, const QString& school, i
         },
         changedReportText());
   }
+  list[size_t(row)].unknown.after(server, saved == shell::Guarded::Saved, texts);
   if (saved == shell::Guarded::Changed) {
     ReportList fresh;
     if (readReportList(server, school, year, student, fresh)) list = std::move(fresh);

@@ -50,6 +50,8 @@ struct ReportSpace {
   QString secondName;  // second name line of a group, empty otherwise
   std::array<QString, 4> texts;
   qlonglong rowId = 0;  // 0: not stored yet
+  // The texts saves of an unknown outcome wrote here.
+  shell::UnknownSaves<std::array<QString, 4>> unknown;
 };
 using ReportList = std::vector<ReportSpace>;
 

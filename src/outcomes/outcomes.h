@@ -68,6 +68,7 @@ class Assessment {
   AssessmentKey key_;
   AssessmentList list_;
   AssessmentList loaded_;  // the list as read or last saved: what the stored rows must still be
+  shell::UnknownSaves<AssessmentList> unknown_;  // or as a save of an unknown outcome left them
   bool rewrite_ = false;
 };
 

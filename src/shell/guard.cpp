@@ -16,6 +16,10 @@ bool sameText(const kit::db::Value& now, const QString& loaded) {
   return stored == loaded || (stored.trimmed().isEmpty() && loaded.trimmed().isEmpty());
 }
 
+bool commitUnknown(const kit::db::Server& server) {
+  return server.lastCommit() == kit::db::Server::Commit::Unknown;
+}
+
 // ------------------------------------------------------------ LoadedRows
 
 void LoadedRows::keep(const kit::db::Query& rows, const QString& idColumn) {
@@ -23,8 +27,10 @@ void LoadedRows::keep(const kit::db::Query& rows, const QString& idColumn) {
   if (id < 0) return;
   const QStringList names = rows.columns();
   for (const std::vector<kit::db::Value>& row : rows.fill()) {
-    QHash<QString, kit::db::Value>& kept = rows_[row[size_t(id)].toLongLong()];
+    const qlonglong key = row[size_t(id)].toLongLong();
+    Row& kept = rows_[key];
     for (int c = 0; c < names.size(); ++c) kept.insert(names[c].toLower(), row[size_t(c)]);
+    unknown_.remove(key);
   }
 }
 
@@ -32,8 +38,21 @@ void LoadedRows::keepCurrent(const kit::db::Query& rows, const QString& idColumn
   const int id = rows.columnIndex(idColumn);
   if (id < 0 || rows.isEmpty()) return;
   const QStringList names = rows.columns();
-  QHash<QString, kit::db::Value>& kept = rows_[rows.value(id).toLongLong()];
+  const qlonglong key = rows.value(id).toLongLong();
+  Row& kept = rows_[key];
   for (int c = 0; c < names.size(); ++c) kept.insert(names[c].toLower(), rows.value(c));
+  unknown_.remove(key);
+}
+
+void LoadedRows::keepUnknown(const kit::db::Query& rows, const QString& idColumn) {
+  const int id = rows.columnIndex(idColumn);
+  if (id < 0) return;
+  const QStringList names = rows.columns();
+  for (const std::vector<kit::db::Value>& row : rows.fill()) {
+    Row written;
+    for (int c = 0; c < names.size(); ++c) written.insert(names[c].toLower(), row[size_t(c)]);
+    unknown_[row[size_t(id)].toLongLong()].push_back(std::move(written));
+  }
 }
 
 const kit::db::Value* LoadedRows::value(qlonglong id, const QString& column) const {
@@ -41,6 +60,29 @@ const kit::db::Value* LoadedRows::value(qlonglong id, const QString& column) con
   if (row == rows_.constEnd()) return nullptr;
   const auto v = row->constFind(column.toLower());
   return v == row->constEnd() ? nullptr : &*v;
+}
+
+bool LoadedRows::storedAs(qlonglong id, const QStringList& columns, const LoadedRows& now) const {
+  const auto row = rows_.constFind(id);
+  if (row == rows_.constEnd()) return false;
+  const auto find = [](const Row& in, const QString& name) -> const kit::db::Value* {
+    const auto v = in.constFind(name);
+    return v == in.constEnd() ? nullptr : &*v;
+  };
+  // Every column as the save that wrote `written` left it, the columns it
+  // did not write as loaded.
+  const auto readsAs = [&](const Row& written) {
+    return std::all_of(columns.begin(), columns.end(), [&](const QString& c) {
+      const QString name = c.toLower();
+      const kit::db::Value* stored = now.value(id, name);
+      const kit::db::Value* was = find(written, name);
+      if (!was) was = find(*row, name);
+      return stored && was && sameStored(*stored, *was);
+    });
+  };
+  if (readsAs(Row())) return true;
+  const auto copies = unknown_.constFind(id);
+  return copies != unknown_.constEnd() && std::any_of(copies->begin(), copies->end(), readsAs);
 }
 
 // -------------------------------------------------------------- RowGuard
@@ -76,18 +118,17 @@ bool RowGuard::unchanged(const kit::db::Query& read, const LoadedRows& loaded) c
   now.keep(read, idColumn_);
   for (const auto& [id, columns] : rows_) {
     // A row deleted since is as changed as one written over.
-    if (!now.has(id) || !loaded.has(id)) return false;
-    for (const QString& c : columns) {
-      const kit::db::Value* stored = now.value(id, c);
-      const kit::db::Value* before = loaded.value(id, c);
-      if (!stored || !before || !sameStored(*stored, *before)) return false;
-    }
+    if (!now.has(id) || !loaded.storedAs(id, columns, now)) return false;
   }
   return true;
 }
 
 void RowGuard::refresh(const kit::db::Query& read, LoadedRows& loaded) const {
   if (read.ok()) loaded.keep(read, idColumn_);
+}
+
+void RowGuard::unknown(const kit::db::Query& read, LoadedRows& loaded) const {
+  if (read.ok()) loaded.keepUnknown(read, idColumn_);
 }
 
 // ---------------------------------------------------------- the save

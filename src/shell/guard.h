@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "kit/db/value.h"
 
@@ -18,6 +20,40 @@ class Server;
 // lock and compared, column by column, with the values the screen loaded.
 namespace shell {
 
+// Whether the last transaction's commit was lost on its way and whether it
+// happened could not be found out (the save told "No se pudo confirmar...").
+bool commitUnknown(const kit::db::Server& server);
+
+// What the saves of one screen wrote when their commit's outcome could not
+// be found out: each may be stored. The screen's next save takes what is
+// stored for unchanged when it reads as the screen holds it or as one of
+// these left it, so the user's own save is never taken for another user's
+// write, while anything else written since still is. A save that is done,
+// or the screen read again, leaves none.
+template <class T>
+class UnknownSaves {
+ public:
+  // After a save that wrote `written` (or would have): done, the screen
+  // holds it now and none is left; of an unknown outcome, it is one more.
+  void after(const kit::db::Server& server, bool done, const T& written) {
+    if (done) writes_.clear();
+    else if (commitUnknown(server)) writes_.push_back(written);
+  }
+  void clear() { writes_.clear(); }
+  bool empty() const { return writes_.empty(); }
+  // The copy what is stored reads as (`same(copy)` tells): `held`, what the
+  // screen holds, or one of these; null for none.
+  template <class Same>
+  const T* storedAs(const T& held, const Same& same) const {
+    if (same(held)) return &held;
+    const auto it = std::find_if(writes_.begin(), writes_.end(), same);
+    return it == writes_.end() ? nullptr : &*it;
+  }
+
+ private:
+  std::vector<T> writes_;
+};
+
 // Whether a value still reads as it was stored when the screen loaded it:
 // the same stored text, NULL and an empty text alike.
 bool sameStored(const kit::db::Value& now, const kit::db::Value& loaded);
@@ -25,22 +61,36 @@ bool sameStored(const kit::db::Value& now, const kit::db::Value& loaded);
 // text of blanks and none are alike (the kit stores both as NULL).
 bool sameText(const kit::db::Value& now, const QString& loaded);
 
-// Rows as a screen read them, by row id, every column as stored.
+// Rows as a screen read them, by row id, every column as stored; and each
+// row as the saves of an unknown outcome wrote it (see UnknownSaves).
 class LoadedRows {
  public:
-  // Every row of the query, under the value of its id column.
+  // Every row of the query, under the value of its id column. What it
+  // reads is what is stored: the unknown saves' copies of those rows go.
   void keep(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
   // Only the query's current row.
   void keepCurrent(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
+  // The rows of the query as a save of an unknown outcome wrote them (read
+  // back inside its transaction): they may be stored.
+  void keepUnknown(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
   bool has(qlonglong id) const { return rows_.contains(id); }
   // The column as loaded; null when the row or the column was not kept.
   const kit::db::Value* value(qlonglong id, const QString& column) const;
-  void clear() { rows_.clear(); }
+  // Whether the row, as `now` holds it, reads in every one of `columns` as
+  // it was loaded or as one save of an unknown outcome wrote it; false when
+  // the row was not kept.
+  bool storedAs(qlonglong id, const QStringList& columns, const LoadedRows& now) const;
+  void clear() {
+    rows_.clear();
+    unknown_.clear();
+  }
   bool isEmpty() const { return rows_.isEmpty(); }
 
  private:
   void take(const kit::db::Query& rows, int idIndex);
-  QHash<qlonglong, QHash<QString, kit::db::Value>> rows_;  // column names in lower case
+  using Row = QHash<QString, kit::db::Value>;  // column names in lower case
+  QHash<qlonglong, Row> rows_;
+  QHash<qlonglong, std::vector<Row>> unknown_;
 };
 
 // The rows of one table that a save writes, each with the columns it writes
@@ -66,6 +116,8 @@ class RowGuard {
   bool unchanged(const kit::db::Query& read, const LoadedRows& loaded) const;
   // The guarded columns take the values read back (after the commit).
   void refresh(const kit::db::Query& read, LoadedRows& loaded) const;
+  // The values read back may be stored (the commit's outcome unknown).
+  void unknown(const kit::db::Query& read, LoadedRows& loaded) const;
 
  private:
   QString select() const;

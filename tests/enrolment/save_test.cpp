@@ -1072,6 +1072,52 @@ TEST_F(EnrolmentSave, ARowChangedMeanwhileIsRefused) {
   EXPECT_EQ(student.value(u"borra"_s).toInt(), 0);
 }
 
+// The first save of a dialog ends each way (done, failed, or lost with its
+// commit on the way and not found out, stored or not), then another user
+// changes the student, or nobody does; the next save from the same dialog
+// is refused as another user's change exactly when the other user wrote.
+// Found as its own earlier save left it, stored though told unknown, the
+// student is not enrolled (nor cancelled) twice: the next save is refused
+// as made already.
+TEST_F(EnrolmentSave, TheNextSaveIsRefusedOnlyForAnotherUsersWriteHoweverTheFirstEnded) {
+  std::unique_ptr<SaveInput> in;
+  testsupport::everyEndThenTheNextSave(
+      {"enrolment",
+       [&] {
+         load();
+         in = std::make_unique<SaveInput>(input(u"50000001"_s, u"0201M0003M00"_s));
+         in->transfer = true;
+       },
+       [&]() -> kit::db::Server& { return conn(); },
+       [&](int variant) {
+         in->date = QDate(2026, 3, 8 + variant);
+         return writeEnrolment(conn(), context(), *in);
+       },
+       [&] { db().exec(u"UPDATE alumnos SET clave='0102T0003M00' WHERE colegio='0042' AND codigo='50000001'"_s); },
+       [&] { return everything(); },
+       Box::Info,
+       changedMeanwhileText(),
+       storedBeforeText()});
+  kit::db::Record student;
+  shell::UnknownSaves<kit::db::Record> unknown;  // as the cancellation dialog keeps them
+  testsupport::everyEndThenTheNextSave(
+      {"cancellation",
+       [&] {
+         load();
+         student = readStudent(conn(), kSchool, rowIdOf(u"50000005"_s));
+         unknown.clear();
+       },
+       [&]() -> kit::db::Server& { return conn(); },
+       [&](int variant) {
+         return writeCancellation(conn(), context(), student, u"0701M0001P00"_s, variant + 1, nullptr, &unknown);
+       },
+       [&] { db().exec(u"UPDATE alumnos SET clave='0102T0003M00' WHERE colegio='0042' AND codigo='50000005'"_s); },
+       [&] { return everything(); },
+       Box::Info,
+       changedMeanwhileText(),
+       storedBeforeText()});
+}
+
 TEST_F(EnrolmentSave, CancellationKeepsTheMoneyReceived) {
   kit::db::Record student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
   testsupport::ScriptedUser user;

@@ -250,6 +250,45 @@ TEST_F(Save, TheStaleActOfASecondTeacherIsRefusedAndReadAgain) {
             u"9.00" + kOther);
 }
 
+// The teacher's first save of the act ends each way (done, failed, or lost
+// with its commit on the way and not found out, stored or not), then another
+// teacher writes a grade of the act, or nobody does: the next save from the
+// same act is refused exactly when the other teacher wrote.
+TEST_F(Save, TheNextSaveIsRefusedOnlyForAnotherTeachersWriteHoweverTheFirstEnded) {
+  std::unique_ptr<kit::db::Server> client;
+  Scenario sc;
+  testsupport::everyEndThenTheNextSave(
+      {"the act's grades",
+       [&] {
+         db().reset();
+         sc = build();
+         client = shell::CONNECTTO(db().params());
+         ASSERT_TRUE(client);
+       },
+       [&]() -> kit::db::Server& { return *client; },
+       [&](int variant) {
+         sc.students[0].gradeText = variant == 1 ? u" 7.50"_s : u" 8.00"_s;
+         return exams::saveAct(*client, kSchool, u'M', sc.students, sc.acts[0], sc.header, kTeacher);
+       },
+       [&] {
+         db().exec(u"UPDATE examenes SET nota=9, usuario_q='"_s + kOther + u"' WHERE sql_rowid="_s +
+                   QString::number(sc.students[0].rowId));
+       },
+       [&] { return snapshot(); },
+       Box::Stop,
+       exams::changedMeanwhileText(101),
+       {},
+       Box::Info,
+       {},
+       [&] {
+         // Saved, the act closes: opened again, it shows what is stored.
+         const QDate date = sc.header.date;
+         EXPECT_TRUE(exams::loadAct(*client, kSchool, u'M', u"DICIEMBRE 2026"_s, kDecember, sc.acts[0],
+                                    QDate(2026, 12, 15), sc.header, sc.students));
+         sc.header.date = date;
+       }});
+}
+
 // Two teachers save at once on two nodes: the other teacher's write is
 // sent first and committed while this save is on its way (through a link
 // of 600 ms round trip). On one server the locking read waits for it and

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "gradeentry/observaciones.h"
 #include "overlap.h"
+#include "save_faults.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -145,6 +146,52 @@ TEST_F(ObservationsTest, ASecondTeacherSavingStaleObservationsIsToldAndWritesNot
                              {again[0], again[1] + QStringLiteral(" Del segundo.")}, again, false),
             shell::Guarded::Saved);
   EXPECT_EQ(load(s, false).value(1), QStringLiteral("Del primero. Del segundo."));
+}
+
+// The teacher's first save ends each way (done, failed, or lost with its
+// commit on the way and not found out, stored or not), then another teacher
+// writes the observations, or nobody does: the next save from the same
+// dialog is refused exactly when the other teacher wrote.
+TEST_F(ObservationsTest, TheNextSaveIsRefusedOnlyForAnotherTeachersWriteHoweverTheFirstEnded) {
+  const kit::db::Record lvl = levelRow(u'P');
+  const kit::db::Record s = pupil(u'P');
+  const QString code = s.value(QStringLiteral("codigo")).toString();
+  std::unique_ptr<kit::db::Server> mine;
+  QStringList loaded;
+  shell::UnknownSaves<QStringList> unknown;  // as the dialog keeps them
+  testsupport::everyEndThenTheNextSave(
+      {"observations",
+       [&] {
+         exec(QStringLiteral("DELETE FROM inicobs"));
+         exec(QStringLiteral("UPDATE alumnos SET etapa_1=0, etapa_2=0, etapa_3=1, usuario_q='00000000'"));
+         exec(QStringLiteral("INSERT INTO inicobs (colegio, codigo, obs_1, obs_2) VALUES ('") + kSchool +
+              QStringLiteral("', '") + code + QStringLiteral("', 'Lee con entusiasmo.', NULL)"));
+         mine = shell::CONNECTTO(testsupport::nodeParams(1, db().name()));
+         ASSERT_TRUE(mine);
+         loaded = loadObservations(*mine, kSchool, s, false).mid(0, 2);
+         unknown.clear();
+       },
+       [&]() -> kit::db::Server& { return *mine; },
+       [&](int variant) {
+         return saveObservations(*mine, kSchool, kTeacher, s, lvl,
+                                 {loaded.value(0), QStringLiteral("Avanza en la segunda etapa (%1).").arg(variant)},
+                                 loaded, false, &unknown) == shell::Guarded::Saved;
+       },
+       [&] {
+         exec(QStringLiteral("UPDATE inicobs SET obs_2='Del otro docente.' WHERE codigo='") + code +
+              QStringLiteral("'"));
+       },
+       [&] { return snapshot(); },
+       Box::Stop,
+       changedObservationsText(),
+       {},
+       Box::Info,
+       {},
+       [&] {
+         // Saved, the dialog closes: opened again, it shows what is stored.
+         loaded = loadObservations(*mine, kSchool, s, false).mid(0, 2);
+         unknown.clear();
+       }});
 }
 
 // A first save of a student without observations against another teacher's

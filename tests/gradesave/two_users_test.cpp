@@ -15,6 +15,7 @@
 #include "grading/texts.h"
 #include "overlap.h"
 #include "program_state.h"
+#include "save_faults.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -42,7 +43,7 @@ int position(const QStringList& list, const QString& text) { return int(list.ind
 QString typed(const QString& text) { return text.trimmed().isEmpty() || text.trimmed() == u"--" ? QString() : text; }
 
 // The working lists a dialog hands over for the row, as it shows the row,
-// with one value typed: `variant` tells the two users' values apart.
+// with one value typed: `variant` tells the users' values apart.
 using ListsOf = std::function<WorkingLists(const GradeRow& row, int variant)>;
 
 WorkingLists inicial(const GradeRow& r, int variant) {
@@ -55,7 +56,7 @@ WorkingLists inicial(const GradeRow& r, int variant) {
 WorkingLists primario(const GradeRow&, int variant) {
   WorkingLists l;
   l.scale = kPrimaryScale;
-  l.choices = {position(kPrimaryScale, variant == 1 ? u"MB"_s : u"B "_s), 0, 0, 0, 0, 0, 0};
+  l.choices = {position(kPrimaryScale, variant == 1 ? u"MB"_s : variant == 2 ? u"B "_s : u"E "_s), 0, 0, 0, 0, 0, 0};
   return l;
 }
 
@@ -94,7 +95,7 @@ WorkingLists numeric(const GradeRow& r, int variant) {
   l.setSlot(23, r.text(rasgos_3));
   l.setSlot(24, grading::dateFromText(r.text(fechaexa)));
   l.setSlot(25, r.value(finalValue).toDouble());
-  l.setSlot(1, variant == 1 ? 9.0 : 4.0);
+  l.setSlot(1, variant == 1 ? 9.0 : variant == 2 ? 4.0 : 6.0);
   return l;
 }
 
@@ -111,7 +112,7 @@ WorkingLists adultos(const GradeRow& r, int variant) {
   l.setSlot(10, 7.0);
   l.setSlot(21, r.text(grading::medio::rasgos_1));
   l.setSlot(24, kToday);
-  l.setSlot(1, variant == 1 ? u"9"_s : u"MB"_s);
+  l.setSlot(1, variant == 1 ? u"9"_s : variant == 2 ? u"MB"_s : u"7"_s);
   return l;
 }
 
@@ -121,7 +122,7 @@ WorkingLists terciario(const GradeRow& r, int variant) {
   const int marks[] = {p1, p2, p3, p4, p5, p6, p7, p8, recu_1, recu_2, ief, definitiva};
   for (int k = 0; k < 12; ++k) l.setSlot(k + 1, r.text(marks[k]).trimmed());
   l.setSlot(13, grading::dateFromText(r.text(fechaprob)));
-  l.setSlot(2, variant == 1 ? u"10"_s : u"A"_s);
+  l.setSlot(2, variant == 1 ? u"10"_s : variant == 2 ? u"A"_s : u"8"_s);
   l.tertiary = {r.at(asiste).toInt(), 0};
   return l;
 }
@@ -317,6 +318,40 @@ TEST_F(TwoUsersTest, ASaveSettledAfterALostCommitKeepsWhatItWroteOrWhatTheSheetL
     EXPECT_EQ(save(*mine, sheet, k, 0, 1), Saving::Changed) << "the other user's write is found";
     user.verifyDone();
     EXPECT_EQ(db().scalar(u"SELECT e1_1*100 FROM medio"_s + row), 500) << "and stays";
+  }
+}
+
+// The teacher's first save ends each way (done, failed, or lost with its
+// commit on the way and not found out, stored or not), and then another
+// user saves the row, or nobody does; the teacher's next save from the same
+// sheet is refused exactly when the other user wrote. Her own save, stored
+// though its outcome was not found out, is no other user's change.
+TEST_F(TwoUsersTest, TheNextSaveIsRefusedOnlyForAnotherUsersWriteHoweverTheFirstEnded) {
+  for (const Case& k : kCases) {
+    std::unique_ptr<kit::db::Server> mine;
+    Sheet sheet;
+    int row = 0;
+    testsupport::everyEndThenTheNextSave({
+        k.name,
+        [&] {
+          db().reset();
+          db().loadScript(QStringLiteral(QUELVAR_SOURCE_DIR "/db/demo.sql"));
+          mine = client(1);
+          sheet = open(*mine, k);
+          row = editedRow(sheet, k, 0);
+        },
+        [&]() -> kit::db::Server& { return *mine; },
+        [&](int variant) { return save(*mine, sheet, k, row, variant) == Saving::Saved; },
+        [&] {
+          // The other user opens the sheet as it is stored now and saves.
+          auto theirs = client(3);
+          Sheet other = open(*theirs, k);
+          testsupport::ScriptedUser user;
+          EXPECT_EQ(save(*theirs, other, k, editedRow(other, k, k.otherRow), 3), Saving::Saved);
+        },
+        [&] { return stored(); },
+        Box::Stop,
+        gradesave::changedGradesText()});
   }
 }
 

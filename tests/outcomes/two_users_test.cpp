@@ -15,6 +15,7 @@
 #include "outcomes/learning.h"
 #include "outcomes/notes.h"
 #include "overlap.h"
+#include "save_faults.h"
 #include "scripted_user.h"
 #include "shell/session.h"
 #include "shell/state.h"
@@ -61,8 +62,10 @@ bool sameAssessment(const outcomes::AssessmentList& a, const outcomes::Assessmen
 const Screen kScreens[] = {
     {"assessment", outcomes::changedAssessmentText(),
      [](kit::db::Server& client, kit::db::Server& node1) {
+       // As the assessment dialog keeps them.
        struct State {
          outcomes::AssessmentList list, loaded;
+         shell::UnknownSaves<outcomes::AssessmentList> unknown;
        };
        auto st = std::make_shared<State>();
        EXPECT_TRUE(outcomes::readAssessment(client, demoAssessment(), st->list));
@@ -70,7 +73,8 @@ const Screen kScreens[] = {
        return Opened{[st, &client](int variant) {
                        outcomes::toggleMark(st->list[size_t(variant % 3)], outcomes::MarkColumn::EP);
                        st->list[0].ppiText = QStringLiteral("Con apoyo %1").arg(variant);
-                       return outcomes::saveAssessment(client, st->list, demoAssessment(), false, st->loaded);
+                       return outcomes::saveAssessment(client, st->list, demoAssessment(), false, st->loaded,
+                                                       &st->unknown);
                      },
                      [st, &node1] {
                        outcomes::AssessmentList fresh;
@@ -194,6 +198,60 @@ TEST_F(TwoUsersTest, TheSecondSaveOfAStaleScreenIsToldWritesNothingAndReadsTheSc
     testsupport::ScriptedUser user;
     EXPECT_EQ(theirs.save(2), Guarded::Saved) << "from the screen read again";
     EXPECT_TRUE(user.boxes().empty());
+  }
+}
+
+// The user's first save ends each way (done, failed, or lost with its
+// commit on the way and not found out, stored or not), then another user
+// writes the row, or nobody does; the next save from the same screen is
+// refused exactly when the other user wrote. So too for the assessment of a
+// student with no rows yet, whose first save inserts them: stored though
+// told unknown, the next save writes those rows, never a second set.
+TEST_F(TwoUsersTest, TheNextSaveIsRefusedOnlyForAnotherUsersWriteHoweverTheFirstEnded) {
+  const outcomes::AssessmentKey unassessed{kDemoSchool, kDemoYear, u"0001010003M0000"_s, u"201"_s, u"50627741"_s, 1};
+  const QString unassessedRows = u"SELECT COUNT(*) FROM aprendizajes_por_alumno WHERE codigo='50627741'"_s;
+  std::vector<Screen> screens(std::begin(kScreens), std::end(kScreens));
+  screens.push_back(
+      {"assessment of a student not assessed yet", outcomes::changedAssessmentText(),
+       [unassessed](kit::db::Server& client, kit::db::Server&) {
+         struct State {
+           outcomes::AssessmentList list, loaded;
+           shell::UnknownSaves<outcomes::AssessmentList> unknown;
+         };
+         auto st = std::make_shared<State>();
+         EXPECT_TRUE(outcomes::readAssessment(client, unassessed, st->list));
+         st->loaded = st->list;
+         return Opened{[st, &client, unassessed](int variant) {
+                         outcomes::toggleMark(st->list[size_t(variant % 3)], outcomes::MarkColumn::L);
+                         return outcomes::saveAssessment(client, st->list, unassessed, false, st->loaded, &st->unknown);
+                       },
+                       {}};
+       },
+       u"INSERT INTO aprendizajes_por_alumno (colegio, c_lectivo, curso, materia, etapa, posicion, codigo, "
+       u"id_contenido, calificacion, ppi) VALUES ('0001', 2026, '0001010003M0000', '201', 1, 1, '50627741', 9001, 3, 0)"_s,
+       unassessedRows});
+  for (const Screen& s : screens) {
+    std::unique_ptr<kit::db::Server> mine;
+    Opened opened;
+    const bool inserts = s.arrived == unassessedRows;
+    testsupport::everyEndThenTheNextSave({
+        s.name,
+        [&] {
+          demo();
+          mine = client(testsupport::nodeParams(1, db().name()));
+          opened = s.open(*mine, central());
+        },
+        [&]() -> kit::db::Server& { return *mine; },
+        [&](int variant) { return opened.save(variant) == Guarded::Saved; },
+        [&] { db().exec(s.otherWrite); },
+        [&] { return stored(); },
+        Box::Stop,
+        s.changedText,
+        {},
+        Box::Info,
+        [&] {
+          if (inserts) EXPECT_LE(db().scalar(unassessedRows), 4) << "the template's three lines, and the other user's";
+        }});
   }
 }
 

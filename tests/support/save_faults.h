@@ -309,4 +309,121 @@ inline void lossesInARow(const SaveCase& c) {
   });
 }
 
+// ------------------------------------------ the next save after each ending
+
+// How a user's save ends, as the faults make it end at its commit: done;
+// failed (the commit refused); or lost with the commit on its way and not
+// found out ("No se pudo confirmar..."), once the server ran it (stored)
+// and once before it arrived (not stored). The outcome is left unknown as
+// on a connection without the marker table, whose saves can only tell so.
+enum class SaveEnd { Done, Failed, UnknownStored, UnknownNotStored };
+
+// A screen whose save refuses rows another user changed since it read them.
+struct NextSaveCase {
+  std::string name;
+  // A fresh database, and the screen opened on `server()`.
+  std::function<void()> build;
+  std::function<kit::db::Server&()> server;
+  // The user's save of the screen as it stands, with values of `variant`
+  // (1 the first save, 2 the next); true when told done.
+  std::function<bool(int variant)> save;
+  // Another user's write, on a connection of its own, of rows the save
+  // writes, with values of its own.
+  std::function<void()> otherWrites;
+  // What the saves and the other user write.
+  std::function<std::vector<QStringList>()> stored;
+  // The refusal of rows another user changed.
+  Box changedKind = Box::Stop;
+  QString changedText;
+  // A save that moves a record from one state to the next is not made twice:
+  // when the first save is found stored, the next is refused with this box,
+  // nothing written. Empty for a save that writes its values over whatever
+  // its own earlier save left.
+  QString madeText = {};
+  Box madeKind = Box::Info;
+  // Checks after each next save (optional).
+  std::function<void()> afterNext = {};
+  // A screen that closes once its save is done: opened again on what is
+  // stored, before anyone writes after it (optional).
+  std::function<void()> reopen = {};
+};
+
+// The rule: the next save is refused as another user's change exactly when
+// another user wrote after the first save, however that one ended; the
+// user's own save, stored though told unknown, is never taken for one. A
+// save not made twice is refused, without blaming anyone, when it finds
+// the first one stored.
+inline void everyEndThenTheNextSave(const NextSaveCase& c) {
+  using Fault = kit::db::Server::Fault;
+  enum class Next { Saved, Changed, Made };
+  const bool once = !c.madeText.isEmpty();
+  const struct {
+    SaveEnd end;
+    bool other;
+    bool told, stored;  // the first save told done; stored
+    Next next;
+  } table[] = {
+      {SaveEnd::Done, false, true, true, Next::Saved},
+      {SaveEnd::Done, true, true, true, Next::Changed},
+      {SaveEnd::Failed, false, false, false, Next::Saved},
+      {SaveEnd::Failed, true, false, false, Next::Changed},
+      {SaveEnd::UnknownStored, false, false, true, once ? Next::Made : Next::Saved},
+      {SaveEnd::UnknownStored, true, false, true, Next::Changed},
+      {SaveEnd::UnknownNotStored, false, false, false, Next::Saved},
+      {SaveEnd::UnknownNotStored, true, false, false, Next::Changed},
+  };
+  static const char* const kEnds[] = {"done", "failed", "unknown, stored", "unknown, not stored"};
+  SCOPED_TRACE(c.name);
+  // The commit is the save's last statement, counted once the connection's
+  // caches are filled.
+  quint64 commit = 0;
+  for (int run = 0; run < 2; ++run) {
+    c.build();
+    const quint64 start = c.server().statementCount();
+    ScriptedUser user;
+    ASSERT_TRUE(c.save(1)) << "the save without a fault";
+    commit = c.server().statementCount() - start;
+  }
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << "the first save " << kEnds[int(row.end)] << ", "
+                                    << (row.other ? "then another user's write" : "nobody else wrote"));
+    c.build();
+    kit::db::Server& server = c.server();
+    const std::vector<QStringList> before = c.stored();
+    switch (row.end) {
+      case SaveEnd::Done: break;
+      case SaveEnd::Failed: server.injectFault(Fault::Fail, commit); break;
+      case SaveEnd::UnknownStored:
+      case SaveEnd::UnknownNotStored:
+        server.setCommitMarkers(QString());
+        server.injectFault(row.end == SaveEnd::UnknownStored ? Fault::LoseAnswer : Fault::Drop, commit);
+        break;
+    }
+    {
+      ScriptedUser user;
+      if (row.end == SaveEnd::Failed)
+        user.expectBox({.kind = Box::Stop, .text = shell::saveFailedText(), .caption = QStringLiteral("Atención")});
+      if (row.end == SaveEnd::UnknownStored || row.end == SaveEnd::UnknownNotStored)
+        user.expectBox({.kind = Box::Stop, .text = shell::commitUnknownText(), .caption = QStringLiteral("Atención")});
+      EXPECT_EQ(c.save(1), row.told);
+      user.verifyDone();
+    }
+    if (row.told && c.reopen) c.reopen();
+    server.injectFault(Fault::None, 0);
+    EXPECT_EQ(c.stored() != before, row.stored) << "the first save stored";
+    if (row.other) c.otherWrites();
+    const std::vector<QStringList> ahead = c.stored();
+    {
+      ScriptedUser user;
+      if (row.next == Next::Changed) user.expectBox({.kind = c.changedKind, .text = c.changedText});
+      if (row.next == Next::Made) user.expectBox({.kind = c.madeKind, .text = c.madeText});
+      EXPECT_EQ(c.save(2), row.next == Next::Saved) << "the next save";
+      user.verifyDone();
+    }
+    EXPECT_EQ(c.stored() != ahead, row.next == Next::Saved) << "what the next save wrote";
+    if (c.afterNext) c.afterNext();
+    expectIdleSession(server);
+  }
+}
+
 }  // namespace testsupport

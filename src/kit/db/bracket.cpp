@@ -167,10 +167,15 @@ std::vector<Bracket::Piece> Bracket::takeProbes() {
   // second deletes the rows no transaction can ask about any more (the
   // one-day margin leaves every row that may still be read), and needs the
   // right to delete; rows another client is deleting at the same moment are
-  // left to it.
+  // left to it. It reads the rows by age from the newest old one down: read
+  // upwards, a deletion by range locks the first row past its end as well,
+  // the oldest row still in use, in the order opposite to that of the
+  // transaction deleting it as an old row of its own (the row, then its
+  // time), and the server ends one of the two as a deadlock (1213), which
+  // may be a user's save.
   std::vector<Piece> out{{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true}};
-  for (Piece& piece : withLockWait(1, {"DELETE FROM " + table + " WHERE fecha < NOW() - " + kMarkerAge + " LIMIT " +
-                                           QByteArray::number(kOldMarkersAtOnce),
+  for (Piece& piece : withLockWait(1, {"DELETE FROM " + table + " WHERE fecha < NOW() - " + kMarkerAge +
+                                           " ORDER BY fecha DESC LIMIT " + QByteArray::number(kOldMarkersAtOnce),
                                        false, true}))
     out.push_back(std::move(piece));
   return out;

@@ -56,8 +56,8 @@ class Bracket {
   // whatever it held, and a new session starts Idle.
   void lost(bool keep);
   // The transaction is over, however it ended: Idle. When its marker row is
-  // stored and nothing holds it (committed, or written again to settle a
-  // lost commit), it is one of the old rows, to be deleted by a later
+  // stored and nothing holds it (committed, found committed after a lost
+  // commit), it is one of the old rows, to be deleted by a later
   // transaction; the old rows it deleted are gone when it committed.
   void ended(bool committed, bool rowStored);
   void ended(bool committed) { ended(committed, committed); }

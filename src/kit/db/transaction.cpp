@@ -148,8 +148,14 @@ bool Server::commit() {
   if (lossAfterSend_) {
     // Lost after it left: it may have committed. The session that held the
     // transaction is gone; the one opened again (if any) is at autocommit 1.
+    // The row found is an old row of this connection's only when it is the
+    // transaction's own. A settle's row is left to the deletion by age: it
+    // is older than a day for that deletion, which another client may be
+    // running at the same moment, on this server (the two locking the row
+    // in opposite orders, a deadlock) or on another node (a conflict the
+    // cluster refuses the next save for).
     lastCommit_ = bracket_.hasMarker() ? settleAfterLoss() : Commit::Unknown;
-    bracket_.ended(lastCommit_ == Commit::DoneAfterLoss, lastCommit_ != Commit::Unknown);
+    bracket_.ended(lastCommit_ == Commit::DoneAfterLoss);
     if (lastCommit_ == Commit::DoneAfterLoss) return true;
     if (lastCommit_ == Commit::Unknown)
       report(kCommitUnknown, QStringLiteral("se perdió la conexión con el COMMIT en camino"));
