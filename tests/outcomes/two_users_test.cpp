@@ -250,7 +250,9 @@ TEST_F(TwoUsersTest, TheNextSaveIsRefusedOnlyForAnotherUsersWriteHoweverTheFirst
         {},
         Box::Info,
         [&] {
-          if (inserts) EXPECT_LE(db().scalar(unassessedRows), 4) << "the template's three lines, and the other user's";
+          if (inserts) {
+            EXPECT_LE(db().scalar(unassessedRows), 4) << "the template's three lines, and the other user's";
+          }
         }});
   }
 }

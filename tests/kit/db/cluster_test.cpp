@@ -144,7 +144,9 @@ class Cluster : public DbTest {
   }
   // Node n up and serving (a test before may have killed it).
   static void nodeServing(int n) {
-    if (!accepts(n)) ASSERT_TRUE(testsupport::startNode(n));
+    if (!accepts(n)) {
+      ASSERT_TRUE(testsupport::startNode(n));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return serves(n); }, 120'000)) << "node " << n << " serves";
   }
   // How many of the rows hold the value, read through node 1, the node the

@@ -100,8 +100,9 @@ TEST_F(MarkerLocks, AnotherClientsDeletionByAgeNeverMeetsASavesOwnOldRows) {
       // row the save deletes never stops it. Without one, on the same
       // server, the row there is the save's own new one, whose insert it
       // may wait for (holding nothing the save asks for: no deadlock).
-      if (e.outcome != Commit::NotDoneAfterLoss || (testsupport::onCluster() && node != 1))
+      if (e.outcome != Commit::NotDoneAfterLoss || (testsupport::onCluster() && node != 1)) {
         EXPECT_TRUE(othersStartDeleted) << "the deletion by age held up by the save";
+      }
       EXPECT_TRUE(saved);
       EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
       EXPECT_EQ(db().text(u"SELECT nombre FROM marcas_t WHERE sql_rowid="_s + row), u"s"_s + QString::number(round));

@@ -387,7 +387,9 @@ TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettle
         const std::vector<unsigned> errors = takeErrors();
         EXPECT_EQ(errors.size(), run.lossTold ? 1u : 0u);
         // The client library's "gone away" and "lost during the query".
-        if (!errors.empty()) EXPECT_TRUE(errors.front() == 2006u || errors.front() == 2013u) << errors.front();
+        if (!errors.empty()) {
+          EXPECT_TRUE(errors.front() == 2006u || errors.front() == 2013u) << errors.front();
+        }
         server().injectFault(Fault::None, 0);
         EXPECT_TRUE(renameAll(server(), u"a"_s)) << "the connection works afterwards";
       }
