@@ -267,7 +267,11 @@ bool Server::openSession(bool first) {
       // statement that writes would write twice (see Query::refresh()).
       const std::vector<Query*> open = queries_;
       for (Query* q : open)
-        if (q->rerun_ && !setUpLost_ && !notServing_) q->read();
+        if (q->rerun_ && !setUpLost_ && !notServing_) {
+          q->rereading_ = true;
+          q->read();
+          q->rereading_ = false;
+        }
     }
     holdErrors_ = false;
     if (setUp && !setUpLost_ && !notServing_) {

@@ -13,9 +13,13 @@ namespace {
 
 // Words that make a statement that returns rows more than a read: it takes a
 // sequence's number, sets one, takes or gives back a lock, assigns a
-// variable or writes its rows somewhere.
-const char* const kWriteWords[] = {"NEXTVAL", "NEXT VALUE", "SETVAL", "GET_LOCK", "RELEASE_LOCK", "RELEASE_ALL_LOCKS",
-                                   ":=", " INTO "};
+// variable or writes its rows somewhere; or it reads what belongs to its
+// own session (a variable, the last id it inserted, the last number it took
+// of a sequence, its rows counted, its own id), which a new session holds
+// otherwise.
+const char* const kWriteWords[] = {"NEXTVAL",   "NEXT VALUE",     "SETVAL",    "GET_LOCK",   "RELEASE_LOCK",
+                                   "RELEASE_ALL_LOCKS", ":=",     " INTO ",    "@",          "LAST_INSERT_ID",
+                                   "LASTVAL",   "PREVIOUS VALUE", "ROW_COUNT", "FOUND_ROWS", "CONNECTION_ID"};
 
 }  // namespace
 
@@ -58,6 +62,12 @@ bool Query::read() {
   Server::Result r;
   ok_ = server_ && server_->run(sql_, &r);
   if (!ok_) {
+    // Read again by a new session that was lost in turn: the rows and the
+    // position stay as they were for the next session to read again.
+    if (rereading_) {
+      ok_ = true;
+      return false;
+    }
     names_.clear();
     kinds_.clear();
     rows_.clear();

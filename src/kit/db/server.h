@@ -496,6 +496,7 @@ class Query {
   bool ok_ = false;
   quint64 affected_ = 0;
   bool rerun_ = true;  // run again when the connection is opened again: read outside a transaction
+  bool rereading_ = false;  // being run again by a new session: a failure keeps the rows as read
   QStringList names_;
   mutable std::shared_ptr<const QStringList> sharedNames_;
   std::vector<ColumnKind> kinds_;

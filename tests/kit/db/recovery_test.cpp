@@ -362,6 +362,11 @@ TEST_F(Recovery, ACommitIsSettledOnTheNextSessionWhileSessionsOpen) {
 TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettleGoesOn) {
   server().setSessionSetup([](Server& s) { return s.execute(u"SET @sesion = 'lista'"_s); });
   ASSERT_TRUE(renameAll(server(), u"a"_s));
+  // A read walked to its second row, the first read again, keeps its place
+  // through every session lost while it is read, as through one loss.
+  const auto walked = server().query(u"SELECT sql_rowid FROM kr ORDER BY sql_rowid"_s);
+  ASSERT_EQ(walked->rowCount(), 3);
+  walked->goTo(2);
   const auto open = server().query(u"SELECT COUNT(*) FROM kr WHERE nombre LIKE 'n%'"_s);
   ASSERT_TRUE(open->ok());
   const struct {
@@ -384,6 +389,8 @@ TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettle
         EXPECT_EQ(server().lastCommit(), committed ? Commit::DoneAfterLoss : Commit::NotDoneAfterLoss);
         EXPECT_EQ(count(u"nombre LIKE '"_s + prefix + u"%'"_s), committed ? 3 : 0) << "all or nothing";
         EXPECT_EQ(open->value(0).toInt(), committed ? 3 : 0) << "read again on the session that settled";
+        EXPECT_EQ(walked->recNo(), 2) << "the place in the rows kept";
+        EXPECT_EQ(walked->value(0).toLongLong(), ids_[1]);
         const std::vector<unsigned> errors = takeErrors();
         EXPECT_EQ(errors.size(), run.lossTold ? 1u : 0u);
         // The client library's "gone away" and "lost during the query".
@@ -401,10 +408,11 @@ TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettle
 // loss only when it is a plain read made outside a transaction: one that
 // writes (an insert, a replacement or a deletion that returns its rows),
 // takes or sets a sequence's number, takes a lock or sets a variable keeps
-// the rows it read and did what it does once. Through a query and through
-// a batch.
+// the rows it read and did what it does once; so does one that reads what
+// belongs to its session. Through a query and through a batch.
 TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
-  db().exec(u"DROP SEQUENCE IF EXISTS kr_numeros;\nCREATE SEQUENCE kr_numeros START WITH 1 NOCACHE;"_s);
+  db().exec(u"DROP SEQUENCE IF EXISTS kr_numeros;\nCREATE SEQUENCE kr_numeros START WITH 1 NOCACHE;\n"
+            u"DROP TABLE IF EXISTS kr_propia;\nCREATE TABLE kr_propia (n INT AUTO_INCREMENT PRIMARY KEY);"_s);
   const struct {
     const char* sql;
     bool plainRead;
@@ -423,6 +431,14 @@ TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
       {"SELECT GET_LOCK('kr_cerrojo', 0)", false},
       {"SELECT @kr_n := COUNT(*) FROM kr", false},
       {"SELECT COUNT(*) INTO @kr_n FROM kr", false},
+      // What belongs to the session that read it, another on the new one.
+      {"SELECT @kr_v", false},
+      {"SELECT CONNECTION_ID()", false},
+      {"SELECT LAST_INSERT_ID()", false},
+      {"SELECT LASTVAL(kr_numeros)", false},
+      {"SELECT PREVIOUS VALUE FOR kr_numeros", false},
+      {"SELECT ROW_COUNT()", false},
+      {"SELECT FOUND_ROWS()", false},
   };
   // What a statement run twice would change twice: the table and the
   // sequence's next number; and what one run again on the new session would
@@ -446,6 +462,11 @@ TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
       SCOPED_TRACE(testing::Message() << sql.toStdString() << (batched ? ", in a batch" : ""));
       ids_ = testsupport::threeRowTable(db(), u"kr"_s);
       db().exec(u"DROP TABLE IF EXISTS kr_otra;\nALTER SEQUENCE kr_numeros RESTART WITH 1;"_s);
+      // The session's own: a variable, the last id it inserted, the last
+      // number it took of the sequence.
+      ASSERT_TRUE(server().execute(u"SET @kr_v = 'leída'"_s));
+      ASSERT_TRUE(server().execute(u"INSERT INTO kr_propia (n) VALUES (NULL)"_s));
+      ASSERT_TRUE(server().execute(u"DO NEXTVAL(kr_numeros)"_s));
       std::unique_ptr<kit::db::Query> q = batched ? std::move(server().batch({sql}).front()) : server().query(sql);
       ASSERT_TRUE(q->ok());
       const QStringList read = text(q->fill());
@@ -470,7 +491,7 @@ TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
           << "no variable set again";
     }
   }
-  db().exec(u"DROP TABLE IF EXISTS kr_otra;\nDROP SEQUENCE IF EXISTS kr_numeros;"_s);
+  db().exec(u"DROP TABLE IF EXISTS kr_otra, kr_propia;\nDROP SEQUENCE IF EXISTS kr_numeros;"_s);
   EXPECT_TRUE(log_.empty());
 }
 
