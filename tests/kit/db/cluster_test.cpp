@@ -99,13 +99,16 @@ class Cluster : public DbTest {
     });
   }
   // The session `id` of a node ended from outside (a DBA's kill), once the
-  // node has closed it.
+  // node has closed it. A session the client has closed already (it left a
+  // node that stopped serving, and opens the next at its next statement)
+  // is no longer there to end (1094, unknown thread).
   static void endSession(int n, unsigned long id) {
     Server admin;
     testsupport::ErrorLog log;
     admin.setErrorHandler(log.handler());
     ASSERT_TRUE(admin.connect(testsupport::nodeParams(n)));
-    ASSERT_TRUE(admin.execute(u"KILL CONNECTION "_s + QString::number(id)))
+    const bool ended = admin.execute(u"KILL CONNECTION "_s + QString::number(id));
+    ASSERT_TRUE(ended || (log.errors.size() == 1 && log.errors.back().number == 1094u))
         << "node " << n << ": " << (log.empty() ? std::string() : log.errors.back().text.toStdString());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

@@ -461,7 +461,9 @@ TEST_F(Recovery, OnlyPlainReadsAreRunAgainAfterALoss) {
       const QString sql = QString::fromLatin1(c.sql);
       SCOPED_TRACE(testing::Message() << sql.toStdString() << (batched ? ", in a batch" : ""));
       ids_ = testsupport::threeRowTable(db(), u"kr"_s);
-      db().exec(u"DROP TABLE IF EXISTS kr_otra;\nALTER SEQUENCE kr_numeros RESTART WITH 1;"_s);
+      // Made anew (a cluster's node cannot restart a sequence it caches).
+      db().exec(u"DROP TABLE IF EXISTS kr_otra;\nDROP SEQUENCE kr_numeros;\n"
+                u"CREATE SEQUENCE kr_numeros START WITH 1 NOCACHE;"_s);
       // The session's own: a variable, the last id it inserted, the last
       // number it took of the sequence.
       ASSERT_TRUE(server().execute(u"SET @kr_v = 'leída'"_s));
