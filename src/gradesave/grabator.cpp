@@ -68,6 +68,13 @@ QString Save::attendingCondition() const {
          sqlLiteral(courseKey()) + u" and borra=0 and substring(cursado,3,1)=' ')";
 }
 
+Columns Save::changedFrom(qlonglong id, const Columns& now, const Columns& before) const {
+  Columns held;
+  for (const QString& c : before.names())
+    if (!sheet.stored.unknownWrote(id, c)) held.set(c, before.value(c));
+  return now.changedFrom(held, QStringLiteral("USUARIO_Q"));
+}
+
 void Save::guardRow(qlonglong id, const Columns& written) {
   QStringList columns = written.names();
   columns.removeIf([](const QString& c) { return c.compare(u"usuario_q", Qt::CaseInsensitive) == 0; });

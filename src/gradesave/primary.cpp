@@ -107,7 +107,7 @@ Guarded savePrimaryValuation(Save& s) {
     if (i == s.edited)
       c = valuationColumns(s, v, r);
     else if (!v.only())
-      c = valuationColumns(s, v, r).changedFrom(valuationColumns(s, v, s.loadedRow(i)), QStringLiteral("USUARIO_Q"));
+      c = s.changedFrom(r.rowId(), valuationColumns(s, v, r), valuationColumns(s, v, s.loadedRow(i)));
     writes.add(r.rowId(), c);
     s.guardRow(r.rowId(), c);
   }

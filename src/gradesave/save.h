@@ -58,6 +58,11 @@ struct Save {
   // The course's attending students.
   QString attendingCondition() const;
 
+  // The columns of `now` to write into a row the teacher did not type:
+  // those that differ from `before` (the row as the sheet holds it) and
+  // those a save of an unknown outcome wrote otherwise, for what is stored
+  // may be what that save left. The writer's stamp only with another column.
+  Columns changedFrom(qlonglong id, const Columns& now, const Columns& before) const;
   // Guards the row with the columns written there (the writer's stamp left out).
   void guardRow(qlonglong id, const Columns& written);
   // The save's first exchange: the check of the teacher's subject (level M

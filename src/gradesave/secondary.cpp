@@ -693,8 +693,7 @@ Guarded saveSecondary(Save& s) {
       const bool typed = r.student() == student && editedArea.contains(r.subject());
       if (!typed) {
         const GradeRow& before = s.loadedRow(i);
-        columns = columns.changedFrom(columnsFor(s, before, grading::dateFromText(before.text(fechaexa))),
-                                      QStringLiteral("USUARIO_Q"));
+        columns = s.changedFrom(r.rowId(), columns, columnsFor(s, before, grading::dateFromText(before.text(fechaexa))));
       }
       r.setChanged(false);
       if (!columns.isEmpty()) pending.push_back({i, area, columns});

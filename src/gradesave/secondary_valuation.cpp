@@ -76,8 +76,7 @@ Guarded saveSecondaryValuation(Save& s) {
     if (i == s.edited)
       c = valuationColumns(s, v, r, before);
     else if (!v.only())
-      c = valuationColumns(s, v, r, before)
-              .changedFrom(valuationColumns(s, v, before, before), QStringLiteral("USUARIO_Q"));
+      c = s.changedFrom(r.rowId(), valuationColumns(s, v, r, before), valuationColumns(s, v, before, before));
     writes.add(r.rowId(), c);
     s.guardRow(r.rowId(), c);
   }

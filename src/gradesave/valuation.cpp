@@ -49,13 +49,15 @@ Valuation::Valuation(Save& s, const QString& table, const ValuationElements& ele
   area_ = s.areaOf(loaded);
   subject_ = loaded.subject();
   only_ = L.ticked(20);
-  auto changed = [&](int element, int slot) {
-    return loaded.text(element).trimmed() != trimmedSlot(L, slot);
+  // A shared text changed when the teacher changed it or when a save of an
+  // unknown outcome wrote it otherwise (the course may hold that save's).
+  auto changed = [&](int element, int slot, const QString& column) {
+    return loaded.text(element).trimmed() != trimmedSlot(L, slot) || s.sheet.stored.unknownWrote(loaded.rowId(), column);
   };
-  c1_ = changed(e_.stage1[0], 21);
-  c2_ = changed(e_.stage1[1], 22);
-  c3_ = changed(e_.stage2[0], 28);
-  c4_ = changed(e_.stage2[1], 29);
+  c1_ = changed(e_.stage1[0], 21, kStage1Columns[0]);
+  c2_ = changed(e_.stage1[1], 22, kStage1Columns[1]);
+  c3_ = changed(e_.stage2[0], 28, kStage2Columns[0]);
+  c4_ = changed(e_.stage2[1], 29, kStage2Columns[1]);
   if (c2_ && trimmedSlot(L, 23).isEmpty()) L.setSlot(23, L.text(22));
   if (c4_ && trimmedSlot(L, 30).isEmpty()) L.setSlot(30, L.text(29));
 }

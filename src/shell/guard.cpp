@@ -22,15 +22,41 @@ bool commitUnknown(const kit::db::Server& server) {
 
 // ------------------------------------------------------------ LoadedRows
 
-void LoadedRows::keep(const kit::db::Query& rows, const QString& idColumn) {
+namespace {
+// The row's columns to take: every column of the query, or those `only`
+// lists for the row (none when it lists none), always with the id.
+std::vector<int> takenColumns(const QStringList& names, int id, qlonglong key, const LoadedRows::Columns* only) {
+  std::vector<int> taken;
+  const QStringList* listed = nullptr;
+  if (only) {
+    const auto it = only->find(key);
+    if (it == only->end()) return taken;
+    listed = &it->second;
+  }
+  for (int c = 0; c < names.size(); ++c)
+    if (!listed || c == id || listed->contains(names[c].toLower())) taken.push_back(c);
+  return taken;
+}
+}  // namespace
+
+void LoadedRows::keep(const kit::db::Query& rows, const QString& idColumn, const Columns* only) {
   const int id = rows.columnIndex(idColumn);
   if (id < 0) return;
   const QStringList names = rows.columns();
   for (const std::vector<kit::db::Value>& row : rows.fill()) {
     const qlonglong key = row[size_t(id)].toLongLong();
+    const std::vector<int> taken = takenColumns(names, id, key, only);
+    if (taken.empty()) continue;
     Row& kept = rows_[key];
-    for (int c = 0; c < names.size(); ++c) kept.insert(names[c].toLower(), row[size_t(c)]);
-    unknown_.remove(key);
+    for (int c : taken) kept.insert(names[c].toLower(), row[size_t(c)]);
+    // The copies keep only what this read did not take; one left with
+    // nothing of its own goes.
+    const auto copies = unknown_.find(key);
+    if (copies == unknown_.end()) continue;
+    for (Row& copy : *copies)
+      for (int c : taken) copy.remove(names[c].toLower());
+    std::erase_if(*copies, [](const Row& copy) { return copy.isEmpty(); });
+    if (copies->empty()) unknown_.erase(copies);
   }
 }
 
@@ -44,15 +70,28 @@ void LoadedRows::keepCurrent(const kit::db::Query& rows, const QString& idColumn
   unknown_.remove(key);
 }
 
-void LoadedRows::keepUnknown(const kit::db::Query& rows, const QString& idColumn) {
+void LoadedRows::keepUnknown(const kit::db::Query& rows, const QString& idColumn, const Columns* only) {
   const int id = rows.columnIndex(idColumn);
   if (id < 0) return;
   const QStringList names = rows.columns();
   for (const std::vector<kit::db::Value>& row : rows.fill()) {
+    const qlonglong key = row[size_t(id)].toLongLong();
     Row written;
-    for (int c = 0; c < names.size(); ++c) written.insert(names[c].toLower(), row[size_t(c)]);
-    unknown_[row[size_t(id)].toLongLong()].push_back(std::move(written));
+    for (int c : takenColumns(names, id, key, only))
+      if (c != id) written.insert(names[c].toLower(), row[size_t(c)]);
+    if (!written.isEmpty()) unknown_[key].push_back(std::move(written));
   }
+}
+
+bool LoadedRows::unknownWrote(qlonglong id, const QString& column) const {
+  const auto copies = unknown_.constFind(id);
+  if (copies == unknown_.constEnd()) return false;
+  const QString name = column.toLower();
+  const kit::db::Value* loaded = value(id, name);
+  return std::any_of(copies->begin(), copies->end(), [&](const Row& copy) {
+    const auto v = copy.constFind(name);
+    return v != copy.constEnd() && (!loaded || !sameStored(*v, *loaded));
+  });
 }
 
 const kit::db::Value* LoadedRows::value(qlonglong id, const QString& column) const {
@@ -124,11 +163,11 @@ bool RowGuard::unchanged(const kit::db::Query& read, const LoadedRows& loaded) c
 }
 
 void RowGuard::refresh(const kit::db::Query& read, LoadedRows& loaded) const {
-  if (read.ok()) loaded.keep(read, idColumn_);
+  if (read.ok()) loaded.keep(read, idColumn_, &rows_);
 }
 
 void RowGuard::unknown(const kit::db::Query& read, LoadedRows& loaded) const {
-  if (read.ok()) loaded.keepUnknown(read, idColumn_);
+  if (read.ok()) loaded.keepUnknown(read, idColumn_, &rows_);
 }
 
 // ---------------------------------------------------------- the save

@@ -65,15 +65,23 @@ bool sameText(const kit::db::Value& now, const QString& loaded);
 // row as the saves of an unknown outcome wrote it (see UnknownSaves).
 class LoadedRows {
  public:
-  // Every row of the query, under the value of its id column. What it
-  // reads is what is stored: the unknown saves' copies of those rows go.
-  void keep(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
+  // Of each row, the columns to take (lower case); a row not listed is not taken.
+  using Columns = std::map<qlonglong, QStringList>;
+  // Every row of the query, under the value of its id column, or only
+  // `only`'s rows and columns. What it reads is what is stored: the
+  // unknown saves' copies of those columns go.
+  void keep(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"),
+            const Columns* only = nullptr);
   // Only the query's current row.
   void keepCurrent(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
   // The rows of the query as a save of an unknown outcome wrote them (read
   // back inside its transaction): they may be stored.
-  void keepUnknown(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"));
+  void keepUnknown(const kit::db::Query& rows, const QString& idColumn = QStringLiteral("sql_rowid"),
+                   const Columns* only = nullptr);
   bool has(qlonglong id) const { return rows_.contains(id); }
+  // Whether a save of an unknown outcome wrote the column into the row
+  // otherwise than it was loaded: what is stored may be either.
+  bool unknownWrote(qlonglong id, const QString& column) const;
   // The column as loaded; null when the row or the column was not kept.
   const kit::db::Value* value(qlonglong id, const QString& column) const;
   // Whether the row, as `now` holds it, reads in every one of `columns` as
@@ -87,7 +95,6 @@ class LoadedRows {
   bool isEmpty() const { return rows_.isEmpty(); }
 
  private:
-  void take(const kit::db::Query& rows, int idIndex);
   using Row = QHash<QString, kit::db::Value>;  // column names in lower case
   QHash<qlonglong, Row> rows_;
   QHash<qlonglong, std::vector<Row>> unknown_;
@@ -114,9 +121,12 @@ class RowGuard {
   QString readSql() const;
   // Every guarded row is there and each of its columns reads as loaded.
   bool unchanged(const kit::db::Query& read, const LoadedRows& loaded) const;
-  // The guarded columns take the values read back (after the commit).
+  // The guarded columns take the values read back (after the commit). The
+  // read holds every guarded column of every row; each row takes only its
+  // own, the others stay as loaded (this save did not compare them).
   void refresh(const kit::db::Query& read, LoadedRows& loaded) const;
-  // The values read back may be stored (the commit's outcome unknown).
+  // The values read back may be stored (the commit's outcome unknown); of
+  // each row only its guarded columns.
   void unknown(const kit::db::Query& read, LoadedRows& loaded) const;
 
  private:
