@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 
 #include "kit/db/literal.h"
@@ -12,12 +13,19 @@ namespace {
 // Marker rows older than this are of no use to anyone: a transaction's row
 // is read again within seconds of its commit, or never.
 constexpr const char* kMarkerAge = "INTERVAL 1 DAY";
-// Deleted at most this many at a time, so that a table left to grow never
-// makes one long statement.
-constexpr int kOldMarkersAtOnce = 500;
+// Deleted at most this many at each start, one statement each: a client
+// leaves about one row a run, so a start deletes many times what it adds.
+// Their keys, read into one variable, fit the server's default length of
+// GROUP_CONCAT (1024) with room to spare.
+constexpr int kOldMarkersAtOnce = 20;
 // Old rows of the transactions committed here, deleted by a later one; a
 // few are kept, beyond that they are left to the deletion by age.
 constexpr size_t kStaleKept = 16;
+// A row of this connection older than this is left to the deletion by age
+// (half its margin of a day, against clocks that differ): a save never
+// deletes a row another client's deletion may be deleting, which on a
+// cluster refuses one of the two as a conflict, perhaps the save.
+constexpr qint64 kStaleKeptMs = 12 * 3600 * 1000;
 // The time of a settle's row: noon of 1 January 1970, UTC, wherever the
 // session's zone puts it; a row of that day is a settle's. (A settle's row
 // is older than a day for the deletion by age: once stored it has done its
@@ -47,7 +55,24 @@ constexpr bool kLets[][5] = {
 static_assert(std::size(kLets) == int(Bracket::State::Abandoned) + 1);
 static_assert(std::size(kLets[0]) == int(Bracket::Carry::Settle) + 1);
 
+// Milliseconds since boot, suspended time included: a laptop asleep for a
+// day finds its rows a day older.
+qint64 bootClockMs() {
+  timespec t{};
+  clock_gettime(CLOCK_BOOTTIME, &t);
+  return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// One row by its key: the server finds it by the primary key and locks that
+// row alone. (An IN list of a few keys on a table of a few dozen rows is
+// read whole, every row locked, rows of other clients' saves included.)
+QByteArray deleteByKey(const QByteArray& table, const QByteArray& key) {
+  return "DELETE FROM " + table + " WHERE marca=" + key;
+}
+
 }  // namespace
+
+Bracket::Bracket() : clock_(bootClockMs) {}
 
 bool Bracket::lets(Carry carry) const { return kLets[int(state_)][int(carry)]; }
 
@@ -92,7 +117,7 @@ void Bracket::ended(bool committed, bool rowStored) {
   if (committed)
     stale_.erase(stale_.begin(), stale_.begin() + qsizetype(std::min(deletingStale_, stale_.size())));
   if (rowStored && !marker_.isEmpty()) {
-    stale_.push_back(marker_);
+    stale_.push_back({marker_, clock_()});
     if (stale_.size() > kStaleKept) stale_.erase(stale_.begin());
   }
   // One whose outcome is unknown may still be held by its old session: its
@@ -114,13 +139,12 @@ std::vector<Bracket::Piece> Bracket::opening() {
   // writes: whatever an abort cuts off, it cuts off the marker too.
   const QByteArray table = table_.toLatin1();
   out.push_back({"INSERT INTO " + table + " (marca) VALUES ('" + marker_ + "')", false, true});
-  deletingStale_ = 0;
-  if (!stale_.empty()) {
-    QByteArray list;
-    for (const QByteArray& stale : stale_) list += (list.isEmpty() ? "'" : ",'") + stale + '\'';
-    out.push_back({"DELETE FROM " + table + " WHERE marca IN (" + list + ')', false, true});
-    deletingStale_ = stale_.size();
-  }
+  const qint64 now = clock_();
+  stale_.erase(stale_.begin(), std::find_if(stale_.begin(), stale_.end(), [&](const Stale& stale) {
+                 return now - stale.since < kStaleKeptMs;
+               }));
+  for (const Stale& stale : stale_) out.push_back({deleteByKey(table, '\'' + stale.key + '\''), false, true});
+  deletingStale_ = stale_.size();
   return out;
 }
 
@@ -164,20 +188,34 @@ std::vector<Bracket::Piece> Bracket::takeProbes() {
   probesDue_ = false;
   const QByteArray table = table_.toLatin1();
   // The first writes no row and needs the rights to write and read one; the
-  // second deletes the rows no transaction can ask about any more (the
-  // one-day margin leaves every row that may still be read), and needs the
-  // right to delete; rows another client is deleting at the same moment are
-  // left to it. It reads the rows by age from the newest old one down: read
-  // upwards, a deletion by range locks the first row past its end as well,
-  // the oldest row still in use, in the order opposite to that of the
-  // transaction deleting it as an old row of its own (the row, then its
-  // time), and the server ends one of the two as a deadlock (1213), which
-  // may be a user's save.
+  // rest delete the rows no transaction can ask about any more (the one-day
+  // margin leaves every row that may still be read), and need the right to
+  // delete. Their keys are read first, by a plain SELECT, which locks
+  // nothing (the same read as a SET's subquery locks every row it scans,
+  // INTO comes last for MySQL, which takes no other place), then each
+  // row goes by its key, one statement each, committed by itself: the
+  // deletion never holds one row while it waits for another, so it never
+  // meets a save in a deadlock (1213), which the save would take for
+  // another user's write. (A deletion by age in one statement is a scan of
+  // the whole table while the table is small, every row locked, a save's
+  // rows in use among them.) A key past the last read is NULL: that
+  // statement reads nothing, though the server still asks for the right to
+  // delete. A row another client is deleting at the same moment is left to
+  // it after a second's wait.
   std::vector<Piece> out{{"INSERT INTO " + table + " (marca) SELECT marca FROM " + table + " WHERE FALSE", false, true}};
-  for (Piece& piece : withLockWait(1, {"DELETE FROM " + table + " WHERE fecha < NOW() - " + kMarkerAge +
-                                           " ORDER BY fecha DESC LIMIT " + QByteArray::number(kOldMarkersAtOnce),
-                                       false, true}))
-    out.push_back(std::move(piece));
+  std::vector<Piece> deletion{{"SELECT CONCAT(GROUP_CONCAT(marca), ',') FROM (SELECT marca FROM " + table +
+                                   " WHERE fecha < NOW() - " + kMarkerAge + " LIMIT " +
+                                   QByteArray::number(kOldMarkersAtOnce) + ") old INTO @kit_old_markers",
+                               false, true}};
+  for (int k = 1; k <= kOldMarkersAtOnce; ++k)
+    deletion.push_back({deleteByKey(table, "NULLIF(SUBSTRING_INDEX(SUBSTRING_INDEX(@kit_old_markers, ',', " +
+                                               QByteArray::number(k) + "), ',', -1), '')"),
+                        false, true});
+  // The lock wait set once around them all.
+  std::vector<Piece> wrapped = withLockWait(1, std::move(deletion.front()));
+  wrapped.insert(wrapped.end() - 1, std::make_move_iterator(deletion.begin() + 1),
+                 std::make_move_iterator(deletion.end()));
+  for (Piece& piece : wrapped) out.push_back(std::move(piece));
   return out;
 }
 

@@ -15,6 +15,8 @@ namespace kit::db {
 // transaction leads back to Idle.
 class Bracket {
  public:
+  Bracket();
+
   enum class State {
     Idle,       // autocommit 1, nothing open: the state between user actions
     Begun,      // begun here, nothing of it sent: the server is still as when Idle
@@ -112,13 +114,22 @@ class Bracket {
   void refuseMarkers();
   void newSession();
 
+  // The clock that ages the connection's old rows (milliseconds, counting
+  // on while the machine sleeps); a test sets its own.
+  void setClock(qint64 (*clock)()) { clock_ = clock; }
+
  private:
+  struct Stale {
+    QByteArray key;
+    qint64 since = 0;  // when its transaction ended, by clock_
+  };
+  qint64 (*clock_)();
   State state_ = State::Idle;
   QString table_;         // as the session named it
   bool refused_ = false;  // the account may not use it
   bool probesDue_ = false;
   QByteArray marker_;                     // of the active transaction
-  std::vector<QByteArray> stale_;         // of earlier committed ones, still to be deleted
+  std::vector<Stale> stale_;              // of earlier committed ones, still to be deleted, oldest first
   size_t deletingStale_ = 0;              // how many of them the active transaction deletes
 };
 
