@@ -731,13 +731,13 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             if (her == Her::ChangedKind) catalogue[mine].second = !catalogue[mine].second;
             // The year as the enrolment, the discount and the collection
             // leave it: a charge paid `p` on its row and a payment row of
-            // `p` (pago 0), or the charge's pago 0 and a payment row of `p`
-            // (pago `p`).
+            // `p`, or the charge's pago 0 and a payment row of `p`; payment
+            // rows as the program writes them (importe `p`, pago 0).
             std::vector<QStringList> before;
             auto paidCharge = [&](int mes, const QString& category, qlonglong importe, qlonglong p) {
               const bool onCharge = by == PaidBy::Charge;
               before.push_back(charge(mes, category, importe, onCharge ? p : 0));
-              if (p > 0) before.push_back(payment(mes, p, onCharge ? 0 : p));
+              if (p > 0) before.push_back(payment(mes, p, 0));
             };
             const qlonglong discounted = monthly ? 60000 : 720000;  // April, or the yearly charge
             if (monthly) {
@@ -821,14 +821,13 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               // The enrolment fee paid by a payment row alone: the save's own
               // payment row carries the money, its charge none.
               if (fee == Fee::Paid && by == PaidBy::PaymentRow)
-                db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) "_s + school + u" AND ano=2026 AND mes=2"_s);
+                db().exec(u"UPDATE deu_soc SET pago=0 "_s + school + u" AND ano=2026 AND mes=2"_s);
               // The collection.
-              const QString pago = by == PaidBy::Charge ? u"0"_s : u"importe"_s;
               if (monthly && paid != Paid::None) {
                 const QString months = paid == Paid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
                 db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
-                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, "_s + pago +
-                          u", '2026-03-09', usuario_q FROM deu_soc "_s + school +
+                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q FROM "
+                          u"deu_soc "_s + school +
                           u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
                 if (by == PaidBy::Charge)
                   db().exec(u"UPDATE deu_soc SET pago=importe "_s + school +
@@ -840,7 +839,7 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
                   db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + school + u" AND ano=2026 AND mes=99"_s);
                 db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
                           u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
-                          amount + u", "_s + (by == PaidBy::Charge ? u"0"_s : amount) + u", '2026-03-09', '20111222')"_s);
+                          amount + u", 0, '2026-03-09', '20111222')"_s);
               }
               EXPECT_EQ(text(yearRows()), text(sorted(before))) << "as enrolled and paid";
               // Cancelled back to 2º; what was paid stays, and the box says so.
@@ -1352,13 +1351,65 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        true, {}, march(monthsFrom(5, {feeRow(4, true, "600.00", "0.00")}))},
       // Nothing else taken and May to December never charged: she opens as
       // no longer a member, and nothing is charged.
-      {"enrolled again after this year's cancellation, the taken April paid since: it stays", u"50000004"_s,
+      {"enrolled again after this year's cancellation, the taken April paid since: it stays at its amount",
+       u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE deu_soc SET pago=1200 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
                 u"cuota=1"_s);
        },
-       march({feeRow(4, true, "0.00", "1200.00", "1200.00")})},
+       march({feeRow(4, true, "1200.00", "1200.00")})},
+      // The same paid by a payment row as the program writes it (pago 0).
+      {"enrolled again after this year's cancellation, the taken April paid since by a payment row", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
+                u"VALUES ('0042', '50000004', 2026, 4, 0, NULL, 1200.00, 0.00, '2026-03-10', '20111222')"_s);
+       },
+       march({feeRow(4, true, "1200.00", "0.00"), feeRow(4, false, "1200.00", "0.00")})},
+      // "Libre" from April: her later charges at 0 (libre.cpp) hold nothing
+      // to take; nothing comes back, so she opens as no longer a member and
+      // her rows stay as they were.
+      {"enrolled again after this year's cancellation of a member made libre in March", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
+       member(u"fechabaja='2026-03-05'"_s,
+              {u"UPDATE deu_soc SET importe=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND "
+               u"mes>3 AND pago=0"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) SELECT "
+               u"'0042', '50000004', 2026, m, 1, 'A', 0.00, 0.00, '20111222' FROM (SELECT 5 AS m UNION ALL SELECT 6 "
+               u"UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9 UNION ALL SELECT 10 UNION ALL SELECT 11 "
+               u"UNION ALL SELECT 12) AS months"_s}),
+       true, {},
+       march({feeRow(4, true, "0.00", "0.00"), feeRow(5, true, "0.00", "0.00"), feeRow(6, true, "0.00", "0.00"),
+              feeRow(7, true, "0.00", "0.00"), feeRow(8, true, "0.00", "0.00"), feeRow(9, true, "0.00", "0.00"),
+              feeRow(10, true, "0.00", "0.00"), feeRow(11, true, "0.00", "0.00"),
+              feeRow(12, true, "0.00", "0.00")})},
+      // Two charges of April: each comes back as itself.
+      {"enrolled again after this year's cancellation, two charges of April", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) { EXPECT_TRUE(in.fees); },
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 4, 1, 'A', 300.00, 0.00, '20111222')"_s}),
+       true, {}, march(monthsFrom(5, {feeRow(4, true, "1200.00", "0.00"), feeRow(4, true, "300.00", "0.00")}))},
+      // The enrolment fee paid on its own row, no payment row: it opens paid.
+      {"enrolled again after this year's cancellation, the enrolment fee paid on its row", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_TRUE(in.pays && in.paid); },
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 1500.00, '20111222')"_s}),
+       true, {}, [&] {
+         std::vector<QStringList> r = march(monthsFrom(4, {}));
+         r.insert(r.begin(), feeRow(2, true, "1500.00", "1500.00"));
+         return r;
+       }()},
+      // May paid by a payment row as the program writes it (pago 0) and no
+      // charge of May: the charge written for May is paid by it.
+      {"enrolled again after this year's cancellation, May paid by a payment row without its charge", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput&) {},
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 5, 0, NULL, 1200.00, 0.00, '2026-03-09', "
+                          u"'20111222')"_s}),
+       true, {},
+       march(monthsFrom(6, {feeRow(4, true, "1200.00", "0.00"), feeRow(5, true, "1200.00", "1200.00"),
+                            feeRow(5, false, "1200.00", "0.00")}))},
       {"enrolled again after a cancellation with nothing to take, no longer a member", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
        member(QString(), {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
@@ -1479,6 +1530,38 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       }};
   testsupport::everyStatementFailsAndDrops(cancelPaymentRow);
   testsupport::everyAnswerLost(cancelPaymentRow);
+  // April taken by a first cancellation, given 1000 since, is taken again
+  // at that amount.
+  const testsupport::SaveCase cancelAgain{
+      "cancellation again, a taken charge given an amount since",
+      [&] {
+        load();
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+        {
+          testsupport::BoxLog log;
+          ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+        }
+        db().exec(u"UPDATE deu_soc SET importe=1000 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
+                  u"mes=4 AND cuota=1"_s);
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+      },
+      [&]() -> kit::db::Server& { return conn(); },
+      [&] {
+        KeptMoneyBoxClosed kept;
+        return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
+      },
+      [&] { return everything(); },
+      shell::saveFailedText(),
+      u"Atención"_s,
+      [&] {
+        EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
+                            u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+                  (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s},
+                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
+                                            {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1000.00"_s}}));
+      }};
+  testsupport::everyStatementFailsAndDrops(cancelAgain);
+  testsupport::everyAnswerLost(cancelAgain);
 }
 
 }  // namespace
