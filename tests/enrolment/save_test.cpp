@@ -1606,11 +1606,10 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          EXPECT_FALSE(planOf(in).enrolmentFeeOpen);
        },
        member(QString(),
-              {u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
-               u"ano=2026 AND mes=3"_s,
-               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
-               u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222'), "
-               u"('0042', '50000004', 2026, 2, 0, NULL, 1500.00, 1500.00, '20111222')"_s}),
+              {u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=3"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
+               u"VALUES ('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, NULL, '20111222'), "
+               u"('0042', '50000004', 2026, 2, 0, NULL, 1500.00, 0.00, '2026-03-09', '20111222')"_s}),
        true},
       {"enrolled again after this year's cancellation, April discounted: it comes back at its amount", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput&) {},
@@ -1778,8 +1777,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       "cancellation of a member, March paid by a payment row",
       [&] {
         load();
-        db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
-                  u"ano=2026 AND mes=3"_s);
+        db().exec(u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=3"_s);
         student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
       },
       [&]() -> kit::db::Server& { return conn(); },
@@ -1794,7 +1792,7 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
                             u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
                   (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
-                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s},
+                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
                                             {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1200.00"_s}}));
       }};
   testsupport::everyStatementFailsAndDrops(cancelPaymentRow);
