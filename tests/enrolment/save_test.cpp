@@ -1772,37 +1772,45 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       }};
   testsupport::everyStatementFailsAndDrops(cancelMember);
   testsupport::everyAnswerLost(cancelMember);
+  // The cancellation of DOMÍNGUEZ after `setUp`, the box of the money kept
+  // closed, leaving her year's fee rows (mes, cuota, importe, pago, anulado).
+  auto keptMoneyCancellation = [&](const char* name, std::function<void()> setUp, std::vector<QStringList> rows) {
+    return testsupport::SaveCase{
+        name,
+        [&, setUp] {
+          load();
+          setUp();
+          student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+        },
+        [&]() -> kit::db::Server& { return conn(); },
+        [&] {
+          KeptMoneyBoxClosed kept;
+          return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
+        },
+        [&] { return everything(); },
+        shell::saveFailedText(),
+        u"Atención"_s,
+        [&, rows] {
+          EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
+                              u"AND codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+                    rows);
+        }};
+  };
   // March paid by a payment row alone (its charge at pago 0): kept; April taken.
-  const testsupport::SaveCase cancelPaymentRow{
+  const testsupport::SaveCase cancelPaymentRow = keptMoneyCancellation(
       "cancellation of a member, March paid by a payment row",
       [&] {
-        load();
         db().exec(u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=3"_s);
-        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
       },
-      [&]() -> kit::db::Server& { return conn(); },
-      [&] {
-        KeptMoneyBoxClosed kept;
-        return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
-      },
-      [&] { return everything(); },
-      shell::saveFailedText(),
-      u"Atención"_s,
-      [&] {
-        EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
-                            u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
-                  (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
-                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
-                                            {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1200.00"_s}}));
-      }};
+      {feeRow(3, true, "1200.00", "0.00"), feeRow(3, false, "1200.00", "0.00"),
+       feeRow(4, true, "0.00", "0.00", "1200.00")});
   testsupport::everyStatementFailsAndDrops(cancelPaymentRow);
   testsupport::everyAnswerLost(cancelPaymentRow);
   // April taken by a first cancellation, given 1000 since, is taken again
   // at that amount.
-  const testsupport::SaveCase cancelAgain{
+  const testsupport::SaveCase cancelAgain = keptMoneyCancellation(
       "cancellation again, a taken charge given an amount since",
       [&] {
-        load();
         student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
         {
           testsupport::BoxLog log;
@@ -1810,23 +1818,8 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
         }
         db().exec(u"UPDATE deu_soc SET importe=1000 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
                   u"mes=4 AND cuota=1"_s);
-        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
       },
-      [&]() -> kit::db::Server& { return conn(); },
-      [&] {
-        KeptMoneyBoxClosed kept;
-        return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
-      },
-      [&] { return everything(); },
-      shell::saveFailedText(),
-      u"Atención"_s,
-      [&] {
-        EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
-                            u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
-                  (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s},
-                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
-                                            {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1000.00"_s}}));
-      }};
+      march({feeRow(4, true, "0.00", "0.00", "1000.00")}));
   testsupport::everyStatementFailsAndDrops(cancelAgain);
   testsupport::everyAnswerLost(cancelAgain);
 }
