@@ -37,10 +37,12 @@ QString studentTest(const QString& school, const QString& student) {
   return u"colegio=" + sqlLiteral(school) + u" AND codigo=" + sqlLiteral(student);
 }
 
-// The student's fee rows of the school year.
-QString feeRowsSql(const QString& who, int schoolYear) {
+// The student's fee rows of the school year. The saves read them `locked`
+// with the student's locking read and write by what they read, so a payment
+// recorded meanwhile by another session waits for their commit.
+QString feeRowsSql(const QString& who, int schoolYear, bool locked = false) {
   return u"SELECT sql_rowid,mes,cuota,categoria,importe,pago,anulado FROM deu_soc WHERE " + who + u" AND ano=" +
-         n(schoolYear) + u" ORDER BY mes,cuota";
+         n(schoolYear) + u" ORDER BY mes,cuota,sql_rowid" + (locked ? QStringLiteral(" FOR UPDATE") : QString());
 }
 std::vector<FeeRow> feeRowsOf(const Records& records) {
   std::vector<FeeRow> rows;
@@ -567,7 +569,7 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
   if (obsolete)
     reads << u"SELECT sql_rowid,curso FROM " + grading::gradeTable(clave.level()) + u" WHERE " + who +
                  u" ORDER BY codigo,curso,posicion";
-  if (feeRows) reads << feeRowsSql(who, ctx.schoolYear);
+  if (feeRows) reads << feeRowsSql(who, ctx.schoolYear, true);
   const auto writes = [&](const Answers& read, QStringList& sql) -> shell::SaveOutcome {
     using shell::SaveOutcome;
     // The year's fee rule over the fee rows read now: a row another user
@@ -649,15 +651,15 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     }
     // 4. Member fees, as the rule made them of the rows read now.
     if (feeRows) {
-      // The payments of the fee months (cuota 0, pago above 0), which pay
-      // the charges written for their months.
+      // The payments (isPayment) of the fee months and of the yearly fee,
+      // which pay the charges written for their months.
       std::vector<students::FeePayment> payments;
       bool feePaid = false;
       const int feeMonth = ctx.firstMonth - 1;
       for (const FeeRow& f : feesRead) {
-        if (f.cuota) continue;
+        if (!isPayment(f)) continue;
         feePaid = feePaid || f.mes == feeMonth;
-        if (f.pagoHundredths > 0 && f.mes >= ctx.firstMonth && f.mes <= ctx.lastMonth)
+        if ((f.mes >= ctx.firstMonth && f.mes <= ctx.lastMonth) || f.mes == students::kYearlyFeeMonth)
           payments.push_back({f.mes, f.importeHundredths});
       }
       if (fees.newMember && payments.empty())
@@ -665,6 +667,12 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
                    n(ctx.firstMonth) + u" AND " + n(ctx.lastMonth);
       // What the cancellation took and nothing has paid or charged since
       // goes; what comes back is written anew.
+      // A taken charge paid since gets its amount back: what is stored is
+      // what the form showed.
+      if (!fees.paidSince.empty())
+        sql << u"UPDATE deu_soc SET importe=anulado,anulado=NULL,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " +
+                   kit::db::rowIdCondition(fees.paidSince) + u" AND " + who + u" AND ano=" + year +
+                   u" AND cuota=1 AND anulado IS NOT NULL AND importe=0";
       if (fees.dropTaken)
         sql << u"DELETE FROM deu_soc WHERE " + kit::db::rowIdCondition(fees.takenRows) + u" AND " + who +
                    u" AND ano=" + year + u" AND anulado IS NOT NULL AND importe=0 AND pago=0";
@@ -753,7 +761,7 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   // taken (cancellationTakes): each is kept at `importe` 0, owing nothing,
   // with the amount it had in `anulado`, so that enrolling her again brings
   // it back. The year's fee rows are read with the locking read.
-  const QStringList reads = {feeRowsSql(who, ctx.schoolYear)};
+  const QStringList reads = {feeRowsSql(who, ctx.schoolYear, true)};
   bool kept = false;
   const auto writes = [&](const Answers& read, QStringList& sql) {
     const std::vector<FeeRow> rows = feeRowsOf(read[0]->records());
@@ -768,7 +776,7 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
     if (!take.empty())
       sql << u"UPDATE deu_soc SET anulado=importe,importe=0,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " +
                  kit::db::rowIdCondition(take) + u" AND " + who + u" AND ano=" + year +
-                 u" AND cuota=1 AND pago=0 AND anulado IS NULL";
+                 u" AND cuota=1 AND pago=0 AND importe<>0";
     kit::db::Columns c;
     c.text(QStringLiteral("clave"), course.trimmed())
         .number(QStringLiteral("borra"), qlonglong(1))

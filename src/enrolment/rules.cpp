@@ -270,16 +270,22 @@ int categoryIndex(const std::vector<Category>& categories, const QString& code) 
   return -1;
 }
 
+bool isPayment(const FeeRow& row) { return !row.cuota; }
+
 bool monthPaid(const std::vector<FeeRow>& rows, int mes) {
-  return std::any_of(rows.begin(), rows.end(), [mes](const FeeRow& r) { return !r.cuota && r.mes == mes; });
+  return std::any_of(rows.begin(), rows.end(), [mes](const FeeRow& r) { return isPayment(r) && r.mes == mes; });
 }
 
 bool cancellationTakes(const FeeRow& row, const std::vector<FeeRow>& rows) {
-  return row.cuota && !row.taken && row.pagoHundredths == 0 && !monthPaid(rows, row.mes);
+  return row.cuota && row.importeHundredths != 0 && row.pagoHundredths == 0 && !monthPaid(rows, row.mes);
 }
 
 bool comesBack(const FeeRow& row, const std::vector<FeeRow>& rows) {
   return row.cuota && row.taken && row.importeHundredths == 0 && row.pagoHundredths == 0 && !monthPaid(rows, row.mes);
+}
+
+bool paidSinceTaken(const FeeRow& row, const std::vector<FeeRow>& rows) {
+  return row.cuota && row.taken && row.importeHundredths == 0 && !comesBack(row, rows);
 }
 
 FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
@@ -291,9 +297,8 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   // What the rows hold: the charges kept (those that carry money, or any of
   // an enrolment), the charges taken that come back, the enrolment fee kept
   // or taken, its payment.
-  bool keptYearly = false;
-  const bool feePayment = monthPaid(y.rows, feeMonth);
-  QList<int> keptMonths;
+  bool keptYearly = false, keptYearlyOwes = false;
+  QList<int> keptMonths, owingMonths;
   std::vector<const FeeRow*> taken;
   const FeeRow *keptFee = nullptr, *takenFee = nullptr;
   for (const FeeRow& r : y.rows) {
@@ -302,13 +307,26 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       taken.push_back(&r);
       p.takenRows.push_back(r.rowId);
       if (r.mes == feeMonth) takenFee = &r;
-    } else if (r.mes == students::kYearlyFeeMonth) {
+      continue;
+    }
+    if (paidSinceTaken(r, y.rows)) p.paidSince.push_back(r.rowId);
+    if (r.mes == students::kYearlyFeeMonth) {
       keptYearly = true;
+      keptYearlyOwes = keptYearlyOwes || r.amount() != 0;
     } else if (r.mes == feeMonth) {
       keptFee = &r;
     } else if (r.mes >= y.firstMonth && r.mes <= y.lastMonth) {
       keptMonths << r.mes;
+      if (r.amount() != 0) owingMonths << r.mes;
     }
+  }
+  // The enrolment fee is paid by a payment row of its month or on its row.
+  const bool feePayment = monthPaid(y.rows, feeMonth) || (keptFee && keptFee->pagoHundredths > 0);
+  // Every fee month (or the yearly row) holds a kept charge of an amount.
+  bool wholeYearCharged = keptYearlyOwes;
+  if (!wholeYearCharged) {
+    wholeYearCharged = true;
+    for (int m = y.firstMonth; m <= y.lastMonth; ++m) wholeYearCharged = wholeYearCharged && owingMonths.contains(m);
   }
   // After this year's cancellation, what no kept row covers: nothing under
   // a kept yearly row, else each fee month without a kept charge.
@@ -327,11 +345,12 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       p.feesOpen = p.collectorOpen = p.enrolmentFeeOpen = false;
       break;
     case FeeMode::Again: {
-      // A member at the cancellation gets back what it took; one who had
-      // left (nothing taken, months without a charge) stays out unless the
+      // A member at the cancellation gets back what it took, and one whose
+      // whole year is charged stays one; one who had left (nothing taken,
+      // a fee month without a charge or at 0) stays out unless the
       // secretary ticks "Ingresa cuota?".
       const FeeRow* fee = keptFee ? keptFee : takenFee;
-      open = {!taken.empty() || uncovered.empty(), her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
+      open = {!taken.empty() || wholeYearCharged, her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
       p.collectorOpen = false;
       p.enrolmentFeeOpen = !keptFee;
       break;
@@ -344,6 +363,7 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   switch (p.mode) {
     case FeeMode::Kept:
       p.takenRows.clear();
+      p.paidSince.clear();
       return p;
     case FeeMode::New:
       p.categoryOpen = c.fees;
@@ -376,14 +396,24 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
     p.refusal = FeeRefusal::YearlyOverMonths;
   if (p.refusal != FeeRefusal::None) return p;
   if (!uncovered.empty()) p.months = in->yearly ? std::vector<int>{students::kYearlyFeeMonth} : uncovered;
-  // A charge taken in the category it comes back in comes back at the
-  // amount it had.
+  // Each charge taken in the category it comes back in comes back as itself,
+  // at the amount it had (two of one month as two); any other month at the
+  // category's amount.
+  std::vector<int> months;
   for (int m : p.months) {
-    qlonglong amount = in->amountHundredths;
+    bool own = false;
     for (const FeeRow* t : taken)
-      if (t->mes == m && t->categoria == in->code) amount = t->anuladoHundredths;
-    p.amounts.push_back(amount);
+      if (t->mes == m && t->categoria == in->code) {
+        own = true;
+        months.push_back(m);
+        p.amounts.push_back(t->anuladoHundredths);
+      }
+    if (!own) {
+      months.push_back(m);
+      p.amounts.push_back(in->amountHundredths);
+    }
   }
+  p.months = std::move(months);
   p.enrolmentFee = feeDue;
   return p;
 }

@@ -182,15 +182,25 @@ struct FeeRow {
   qlonglong amount() const { return taken && importeHundredths == 0 ? anuladoHundredths : importeHundredths; }
 };
 
-// A month (or the enrolment fee, or 99) paid through a payment row
-// (`cuota` 0) of that month.
+// A payment is any payment row (`cuota` 0), of a fee month, the enrolment
+// fee or 99; its amount is its `importe` (the program writes its payment
+// rows with `pago` 0).
+bool isPayment(const FeeRow& row);
+// A month (or the enrolment fee, or 99) paid through a payment row of that
+// month.
 bool monthPaid(const std::vector<FeeRow>& rows, int mes);
 // A charge carries money when it is paid, on its own row or by a payment of
-// its month. This year's cancellation takes each charge that does not (kept
-// at `importe` 0 with the amount it had in `anulado`); a charge it took comes
-// back at her enrolment again while nothing has paid or charged it since,
-// and is a kept charge otherwise.
+// its month (a charge partly paid is kept whole). This year's cancellation
+// takes each charge that does not and holds an amount (a charge at
+// `importe` 0, as the months after a member became "libre", holds nothing
+// to take and stays as it is): it is kept at `importe` 0 with the amount it
+// had in `anulado`. A charge it took comes back at her enrolment again while
+// nothing has paid or charged it since; paid since, it is a kept charge
+// (given its amount back at the enrolment); given an amount since, it is an
+// ordinary charge, which a cancellation takes again.
 bool cancellationTakes(const FeeRow& row, const std::vector<FeeRow>& rows);
+// A taken charge paid since it was taken (its amount still in `anulado`).
+bool paidSinceTaken(const FeeRow& row, const std::vector<FeeRow>& rows);
 bool comesBack(const FeeRow& row, const std::vector<FeeRow>& rows);
 
 // What the fee part of the form holds: "Ingresa cuota?" (110), the category
@@ -226,9 +236,12 @@ struct FeeYear {
 //   her category or the one chosen; a year is charged month by month or by
 //   one yearly row, never both: a kept yearly row covers every month, kept
 //   monthly rows stop a yearly row. "Ingresa cuota?" unticked charges
-//   nothing and she stays a former member; it opens so when she was no
-//   longer a member at the cancellation (nothing it took comes back, and
-//   months are left without a charge).
+//   nothing and she stays a former member. It opens ticked when something
+//   the cancellation took comes back, or when every fee month (or the
+//   yearly row) holds a kept charge of an amount: a member whose whole year
+//   is paid stays one. It opens unticked when nothing comes back and some
+//   fee month has no charge or a charge at 0 (a member who had left, or
+//   whose later months were zeroed when she became "libre").
 enum class FeeMode { New, Kept, Again };
 
 // Why a save cannot charge what the form holds; nothing is sent.
@@ -259,6 +272,9 @@ struct FeePlan {
   bool enrolmentFee = false;     // the enrolment fee's charge at the choice's amount (and its payment when paid)
   bool dropTaken = false;        // the rows the cancellation took go (what comes back is written anew)
   std::vector<qlonglong> takenRows;  // those rows (comesBack), by id
+  // Taken charges paid since: they get their amount back (`importe` =
+  // `anulado`, `anulado` NULL) whatever the choice.
+  std::vector<qlonglong> paidSince;
   bool newMember = false;        // New: member data written (asociado, fechaalta, fechabaja, cobrador ...)
   bool memberAgain = false;      // Again: `fechabaja` cleared, `categoria` the category charged in
 };

@@ -30,6 +30,65 @@ const QString kUser = u"20111222"_s;
 
 Context context() { return {kSchool, 2026, QDate(2026, 3, 10), kUser, 3, 12}; }
 
+const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(); };
+
+// --- a member's year of fees: ALVAREZ (50000001) -----------------------------
+
+enum class FeeKind { Monthly, Yearly };
+enum class MonthsPaid { None, Some, All };
+enum class EnrolmentFee { None, Paid, Unpaid };
+enum class PaidBy { Charge, PaymentRow };
+
+// Fee rows as the year's tables list them: mes, cuota, categoria, importe,
+// pago, anulado ("-": NULL).
+using FeeRows = std::vector<QStringList>;
+QString money(qlonglong hundredths) { return QString::number(double(hundredths) / 100.0, 'f', 2); }
+qlonglong hundredthsIn(const QString& amount) { return qRound64(amount.toDouble() * 100); }
+QStringList chargeRow(int mes, const QString& category, qlonglong importe, qlonglong pago) {
+  return {QString::number(mes), u"1"_s, category, money(importe), money(pago), u"-"_s};
+}
+// A payment row as the program writes it: its amount in importe, pago 0.
+QStringList paymentRow(int mes, qlonglong importe) {
+  return {QString::number(mes), u"0"_s, u"NULL"_s, money(importe), u"0.00"_s, u"-"_s};
+}
+bool isCharge(const QStringList& r) { return r[1] == u"1"; }
+bool monthHasPayment(const FeeRows& rows, const QString& mes) {
+  return std::any_of(rows.begin(), rows.end(), [&](const QStringList& q) { return !isCharge(q) && q[0] == mes; });
+}
+// Rows as one legible text: "mes cuota categoria importe pago anulado; ...".
+std::string feeText(const FeeRows& rows) {
+  QStringList lines;
+  for (const QStringList& r : rows) lines << r.join(u' ');
+  return lines.join(u"; "_s).toStdString();
+}
+// In the tables' order: by month, its charges first, each kind as written.
+FeeRows feeOrder(FeeRows rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+    return a[0].toInt() != b[0].toInt() ? a[0].toInt() < b[0].toInt() : a[1] > b[1];
+  });
+  return rows;
+}
+// The cancellation: what was paid stays (a charge paid on its row, or whose
+// month has a payment); a charge at importe 0 holds nothing to take and
+// stays as it is; every other charge is taken: importe 0, its amount in
+// anulado.
+FeeRows cancelledYear(const FeeRows& rows) {
+  FeeRows out;
+  for (QStringList r : rows) {
+    if (isCharge(r) && r[4] == u"0.00" && r[3] != u"0.00" && !monthHasPayment(rows, r[0])) {
+      r[5] = r[3];
+      r[3] = u"0.00"_s;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+// A cancellation that keeps money says so in a box.
+bool moneyKept(const FeeRows& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const QStringList& r) { return !isCharge(r) || r[4] != u"0.00"; });
+}
+const QString kAlvarez = u"WHERE colegio='0042' AND codigo='50000001'"_s;
+
 class EnrolmentSave : public testsupport::DbTest {
  protected:
   void SetUp() override {
@@ -140,10 +199,90 @@ class EnrolmentSave : public testsupport::DbTest {
     return all;
   }
 
+  // ALVAREZ's fee rows of the year, in the tables' order.
+  FeeRows yearRows() {
+    return db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(anulado,'-') FROM deu_soc "_s +
+                     kAlvarez + u" AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s);
+  }
+  // April's charge discounted to 600, or the yearly one to 7200.
+  static qlonglong discountedOf(FeeKind kind) { return kind == FeeKind::Monthly ? 60000 : 720000; }
+  // ALVAREZ's year as her enrolment, the discount and the collection leave
+  // it, written out: a member of A (monthly, 1200) or of B (yearly, 9000),
+  // with an enrolment fee of 1500 or none; the collection pays March (some)
+  // or every month, 3000 (some) or the whole yearly charge, on the charge's
+  // row with the payment row the program writes, or by a payment row alone.
+  static FeeRows yearAsEnrolled(FeeKind kind, MonthsPaid paid, EnrolmentFee fee, PaidBy by) {
+    FeeRows rows;
+    auto paidCharge = [&](int mes, const QString& category, qlonglong importe, qlonglong p) {
+      rows.push_back(chargeRow(mes, category, importe, by == PaidBy::Charge ? p : 0));
+      if (p > 0) rows.push_back(paymentRow(mes, p));
+    };
+    const bool monthly = kind == FeeKind::Monthly;
+    const qlonglong discounted = discountedOf(kind);
+    if (monthly) {
+      for (int m = 3; m <= 12; ++m) {
+        const qlonglong amount = m == 4 ? discounted : 120000;
+        const bool p = paid == MonthsPaid::All || (paid == MonthsPaid::Some && m == 3);
+        paidCharge(m, u"A"_s, amount, p ? amount : 0);
+      }
+    } else {
+      paidCharge(99, u"B"_s, discounted,
+                 paid == MonthsPaid::None ? 0 : paid == MonthsPaid::Some ? 300000 : discounted);
+    }
+    if (fee != EnrolmentFee::None)
+      paidCharge(2, monthly ? u"A"_s : u"B"_s, 150000, fee == EnrolmentFee::Paid ? 150000 : 0);
+    return feeOrder(rows);
+  }
+  // The path to it: ALVAREZ enrolled in 2º as a member of her category with
+  // the enrolment fee entered, the discount, the collection.
+  void enrolAndCollect(FeeKind kind, MonthsPaid paid, EnrolmentFee fee, PaidBy by) {
+    const bool monthly = kind == FeeKind::Monthly;
+    SaveInput first = input(u"50000001"_s, u"0201M0003M00"_s);
+    first.fees = true;
+    first.category = monthly ? 0 : 1;
+    first.collector = 0;
+    first.pays = fee != EnrolmentFee::None;
+    first.paid = fee == EnrolmentFee::Paid;
+    first.amountHundredths = first.pays ? 150000 : 0;
+    testsupport::ScriptedUser user;
+    ASSERT_TRUE(GR_MATRI(conn(), context(), first, kNoChange));
+    user.verifyDone();
+    db().exec(u"UPDATE deu_soc SET importe="_s + money(discountedOf(kind)) + u" "_s + kAlvarez +
+              u" AND ano=2026 AND cuota=1 AND mes="_s + (monthly ? u"4"_s : u"99"_s));
+    // The enrolment fee paid by a payment row alone: the save's own payment
+    // row carries the money, its charge none.
+    if (fee == EnrolmentFee::Paid && by == PaidBy::PaymentRow)
+      db().exec(u"UPDATE deu_soc SET pago=0 "_s + kAlvarez + u" AND ano=2026 AND mes=2"_s);
+    if (monthly && paid != MonthsPaid::None) {
+      const QString months = paid == MonthsPaid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
+      db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q FROM "
+                u"deu_soc "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
+      if (by == PaidBy::Charge)
+        db().exec(u"UPDATE deu_soc SET pago=importe "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes IN ("_s +
+                  months + u")"_s);
+    }
+    if (!monthly && paid != MonthsPaid::None) {
+      const QString amount = paid == MonthsPaid::All ? money(discountedOf(kind)) : u"3000.00"_s;
+      if (by == PaidBy::Charge)
+        db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + kAlvarez + u" AND ano=2026 AND mes=99"_s);
+      db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
+                amount + u", 0, '2026-03-09', '20111222')"_s);
+    }
+  }
+  // ALVAREZ's enrolment cancelled back to 2º; a cancellation that keeps
+  // money says so.
+  void cancelAlvarez(bool keptMoney) {
+    testsupport::ScriptedUser user;
+    if (keptMoney) user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
+    kit::db::Record st = readStudent(conn(), kSchool, rowIdOf(u"50000001"_s));
+    ASSERT_TRUE(writeCancellation(conn(), context(), st, u"0201M0003M00"_s, 1));
+    user.verifyDone();
+  }
+
   std::unique_ptr<kit::db::Server> conn_;
 };
-
-const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return std::optional<QDate>(); };
 
 // Closes the box a done cancellation shows when money stays, and passes
 // every other box on to the hook installed before (the fault helper's).
@@ -645,30 +784,37 @@ TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheCha
 // or makes it of the other kind, or leaves it; she is enrolled in 2º again.
 // Each row's rows are the rule's, written out here:
 // - what was paid stays: a charge paid on its row, or whose month has a
-//   payment, is kept; the cancellation takes the others;
+//   payment (any payment row, its amount in importe), is kept; a charge at
+//   importe 0 (the months after a member became "libre") holds nothing to
+//   take and stays as it is; the cancellation takes the others;
 // - each unpaid charge the cancellation took comes back (the enrolment fee
 //   at its amount), in her category, or where it was withdrawn in the one
 //   chosen from the list (refused until one is), unless the secretary
 //   chooses another; a charge that comes back in the category it had comes
-//   back at the amount it had, in another at that category's amount;
+//   back at the amount it had (two charges of one month as two), in another
+//   at that category's amount;
+// - a taken charge paid since (on its row or by a payment row) is a kept
+//   charge at the amount it had; one given an amount since is an ordinary
+//   charge, which a cancellation takes again at that amount;
 // - a year is charged month by month or by one yearly row, never both: a
 //   kept yearly row covers every month, kept monthly rows stop a yearly row;
 //   a category of the other kind charges only what no kept row covers, or is
 //   refused before anything is sent;
 // - the category list opens only when something is to be charged in a
 //   category;
-// - "Ingresa cuota?" unticked: nothing is charged and the date of leaving
-//   stays. Cancelled again after leaving so, she is no longer a member: the
-//   form opens with it unticked (unless every month is paid, when ticking it
-//   charges nothing), and saved as it opens nothing is charged.
+// - "Ingresa cuota?" opens ticked when something taken comes back, or when
+//   every fee month (or the yearly row) holds a kept charge of an amount;
+//   unticked: nothing is charged and the date of leaving stays. Cancelled
+//   again after leaving so, she is no longer a member: the form opens with
+//   it unticked (unless every month is paid, when ticking it charges
+//   nothing), and saved as it opens nothing is charged.
 // The form must show what the save does, and saving again adds nothing.
 TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
-  enum class Kind { Monthly, Yearly };
-  enum class Paid { None, Some, All };
-  enum class Fee { None, Paid, Unpaid };
+  using Kind = FeeKind;
+  using Paid = MonthsPaid;
+  using Fee = EnrolmentFee;
   enum class Her { Listed, Withdrawn, ChangedKind };
   enum class Choice { AsItOpens, SameKind, OtherKind, Leaving };
-  enum class PaidBy { Charge, PaymentRow };
   const char* kinds[] = {"monthly", "yearly"};
   const char* paids[] = {"nothing paid", "some paid", "all paid"};
   const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid"};
@@ -676,36 +822,6 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
   const char* choices[] = {"the form as it opens", "a category of her kind chosen", "a category of the other kind chosen",
                            "\"Ingresa cuota?\" unticked"};
   const char* paidBys[] = {"paid on the charge", "paid by a payment row"};
-  const QString school = u"WHERE colegio='0042' AND codigo='50000001'"_s;
-  auto money = [](qlonglong hundredths) { return QString::number(double(hundredths) / 100.0, 'f', 2); };
-  // mes, cuota, categoria, importe, pago, anulado.
-  auto charge = [&](int mes, const QString& category, qlonglong importe, qlonglong pago) {
-    return QStringList{QString::number(mes), u"1"_s, category, money(importe), money(pago), u"-"_s};
-  };
-  auto payment = [&](int mes, qlonglong importe, qlonglong pago) {
-    return QStringList{QString::number(mes), u"0"_s, u"NULL"_s, money(importe), money(pago), u"-"_s};
-  };
-  auto taken = [&](QStringList row) {
-    row[5] = row[3];
-    row[3] = u"0.00"_s;
-    return row;
-  };
-  auto yearRows = [&] {
-    return db().rows(u"SELECT mes,cuota,IFNULL(categoria,'NULL'),importe,pago,IFNULL(anulado,'-') FROM deu_soc "_s +
-                     school + u" AND ano=2026 ORDER BY mes,cuota DESC"_s);
-  };
-  // Rows as one legible text: "mes cuota categoria importe pago anulado; ...".
-  auto text = [](const std::vector<QStringList>& rows) {
-    QStringList lines;
-    for (const QStringList& r : rows) lines << r.join(u' ');
-    return lines.join(u"; "_s).toStdString();
-  };
-  auto sorted = [](std::vector<QStringList> rows) {
-    std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
-      return a[0].toInt() != b[0].toInt() ? a[0].toInt() < b[0].toInt() : a[1] > b[1];
-    });
-    return rows;
-  };
   int rows = 0, failed = 0;
   for (const Kind kind : {Kind::Monthly, Kind::Yearly})
     for (const Paid paid : {Paid::None, Paid::Some, Paid::All})
@@ -729,39 +845,13 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
                 {u"A"_s, {120000, false}}, {u"B"_s, {900000, true}}, {u"D"_s, {150000, false}}, {u"E"_s, {1200000, true}}};
             if (her == Her::Withdrawn) catalogue.erase(mine);
             if (her == Her::ChangedKind) catalogue[mine].second = !catalogue[mine].second;
-            // The year as the enrolment, the discount and the collection
-            // leave it: a charge paid `p` on its row and a payment row of
-            // `p` (pago 0), or the charge's pago 0 and a payment row of `p`
-            // (pago `p`).
-            std::vector<QStringList> before;
-            auto paidCharge = [&](int mes, const QString& category, qlonglong importe, qlonglong p) {
-              const bool onCharge = by == PaidBy::Charge;
-              before.push_back(charge(mes, category, importe, onCharge ? p : 0));
-              if (p > 0) before.push_back(payment(mes, p, onCharge ? 0 : p));
-            };
-            const qlonglong discounted = monthly ? 60000 : 720000;  // April, or the yearly charge
-            if (monthly) {
-              for (int m = 3; m <= 12; ++m) {
-                const qlonglong amount = m == 4 ? discounted : 120000;
-                const bool p = paid == Paid::All || (paid == Paid::Some && m == 3);
-                paidCharge(m, u"A"_s, amount, p ? amount : 0);
-              }
-            } else {
-              paidCharge(99, u"B"_s, discounted, paid == Paid::None ? 0 : paid == Paid::Some ? 300000 : discounted);
-            }
-            if (fee != Fee::None) paidCharge(2, mine, 150000, fee == Fee::Paid ? 150000 : 0);
-            // What the cancellation keeps (what was paid: on the charge, or
-            // by a payment of its month) and what it takes.
-            std::vector<QStringList> kept, afterCancel;
-            for (const QStringList& r : before) {
-              const bool monthPaid = std::any_of(before.begin(), before.end(), [&](const QStringList& q) {
-                return q[1] == u"0" && q[0] == r[0];
-              });
-              const bool unpaidCharge = r[1] == u"1" && r[4] == u"0.00" && !monthPaid;
-              if (!unpaidCharge) kept.push_back(r);
-              afterCancel.push_back(unpaidCharge ? taken(r) : r);
-            }
-            const bool keptMoney = kept.size() > 0;
+            const FeeRows before = yearAsEnrolled(kind, paid, fee, by);
+            // What the cancellation keeps and what it takes.
+            const FeeRows afterCancel = cancelledYear(before);
+            FeeRows kept;
+            for (const QStringList& r : afterCancel)
+              if (r[5] == u"-") kept.push_back(r);
+            const bool keptMoney = moneyKept(before);
             // What no kept row covers; kept monthly rows.
             std::vector<int> uncovered;
             if (monthly ? paid != Paid::All : paid == Paid::None)
@@ -783,19 +873,18 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             // any other at the catalogue's.
             auto amountIn = [&](int mes) {
               for (const QStringList& r : afterCancel)
-                if (r[1] == u"1" && r[0].toInt() == mes && r[5] != u"-" && r[2] == chosen)
-                  return qlonglong(qRound64(r[5].toDouble() * 100));
+                if (isCharge(r) && r[0].toInt() == mes && r[5] != u"-" && r[2] == chosen) return hundredthsIn(r[5]);
               return catalogue[chosen].first;
             };
-            std::vector<QStringList> after = kept;
+            FeeRows after = kept;
             if (!leaving && refusal.isEmpty()) {
               if (!uncovered.empty()) {
                 if (catalogue[chosen].second)
-                  after.push_back(charge(99, chosen, amountIn(99), 0));
+                  after.push_back(chargeRow(99, chosen, amountIn(99), 0));
                 else
-                  for (int m : uncovered) after.push_back(charge(m, chosen, amountIn(m), 0));
+                  for (int m : uncovered) after.push_back(chargeRow(m, chosen, amountIn(m), 0));
               }
-              if (feeComesBack) after.push_back(charge(2, chosen, 150000, 0));
+              if (feeComesBack) after.push_back(chargeRow(2, chosen, 150000, 0));
             }
             const QString categoria = leaving || chosen.isEmpty() || !refusal.isEmpty() ? mine : chosen;
             const QString fechabaja = leaving || !refusal.isEmpty() ? u"2026-03-10"_s : u"-"_s;
@@ -804,51 +893,13 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             load();
             db().exec(u"INSERT INTO catego (colegio, codigo, descri, importe, anual) VALUES "
                       u"('0042', 'D', 'ACTIVO FAMILIAR', 1500.00, 0), ('0042', 'E', 'ANUAL FAMILIAR', 12000.00, 1)"_s);
-            {
-              // Enrolled as a member of her category, the enrolment fee entered.
-              SaveInput first = input(u"50000001"_s, u"0201M0003M00"_s);
-              first.fees = true;
-              first.category = monthly ? 0 : 1;
-              first.collector = 0;
-              first.pays = fee != Fee::None;
-              first.paid = fee == Fee::Paid;
-              first.amountHundredths = first.pays ? 150000 : 0;
-              testsupport::ScriptedUser user;
-              ASSERT_TRUE(GR_MATRI(conn(), context(), first, kNoChange));
-              // The discount.
-              db().exec(u"UPDATE deu_soc SET importe="_s + money(discounted) + u" "_s + school +
-                        (monthly ? u" AND ano=2026 AND cuota=1 AND mes=4"_s : u" AND ano=2026 AND cuota=1 AND mes=99"_s));
-              // The enrolment fee paid by a payment row alone: the save's own
-              // payment row carries the money, its charge none.
-              if (fee == Fee::Paid && by == PaidBy::PaymentRow)
-                db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) "_s + school + u" AND ano=2026 AND mes=2"_s);
-              // The collection.
-              const QString pago = by == PaidBy::Charge ? u"0"_s : u"importe"_s;
-              if (monthly && paid != Paid::None) {
-                const QString months = paid == Paid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
-                db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
-                          u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, "_s + pago +
-                          u", '2026-03-09', usuario_q FROM deu_soc "_s + school +
-                          u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
-                if (by == PaidBy::Charge)
-                  db().exec(u"UPDATE deu_soc SET pago=importe "_s + school +
-                            u" AND ano=2026 AND cuota=1 AND mes IN ("_s + months + u")"_s);
-              }
-              if (!monthly && paid != Paid::None) {
-                const QString amount = paid == Paid::All ? money(discounted) : u"3000.00"_s;
-                if (by == PaidBy::Charge)
-                  db().exec(u"UPDATE deu_soc SET pago="_s + amount + u" "_s + school + u" AND ano=2026 AND mes=99"_s);
-                db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
-                          u"usuario_q) VALUES ('0042', '50000001', 2026, 99, 0, NULL, "_s +
-                          amount + u", "_s + (by == PaidBy::Charge ? u"0"_s : amount) + u", '2026-03-09', '20111222')"_s);
-              }
-              EXPECT_EQ(text(yearRows()), text(sorted(before))) << "as enrolled and paid";
-              // Cancelled back to 2º; what was paid stays, and the box says so.
-              if (keptMoney) user.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
-              ASSERT_TRUE(writeCancellation(conn(), context(), first.student, u"0201M0003M00"_s, 1));
-              user.verifyDone();
-              EXPECT_EQ(text(yearRows()), text(sorted(afterCancel))) << "as cancelled";
-            }
+            enrolAndCollect(kind, paid, fee, by);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(feeText(yearRows()), feeText(before)) << "as enrolled and paid";
+            // Cancelled back to 2º; what was paid stays, and the box says so.
+            cancelAlvarez(keptMoney);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(feeText(yearRows()), feeText(afterCancel)) << "as cancelled";
             if (her == Her::Withdrawn) db().exec(u"DELETE FROM catego WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
             if (her == Her::ChangedKind)
               db().exec(u"UPDATE catego SET anual=1-anual WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
@@ -880,13 +931,13 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             handOver(form, in);
             // The form holds the charges the save writes, at their amounts.
             if (refusal.isEmpty()) {
-              std::vector<QStringList> charges;
+              FeeRows charges;
               const FeePlan shown = form.plan();
               for (size_t i = 0; i < shown.months.size() && i < shown.amounts.size(); ++i)
-                charges.push_back(charge(shown.months[i], chosen, shown.amounts[i], 0));
-              std::vector<QStringList> written(after.begin() + qsizetype(kept.size()), after.end());
+                charges.push_back(chargeRow(shown.months[i], chosen, shown.amounts[i], 0));
+              FeeRows written(after.begin() + qsizetype(kept.size()), after.end());
               if (feeComesBack && !leaving) written.pop_back();
-              EXPECT_EQ(text(charges), text(written)) << "the form's charges";
+              EXPECT_EQ(feeText(charges), feeText(written)) << "the form's charges";
             }
             const auto cancelled = everything();
             const quint64 start = conn().statementCount();
@@ -902,14 +953,14 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               EXPECT_TRUE(GR_MATRI(conn(), context(), in, kNoChange, &focus));
             }
             user.verifyDone();
-            EXPECT_EQ(text(yearRows()), text(sorted(refusal.isEmpty() ? after : afterCancel)));
+            EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(refusal.isEmpty() ? after : afterCancel)));
             EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), categoria.toStdString()) << "her category";
             EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
             if (refusal.isEmpty()) {
               // Enrolled now: saved again, nothing more is charged.
               SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
               EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
-              EXPECT_EQ(text(yearRows()), text(sorted(after))) << "saved again";
+              EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(after))) << "saved again";
             }
             if (leaving) {
               // Cancelled again, no longer a member: what was paid stays and
@@ -917,25 +968,241 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
               // unticked unless every month is paid, and as it opens charges
               // nothing.
               const bool everyMonthPaid = uncovered.empty();
-              {
-                testsupport::ScriptedUser again;
-                if (keptMoney) again.expectBox({.kind = Box::Info, .text = keptPaymentsText()});
-                kit::db::Record st = readStudent(conn(), kSchool, rowIdOf(u"50000001"_s));
-                ASSERT_TRUE(writeCancellation(conn(), context(), st, u"0201M0003M00"_s, 1));
-                again.verifyDone();
-              }
-              EXPECT_EQ(text(yearRows()), text(sorted(kept))) << "cancelled again";
+              cancelAlvarez(keptMoney);
+              ASSERT_FALSE(HasFatalFailure());
+              EXPECT_EQ(feeText(yearRows()), feeText(kept)) << "cancelled again";
               SaveInput second = input(u"50000001"_s, u"0201M0003M00"_s);
               second.repeatAnswered = true;
               EXPECT_EQ(second.fees, everyMonthPaid) << "\"Ingresa cuota?\" after leaving";
               EXPECT_TRUE(GR_MATRI(conn(), context(), second, kNoChange));
-              EXPECT_EQ(text(yearRows()), text(sorted(kept))) << "enrolled again as the form opens";
+              EXPECT_EQ(feeText(yearRows()), feeText(kept)) << "enrolled again as the form opens";
               EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), everyMonthPaid ? "-" : "2026-03-10")
                   << "the date of leaving";
             }
             if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
           }
   EXPECT_EQ(rows, 384);
+  EXPECT_EQ(failed, 0) << failed << " of " << rows << " rows failed";
+}
+
+// The same rule over what can happen to the year around the cancellation,
+// her category listed and the form left as it opens or with "Ingresa
+// cuota?" unticked. ALVAREZ's year is as above (nothing or some paid, on the
+// charge's row with the program's payment row); then:
+// - nothing more;
+// - the first charge taken (April or the yearly one, else the enrolment fee)
+//   is paid since, on its row (pago its amount) or by a payment row as the
+//   program writes it (importe its amount, pago 0): it is kept at the
+//   amount it had, and "Pagó la matrícula?" opens ticked for the fee;
+// - she was made "libre" in May before the cancellation (her unpaid charges
+//   after May at importe 0): nothing of them is taken, they stay at 0 and
+//   cover their months;
+// - a second charge of April (300) or of the yearly fee (500) stood beside
+//   the first: unpaid, both are taken and both come back as themselves;
+// - the first charge taken is given an amount since (800, 8000 or 1000),
+//   she is enrolled again as the form opens and cancelled again: taken at
+//   that amount, it comes back at it.
+// The enrolment again: the taken charges not paid since come back (leaving,
+// they go); every month no kept charge covers is charged in her category;
+// "Ingresa cuota?" opens ticked when something taken comes back or every
+// fee month (or the yearly row) holds a kept charge of an amount, and the
+// list opens only when it is ticked with a month or the enrolment fee to
+// charge; "Debe abonar matrícula?" is locked on a kept enrolment fee.
+TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
+  enum class Since { Nothing, PaidOnItsRow, PaidByAPaymentRow, LibreBefore, TwoChargesOfAMonth, GivenAnAmount };
+  const char* kinds[] = {"monthly", "yearly"};
+  const char* paids[] = {"nothing paid", "some paid"};
+  const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid"};
+  const char* sinces[] = {"nothing since",
+                          "the first charge taken paid since on its row",
+                          "the first charge taken paid since by a payment row",
+                          "made libre in May before the cancellation",
+                          "two charges of one month",
+                          "the first charge taken given an amount since, enrolled and cancelled again"};
+  int rows = 0, failed = 0;
+  for (const FeeKind kind : {FeeKind::Monthly, FeeKind::Yearly})
+    for (const MonthsPaid paid : {MonthsPaid::None, MonthsPaid::Some})
+      for (const EnrolmentFee fee : {EnrolmentFee::None, EnrolmentFee::Paid, EnrolmentFee::Unpaid})
+        for (const Since since : {Since::Nothing, Since::PaidOnItsRow, Since::PaidByAPaymentRow, Since::LibreBefore,
+                                  Since::TwoChargesOfAMonth, Since::GivenAnAmount})
+          for (const bool leaving : {false, true}) {
+            // --- The rule, written out. ---
+            const bool monthly = kind == FeeKind::Monthly;
+            const QString mine = monthly ? u"A"_s : u"B"_s;
+            const qlonglong catalogueAmount = monthly ? 120000 : 900000;
+            const int yearMonth = monthly ? 4 : 99;  // April, or the yearly charge
+            FeeRows before = yearAsEnrolled(kind, paid, fee, PaidBy::Charge);
+            bool zeroed = false;
+            if (since == Since::LibreBefore)
+              for (QStringList& r : before)
+                if (isCharge(r) && r[4] == u"0.00" && r[0].toInt() > 5 && r[3] != u"0.00") {
+                  r[3] = u"0.00"_s;
+                  zeroed = true;
+                }
+            if (since == Since::TwoChargesOfAMonth)
+              before = feeOrder([&] {
+                FeeRows r = before;
+                r.push_back(chargeRow(yearMonth, mine, monthly ? 30000 : 50000, 0));
+                return r;
+              }());
+            const FeeRows afterCancel = cancelledYear(before);
+            const bool keptMoney = moneyKept(before);
+            // The first charge taken: April or the yearly one, else the enrolment fee.
+            int target = -1;
+            for (const int mes : {yearMonth, 2})
+              for (size_t i = 0; target < 0 && i < afterCancel.size(); ++i)
+                if (isCharge(afterCancel[i]) && afterCancel[i][0].toInt() == mes && afterCancel[i][5] != u"-")
+                  target = int(i);
+            const bool targeted =
+                since == Since::PaidOnItsRow || since == Since::PaidByAPaymentRow || since == Since::GivenAnAmount;
+            // Where nothing is taken to pay or change, or nothing to zero, the row is another's.
+            if ((targeted && target < 0) || (since == Since::LibreBefore && !zeroed)) continue;
+            const std::string name = std::string(kinds[int(kind)]) + ", " + paids[int(paid)] + ", " +
+                                     feeNames[int(fee)] + ", " + sinces[int(since)] + ", " +
+                                     (leaving ? "\"Ingresa cuota?\" unticked" : "the form as it opens");
+            SCOPED_TRACE(name);
+            const auto parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            ++rows;
+            const int targetMonth = target < 0 ? 0 : afterCancel[size_t(target)][0].toInt();
+            const qlonglong given = targetMonth == 4 ? 80000 : targetMonth == 99 ? 800000 : 100000;
+            // The year at the enrolment again.
+            FeeRows year = afterCancel;
+            if (since == Since::PaidOnItsRow) year[size_t(target)][4] = year[size_t(target)][5];
+            if (since == Since::PaidByAPaymentRow)
+              year = feeOrder([&] {
+                FeeRows r = year;
+                r.push_back(paymentRow(targetMonth, hundredthsIn(r[size_t(target)][5])));
+                return r;
+              }());
+            if (since == Since::GivenAnAmount) year[size_t(target)][5] = money(given);
+            // What is kept (a taken charge paid since at the amount it had)
+            // and what comes back.
+            FeeRows kept, back;
+            for (QStringList r : year) {
+              const bool taken = isCharge(r) && r[5] != u"-" && r[3] == u"0.00";
+              if (taken && r[4] == u"0.00" && !monthHasPayment(year, r[0])) {
+                back.push_back(r);
+                continue;
+              }
+              if (taken) {
+                r[3] = r[5];
+                r[5] = u"-"_s;
+              }
+              kept.push_back(r);
+            }
+            auto keptCharge = [&](int mes, bool ofAnAmount) {
+              return std::any_of(kept.begin(), kept.end(), [&](const QStringList& r) {
+                return isCharge(r) && r[0].toInt() == mes && (!ofAnAmount || r[3] != u"0.00");
+              });
+            };
+            std::vector<int> uncovered;
+            if (!keptCharge(99, false))
+              for (int m = 3; m <= 12; ++m)
+                if (!keptCharge(m, false)) uncovered.push_back(m);
+            bool wholeYear = true;
+            for (int m = 3; m <= 12; ++m) wholeYear = wholeYear && keptCharge(m, true);
+            wholeYear = wholeYear || keptCharge(99, true);
+            const QStringList* keptFee = nullptr;
+            for (const QStringList& r : kept)
+              if (isCharge(r) && r[0] == u"2") keptFee = &r;
+            const QStringList* backFee = nullptr;
+            for (const QStringList& r : back)
+              if (r[0] == u"2") backFee = &r;
+            const bool opensTicked = !back.empty() || wholeYear;
+            const bool listOpens = opensTicked && (!uncovered.empty() || backFee);
+            const bool pays = keptFee || backFee;
+            const qlonglong feeAmount = keptFee ? hundredthsIn((*keptFee)[3]) : backFee ? hundredthsIn((*backFee)[5]) : 0;
+            const bool feePaid = monthHasPayment(kept, u"2"_s) || (keptFee && (*keptFee)[4] != u"0.00");
+            const bool charged = opensTicked && !leaving;
+            FeeRows newCharges;
+            if (charged && !uncovered.empty()) {
+              for (const int m : monthly ? uncovered : std::vector<int>{99}) {
+                bool own = false;
+                for (const QStringList& r : back)
+                  if (r[0].toInt() == m) {
+                    own = true;
+                    newCharges.push_back(chargeRow(m, mine, hundredthsIn(r[5]), 0));
+                  }
+                if (!own) newCharges.push_back(chargeRow(m, mine, catalogueAmount, 0));
+              }
+            }
+            FeeRows after = kept;
+            after.insert(after.end(), newCharges.begin(), newCharges.end());
+            if (charged && backFee) after.push_back(chargeRow(2, mine, hundredthsIn((*backFee)[5]), 0));
+            const QString fechabaja = charged ? u"-"_s : u"2026-03-10"_s;
+
+            // --- The path. ---
+            load();
+            enrolAndCollect(kind, paid, fee, PaidBy::Charge);
+            ASSERT_FALSE(HasFatalFailure());
+            if (since == Since::LibreBefore)
+              db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota<>0 AND pago=0 AND mes>5"_s);
+            if (since == Since::TwoChargesOfAMonth)
+              db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) "
+                        u"VALUES ('0042', '50000001', 2026, "_s +
+                        QString::number(yearMonth) + u", 1, '"_s + mine + u"', "_s + (monthly ? u"300.00"_s : u"500.00"_s) +
+                        u", 0.00, '20111222')"_s);
+            EXPECT_EQ(feeText(yearRows()), feeText(before)) << "as enrolled and paid";
+            cancelAlvarez(keptMoney);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(feeText(yearRows()), feeText(afterCancel)) << "as cancelled";
+            const QString targetRow = u" AND ano=2026 AND cuota=1 AND mes="_s + QString::number(targetMonth) +
+                                      u" AND anulado IS NOT NULL"_s;
+            if (since == Since::PaidOnItsRow) db().exec(u"UPDATE deu_soc SET pago=anulado "_s + kAlvarez + targetRow);
+            if (since == Since::PaidByAPaymentRow)
+              db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                        u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, anulado, 0, '2026-03-10', usuario_q "
+                        u"FROM deu_soc "_s + kAlvarez + targetRow);
+            if (since == Since::GivenAnAmount) {
+              db().exec(u"UPDATE deu_soc SET importe="_s + money(given) + u" "_s + kAlvarez + targetRow);
+              SaveInput between = input(u"50000001"_s, u"0201M0003M00"_s);
+              between.repeatAnswered = true;
+              {
+                testsupport::ScriptedUser user;
+                ASSERT_TRUE(GR_MATRI(conn(), context(), between, kNoChange));
+                user.verifyDone();
+              }
+              cancelAlvarez(keptMoney);
+              ASSERT_FALSE(HasFatalFailure());
+            }
+            EXPECT_EQ(feeText(yearRows()), feeText(year)) << "at the enrolment again";
+
+            SaveInput in = input(u"50000001"_s, u"0201M0003M00"_s);
+            in.repeatAnswered = true;  // "Matricula" in the list's box
+            const StudentData data = readStudentData(conn(), context(), in.student, kUser);
+            FormModel form = feeForm(data, in.student);
+            EXPECT_EQ(form.fee.fees, opensTicked) << "\"Ingresa cuota?\"";
+            EXPECT_TRUE(form.enabled(110)) << "\"Ingresa cuota?\" free";
+            EXPECT_EQ(form.enabled(112), listOpens) << "the category list";
+            EXPECT_EQ(form.fee.category, monthly ? 0 : 1);
+            EXPECT_EQ(form.fee.pays, pays) << "\"Debe abonar matrícula?\"";
+            EXPECT_EQ(form.fee.amountHundredths, feeAmount);
+            EXPECT_EQ(form.fee.paid, feePaid) << "\"Pagó la matrícula?\"";
+            EXPECT_EQ(form.enabled(114), opensTicked && !keptFee);
+            if (leaving && form.fee.fees) form.setFees(false);
+            handOver(form, in);
+            {
+              FeeRows shown;
+              const FeePlan plan = form.plan();
+              for (size_t i = 0; i < plan.months.size() && i < plan.amounts.size(); ++i)
+                shown.push_back(chargeRow(plan.months[i], mine, plan.amounts[i], 0));
+              EXPECT_EQ(feeText(shown), feeText(newCharges)) << "the form's charges";
+            }
+            {
+              testsupport::ScriptedUser user;
+              EXPECT_TRUE(GR_MATRI(conn(), context(), in, kNoChange));
+              user.verifyDone();
+            }
+            EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(after)));
+            EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), mine.toStdString()) << "her category";
+            EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
+            // Enrolled now: saved again, nothing more is charged.
+            SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
+            EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
+            EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(after))) << "saved again";
+            if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
+          }
+  EXPECT_EQ(rows, 126);
   EXPECT_EQ(failed, 0) << failed << " of " << rows << " rows failed";
 }
 
@@ -1385,11 +1652,10 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
          EXPECT_FALSE(planOf(in).enrolmentFeeOpen);
        },
        member(QString(),
-              {u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
-               u"ano=2026 AND mes=3"_s,
-               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) VALUES "
-               u"('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, '20111222'), "
-               u"('0042', '50000004', 2026, 2, 0, NULL, 1500.00, 1500.00, '20111222')"_s}),
+              {u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=3"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
+               u"VALUES ('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 0.00, NULL, '20111222'), "
+               u"('0042', '50000004', 2026, 2, 0, NULL, 1500.00, 0.00, '2026-03-09', '20111222')"_s}),
        true},
       {"enrolled again after this year's cancellation, April discounted: it comes back at its amount", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput&) {},
@@ -1398,13 +1664,65 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        true, {}, march(monthsFrom(5, {feeRow(4, true, "600.00", "0.00")}))},
       // Nothing else taken and May to December never charged: she opens as
       // no longer a member, and nothing is charged.
-      {"enrolled again after this year's cancellation, the taken April paid since: it stays", u"50000004"_s,
+      {"enrolled again after this year's cancellation, the taken April paid since: it stays at its amount",
+       u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE deu_soc SET pago=1200 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
                 u"cuota=1"_s);
        },
-       march({feeRow(4, true, "0.00", "1200.00", "1200.00")})},
+       march({feeRow(4, true, "1200.00", "1200.00")})},
+      // The same paid by a payment row as the program writes it (pago 0).
+      {"enrolled again after this year's cancellation, the taken April paid since by a payment row", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
+                u"VALUES ('0042', '50000004', 2026, 4, 0, NULL, 1200.00, 0.00, '2026-03-10', '20111222')"_s);
+       },
+       march({feeRow(4, true, "1200.00", "0.00"), feeRow(4, false, "1200.00", "0.00")})},
+      // "Libre" from April: her later charges at 0 (libre.cpp) hold nothing
+      // to take; nothing comes back, so she opens as no longer a member and
+      // her rows stay as they were.
+      {"enrolled again after this year's cancellation of a member made libre in March", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
+       member(u"fechabaja='2026-03-05'"_s,
+              {u"UPDATE deu_soc SET importe=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND cuota=1 AND "
+               u"mes>3 AND pago=0"_s,
+               u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) SELECT "
+               u"'0042', '50000004', 2026, m, 1, 'A', 0.00, 0.00, '20111222' FROM (SELECT 5 AS m UNION ALL SELECT 6 "
+               u"UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9 UNION ALL SELECT 10 UNION ALL SELECT 11 "
+               u"UNION ALL SELECT 12) AS months"_s}),
+       true, {},
+       march({feeRow(4, true, "0.00", "0.00"), feeRow(5, true, "0.00", "0.00"), feeRow(6, true, "0.00", "0.00"),
+              feeRow(7, true, "0.00", "0.00"), feeRow(8, true, "0.00", "0.00"), feeRow(9, true, "0.00", "0.00"),
+              feeRow(10, true, "0.00", "0.00"), feeRow(11, true, "0.00", "0.00"),
+              feeRow(12, true, "0.00", "0.00")})},
+      // Two charges of April: each comes back as itself.
+      {"enrolled again after this year's cancellation, two charges of April", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) { EXPECT_TRUE(in.fees); },
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 4, 1, 'A', 300.00, 0.00, '20111222')"_s}),
+       true, {}, march(monthsFrom(5, {feeRow(4, true, "1200.00", "0.00"), feeRow(4, true, "300.00", "0.00")}))},
+      // The enrolment fee paid on its own row, no payment row: it opens paid.
+      {"enrolled again after this year's cancellation, the enrolment fee paid on its row", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_TRUE(in.pays && in.paid); },
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 2, 1, 'A', 1500.00, 1500.00, '20111222')"_s}),
+       true, {}, [&] {
+         std::vector<QStringList> r = march(monthsFrom(4, {}));
+         r.insert(r.begin(), feeRow(2, true, "1500.00", "1500.00"));
+         return r;
+       }()},
+      // May paid by a payment row as the program writes it (pago 0) and no
+      // charge of May: the charge written for May is paid by it.
+      {"enrolled again after this year's cancellation, May paid by a payment row without its charge", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput&) {},
+       member(QString(), {u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                          u"usuario_q) VALUES ('0042', '50000004', 2026, 5, 0, NULL, 1200.00, 0.00, '2026-03-09', "
+                          u"'20111222')"_s}),
+       true, {},
+       march(monthsFrom(6, {feeRow(4, true, "1200.00", "0.00"), feeRow(5, true, "1200.00", "1200.00"),
+                            feeRow(5, false, "1200.00", "0.00")}))},
       {"enrolled again after a cancellation with nothing to take, no longer a member", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
        member(QString(), {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
@@ -1500,32 +1818,56 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       }};
   testsupport::everyStatementFailsAndDrops(cancelMember);
   testsupport::everyAnswerLost(cancelMember);
+  // The cancellation of DOMÍNGUEZ after `setUp`, the box of the money kept
+  // closed, leaving her year's fee rows (mes, cuota, importe, pago, anulado).
+  auto keptMoneyCancellation = [&](const char* name, std::function<void()> setUp, std::vector<QStringList> rows) {
+    return testsupport::SaveCase{
+        name,
+        [&, setUp] {
+          load();
+          setUp();
+          student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+        },
+        [&]() -> kit::db::Server& { return conn(); },
+        [&] {
+          KeptMoneyBoxClosed kept;
+          return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
+        },
+        [&] { return everything(); },
+        shell::saveFailedText(),
+        u"Atención"_s,
+        [&, rows] {
+          EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
+                              u"AND codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
+                    rows);
+        }};
+  };
   // March paid by a payment row alone (its charge at pago 0): kept; April taken.
-  const testsupport::SaveCase cancelPaymentRow{
+  const testsupport::SaveCase cancelPaymentRow = keptMoneyCancellation(
       "cancellation of a member, March paid by a payment row",
       [&] {
-        load();
-        db().exec(u"UPDATE deu_soc SET pago=IF(cuota=1,0,importe) WHERE colegio='0042' AND codigo='50000004' AND "
-                  u"ano=2026 AND mes=3"_s);
-        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+        db().exec(u"UPDATE deu_soc SET pago=0 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=3"_s);
       },
-      [&]() -> kit::db::Server& { return conn(); },
-      [&] {
-        KeptMoneyBoxClosed kept;
-        return writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1);
-      },
-      [&] { return everything(); },
-      shell::saveFailedText(),
-      u"Atención"_s,
-      [&] {
-        EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' AND "
-                            u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
-                  (std::vector<QStringList>{{u"3"_s, u"1"_s, u"1200.00"_s, u"0.00"_s, u"-"_s},
-                                            {u"3"_s, u"0"_s, u"1200.00"_s, u"1200.00"_s, u"-"_s},
-                                            {u"4"_s, u"1"_s, u"0.00"_s, u"0.00"_s, u"1200.00"_s}}));
-      }};
+      {feeRow(3, true, "1200.00", "0.00"), feeRow(3, false, "1200.00", "0.00"),
+       feeRow(4, true, "0.00", "0.00", "1200.00")});
   testsupport::everyStatementFailsAndDrops(cancelPaymentRow);
   testsupport::everyAnswerLost(cancelPaymentRow);
+  // April taken by a first cancellation, given 1000 since, is taken again
+  // at that amount.
+  const testsupport::SaveCase cancelAgain = keptMoneyCancellation(
+      "cancellation again, a taken charge given an amount since",
+      [&] {
+        student = readStudent(conn(), kSchool, rowIdOf(u"50000004"_s));
+        {
+          testsupport::BoxLog log;
+          ASSERT_TRUE(writeCancellation(conn(), context(), student, u"0101M0003M00"_s, 1));
+        }
+        db().exec(u"UPDATE deu_soc SET importe=1000 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
+                  u"mes=4 AND cuota=1"_s);
+      },
+      march({feeRow(4, true, "0.00", "0.00", "1000.00")}));
+  testsupport::everyStatementFailsAndDrops(cancelAgain);
+  testsupport::everyAnswerLost(cancelAgain);
 }
 
 }  // namespace
