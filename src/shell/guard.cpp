@@ -79,7 +79,21 @@ void LoadedRows::keepUnknown(const kit::db::Query& rows, const QString& idColumn
     Row written;
     for (int c : takenColumns(names, id, key, only))
       if (c != id) written.insert(names[c].toLower(), row[size_t(c)]);
-    if (!written.isEmpty()) unknown_[key].push_back(std::move(written));
+    if (written.isEmpty()) continue;
+    // Stored or not, each save of unknown outcome may have been: the row may
+    // read as this one left it over any earlier one's (the columns this one
+    // did not check are the earlier one's), or as this one alone. A few are
+    // kept, the latest.
+    std::vector<Row>& copies = unknown_[key];
+    const size_t earlier = copies.size();
+    for (size_t i = 0; i < earlier; ++i) {
+      Row over = copies[i];
+      for (auto v = written.constBegin(); v != written.constEnd(); ++v) over.insert(v.key(), v.value());
+      copies.push_back(std::move(over));
+    }
+    copies.push_back(std::move(written));
+    constexpr size_t kCopiesKept = 8;
+    if (copies.size() > kCopiesKept) copies.erase(copies.begin(), copies.end() - kCopiesKept);
   }
 }
 

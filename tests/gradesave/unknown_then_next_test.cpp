@@ -8,6 +8,7 @@
 #include "program_state.h"
 #include "grading/texts.h"
 #include "save_faults.h"
+#include "shell/guard.h"
 #include "shell/session.h"
 
 using namespace Qt::StringLiterals;
@@ -231,6 +232,39 @@ TEST_F(UnknownThenNextTest, TheNextSaveIsRefusedExactlyWhenAnotherTeacherChanged
       }
     }
   }
+}
+
+// Two saves of unknown outcome in a row on one row: the first wrote the
+// columns a and b, the second only a. Each may be stored or not, so the row
+// may read as loaded with any of them over it, in their order; any other
+// value is another user's. Every value of a and b the row may hold.
+TEST_F(UnknownThenNextTest, ARowReadsAsTheUnknownSavesLeftItInAnyOfTheirCombinations) {
+  const auto row = [&](const QString& a, const QString& b) {
+    return server().query(u"SELECT 7 AS sql_rowid, '"_s + a + u"' AS a, '"_s + b + u"' AS b"_s);
+  };
+  shell::LoadedRows loaded;
+  loaded.keep(*row(u"A0"_s, u"B0"_s));
+  const shell::LoadedRows::Columns first{{7, {u"a"_s, u"b"_s}}}, second{{7, {u"a"_s}}};
+  loaded.keepUnknown(*row(u"A1"_s, u"B1"_s), u"sql_rowid"_s, &first);
+  loaded.keepUnknown(*row(u"A2"_s, u"B1"_s), u"sql_rowid"_s, &second);
+  // The rule: loaded, then the first save's a and b if stored, then the
+  // second's a if stored.
+  std::vector<std::pair<QString, QString>> mayRead;
+  for (const bool firstStored : {false, true})
+    for (const bool secondStored : {false, true}) {
+      QString a = u"A0"_s, b = u"B0"_s;
+      if (firstStored) a = u"A1"_s, b = u"B1"_s;
+      if (secondStored) a = u"A2"_s;
+      mayRead.emplace_back(a, b);
+    }
+  for (const QString& a : {u"A0"_s, u"A1"_s, u"A2"_s, u"A3"_s})
+    for (const QString& b : {u"B0"_s, u"B1"_s, u"B2"_s}) {
+      SCOPED_TRACE(testing::Message() << "stored a=" << a.toStdString() << " b=" << b.toStdString());
+      shell::LoadedRows now;
+      now.keep(*row(a, b));
+      const bool expected = std::find(mayRead.begin(), mayRead.end(), std::pair{a, b}) != mayRead.end();
+      EXPECT_EQ(loaded.storedAs(7, {u"a"_s, u"b"_s}, now), expected);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ constexpr size_t kStaleKept = 16;
 // deletes a row another client's deletion may be deleting, which on a
 // cluster refuses one of the two as a conflict, perhaps the save.
 constexpr qint64 kStaleKeptMs = 12 * 3600 * 1000;
+// How often a connection that stays open deletes by age again.
+constexpr qint64 kProbesAgainMs = 24 * 3600 * 1000;
 // The time of a settle's row: noon of 1 January 1970, UTC, wherever the
 // session's zone puts it; a row of that day is a settle's. (A settle's row
 // is older than a day for the deletion by age: once stored it has done its
@@ -184,8 +186,14 @@ void Bracket::setMarkerTable(const QString& table) {
 }
 
 std::vector<Bracket::Piece> Bracket::takeProbes() {
+  // A client that runs for days deletes by age once a day as well: the rows
+  // it leaves to that deletion (older than twelve hours) are not left to
+  // other clients' starts alone.
+  const qint64 now = clock_();
+  if (probedAt_ && now - probedAt_ >= kProbesAgainMs) probesDue_ = true;
   if (!probesDue_ || refused_ || table_.isEmpty()) return {};
   probesDue_ = false;
+  probedAt_ = now;
   const QByteArray table = table_.toLatin1();
   // The first writes no row and needs the rights to write and read one; the
   // rest delete the rows no transaction can ask about any more (the one-day

@@ -128,6 +128,7 @@ class Bracket {
   QString table_;         // as the session named it
   bool refused_ = false;  // the account may not use it
   bool probesDue_ = false;
+  qint64 probedAt_ = 0;  // when the probes were last taken, by clock_ (0: never)
   QByteArray marker_;                     // of the active transaction
   std::vector<Stale> stale_;              // of earlier committed ones, still to be deleted, oldest first
   size_t deletingStale_ = 0;              // how many of them the active transaction deletes

@@ -59,13 +59,15 @@ bool Query::refresh() {
 
 bool Query::read() {
   const int keep = pos_;
+  const bool wasOk = ok_;
   Server::Result r;
   ok_ = server_ && server_->run(sql_, &r);
   if (!ok_) {
-    // Read again by a new session that was lost in turn: the rows and the
-    // position stay as they were for the next session to read again.
-    if (rereading_) {
-      ok_ = true;
+    // Read again by a new session that was lost in turn, or that found its
+    // node not serving: the rows and the position stay as they were for the
+    // next session to read again. Refused otherwise, the read failed.
+    if (rereading_ && server_ && (server_->setUpLost_ || server_->notServing_)) {
+      ok_ = wasOk;
       return false;
     }
     names_.clear();

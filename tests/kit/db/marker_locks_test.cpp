@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -224,6 +225,32 @@ TEST(MarkerOldRows, ASaveDeletesItsOwnOldRowsYoungerThanTwelveHoursOnly) {
     std::vector<QByteArray> expected;
     if (a.deleted) expected.push_back("DELETE FROM grabaciones WHERE marca='" + key + '\'');
     EXPECT_EQ(deletes, expected);
+  }
+}
+
+// The deletion by age rides a connection's first exchange outside a
+// transaction, and, for a connection that stays open, the first one a day
+// after it last did, not before.
+TEST(MarkerOldRows, AConnectionThatStaysOpenDeletesByAgeOnceADay) {
+  constexpr qint64 hour = 3600 * 1000;
+  const auto deletesByAge = [](kit::db::Bracket& b) {
+    const std::vector<kit::db::Bracket::Piece> pieces = b.takeProbes();
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const auto& piece) { return piece.sql.contains("INTO @kit_old_markers"); });
+  };
+  kit::db::Bracket b;
+  b.setClock([] { return testClockMs; });
+  testClockMs = 1'000'000'000;
+  b.setMarkerTable(u"grabaciones"_s);
+  EXPECT_TRUE(deletesByAge(b)) << "at its start";
+  const struct {
+    qint64 after;  // since the last deletion by age
+    bool deletes;
+  } steps[] = {{0, false}, {hour, false}, {24 * hour - 1 - hour, false}, {1, true}, {1, false}, {30 * 24 * hour, true}};
+  for (const auto& step : steps) {
+    testClockMs += step.after;
+    SCOPED_TRACE(testing::Message() << "at " << (testClockMs - 1'000'000'000) << " ms");
+    EXPECT_EQ(deletesByAge(b), step.deletes);
   }
 }
 

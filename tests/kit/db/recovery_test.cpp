@@ -404,6 +404,30 @@ TEST_F(Recovery, ASessionLostWhileTheOpenReadsAreReadAgainIsReplacedAndTheSettle
   }
 }
 
+// A read run again after a loss that the new session refuses (its table
+// dropped meanwhile) failed: it holds no rows, and the refusal is told once
+// the session is open; a read that failed before stays failed whatever the
+// new session answers.
+TEST_F(Recovery, AReadRefusedWhenItIsRunAgainFails) {
+  db().exec(u"DROP TABLE IF EXISTS kr_borrada;\nCREATE TABLE kr_borrada (n INT);\nINSERT INTO kr_borrada VALUES (1), (2);"_s);
+  const auto gone = server().query(u"SELECT n FROM kr_borrada ORDER BY n"_s);
+  ASSERT_EQ(gone->rowCount(), 2);
+  gone->goTo(2);
+  db().exec(u"DROP TABLE kr_borrada"_s);
+  const auto failed = server().query(u"SELECT n FROM kr_borrada"_s);
+  ASSERT_FALSE(failed->ok());
+  EXPECT_EQ(takeErrors(), (std::vector<unsigned>{1146u}));
+  server().injectFault(Fault::Drop, 1);
+  EXPECT_FALSE(server().execute(u"DO 1"_s));
+  EXPECT_TRUE(server().execute(u"DO 1"_s)) << "the session is open";
+  EXPECT_FALSE(gone->ok()) << "refused when run again";
+  EXPECT_EQ(gone->rowCount(), 0);
+  EXPECT_FALSE(failed->ok());
+  EXPECT_EQ(failed->rowCount(), 0);
+  const std::vector<unsigned> errors = takeErrors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), 1146u), 2) << "each read's refusal told";
+}
+
 // A statement that returns rows is run again on the session opened after a
 // loss only when it is a plain read made outside a transaction: one that
 // writes (an insert, a replacement or a deletion that returns its rows),
