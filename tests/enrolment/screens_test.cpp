@@ -322,8 +322,8 @@ TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheFor
 // again. The secretary unticks "Ingresa cuota?" with a click: the fee
 // fields close and the amount shows 0; ticked again with the space bar they
 // show once more what would come back; unticked again and saved, nothing is
-// charged: what the cancellation took goes, March stays paid and the date of
-// leaving stays.
+// charged: what the cancellation took goes, March stays paid, the date of
+// leaving stays and she is no longer a member (asociado 0).
 TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   testsupport::ScriptedUser user;
   cancelOwingTheEnrolmentFee(user);
@@ -348,7 +348,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
                                       {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
   EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,asociado,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE "
                       u"colegio='0042' AND codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"1"_s, u"A"_s, u"2026-03-10"_s}}));
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"A"_s, u"2026-03-10"_s}}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3)
       << "enrolled all the same";
   // Cancelled again, she is no longer a member: "Ingresa cuota?" opens
@@ -368,9 +368,9 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
                       u"codigo='50000004' AND ano=2026 ORDER BY mes,cuota DESC"_s),
             (std::vector<QStringList>{{u"3"_s, u"1"_s, u"A"_s, u"1200.00"_s, u"1200.00"_s},
                                       {u"3"_s, u"0"_s, u"-"_s, u"1200.00"_s, u"0.00"_s}}));
-  EXPECT_EQ(db().rows(u"SELECT cursado,borra,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
+  EXPECT_EQ(db().rows(u"SELECT cursado,borra,asociado,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
                       u"codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"00"_s, u"0"_s, u"2026-03-10"_s}}));
+            (std::vector<QStringList>{{u"00"_s, u"0"_s, u"0"_s, u"2026-03-10"_s}}));
   EXPECT_TRUE(log_.empty());
 }
 
