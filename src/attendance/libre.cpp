@@ -146,7 +146,7 @@ QStringList libreStatements(kit::db::Server& server, const LibreWrite& libre) {
   if (member) update += u",fechabaja=" + sqlLiteral(libre.date);
   out << update + byRow;
   if (member)
-    out << u"UPDATE deu_soc SET importe=0,usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
+    out << u"UPDATE deu_soc SET importe=0,anulado=NULL,usuario_q=" + sqlLiteral(libre.teacher) + u" WHERE " +
                ofStudent(libre.school, student) + u" and ano=" + QString::number(libre.year) +
                u" and cuota<>0 and pago=0 and mes>" + QString::number(libre.date.month());
   out << u"UPDATE " + table + u" SET definitiva=0,condicion=IF(c_lectivo=" + QString::number(libre.year) +

@@ -154,7 +154,8 @@ FeeYear feeYearOf(const Record& student, const Context& ctx, std::vector<FeeRow>
           Cursado(student.value(QStringLiteral("cursado")).toString()).enrolled(),
           cancelledThisYear(student, ctx.schoolYear),
           student.value(QStringLiteral("categoria")).trimmed(),
-          std::move(categories)};
+          std::move(categories),
+          student.value(QStringLiteral("asociado")).toBool()};
 }
 
 FeeYear StudentData::feeYear(const Record& student, const Context& ctx) const {
@@ -673,6 +674,12 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
         sql << u"UPDATE deu_soc SET importe=anulado,anulado=NULL,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " +
                    kit::db::rowIdCondition(fees.paidSince) + u" AND " + who + u" AND ano=" + year +
                    u" AND cuota=1 AND anulado IS NOT NULL AND importe=0";
+      // A taken charge given an amount since is an ordinary charge: what it
+      // remembered goes.
+      if (!fees.givenSince.empty())
+        sql << u"UPDATE deu_soc SET anulado=NULL,usuario_q=" + sqlLiteral(ctx.user) + u" WHERE " +
+                   kit::db::rowIdCondition(fees.givenSince) + u" AND " + who + u" AND ano=" + year +
+                   u" AND cuota=1 AND anulado IS NOT NULL AND importe<>0";
       if (fees.dropTaken)
         sql << u"DELETE FROM deu_soc WHERE " + kit::db::rowIdCondition(fees.takenRows) + u" AND " + who +
                    u" AND ano=" + year + u" AND anulado IS NOT NULL AND importe=0 AND pago=0";
@@ -719,9 +726,12 @@ bool writeEnrolment(Server& server, const Context& ctx, SaveInput& in, ReadAlong
     } else if (fees.memberAgain) {
       // A member again: the date of leaving the cancellation wrote goes, and
       // the category charged in is hers.
-      student.date(QStringLiteral("fechabaja"), QDate());
+      student.flag(QStringLiteral("asociado"), true).date(QStringLiteral("fechabaja"), QDate());
       if (category && category->code != st.value(QStringLiteral("categoria")).trimmed())
         student.text(QStringLiteral("categoria"), category->code);
+    } else if (fees.leaves) {
+      // The family leaves: she is no longer a member; the date of leaving stays.
+      student.flag(QStringLiteral("asociado"), false);
     }
     if (!server.update(QStringLiteral("alumnos"), student.names(), student.values(),
                        u"sql_rowid=" + n(st.value(QStringLiteral("sql_rowid")).toLongLong()) + u" AND colegio=" +

@@ -288,17 +288,53 @@ bool paidSinceTaken(const FeeRow& row, const std::vector<FeeRow>& rows) {
   return row.cuota && row.taken && row.importeHundredths == 0 && !comesBack(row, rows);
 }
 
+bool madeLibre(const FeeYear& y) {
+  const int her = categoryIndex(y.categories, y.category);
+  if (her >= 0 && y.categories[size_t(her)].amountHundredths == 0) return false;
+  const auto zeroed = [&y](const FeeRow& r) {
+    return r.importeHundredths == 0 && !r.taken && r.pagoHundredths == 0 && !monthPaid(y.rows, r.mes);
+  };
+  const auto endsZeroed = [&](int mes) {
+    bool any = false, all = true;
+    for (const FeeRow& r : y.rows)
+      if (r.cuota && r.mes == mes) {
+        any = true;
+        all = all && zeroed(r);
+      }
+    return any ? std::optional<bool>(all) : std::nullopt;
+  };
+  if (const auto yearly = endsZeroed(students::kYearlyFeeMonth)) return *yearly;
+  return endsZeroed(y.lastMonth).value_or(false);
+}
+
+bool enrolmentFeePaid(const FeeYear& y) {
+  const int feeMonth = y.firstMonth - 1;
+  qlonglong amount = 0, onRows = 0, byPayments = 0;
+  for (const FeeRow& r : y.rows) {
+    if (r.mes != feeMonth) continue;
+    if (isPayment(r)) {
+      byPayments += r.importeHundredths;
+    } else {
+      amount += r.amount();
+      onRows += r.pagoHundredths;
+    }
+  }
+  const qlonglong paid = std::max(onRows, byPayments);
+  return paid > 0 && paid >= amount;
+}
+
 FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   FeePlan p;
   const int feeMonth = y.firstMonth - 1;
-  p.mode = y.rows.empty()                         ? FeeMode::New
-           : !y.enrolled && y.cancelledThisYear ? FeeMode::Again
-                                                 : FeeMode::Kept;
+  // A former member with fee rows is charged again as after a cancellation.
+  p.mode = y.rows.empty()                                       ? FeeMode::New
+           : (!y.enrolled && y.cancelledThisYear) || !y.member ? FeeMode::Again
+                                                               : FeeMode::Kept;
   // What the rows hold: the charges kept (those that carry money, or any of
   // an enrolment), the charges taken that come back, the enrolment fee kept
   // or taken, its payment.
-  bool keptYearly = false, keptYearlyOwes = false;
-  QList<int> keptMonths, owingMonths;
+  bool keptYearly = false;
+  QList<int> keptMonths;
   std::vector<const FeeRow*> taken;
   const FeeRow *keptFee = nullptr, *takenFee = nullptr;
   for (const FeeRow& r : y.rows) {
@@ -310,24 +346,17 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       continue;
     }
     if (paidSinceTaken(r, y.rows)) p.paidSince.push_back(r.rowId);
+    if (r.taken && r.importeHundredths != 0) p.givenSince.push_back(r.rowId);
     if (r.mes == students::kYearlyFeeMonth) {
       keptYearly = true;
-      keptYearlyOwes = keptYearlyOwes || r.amount() != 0;
     } else if (r.mes == feeMonth) {
       keptFee = &r;
     } else if (r.mes >= y.firstMonth && r.mes <= y.lastMonth) {
       keptMonths << r.mes;
-      if (r.amount() != 0) owingMonths << r.mes;
     }
   }
-  // The enrolment fee is paid by a payment row of its month or on its row.
-  const bool feePayment = monthPaid(y.rows, feeMonth) || (keptFee && keptFee->pagoHundredths > 0);
-  // Every fee month (or the yearly row) holds a kept charge of an amount.
-  bool wholeYearCharged = keptYearlyOwes;
-  if (!wholeYearCharged) {
-    wholeYearCharged = true;
-    for (int m = y.firstMonth; m <= y.lastMonth; ++m) wholeYearCharged = wholeYearCharged && owingMonths.contains(m);
-  }
+  // The enrolment fee is paid when what was paid for it reaches its amount.
+  const bool feePayment = enrolmentFeePaid(y);
   // After this year's cancellation, what no kept row covers: nothing under
   // a kept yearly row, else each fee month without a kept charge.
   std::vector<int> uncovered;
@@ -345,12 +374,11 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       p.feesOpen = p.collectorOpen = p.enrolmentFeeOpen = false;
       break;
     case FeeMode::Again: {
-      // A member at the cancellation gets back what it took, and one whose
-      // whole year is charged stays one; one who had left (nothing taken,
-      // a fee month without a charge or at 0) stays out unless the
+      // A member gets back what the cancellation took; one who had left (a
+      // former member, or made "libre" before it) stays out unless the
       // secretary ticks "Ingresa cuota?".
       const FeeRow* fee = keptFee ? keptFee : takenFee;
-      open = {!taken.empty() || wholeYearCharged, her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
+      open = {y.member && !madeLibre(y), her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
       p.collectorOpen = false;
       p.enrolmentFeeOpen = !keptFee;
       break;
@@ -364,6 +392,7 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
     case FeeMode::Kept:
       p.takenRows.clear();
       p.paidSince.clear();
+      p.givenSince.clear();
       return p;
     case FeeMode::New:
       p.categoryOpen = c.fees;
@@ -385,7 +414,10 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
   }
   p.dropTaken = !taken.empty();
   p.categoryOpen = c.fees && (!uncovered.empty() || feeDue);
-  if (!c.fees) return p;
+  if (!c.fees) {
+    p.leaves = true;
+    return p;
+  }
   p.memberAgain = true;
   p.charge = in ? c.category : -1;
   if (feeDue && c.amountHundredths == 0)

@@ -222,7 +222,19 @@ struct FeeYear {
   bool cancelledThisYear = false;
   QString category;                   // `alumnos.categoria`
   std::vector<Category> categories;
+  bool member = true;                 // `alumnos.asociado`
 };
+
+// A member made "libre" before this year's cancellation: the mark the libre
+// write leaves, her year's charges ending in a run of charges at `importe` 0,
+// not taken, unpaid and without a payment of their month, that reaches the
+// last fee month (or the yearly row so), while her category's catalogue
+// amount is not 0 (a month at 0 in the middle was given free).
+bool madeLibre(const FeeYear& year);
+// What was paid for the enrolment fee reaches its amount: on its row or by
+// payment rows of its month (the program records one payment both ways, so
+// the larger of the two counts).
+bool enrolmentFeePaid(const FeeYear& year);
 
 // What the year's fee rows hold for the save and the form:
 // - New: no fee row this year. "Ingresa cuota?" is free; ticked, the year is
@@ -234,14 +246,14 @@ struct FeeYear {
 //   rows that carry money and took the unpaid charges. Paid stays; what
 //   the cancellation took comes back (the enrolment fee at its amount), in
 //   her category or the one chosen; a year is charged month by month or by
-//   one yearly row, never both: a kept yearly row covers every month, kept
-//   monthly rows stop a yearly row. "Ingresa cuota?" unticked charges
-//   nothing and she stays a former member. It opens ticked when something
-//   the cancellation took comes back, or when every fee month (or the
-//   yearly row) holds a kept charge of an amount: a member whose whole year
-//   is paid stays one. It opens unticked when nothing comes back and some
-//   fee month has no charge or a charge at 0 (a member who had left, or
-//   whose later months were zeroed when she became "libre").
+//   one yearly row, never both: a kept yearly row covers every month,
+//   kept monthly rows stop a yearly row. "Ingresa cuota?" opens ticked
+//   exactly when she is a member: `asociado` and not made "libre" before the
+//   cancellation (madeLibre). Unticked, nothing is charged, what the
+//   cancellation took goes and she is no longer a member (`asociado` 0,
+//   `fechabaja` stays); ticked, she is a member again.
+//   Also a former member (`asociado` 0) with fee rows: "Ingresa cuota?"
+//   opens unticked and free, as for any non-member; ticked, the same rule.
 enum class FeeMode { New, Kept, Again };
 
 // Why a save cannot charge what the form holds; nothing is sent.
@@ -276,7 +288,11 @@ struct FeePlan {
   // `anulado`, `anulado` NULL) whatever the choice.
   std::vector<qlonglong> paidSince;
   bool newMember = false;        // New: member data written (asociado, fechaalta, fechabaja, cobrador ...)
-  bool memberAgain = false;      // Again: `fechabaja` cleared, `categoria` the category charged in
+  bool memberAgain = false;      // Again: `asociado` 1, `fechabaja` cleared, `categoria` the category charged in
+  bool leaves = false;           // Again, "Ingresa cuota?" unticked: `asociado` 0
+  // Taken charges given an amount since: kept as ordinary charges, their
+  // `anulado` cleared whatever the choice.
+  std::vector<qlonglong> givenSince;
 };
 
 // The year's fee rule, asked by the form (at opening, `choice` null, and at

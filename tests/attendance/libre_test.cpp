@@ -145,7 +145,14 @@ class LibreWriteTest : public LibreTest {
 };
 
 TEST_F(LibreWriteTest, WritesTheNoveltyStatusFeesAndGradeRowsOfTheSchool) {
+  // April and October: charges a cancellation took and that were given an
+  // amount since (their `anulado` left over). The one set to 0 is not taken:
+  // what it remembered goes with its amount; April, before the date, stays.
+  db().exec(u"UPDATE deu_soc SET anulado=1200 WHERE colegio='0007' AND ano=2026 AND cuota=1 AND mes IN (4,10)"_s);
   ASSERT_EQ(writeLibre(server(), libre(u"M"_s, u'A')), LibreResult::Written);
+  EXPECT_EQ(db().rows(u"SELECT mes,importe,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0007' AND ano=2026 AND "
+                      u"cuota=1 AND mes IN (4,10) ORDER BY mes"_s),
+            (std::vector<QStringList>{{u"4"_s, u"1500.00"_s, u"1200.00"_s}, {u"10"_s, u"0.00"_s, u"-"_s}}));
   EXPECT_EQ(db().rows(u"SELECT colegio,codigo,fecha,tipo,libre,curso,usuario_q FROM novealu"_s),
             (std::vector<QStringList>{{u"0007"_s, kStudent, u"2026-06-15"_s, u"A"_s, u"1"_s, u"NULL"_s,
                                        u"20111222"_s}}))

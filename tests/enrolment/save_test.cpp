@@ -8,6 +8,7 @@
 
 #include <QMessageBox>
 
+#include "attendance/libre.h"
 #include "database.h"
 #include "enrolment/enrolment.h"
 #include "enrolment/form.h"
@@ -36,7 +37,7 @@ const ChangeDateAsk kNoChange = [](bool, const QDate&, const QDate&) { return st
 
 enum class FeeKind { Monthly, Yearly };
 enum class MonthsPaid { None, Some, All };
-enum class EnrolmentFee { None, Paid, Unpaid };
+enum class EnrolmentFee { None, Paid, Unpaid, PartlyPaid };  // partly: 700 of 1500
 enum class PaidBy { Charge, PaymentRow };
 
 // Fee rows as the year's tables list them: mes, cuota, categoria, importe,
@@ -230,7 +231,8 @@ class EnrolmentSave : public testsupport::DbTest {
                  paid == MonthsPaid::None ? 0 : paid == MonthsPaid::Some ? 300000 : discounted);
     }
     if (fee != EnrolmentFee::None)
-      paidCharge(2, monthly ? u"A"_s : u"B"_s, 150000, fee == EnrolmentFee::Paid ? 150000 : 0);
+      paidCharge(2, monthly ? u"A"_s : u"B"_s, 150000,
+                 fee == EnrolmentFee::Paid ? 150000 : fee == EnrolmentFee::PartlyPaid ? 70000 : 0);
     return feeOrder(rows);
   }
   // The path to it: ALVAREZ enrolled in 2º as a member of her category with
@@ -253,6 +255,13 @@ class EnrolmentSave : public testsupport::DbTest {
     // row carries the money, its charge none.
     if (fee == EnrolmentFee::Paid && by == PaidBy::PaymentRow)
       db().exec(u"UPDATE deu_soc SET pago=0 "_s + kAlvarez + u" AND ano=2026 AND mes=2"_s);
+    // 700 of the enrolment fee collected later, as the months are.
+    if (fee == EnrolmentFee::PartlyPaid) {
+      db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
+                u"VALUES ('0042', '50000001', 2026, 2, 0, NULL, 700.00, 0, '2026-03-09', '20111222')"_s);
+      if (by == PaidBy::Charge)
+        db().exec(u"UPDATE deu_soc SET pago=700 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes=2"_s);
+    }
     if (monthly && paid != MonthsPaid::None) {
       const QString months = paid == MonthsPaid::All ? u"3,4,5,6,7,8,9,10,11,12"_s : u"3"_s;
       db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
@@ -802,12 +811,14 @@ TEST_F(EnrolmentSave, AfterACancellationAWithdrawnCategoryIsReplacedBeforeTheCha
 //   refused before anything is sent;
 // - the category list opens only when something is to be charged in a
 //   category;
-// - "Ingresa cuota?" opens ticked when something taken comes back, or when
-//   every fee month (or the yearly row) holds a kept charge of an amount;
-//   unticked: nothing is charged and the date of leaving stays. Cancelled
-//   again after leaving so, she is no longer a member: the form opens with
-//   it unticked (unless every month is paid, when ticking it charges
-//   nothing), and saved as it opens nothing is charged.
+// - "Ingresa cuota?" opens ticked exactly when she is a member (asociado 1,
+//   not made "libre" before the cancellation), whatever her amounts: here
+//   always; ticked, she stays a member (asociado 1); unticked, the family
+//   leaves: nothing is charged, what was taken goes, the date of leaving
+//   stays and she is no longer a member (asociado 0). The form opened again
+//   on her, enrolled, shows "Ingresa cuota?" unticked and free, as for any
+//   non-member. Cancelled again after leaving so, the form opens with it
+//   unticked, and saved as it opens nothing is charged and she stays out.
 // The form must show what the save does, and saving again adds nothing.
 TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
   using Kind = FeeKind;
@@ -956,6 +967,14 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(refusal.isEmpty() ? after : afterCancel)));
             EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), categoria.toStdString()) << "her category";
             EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
+            EXPECT_EQ(studentRow(u"50000001"_s)[6].toStdString(), leaving ? "0" : "1") << "a member";
+            if (leaving) {
+              // The form opened again on her, enrolled: as for a non-member.
+              const kit::db::Record now = readStudent(conn(), kSchool, rowIdOf(u"50000001"_s));
+              const FormModel reopened = feeForm(readStudentData(conn(), context(), now, kUser), now);
+              EXPECT_FALSE(reopened.fee.fees) << "\"Ingresa cuota?\" of a former member";
+              EXPECT_TRUE(reopened.enabled(110)) << "\"Ingresa cuota?\" of a former member free";
+            }
             if (refusal.isEmpty()) {
               // Enrolled now: saved again, nothing more is charged.
               SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
@@ -965,19 +984,17 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
             if (leaving) {
               // Cancelled again, no longer a member: what was paid stays and
               // nothing is taken; the form opens with "Ingresa cuota?"
-              // unticked unless every month is paid, and as it opens charges
-              // nothing.
-              const bool everyMonthPaid = uncovered.empty();
+              // unticked, and as it opens charges nothing.
               cancelAlvarez(keptMoney);
               ASSERT_FALSE(HasFatalFailure());
               EXPECT_EQ(feeText(yearRows()), feeText(kept)) << "cancelled again";
               SaveInput second = input(u"50000001"_s, u"0201M0003M00"_s);
               second.repeatAnswered = true;
-              EXPECT_EQ(second.fees, everyMonthPaid) << "\"Ingresa cuota?\" after leaving";
+              EXPECT_FALSE(second.fees) << "\"Ingresa cuota?\" after leaving";
               EXPECT_TRUE(GR_MATRI(conn(), context(), second, kNoChange));
               EXPECT_EQ(feeText(yearRows()), feeText(kept)) << "enrolled again as the form opens";
-              EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), everyMonthPaid ? "-" : "2026-03-10")
-                  << "the date of leaving";
+              EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), "2026-03-10") << "the date of leaving";
+              EXPECT_EQ(studentRow(u"50000001"_s)[6].toStdString(), "0") << "a member";
             }
             if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
           }
@@ -1000,38 +1017,80 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
 // - a second charge of April (300) or of the yearly fee (500) stood beside
 //   the first: unpaid, both are taken and both come back as themselves;
 // - the first charge taken is given an amount since (800, 8000 or 1000),
-//   she is enrolled again as the form opens and cancelled again: taken at
-//   that amount, it comes back at it.
+//   she is enrolled again as the form opens (the charge kept at that amount
+//   is an ordinary charge: anulado NULL) and cancelled again: taken at that
+//   amount, it comes back at it;
+// - the same, then made "libre" in March (the libre write) before she is
+//   cancelled again: the charge at 0 is not taken and does not come back;
+// - the school made her category free (its amount 0) and her unpaid charges
+//   0 before the cancellation: nothing of them is taken;
+// - June given free (importe 0) and every other month paid by a payment
+//   row before the cancellation (monthly only).
+// The enrolment fee is also partly paid (700 of 1500), and paid or partly
+// paid on its row (with the program's payment row) or by a payment row
+// alone (nothing else since).
 // The enrolment again: the taken charges not paid since come back (leaving,
 // they go); every month no kept charge covers is charged in her category;
-// "Ingresa cuota?" opens ticked when something taken comes back or every
-// fee month (or the yearly row) holds a kept charge of an amount, and the
-// list opens only when it is ticked with a month or the enrolment fee to
-// charge; "Debe abonar matrícula?" is locked on a kept enrolment fee.
+// "Ingresa cuota?" opens ticked exactly when she is a member (asociado 1)
+// who was not made "libre" before the cancellation: her year's charges end
+// in a run of charges at 0, not taken, unpaid and without a payment of
+// their month, that reaches December (or the yearly row so), while her
+// category's amount is not 0; a month at 0 in the middle was given free.
+// Left ticked she stays a member; unticked (or opening so) she leaves:
+// asociado 0, the date of leaving stays. The list opens only when it is
+// ticked with a month or the enrolment fee to charge; "Debe abonar
+// matrícula?" is locked on a kept enrolment fee; "Pagó la matrícula?" opens
+// ticked only when what was paid for the fee (on its row or by payment rows
+// of its month, one payment counted once) reaches its amount; a fee partly
+// paid is kept whole.
 TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
-  enum class Since { Nothing, PaidOnItsRow, PaidByAPaymentRow, LibreBefore, TwoChargesOfAMonth, GivenAnAmount };
+  enum class Since {
+    Nothing,
+    PaidOnItsRow,
+    PaidByAPaymentRow,
+    LibreBefore,
+    TwoChargesOfAMonth,
+    GivenAnAmount,
+    GivenAnAmountThenLibre,
+    CategoryMadeFree,
+    AMonthGivenFreeTheRestPaid
+  };
   const char* kinds[] = {"monthly", "yearly"};
   const char* paids[] = {"nothing paid", "some paid"};
-  const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid"};
+  const char* feeNames[] = {"no enrolment fee", "the enrolment fee paid", "the enrolment fee unpaid",
+                            "the enrolment fee partly paid"};
+  const char* paidBys[] = {"paid on the charge", "paid by a payment row"};
   const char* sinces[] = {"nothing since",
                           "the first charge taken paid since on its row",
                           "the first charge taken paid since by a payment row",
                           "made libre in May before the cancellation",
                           "two charges of one month",
-                          "the first charge taken given an amount since, enrolled and cancelled again"};
+                          "the first charge taken given an amount since, enrolled and cancelled again",
+                          "the first charge taken given an amount since, enrolled, made libre in March and cancelled "
+                          "again",
+                          "her category made free and her unpaid charges 0 before the cancellation",
+                          "June given free and every other month paid by a payment row before the cancellation"};
   int rows = 0, failed = 0;
   for (const FeeKind kind : {FeeKind::Monthly, FeeKind::Yearly})
     for (const MonthsPaid paid : {MonthsPaid::None, MonthsPaid::Some})
-      for (const EnrolmentFee fee : {EnrolmentFee::None, EnrolmentFee::Paid, EnrolmentFee::Unpaid})
+      for (const EnrolmentFee fee :
+           {EnrolmentFee::None, EnrolmentFee::Paid, EnrolmentFee::Unpaid, EnrolmentFee::PartlyPaid})
+        for (const PaidBy by : {PaidBy::Charge, PaidBy::PaymentRow})
         for (const Since since : {Since::Nothing, Since::PaidOnItsRow, Since::PaidByAPaymentRow, Since::LibreBefore,
-                                  Since::TwoChargesOfAMonth, Since::GivenAnAmount})
+                                  Since::TwoChargesOfAMonth, Since::GivenAnAmount, Since::GivenAnAmountThenLibre,
+                                  Since::CategoryMadeFree, Since::AMonthGivenFreeTheRestPaid})
           for (const bool leaving : {false, true}) {
+            // Paid by a payment row alone: with the enrolment fee paid or
+            // partly paid, nothing else since.
+            if (by == PaidBy::PaymentRow &&
+                (since != Since::Nothing || (fee != EnrolmentFee::Paid && fee != EnrolmentFee::PartlyPaid)))
+              continue;
             // --- The rule, written out. ---
             const bool monthly = kind == FeeKind::Monthly;
             const QString mine = monthly ? u"A"_s : u"B"_s;
-            const qlonglong catalogueAmount = monthly ? 120000 : 900000;
+            const qlonglong catalogueAmount = since == Since::CategoryMadeFree ? 0 : monthly ? 120000 : 900000;
             const int yearMonth = monthly ? 4 : 99;  // April, or the yearly charge
-            FeeRows before = yearAsEnrolled(kind, paid, fee, PaidBy::Charge);
+            FeeRows before = yearAsEnrolled(kind, paid, fee, by);
             bool zeroed = false;
             if (since == Since::LibreBefore)
               for (QStringList& r : before)
@@ -1039,6 +1098,22 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
                   r[3] = u"0.00"_s;
                   zeroed = true;
                 }
+            if (since == Since::CategoryMadeFree)
+              for (QStringList& r : before)
+                if (isCharge(r) && r[4] == u"0.00" && r[0].toInt() >= 3 && r[3] != u"0.00") {
+                  r[3] = u"0.00"_s;
+                  zeroed = true;
+                }
+            if (since == Since::AMonthGivenFreeTheRestPaid) {
+              if (!monthly) continue;
+              FeeRows r = before;
+              for (QStringList& c : r)
+                if (isCharge(c) && c[0] == u"6") c[3] = u"0.00"_s;
+              for (const QStringList& c : before)
+                if (isCharge(c) && c[0].toInt() >= 3 && c[0] != u"6" && c[4] == u"0.00" && !monthHasPayment(before, c[0]))
+                  r.push_back(paymentRow(c[0].toInt(), hundredthsIn(c[3])));
+              before = feeOrder(r);
+            }
             if (since == Since::TwoChargesOfAMonth)
               before = feeOrder([&] {
                 FeeRows r = before;
@@ -1053,17 +1128,21 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
               for (size_t i = 0; target < 0 && i < afterCancel.size(); ++i)
                 if (isCharge(afterCancel[i]) && afterCancel[i][0].toInt() == mes && afterCancel[i][5] != u"-")
                   target = int(i);
-            const bool targeted =
-                since == Since::PaidOnItsRow || since == Since::PaidByAPaymentRow || since == Since::GivenAnAmount;
-            // Where nothing is taken to pay or change, or nothing to zero, the row is another's.
-            if ((targeted && target < 0) || (since == Since::LibreBefore && !zeroed)) continue;
+            const bool targeted = since == Since::PaidOnItsRow || since == Since::PaidByAPaymentRow ||
+                                  since == Since::GivenAnAmount || since == Since::GivenAnAmountThenLibre;
+            const int targetMonth = target < 0 ? 0 : afterCancel[size_t(target)][0].toInt();
+            // Where nothing is taken to pay or change, or nothing to zero, the
+            // row is another's (libre in March leaves the enrolment fee as it is).
+            if ((targeted && target < 0) || (since == Since::LibreBefore && !zeroed) ||
+                (since == Since::CategoryMadeFree && !zeroed) ||
+                (since == Since::GivenAnAmountThenLibre && targetMonth == 2))
+              continue;
             const std::string name = std::string(kinds[int(kind)]) + ", " + paids[int(paid)] + ", " +
-                                     feeNames[int(fee)] + ", " + sinces[int(since)] + ", " +
+                                     feeNames[int(fee)] + ", " + paidBys[int(by)] + ", " + sinces[int(since)] + ", " +
                                      (leaving ? "\"Ingresa cuota?\" unticked" : "the form as it opens");
             SCOPED_TRACE(name);
             const auto parts = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
             ++rows;
-            const int targetMonth = target < 0 ? 0 : afterCancel[size_t(target)][0].toInt();
             const qlonglong given = targetMonth == 4 ? 80000 : targetMonth == 99 ? 800000 : 100000;
             // The year at the enrolment again.
             FeeRows year = afterCancel;
@@ -1075,6 +1154,16 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
                 return r;
               }());
             if (since == Since::GivenAnAmount) year[size_t(target)][5] = money(given);
+            if (since == Since::GivenAnAmountThenLibre) {
+              // Enrolled again: every charge as it was, the one given an
+              // amount at it; libre in March: her unpaid charges after March
+              // at 0; then the cancellation.
+              FeeRows between = before;
+              between[size_t(target)][3] = money(given);
+              for (QStringList& r : between)
+                if (isCharge(r) && r[4] == u"0.00" && r[0].toInt() > 3) r[3] = u"0.00"_s;
+              year = cancelledYear(between);
+            }
             // What is kept (a taken charge paid since at the amount it had)
             // and what comes back.
             FeeRows kept, back;
@@ -1099,20 +1188,36 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
             if (!keptCharge(99, false))
               for (int m = 3; m <= 12; ++m)
                 if (!keptCharge(m, false)) uncovered.push_back(m);
-            bool wholeYear = true;
-            for (int m = 3; m <= 12; ++m) wholeYear = wholeYear && keptCharge(m, true);
-            wholeYear = wholeYear || keptCharge(99, true);
+            // Made libre before: the year's charges end in a run at 0, not
+            // taken, unpaid, without a payment of their month, reaching
+            // December or the yearly row, her category's amount not 0.
+            const bool libreBefore = [&] {
+              if (catalogueAmount == 0) return false;
+              for (const QString& mes : {u"99"_s, u"12"_s}) {
+                bool any = false, all = true;
+                for (const QStringList& r : year)
+                  if (isCharge(r) && r[0] == mes) {
+                    any = true;
+                    all = all && r[3] == u"0.00" && r[5] == u"-" && r[4] == u"0.00" && !monthHasPayment(year, mes);
+                  }
+                if (any) return all;
+              }
+              return false;
+            }();
             const QStringList* keptFee = nullptr;
             for (const QStringList& r : kept)
               if (isCharge(r) && r[0] == u"2") keptFee = &r;
             const QStringList* backFee = nullptr;
             for (const QStringList& r : back)
               if (r[0] == u"2") backFee = &r;
-            const bool opensTicked = !back.empty() || wholeYear;
+            const bool opensTicked = !libreBefore;  // she is a member (asociado 1)
             const bool listOpens = opensTicked && (!uncovered.empty() || backFee);
             const bool pays = keptFee || backFee;
             const qlonglong feeAmount = keptFee ? hundredthsIn((*keptFee)[3]) : backFee ? hundredthsIn((*backFee)[5]) : 0;
-            const bool feePaid = monthHasPayment(kept, u"2"_s) || (keptFee && (*keptFee)[4] != u"0.00");
+            qlonglong feeOnItsRow = 0, feeByPayments = 0;
+            for (const QStringList& r : kept)
+              if (r[0] == u"2") (isCharge(r) ? feeOnItsRow : feeByPayments) += hundredthsIn(isCharge(r) ? r[4] : r[3]);
+            const bool feePaid = keptFee && std::max(feeOnItsRow, feeByPayments) >= hundredthsIn((*keptFee)[3]);
             const bool charged = opensTicked && !leaving;
             FeeRows newCharges;
             if (charged && !uncovered.empty()) {
@@ -1133,8 +1238,19 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
 
             // --- The path. ---
             load();
-            enrolAndCollect(kind, paid, fee, PaidBy::Charge);
+            enrolAndCollect(kind, paid, fee, by);
             ASSERT_FALSE(HasFatalFailure());
+            if (since == Since::CategoryMadeFree) {
+              db().exec(u"UPDATE catego SET importe=0 WHERE colegio='0042' AND codigo='"_s + mine + u"'"_s);
+              db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND pago=0 AND mes>=3"_s);
+            }
+            if (since == Since::AMonthGivenFreeTheRestPaid) {
+              db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes=6"_s);
+              db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
+                        u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q "
+                        u"FROM deu_soc "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND pago=0 AND mes BETWEEN 3 AND 12 "
+                        u"AND mes<>6"_s);
+            }
             if (since == Since::LibreBefore)
               db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota<>0 AND pago=0 AND mes>5"_s);
             if (since == Since::TwoChargesOfAMonth)
@@ -1153,7 +1269,7 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
               db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
                         u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, anulado, 0, '2026-03-10', usuario_q "
                         u"FROM deu_soc "_s + kAlvarez + targetRow);
-            if (since == Since::GivenAnAmount) {
+            if (since == Since::GivenAnAmount || since == Since::GivenAnAmountThenLibre) {
               db().exec(u"UPDATE deu_soc SET importe="_s + money(given) + u" "_s + kAlvarez + targetRow);
               SaveInput between = input(u"50000001"_s, u"0201M0003M00"_s);
               between.repeatAnswered = true;
@@ -1161,6 +1277,16 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
                 testsupport::ScriptedUser user;
                 ASSERT_TRUE(GR_MATRI(conn(), context(), between, kNoChange));
                 user.verifyDone();
+              }
+              // Kept at its amount, an ordinary charge: nothing taken left on it.
+              EXPECT_EQ(db().rows(u"SELECT importe,IFNULL(anulado,'-') FROM deu_soc "_s + kAlvarez +
+                                  u" AND ano=2026 AND cuota=1 AND mes="_s + QString::number(targetMonth)),
+                        (std::vector<QStringList>{{money(given), u"-"_s}}))
+                  << "the charge given an amount, enrolled again";
+              if (since == Since::GivenAnAmountThenLibre) {
+                attendance::LibreWrite libre{kSchool, 2026, kUser, readStudent(conn(), kSchool, rowIdOf(u"50000001"_s)),
+                                             levelRow(u'M'), QDate(2026, 3, 10), u'F'};
+                ASSERT_EQ(attendance::writeLibre(conn(), libre), attendance::LibreResult::Written);
               }
               cancelAlvarez(keptMoney);
               ASSERT_FALSE(HasFatalFailure());
@@ -1196,13 +1322,14 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
             EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(after)));
             EXPECT_EQ(studentRow(u"50000001"_s)[7].toStdString(), mine.toStdString()) << "her category";
             EXPECT_EQ(studentRow(u"50000001"_s)[10].toStdString(), fechabaja.toStdString()) << "the date of leaving";
+            EXPECT_EQ(studentRow(u"50000001"_s)[6].toStdString(), charged ? "1" : "0") << "a member";
             // Enrolled now: saved again, nothing more is charged.
             SaveInput again = input(u"50000001"_s, u"0201M0003M00"_s);
             EXPECT_TRUE(GR_MATRI(conn(), context(), again, kNoChange));
             EXPECT_EQ(feeText(yearRows()), feeText(feeOrder(after))) << "saved again";
             if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) ++failed;
           }
-  EXPECT_EQ(rows, 126);
+  EXPECT_EQ(rows, 246);
   EXPECT_EQ(failed, 0) << failed << " of " << rows << " rows failed";
 }
 
@@ -1531,6 +1658,8 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
     std::function<void(testsupport::TestDatabase&)> after = {};  // the rows changed after the cancellation
     // The year's fee rows once saved (mes, cuota, importe, pago, anulado), when given.
     std::vector<QStringList> feeRows = {};
+    // Her `asociado` once saved, when given.
+    const char* asociado = nullptr;
   };
   auto feeRow = [](int mes, bool charge, const char* importe, const char* pago, const char* anulado = "-") {
     return QStringList{QString::number(mes), charge ? u"1"_s : u"0"_s, QString::fromLatin1(importe),
@@ -1618,7 +1747,25 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
       {"enrolled again after this year's cancellation, the enrolment fee paid now", u"50000004"_s, u"0101M0003M00"_s,
        1, [](SaveInput& in) { in.paid = true; }, member(QString(), {unpaidEnrolmentFee}), true},
       {"enrolled again after this year's cancellation, leaving the association", u"50000004"_s, u"0101M0003M00"_s, 1,
-       [](SaveInput& in) { in.fees = false; }, member(QString(), {unpaidEnrolmentFee}), true},
+       [](SaveInput& in) { in.fees = false; }, member(QString(), {unpaidEnrolmentFee}), true, {}, march({}), "0"},
+      // April taken, then given 800 while she was out: kept as an ordinary
+      // charge (nothing taken left on it), the months after it charged.
+      {"enrolled again after this year's cancellation, the taken April given an amount since", u"50000004"_s,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_TRUE(in.fees); }, {}, true,
+       [](testsupport::TestDatabase& d) {
+         d.exec(u"UPDATE deu_soc SET importe=800 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
+                u"cuota=1"_s);
+       },
+       march(monthsFrom(5, {feeRow(4, true, "800.00", "0.00")})), "1"},
+      // A former member, enrolled, ticks "Ingresa cuota?": a member again,
+      // the months no charge covers charged.
+      {"a former member, enrolled, a member again", u"50000004"_s, u"0101M0003M00"_s, 1,
+       [](SaveInput& in) {
+         EXPECT_FALSE(in.fees);
+         in.fees = true;
+         in.category = 0;
+       },
+       member(u"asociado=0"_s), false, {}, march(monthsFrom(5, {feeRow(4, true, "1200.00", "0.00")})), "1"},
       {"enrolled again after this year's cancellation that took the whole year, a yearly category chosen",
        u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput& in) {
@@ -1662,27 +1809,27 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        member(QString(), {u"UPDATE deu_soc SET importe=600 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND "
                           u"mes=4 AND cuota=1"_s}),
        true, {}, march(monthsFrom(5, {feeRow(4, true, "600.00", "0.00")}))},
-      // Nothing else taken and May to December never charged: she opens as
-      // no longer a member, and nothing is charged.
+      // Nothing else taken and May to December never charged: still a
+      // member, she opens ticked and the months without a charge are charged.
       {"enrolled again after this year's cancellation, the taken April paid since: it stays at its amount",
        u"50000004"_s,
-       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_TRUE(in.fees); }, {}, true,
        [](testsupport::TestDatabase& d) {
          d.exec(u"UPDATE deu_soc SET pago=1200 WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4 AND "
                 u"cuota=1"_s);
        },
-       march({feeRow(4, true, "1200.00", "1200.00")})},
+       march(monthsFrom(5, {feeRow(4, true, "1200.00", "1200.00")})), "1"},
       // The same paid by a payment row as the program writes it (pago 0).
       {"enrolled again after this year's cancellation, the taken April paid since by a payment row", u"50000004"_s,
-       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); }, {}, true,
+       u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_TRUE(in.fees); }, {}, true,
        [](testsupport::TestDatabase& d) {
          d.exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, usuario_q) "
                 u"VALUES ('0042', '50000004', 2026, 4, 0, NULL, 1200.00, 0.00, '2026-03-10', '20111222')"_s);
        },
-       march({feeRow(4, true, "1200.00", "0.00"), feeRow(4, false, "1200.00", "0.00")})},
+       march(monthsFrom(5, {feeRow(4, true, "1200.00", "0.00"), feeRow(4, false, "1200.00", "0.00")})), "1"},
       // "Libre" from April: her later charges at 0 (libre.cpp) hold nothing
-      // to take; nothing comes back, so she opens as no longer a member and
-      // her rows stay as they were.
+      // to take; she had left, so she opens unticked, her rows stay as they
+      // were and she is no longer a member.
       {"enrolled again after this year's cancellation of a member made libre in March", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
        member(u"fechabaja='2026-03-05'"_s,
@@ -1696,7 +1843,8 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
        march({feeRow(4, true, "0.00", "0.00"), feeRow(5, true, "0.00", "0.00"), feeRow(6, true, "0.00", "0.00"),
               feeRow(7, true, "0.00", "0.00"), feeRow(8, true, "0.00", "0.00"), feeRow(9, true, "0.00", "0.00"),
               feeRow(10, true, "0.00", "0.00"), feeRow(11, true, "0.00", "0.00"),
-              feeRow(12, true, "0.00", "0.00")})},
+              feeRow(12, true, "0.00", "0.00")}),
+       "0"},
       // Two charges of April: each comes back as itself.
       {"enrolled again after this year's cancellation, two charges of April", u"50000004"_s, u"0101M0003M00"_s, 1,
        [](SaveInput& in) { EXPECT_TRUE(in.fees); },
@@ -1725,8 +1873,9 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
                             feeRow(5, false, "1200.00", "0.00")}))},
       {"enrolled again after a cancellation with nothing to take, no longer a member", u"50000004"_s,
        u"0101M0003M00"_s, 1, [](SaveInput& in) { EXPECT_FALSE(in.fees); },
-       member(QString(), {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
-       true, {}, march({})},
+       member(u"asociado=0"_s,
+              {u"DELETE FROM deu_soc WHERE colegio='0042' AND codigo='50000004' AND ano=2026 AND mes=4"_s}),
+       true, {}, march({}), "0"},
       {"division change onto another plan", u"50000004"_s, u"0103T0003M00"_s, 1,
        [](SaveInput& in) {
          in.differentCourse = true;
@@ -1773,6 +1922,9 @@ TEST_F(EnrolmentSave, EverySaveFailsWhole) {
             EXPECT_EQ(db().rows(u"SELECT mes,cuota,importe,pago,IFNULL(anulado,'-') FROM deu_soc WHERE colegio='0042' "
                                 u"AND codigo='"_s + s.student + u"' AND ano=2026 ORDER BY mes,cuota DESC,sql_rowid"_s),
                       s.feeRows);
+          }
+          if (s.asociado) {
+            EXPECT_EQ(studentRow(s.student)[6].toStdString(), s.asociado) << "a member";
           }
         }};
     testsupport::everyStatementFailsAndDrops(c);

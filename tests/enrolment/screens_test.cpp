@@ -322,8 +322,8 @@ TEST_F(EnrolmentScreen, AfterACancellationTheUnpaidEnrolmentFeeComesBackOnTheFor
 // again. The secretary unticks "Ingresa cuota?" with a click: the fee
 // fields close and the amount shows 0; ticked again with the space bar they
 // show once more what would come back; unticked again and saved, nothing is
-// charged: what the cancellation took goes, March stays paid and the date of
-// leaving stays.
+// charged: what the cancellation took goes, March stays paid, the date of
+// leaving stays and she is no longer a member (asociado 0).
 TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   // Her fee rows after each save: only March, charged and paid, stays.
   const QString feeRows = u"SELECT mes,cuota,IFNULL(categoria,'-'),importe,pago FROM deu_soc WHERE colegio='0042' AND "
@@ -350,7 +350,7 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   EXPECT_EQ(db().rows(feeRows), paidMarchOnly) << "the taken charges removed, nothing charged";
   EXPECT_EQ(db().rows(u"SELECT clave,cursado,borra,asociado,categoria,IFNULL(fechabaja,'-') FROM alumnos WHERE "
                       u"colegio='0042' AND codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"1"_s, u"A"_s, u"2026-03-10"_s}}));
+            (std::vector<QStringList>{{u"0101M0003M00"_s, u"00"_s, u"0"_s, u"0"_s, u"A"_s, u"2026-03-10"_s}}));
   EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM medio WHERE colegio='0042' AND codigo='50000004' AND c_lectivo=2026"_s), 3)
       << "enrolled all the same";
   // Cancelled again, she is no longer a member: "Ingresa cuota?" opens
@@ -367,9 +367,9 @@ TEST_F(EnrolmentScreen, AfterACancellationTheFamilyLeavesTheAssociation) {
   EXPECT_TRUE(open(u"50000004"_s));
   user.verifyDone();
   EXPECT_EQ(db().rows(feeRows), paidMarchOnly) << "the taken charges removed, nothing charged";
-  EXPECT_EQ(db().rows(u"SELECT cursado,borra,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
+  EXPECT_EQ(db().rows(u"SELECT cursado,borra,asociado,IFNULL(fechabaja,'-') FROM alumnos WHERE colegio='0042' AND "
                       u"codigo='50000004'"_s),
-            (std::vector<QStringList>{{u"00"_s, u"0"_s, u"2026-03-10"_s}}));
+            (std::vector<QStringList>{{u"00"_s, u"0"_s, u"0"_s, u"2026-03-10"_s}}));
   EXPECT_TRUE(log_.empty());
 }
 
