@@ -772,6 +772,8 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
   // with the amount it had in `anulado`, so that enrolling her again brings
   // it back. The year's fee rows are read with the locking read.
   const QStringList reads = {feeRowsSql(who, ctx.schoolYear, true)};
+  const bool leftBefore = student.value(QStringLiteral("asociado")).toBool() &&
+                          student.value(QStringLiteral("fechabaja")).toDate().isValid();
   bool kept = false;
   const auto writes = [&](const Answers& read, QStringList& sql) {
     const std::vector<FeeRow> rows = feeRowsOf(read[0]->records());
@@ -793,6 +795,10 @@ bool writeCancellation(Server& server, const Context& ctx, Record& student, cons
         .text(QStringLiteral("cursado"), cancelledCursado(state).text)
         .date(QStringLiteral("fechabaja"), ctx.today)
         .text(QStringLiteral("usuario_q"), ctx.user);
+    // A member who had left already (made "libre": her date of leaving is
+    // set) is no longer one: the date the cancellation writes over hers
+    // would not tell it any more.
+    if (leftBefore) c.flag(QStringLiteral("asociado"), false);
     return server.update(QStringLiteral("alumnos"), c.names(), c.values(),
                          u"sql_rowid=" + n(rowId) + u" AND colegio=" + sqlLiteral(ctx.school))
                ? shell::SaveOutcome::Saved

@@ -25,6 +25,14 @@ struct FormModel {
   void openFees(FeeYear y) {
     year = std::move(y);
     fee = plan().opening;
+    // Opened unticked after this year's cancellation (she had left), the
+    // enrolment fee that would come back shows as not entered, as the save
+    // then charges none; ticked, it comes back (setFees).
+    const FeePlan p = plan();
+    if (!fee.fees && p.mode == FeeMode::Again && p.enrolmentFeeOpen) {
+      fee.pays = fee.paid = false;
+      fee.amountHundredths = 0;
+    }
   }
   // What the save will do with the fee fields as they are.
   FeePlan plan() const { return feePlan(year, &fee); }

@@ -288,25 +288,6 @@ bool paidSinceTaken(const FeeRow& row, const std::vector<FeeRow>& rows) {
   return row.cuota && row.taken && row.importeHundredths == 0 && !comesBack(row, rows);
 }
 
-bool madeLibre(const FeeYear& y) {
-  const int her = categoryIndex(y.categories, y.category);
-  if (her >= 0 && y.categories[size_t(her)].amountHundredths == 0) return false;
-  const auto zeroed = [&y](const FeeRow& r) {
-    return r.importeHundredths == 0 && !r.taken && r.pagoHundredths == 0 && !monthPaid(y.rows, r.mes);
-  };
-  const auto endsZeroed = [&](int mes) {
-    bool any = false, all = true;
-    for (const FeeRow& r : y.rows)
-      if (r.cuota && r.mes == mes) {
-        any = true;
-        all = all && zeroed(r);
-      }
-    return any ? std::optional<bool>(all) : std::nullopt;
-  };
-  if (const auto yearly = endsZeroed(students::kYearlyFeeMonth)) return *yearly;
-  return endsZeroed(y.lastMonth).value_or(false);
-}
-
 bool enrolmentFeePaid(const FeeYear& y) {
   const int feeMonth = y.firstMonth - 1;
   qlonglong amount = 0, onRows = 0, byPayments = 0;
@@ -375,10 +356,10 @@ FeePlan feePlan(const FeeYear& y, const FeeChoice* choice) {
       break;
     case FeeMode::Again: {
       // A member gets back what the cancellation took; one who had left (a
-      // former member, or made "libre" before it) stays out unless the
-      // secretary ticks "Ingresa cuota?".
+      // former member, made "libre" before it included) stays out unless
+      // the secretary ticks "Ingresa cuota?".
       const FeeRow* fee = keptFee ? keptFee : takenFee;
-      open = {y.member && !madeLibre(y), her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
+      open = {y.member, her, fee != nullptr, feePayment, fee ? fee->amount() : 0};
       p.collectorOpen = false;
       p.enrolmentFeeOpen = !keptFee;
       break;

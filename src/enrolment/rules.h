@@ -225,12 +225,6 @@ struct FeeYear {
   bool member = true;                 // `alumnos.asociado`
 };
 
-// A member made "libre" before this year's cancellation: the mark the libre
-// write leaves, her year's charges ending in a run of charges at `importe` 0,
-// not taken, unpaid and without a payment of their month, that reaches the
-// last fee month (or the yearly row so), while her category's catalogue
-// amount is not 0 (a month at 0 in the middle was given free).
-bool madeLibre(const FeeYear& year);
 // What was paid for the enrolment fee reaches its amount: on its row or by
 // payment rows of its month (the program records one payment both ways, so
 // the larger of the two counts).
@@ -248,8 +242,8 @@ bool enrolmentFeePaid(const FeeYear& year);
 //   her category or the one chosen; a year is charged month by month or by
 //   one yearly row, never both: a kept yearly row covers every month,
 //   kept monthly rows stop a yearly row. "Ingresa cuota?" opens ticked
-//   exactly when she is a member: `asociado` and not made "libre" before the
-//   cancellation (madeLibre). Unticked, nothing is charged, what the
+//   exactly when she is a member (`asociado`: one who had left before the
+//   cancellation, made "libre", is none since it). Unticked, nothing is charged, what the
 //   cancellation took goes and she is no longer a member (`asociado` 0,
 //   `fechabaja` stays); ticked, she is a member again.
 //   Also a former member (`asociado` 0) with fee rows: "Ingresa cuota?"

@@ -1012,8 +1012,8 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
 //   program writes it (importe its amount, pago 0): it is kept at the
 //   amount it had, and "Pagó la matrícula?" opens ticked for the fee;
 // - she was made "libre" in May before the cancellation (her unpaid charges
-//   after May at importe 0): nothing of them is taken, they stay at 0 and
-//   cover their months;
+//   after May at importe 0, her date of leaving 31 May): nothing of them is
+//   taken, they stay at 0 and cover their months;
 // - a second charge of April (300) or of the yearly fee (500) stood beside
 //   the first: unpaid, both are taken and both come back as themselves;
 // - the first charge taken is given an amount since (800, 8000 or 1000),
@@ -1024,22 +1024,22 @@ TEST_F(EnrolmentSave, AYearOfFeesThroughACancellationAndAnEnrolmentAgain) {
 //   cancelled again: the charge at 0 is not taken and does not come back;
 // - the school made her category free (its amount 0) and her unpaid charges
 //   0 before the cancellation: nothing of them is taken;
-// - June given free (importe 0) and every other month paid by a payment
+// - December given free (importe 0) and every other month paid by a payment
 //   row before the cancellation (monthly only).
 // The enrolment fee is also partly paid (700 of 1500), and paid or partly
 // paid on its row (with the program's payment row) or by a payment row
 // alone (nothing else since).
 // The enrolment again: the taken charges not paid since come back (leaving,
 // they go); every month no kept charge covers is charged in her category;
-// "Ingresa cuota?" opens ticked exactly when she is a member (asociado 1)
-// who was not made "libre" before the cancellation: her year's charges end
-// in a run of charges at 0, not taken, unpaid and without a payment of
-// their month, that reaches December (or the yearly row so), while her
-// category's amount is not 0; a month at 0 in the middle was given free.
-// Left ticked she stays a member; unticked (or opening so) she leaves:
-// asociado 0, the date of leaving stays. The list opens only when it is
-// ticked with a month or the enrolment fee to charge; "Debe abonar
-// matrícula?" is locked on a kept enrolment fee; "Pagó la matrícula?" opens
+// "Ingresa cuota?" opens ticked exactly when she is a member (asociado 1):
+// one made "libre" before the cancellation had left (her date of leaving
+// was set), and the cancellation leaves her asociado 0; her amounts do not
+// decide (a category made free, a month given free). Left ticked she stays
+// a member; unticked (or opening so) she leaves: asociado 0, the date of
+// leaving stays. The list opens only when it is ticked with a month or the
+// enrolment fee to charge; "Debe abonar matrícula?" is locked on a kept
+// enrolment fee, and a taken one shows entered only when the form opens
+// ticked (unticked, the save charges none); "Pagó la matrícula?" opens
 // ticked only when what was paid for the fee (on its row or by payment rows
 // of its month, one payment counted once) reaches its amount; a fee partly
 // paid is kept whole.
@@ -1069,7 +1069,7 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
                           "the first charge taken given an amount since, enrolled, made libre in March and cancelled "
                           "again",
                           "her category made free and her unpaid charges 0 before the cancellation",
-                          "June given free and every other month paid by a payment row before the cancellation"};
+                          "December given free and every other month paid by a payment row before the cancellation"};
   int rows = 0, failed = 0;
   for (const FeeKind kind : {FeeKind::Monthly, FeeKind::Yearly})
     for (const MonthsPaid paid : {MonthsPaid::None, MonthsPaid::Some})
@@ -1108,9 +1108,9 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
               if (!monthly) continue;
               FeeRows r = before;
               for (QStringList& c : r)
-                if (isCharge(c) && c[0] == u"6") c[3] = u"0.00"_s;
+                if (isCharge(c) && c[0] == u"12") c[3] = u"0.00"_s;
               for (const QStringList& c : before)
-                if (isCharge(c) && c[0].toInt() >= 3 && c[0] != u"6" && c[4] == u"0.00" && !monthHasPayment(before, c[0]))
+                if (isCharge(c) && c[0].toInt() >= 3 && c[0] != u"12" && c[4] == u"0.00" && !monthHasPayment(before, c[0]))
                   r.push_back(paymentRow(c[0].toInt(), hundredthsIn(c[3])));
               before = feeOrder(r);
             }
@@ -1188,22 +1188,9 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
             if (!keptCharge(99, false))
               for (int m = 3; m <= 12; ++m)
                 if (!keptCharge(m, false)) uncovered.push_back(m);
-            // Made libre before: the year's charges end in a run at 0, not
-            // taken, unpaid, without a payment of their month, reaching
-            // December or the yearly row, her category's amount not 0.
-            const bool libreBefore = [&] {
-              if (catalogueAmount == 0) return false;
-              for (const QString& mes : {u"99"_s, u"12"_s}) {
-                bool any = false, all = true;
-                for (const QStringList& r : year)
-                  if (isCharge(r) && r[0] == mes) {
-                    any = true;
-                    all = all && r[3] == u"0.00" && r[5] == u"-" && r[4] == u"0.00" && !monthHasPayment(year, mes);
-                  }
-                if (any) return all;
-              }
-              return false;
-            }();
+            // Made libre before the cancellation (her date of leaving set):
+            // she had left, and the cancellation leaves her no member.
+            const bool libreBefore = since == Since::LibreBefore || since == Since::GivenAnAmountThenLibre;
             const QStringList* keptFee = nullptr;
             for (const QStringList& r : kept)
               if (isCharge(r) && r[0] == u"2") keptFee = &r;
@@ -1212,8 +1199,11 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
               if (r[0] == u"2") backFee = &r;
             const bool opensTicked = !libreBefore;  // she is a member (asociado 1)
             const bool listOpens = opensTicked && (!uncovered.empty() || backFee);
-            const bool pays = keptFee || backFee;
-            const qlonglong feeAmount = keptFee ? hundredthsIn((*keptFee)[3]) : backFee ? hundredthsIn((*backFee)[5]) : 0;
+            // A taken enrolment fee shows entered only on a form that opens
+            // ticked: unticked, the save charges none.
+            const bool pays = keptFee || (opensTicked && backFee);
+            const qlonglong feeAmount =
+                keptFee ? hundredthsIn((*keptFee)[3]) : opensTicked && backFee ? hundredthsIn((*backFee)[5]) : 0;
             qlonglong feeOnItsRow = 0, feeByPayments = 0;
             for (const QStringList& r : kept)
               if (r[0] == u"2") (isCharge(r) ? feeOnItsRow : feeByPayments) += hundredthsIn(isCharge(r) ? r[4] : r[3]);
@@ -1245,14 +1235,17 @@ TEST_F(EnrolmentSave, AYearOfFeesAroundACancellationTakenAndPaidSince) {
               db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND pago=0 AND mes>=3"_s);
             }
             if (since == Since::AMonthGivenFreeTheRestPaid) {
-              db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes=6"_s);
+              db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND mes=12"_s);
               db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, fecha, "
                         u"usuario_q) SELECT colegio, codigo, ano, mes, 0, NULL, importe, 0, '2026-03-09', usuario_q "
                         u"FROM deu_soc "_s + kAlvarez + u" AND ano=2026 AND cuota=1 AND pago=0 AND mes BETWEEN 3 AND 12 "
-                        u"AND mes<>6"_s);
+                        u"AND mes<>12"_s);
             }
-            if (since == Since::LibreBefore)
+            if (since == Since::LibreBefore) {
+              // As the libre write leaves her on 31 May.
               db().exec(u"UPDATE deu_soc SET importe=0 "_s + kAlvarez + u" AND ano=2026 AND cuota<>0 AND pago=0 AND mes>5"_s);
+              db().exec(u"UPDATE alumnos SET fechabaja='2026-05-31' "_s + kAlvarez);
+            }
             if (since == Since::TwoChargesOfAMonth)
               db().exec(u"INSERT INTO deu_soc (colegio, codigo, ano, mes, cuota, categoria, importe, pago, usuario_q) "
                         u"VALUES ('0042', '50000001', 2026, "_s +
