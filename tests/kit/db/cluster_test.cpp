@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/school.h"
+#include "box_closer.h"
 #include "database.h"
 #include "kit/gui/hook.h"
 #include "scripted_user.h"
@@ -34,24 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Closes every box at once and keeps what it said: the saves of a loop
-// fail now and then, each with its box.
-class BoxCloser : public kit::gui::UserHook {
- public:
-  BoxCloser() : previous_(kit::gui::userHook()) { kit::gui::setUserHook(this); }
-  ~BoxCloser() override { kit::gui::setUserHook(previous_); }
-  void boxOpened(const kit::gui::BoxEvent& event) override {
-    texts.push_back(event.text);
-    if (auto* box = qobject_cast<QMessageBox*>(event.box)) box->done(QMessageBox::Ok);
-  }
-  void dialogOpened(kit::gui::Dialog&) override { ADD_FAILURE() << "no dialog opens here"; }
-  void windowOpened(kit::gui::Window&) override {}
-  void fileDialogOpened(QFileDialog&) override {}
-  std::vector<QString> texts;
-
- private:
-  kit::gui::UserHook* previous_;
-};
+using testsupport::BoxCloser;
 
 class Cluster : public DbTest {
  protected:

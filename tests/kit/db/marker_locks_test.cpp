@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "box_closer.h"
 #include "database.h"
 #include "kit/db/bracket.h"
 #include "kit/gui/hook.h"
@@ -30,22 +31,7 @@ using Commit = Server::Commit;
 
 namespace {
 
-class BoxCloser : public kit::gui::UserHook {
- public:
-  BoxCloser() : previous_(kit::gui::userHook()) { kit::gui::setUserHook(this); }
-  ~BoxCloser() override { kit::gui::setUserHook(previous_); }
-  void boxOpened(const kit::gui::BoxEvent& event) override {
-    texts.push_back(event.text);
-    if (auto* box = qobject_cast<QMessageBox*>(event.box)) box->done(QMessageBox::Ok);
-  }
-  void dialogOpened(kit::gui::Dialog&) override { ADD_FAILURE() << "no dialog opens here"; }
-  void windowOpened(kit::gui::Window&) override {}
-  void fileDialogOpened(QFileDialog&) override {}
-  std::vector<QString> texts;
-
- private:
-  kit::gui::UserHook* previous_;
-};
+using testsupport::BoxCloser;
 
 class MarkerLocks : public DbTest {};
 
