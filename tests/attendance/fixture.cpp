@@ -18,7 +18,7 @@ void Confirming::boxOpened(const kit::gui::BoxEvent& event) {
         return;
       }
   }
-  if (previous_) previous_->boxOpened(event);
+  PassingHook::boxOpened(event);
 }
 
 void AttendanceTest::SetUp() {

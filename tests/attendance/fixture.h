@@ -11,6 +11,7 @@
 #include "attendance/screen.h"
 #include "database.h"
 #include "kit/gui/hook.h"
+#include "passing_hook.h"
 #include "save_faults.h"
 
 namespace attendancetest {
@@ -18,26 +19,9 @@ namespace attendancetest {
 // Answers "Sí" to every yes/no question and hands every other box, dialog
 // and window to the hook it stands in for (the user of the fault tables), so
 // that a save runs whole, questions included, in a fault table.
-class Confirming : public kit::gui::UserHook {
+class Confirming : public testsupport::PassingHook {
  public:
-  Confirming() : previous_(kit::gui::userHook()) { kit::gui::setUserHook(this); }
-  ~Confirming() override { kit::gui::setUserHook(previous_); }
-  Confirming(const Confirming&) = delete;
-  Confirming& operator=(const Confirming&) = delete;
-
   void boxOpened(const kit::gui::BoxEvent& event) override;
-  void dialogOpened(kit::gui::Dialog& dialog) override {
-    if (previous_) previous_->dialogOpened(dialog);
-  }
-  void windowOpened(kit::gui::Window& window) override {
-    if (previous_) previous_->windowOpened(window);
-  }
-  void fileDialogOpened(QFileDialog& dialog) override {
-    if (previous_) previous_->fileDialogOpened(dialog);
-  }
-
- private:
-  kit::gui::UserHook* previous_;
 };
 
 // A student of school "0085" at level M with thresholds 12/10/10 (each

@@ -13,6 +13,7 @@
 #include "enrolment/enrolment.h"
 #include "enrolment/form.h"
 #include "faults.h"
+#include "passing_hook.h"
 #include "program_state.h"
 #include "save_faults.h"
 #include "scripted_user.h"
@@ -295,31 +296,15 @@ class EnrolmentSave : public testsupport::DbTest {
 
 // Closes the box a done cancellation shows when money stays, and passes
 // every other box on to the hook installed before (the fault helper's).
-class KeptMoneyBoxClosed : public kit::gui::UserHook {
+class KeptMoneyBoxClosed : public testsupport::PassingHook {
  public:
-  KeptMoneyBoxClosed() : previous_(kit::gui::userHook()) { kit::gui::setUserHook(this); }
-  ~KeptMoneyBoxClosed() override { kit::gui::setUserHook(previous_); }
-  KeptMoneyBoxClosed(const KeptMoneyBoxClosed&) = delete;
-  KeptMoneyBoxClosed& operator=(const KeptMoneyBoxClosed&) = delete;
   void boxOpened(const kit::gui::BoxEvent& event) override {
     if (event.kind == kit::gui::BoxKind::Info && event.text == keptPaymentsText()) {
       if (auto* message = qobject_cast<QMessageBox*>(event.box)) message->done(QMessageBox::Rejected);
       return;
     }
-    if (previous_) previous_->boxOpened(event);
+    PassingHook::boxOpened(event);
   }
-  void dialogOpened(kit::gui::Dialog& dialog) override {
-    if (previous_) previous_->dialogOpened(dialog);
-  }
-  void windowOpened(kit::gui::Window& window) override {
-    if (previous_) previous_->windowOpened(window);
-  }
-  void fileDialogOpened(QFileDialog& dialog) override {
-    if (previous_) previous_->fileDialogOpened(dialog);
-  }
-
- private:
-  kit::gui::UserHook* previous_;
 };
 
 QString repeatQuestion() {
